@@ -1,0 +1,29 @@
+#include "core/datetimetext.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+QString ShortDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    // Widen a two-digit year; a format that already has four digits stays.
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return format;
+}
+
+QString LongTimeFormat()
+{
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    // Drop the time-zone part ("t", "tt", "ttt", "tttt") and the blanks around it.
+    static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z])t+(?![A-Za-z])\\s*"));
+    format.replace(zone, QStringLiteral(" "));
+    return format.trimmed();
+}
+
+QString DateTimeText(const QDateTime &moment)
+{
+    const QLocale locale;
+    return locale.toString(moment.date(), ShortDateFormat()) + QLatin1Char(' ')
+           + locale.toString(moment.time(), LongTimeFormat());
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The date and time text of history rows and activity log entries: the
+// date in the locale's short format with a four-digit year, one space, the
+// time in the locale's long format without its time zone.
+QString DateTimeText(const QDateTime &moment = QDateTime::currentDateTime());
+
+// The two formats that DateTimeText uses, for the default locale.
+QString ShortDateFormat();
+QString LongTimeFormat();

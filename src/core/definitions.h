@@ -1,0 +1,82 @@
+#pragma once
+
+// Everything the program shares between its parts: file names, hosts,
+// defaults, the settings values, the run state and the two locks.
+
+#include "core/programlock.h"
+#include "core/sharedtext.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+// File names, each inside the program folder (see core/programfolder.h).
+inline constexpr char QueueFileName[] = "files.dat";
+inline constexpr char SettingsFileName[] = "settings.ini";
+inline constexpr char ActivityLogFileName[] = "upload.log";
+inline constexpr char HistoryFileName[] = "log.dat";
+
+// Files on the distribution host.
+extern const char UpdateInfoFileName[];
+extern const char SetupFileName[];
+
+// Host names (with an optional ":port") of the service's API and of the
+// distribution server: build constants, overridden by PARCELO_API_HOST and
+// PARCELO_DISTRIBUTION_HOST.
+QString ApiHost();
+QString DistributionHost();
+
+inline constexpr int32_t DefaultProxyPort = 3128;
+inline constexpr int32_t DefaultUploadSizeLimitMB = 2000;
+inline constexpr int ShutdownCountdown = 120;
+
+// The line break placed inside messages and address lists.
+inline const QString LineBreak = QStringLiteral("\r\n");
+
+// Settings values: in-memory copies of settings.ini.
+inline std::atomic<bool> AutoStart{false};
+inline SharedText LanguageCode;
+inline SharedText LoginName;
+inline SharedText LoginPassword;
+inline std::atomic<bool> ProxyUse{false};
+inline SharedText ProxyHost;
+inline std::atomic<int32_t> ProxyPort{0};
+inline SharedText ProxyUserName;
+inline SharedText ProxyPassword;
+inline std::atomic<int32_t> MaxBaud{0}; // units of 1,024 bits per second; 0 or less: no limit
+
+// Run state, never stored.
+inline std::atomic<int32_t> UploadSizeLimitMB{DefaultUploadSizeLimitMB};
+inline SharedText UserId;
+inline std::atomic<bool> UploadSwitch{false};
+inline std::atomic<bool> TransferInProgress{false};
+inline std::atomic<bool> ShutdownAfter{false};
+inline std::atomic<int32_t> QueueCount{0};
+inline std::atomic<int32_t> HistoryCount{0};
+
+// QueueLock guards the queue, QueueCount and the writing of
+// TransferInProgress; LogLock guards the activity log and the clearing of the
+// history. Both live until the process ends and are never destroyed, so a
+// thread that is still finishing can always use them.
+inline ProgramLock &QueueLock = *new ProgramLock;
+inline ProgramLock &LogLock = *new ProgramLock;
+
+// A row of the queue. Its number is its position, so it is not stored.
+struct TQueueRow
+{
+    QString File;     // full path, as it was put into the queue
+    QString SizeText; // made when the row was added
+};
+
+// A row of the history: one ended transfer attempt.
+struct THistoryRow
+{
+    QString Time;   // local date and time at which the attempt ended
+    QString File;   // the path that was sent
+    QString Url;    // download address; empty unless the attempt succeeded
+    QString Result; // "v pořádku", "chyba přenosu" or "zastaveno", as translated then
+};
+
+// Puts every settings value and run-state item back to its initial value.
+void ResetProgramState();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <variant>
+
+// One argument of Format: a signed or unsigned integer, a floating-point
+// number or a text.
+class FormatArg
+{
+public:
+    FormatArg(int v) : value(int64_t(v)) {}
+    FormatArg(long v) : value(int64_t(v)) {}
+    FormatArg(long long v) : value(int64_t(v)) {}
+    FormatArg(unsigned v) : value(uint64_t(v)) {}
+    FormatArg(unsigned long v) : value(uint64_t(v)) {}
+    FormatArg(unsigned long long v) : value(uint64_t(v)) {}
+    FormatArg(double v) : value(v) {}
+    FormatArg(const QString &v) : value(v) {}
+    FormatArg(const char *v) : value(QString::fromUtf8(v)) {}
+
+    using Value = std::variant<int64_t, uint64_t, double, QString>;
+    const Value &get() const noexcept { return value; }
+
+private:
+    Value value;
+};
+
+// Fills a message text the way the program's catalogue texts are written:
+// "%" [index ":"] ["-"] [width] ["." precision] type, with the types
+// d, u, x, f, e, g, n and s, "*" for an index, width or precision taken from
+// the arguments, and "%%" for a percent sign. An index sets the argument that
+// the next specifier without an index continues from. Numbers use the
+// default locale's decimal and group separators.
+//
+// A malformed specifier, an argument of the wrong kind or a missing argument
+// is copied into the result as written, so a faulty catalogue text shows up
+// plainly instead of failing.
+QString Format(const QString &format, std::initializer_list<FormatArg> args = {});

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+// Runs work on the user-interface thread and waits until it is done.
+//
+// Called on the user-interface thread itself, the work runs at once. From
+// another thread the work is queued to the user-interface thread; the caller
+// waits in short slices and gives up as soon as the main window has begun to
+// close (CloseUiThreadCalls), provided the work has not started by then. So a
+// worker that is still breaking off a transfer can never hang the program's
+// end. Returns true when the work ran.
+bool RunOnUiThread(const std::function<void()> &work);
+
+// From now on RunOnUiThread returns false at once instead of waiting.
+void CloseUiThreadCalls();
+// Opens them again (for a new main window in tests).
+void OpenUiThreadCalls();
+bool UiThreadCallsClosed();
+
+// True on the thread that runs the application's event loop.
+bool OnUiThread();

@@ -1,0 +1,85 @@
+#include "ui/dialogrunner.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
+
+namespace {
+
+DialogRunner::Responder responder;
+std::vector<QPointer<QDialog>> openDialogs;
+bool refusingAll = false;
+
+} // namespace
+
+void DialogRunner::setResponder(Responder r)
+{
+    responder = std::move(r);
+}
+
+int DialogRunner::depth()
+{
+    return int(openDialogs.size());
+}
+
+bool DialogRunner::refusing()
+{
+    return refusingAll;
+}
+
+void DialogRunner::resetRefusing()
+{
+    refusingAll = false;
+}
+
+void DialogRunner::refuse(QDialog *dialog)
+{
+    if (auto *own = dynamic_cast<RefusableDialog *>(dialog)) {
+        own->refuse();
+        return;
+    }
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        QAbstractButton *answer = box->button(QMessageBox::No);
+        if (!answer)
+            answer = box->escapeButton();
+        if (!answer)
+            answer = box->button(QMessageBox::Ok);
+        if (answer) {
+            answer->click();
+            return;
+        }
+    }
+    dialog->reject();
+}
+
+void DialogRunner::refuseAll()
+{
+    refusingAll = true;
+    // Innermost first, so each modal loop unwinds in order.
+    for (auto it = openDialogs.rbegin(); it != openDialogs.rend(); ++it)
+        if (*it)
+            refuse(*it);
+}
+
+int DialogRunner::exec(QDialog *dialog)
+{
+    if (refusingAll) {
+        refuse(dialog);
+        return dialog->result();
+    }
+    openDialogs.emplace_back(dialog);
+    if (responder) {
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard] {
+            if (guard && responder)
+                responder(guard);
+        });
+    }
+    const int result = dialog->exec();
+    openDialogs.pop_back();
+    return result;
+}

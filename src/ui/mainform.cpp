@@ -1,0 +1,619 @@
+#include "ui/mainform.h"
+
+#include "checks/version.h"
+#include "core/definitions.h"
+#include "core/historymodel.h"
+#include "core/logindwatcher.h"
+#include "core/queuemodel.h"
+#include "core/terminationwatcher.h"
+#include "core/translate.h"
+#include "core/uithreadcall.h"
+#include "ui/actionicons.h"
+#include "ui/dialogrunner.h"
+#include "ui/messageboxes.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <optional>
+
+struct TMainForm::ActionText
+{
+    QAction *TMainForm::*member;
+    const char *name;
+    const char *caption;     // the action's caption
+    const char *menuCaption; // a menu entry's own caption, where it differs
+    const char *toolCaption; // the tool bar entry's own caption, where it differs
+    const char *hint;        // tooltip before "|", a long hint after it
+    int key;
+    std::optional<ActionIcon> icon;
+};
+
+std::span<const TMainForm::ActionText> TMainForm::actionTable()
+{
+    using K = QKeyCombination;
+    static const ActionText table[] = {
+        {&TMainForm::ActionPridatSoubor, "ActionPridatSoubor", "&Přidat soubor(y) ...", nullptr, nullptr,
+         "Přidat soubor do fronty", K(Qt::Key_Insert).toCombined(), ActionIcon::Add},
+        {&TMainForm::ActionPridatAdresar, "ActionPridatAdresar", "Přidat &adresář ...", nullptr, nullptr, nullptr,
+         K(Qt::SHIFT, Qt::Key_Insert).toCombined(), ActionIcon::Add},
+        {&TMainForm::ActionOdstranitSoubor, "ActionOdstranitSoubor", "&Odstranit", nullptr, nullptr,
+         "Odstranit soubor z fronty", K(Qt::Key_Delete).toCombined(), ActionIcon::Remove},
+        {&TMainForm::ActionClearFront, "ActionClearFront", "V&yprázdnit frontu", nullptr, nullptr, nullptr,
+         K(Qt::CTRL, Qt::Key_Delete).toCombined(), ActionIcon::Clear},
+        {&TMainForm::ActionMoveUp, "ActionMoveUp", "&Nahoru", nullptr, nullptr, "Posunout ve frontě nahoru",
+         K(Qt::CTRL, Qt::Key_N).toCombined(), ActionIcon::Up},
+        {&TMainForm::ActionMoveDown, "ActionMoveDown", "&Dolů", nullptr, nullptr, "Posunout ve frontě dolů",
+         K(Qt::CTRL, Qt::Key_D).toCombined(), ActionIcon::Down},
+        {&TMainForm::ActionCopyURL, "ActionCopyURL", "Zkopírovat &URL", nullptr, nullptr,
+         "Zkopírovat URL uložených souborů do schránky", 0, ActionIcon::CopyUrl},
+        {&TMainForm::ActionShowURL, "ActionShowURL", "Zo&brazit URL", nullptr, nullptr,
+         "Zobrazit URL uložených souborů", 0, std::nullopt},
+        {&TMainForm::FileExit, "FileExit", "&Konec", nullptr, nullptr, "Ukončí|aplikaci", 0, ActionIcon::Exit},
+        {&TMainForm::ActionUploadSwitch, "ActionUploadSwitch", "&Start / Stop", nullptr, nullptr,
+         "Start / Stop nahrávání na Parcelo", K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
+        {&TMainForm::ActionClearHistory, "ActionClearHistory", "&Vymazat historii", nullptr, nullptr,
+         "Vymazat historii nahrávání (seznam souborů)", 0, ActionIcon::Clear},
+        {&TMainForm::ActionSetup, "ActionSetup", "&Nastavení...", nullptr, "Nas&tavení...", nullptr,
+         K(Qt::Key_F4).toCombined(), ActionIcon::Settings},
+        {&TMainForm::ActionShutdownAfter, "ActionShutdownAfter", "Po přenosu vypnout", "&Po přenosu vypnout",
+         nullptr, nullptr, 0, std::nullopt},
+        {&TMainForm::ActionAbout, "ActionAbout", "&O aplikaci...", nullptr, nullptr, nullptr, 0, ActionIcon::About},
+        {&TMainForm::ActionLangSystem, "ActionLangSystem", "Systémové nastavení", "S&ystémové nastavení", nullptr,
+         nullptr, 0, std::nullopt},
+        {&TMainForm::ActionLangCS, "ActionLangCS", "Čeština", "Č&eština", nullptr, nullptr, 0, std::nullopt},
+        {&TMainForm::ActionLangSK, "ActionLangSK", "Slovenčina", "&Slovenčina", nullptr, nullptr, 0, std::nullopt},
+        {&TMainForm::ActionLangEN, "ActionLangEN", "English", "E&nglish", nullptr, nullptr, 0, std::nullopt},
+    };
+    return table;
+}
+
+namespace {
+
+constexpr int QueueNumberWidth = 40;
+constexpr int QueueSizeWidth = 67;
+constexpr int HistoryTimeWidth = 120;
+constexpr int HistoryResultWidth = 120;
+constexpr int RowHeight = 18;
+
+const char *const StatusStartTexts[4] = {"Odpojen", "Rychlost:", "Přeneseno:", "Do konce:"};
+constexpr int StatusPanelWidths[4] = {70, 150, 150, 120};
+
+// The caption without its accelerator marks, for tool bar buttons.
+QString withoutAccelerator(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+void setUpGrid(QTableView *grid, const char *name)
+{
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setWordWrap(false);
+    grid->setCornerButtonEnabled(false);
+    grid->verticalHeader()->hide();
+    // Fixed row heights keep a view of 100,000 rows cheap.
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setMinimumSectionSize(RowHeight);
+    grid->verticalHeader()->setDefaultSectionSize(RowHeight);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setSectionsMovable(false);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+// The grid always has a current row, as long as it has a model.
+void keepCurrentRow(QTableView *grid)
+{
+    QAbstractItemModel *model = grid->model();
+    auto ensure = [grid, model] {
+        if (!grid->currentIndex().isValid() && model->rowCount() > 0)
+            grid->setCurrentIndex(model->index(0, 0));
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, ensure);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, grid, ensure);
+    ensure();
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    resize(800, 600);
+    setMinimumSize(510, 197);
+
+    boxes = std::make_unique<MessageBoxes>(this);
+    SetPrompt(boxes.get());
+
+    queue = new TQueueModel(this);
+    history = new THistoryModel(this);
+
+    createActions();
+    createMenus();
+    createToolBar();
+    createPages();
+    createStatusBar();
+
+    terminationWatcher = new TerminationWatcher(this);
+    connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
+            &TMainForm::TerminationRequested);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::TerminationRequested);
+    logindWatcher = new LogindWatcher(this);
+    connect(logindWatcher, &LogindWatcher::shutdownAnnounced, this, &TMainForm::TerminationRequested);
+}
+
+TMainForm::~TMainForm()
+{
+    SetPrompt(nullptr);
+}
+
+void TMainForm::createActions()
+{
+    for (const ActionText &entry : actionTable()) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(entry.name));
+        if (entry.key)
+            action->setShortcut(QKeySequence(entry.key));
+        if (entry.icon)
+            action->setIcon(IconFor(*entry.icon));
+        // Everything but Exit waits until the views are first prepared.
+        action->setEnabled(entry.member == &TMainForm::FileExit);
+        this->*entry.member = action;
+        MainActionManager.append(action);
+        addAction(action);
+    }
+
+    ActionShutdownAfter->setCheckable(true);
+    connect(ActionShutdownAfter, &QAction::triggered, this, [this] {
+        ShutdownAfter = !ShutdownAfter;
+        ActionShutdownAfter->setChecked(ShutdownAfter);
+    });
+
+    LanguageGroup = new QActionGroup(this);
+    LanguageGroup->setExclusive(true);
+    for (QAction *action : {ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN}) {
+        action->setCheckable(true);
+        LanguageGroup->addAction(action);
+    }
+    ActionLangSystem->setChecked(true);
+    connect(LanguageGroup, &QActionGroup::triggered, this, &TMainForm::ActionLangExecute);
+
+    connect(FileExit, &QAction::triggered, this, &QWidget::close);
+    connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);
+}
+
+void TMainForm::createMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("ActionMainMenuBar"));
+
+    MenuSoubor = bar->addMenu(QString());
+    MenuSoubor->setObjectName(QStringLiteral("MenuSoubor"));
+    MenuSoubor->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionClearFront,
+                            ActionMoveUp, ActionMoveDown, ActionCopyURL, ActionShowURL, FileExit});
+
+    MenuPrenos = bar->addMenu(QString());
+    MenuPrenos->setObjectName(QStringLiteral("MenuPrenos"));
+    MenuPrenos->addActions({ActionUploadSwitch, ActionClearHistory, ActionSetup, ActionShutdownAfter});
+    // The check mark follows the flag, which the worker clears after its offer.
+    connect(MenuPrenos, &QMenu::aboutToShow, this, [this] { ActionShutdownAfter->setChecked(ShutdownAfter); });
+
+    // Qt's menu bar cannot put one menu at its right end; help goes last.
+    MenuJazyk = bar->addMenu(QString());
+    MenuJazyk->setObjectName(QStringLiteral("MenuJazyk"));
+    MenuJazyk->addActions({ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN});
+
+    MenuNapoveda = bar->addMenu(QString());
+    MenuNapoveda->setObjectName(QStringLiteral("MenuNapoveda"));
+    MenuNapoveda->addAction(ActionAbout);
+
+    for (QMenu *menu : {MenuSoubor, MenuPrenos, MenuJazyk, MenuNapoveda})
+        menu->setToolTipsVisible(true);
+
+    PopupMenuGridFiles = new QMenu(this);
+    PopupMenuGridFiles->setObjectName(QStringLiteral("PopupMenuGridFiles"));
+    PopupMenuGridFiles->addActions(
+        {ActionPridatSoubor, ActionOdstranitSoubor, ActionClearFront, ActionMoveUp, ActionMoveDown});
+
+    PopupMenuGridHistory = new QMenu(this);
+    PopupMenuGridHistory->setObjectName(QStringLiteral("PopupMenuGridHistory"));
+    PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionClearHistory});
+}
+
+void TMainForm::createToolBar()
+{
+    ActionMainToolBar = addToolBar(QString());
+    ActionMainToolBar->setObjectName(QStringLiteral("ActionMainToolBar"));
+    ActionMainToolBar->setMovable(false);
+    ActionMainToolBar->setFloatable(false);
+    ActionMainToolBar->setIconSize(QSize(16, 16));
+    ActionMainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ActionMainToolBar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    ActionMainToolBar->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionMoveUp,
+                                   ActionMoveDown, ActionUploadSwitch, ActionClearHistory});
+    // The settings button sits at the right end.
+    auto *spacer = new QWidget(ActionMainToolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ActionMainToolBar->addWidget(spacer);
+    ActionMainToolBar->addAction(ActionSetup);
+}
+
+void TMainForm::createPages()
+{
+    MainPageControl = new QTabWidget(this);
+    MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
+
+    TabSheetFront = new QWidget(MainPageControl);
+    TabSheetFront->setObjectName(QStringLiteral("TabSheetFront"));
+    GridFiles = new QTableView(TabSheetFront);
+    setUpGrid(GridFiles, "GridFiles");
+    GridFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridFiles->setModel(queue);
+    auto *frontLayout = new QVBoxLayout(TabSheetFront);
+    frontLayout->setContentsMargins(0, 0, 0, 0);
+    frontLayout->addWidget(GridFiles);
+
+    TabSheetLog = new QWidget(MainPageControl);
+    TabSheetLog->setObjectName(QStringLiteral("TabSheetLog"));
+    GridHistory = new QTableView(TabSheetLog);
+    setUpGrid(GridHistory, "GridHistory");
+    GridHistory->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    GridHistory->setModel(history);
+    auto *logLayout = new QVBoxLayout(TabSheetLog);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(GridHistory);
+
+    MainPageControl->addTab(TabSheetFront, QString());
+    MainPageControl->addTab(TabSheetLog, QString());
+    MainPageControl->setCurrentWidget(TabSheetFront);
+
+    for (QTableView *grid : {GridFiles, GridHistory}) {
+        keepCurrentRow(grid);
+        grid->viewport()->installEventFilter(this);
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                &TMainForm::RefreshActionStates);
+    }
+    connect(GridFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenuGridFiles->popup(GridFiles->viewport()->mapToGlobal(at)); });
+    connect(GridHistory, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenuGridHistory->popup(GridHistory->viewport()->mapToGlobal(at)); });
+
+    // Page changes: widths for the page now shown, and the actions of that page.
+    connect(MainPageControl, &QTabWidget::currentChanged, this, [this] {
+        FitColumns();
+        RefreshActionStates();
+    });
+    // Rows added or removed can move the scroll bar in or out: the actions
+    // read the row counts.
+    for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(queue), static_cast<QAbstractItemModel *>(history)}) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TMainForm::RefreshActionStates);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TMainForm::RefreshActionStates);
+        connect(model, &QAbstractItemModel::modelReset, this, &TMainForm::RefreshActionStates);
+        connect(model, &QAbstractItemModel::dataChanged, this, &TMainForm::RefreshActionStates);
+    }
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(MainPageControl, 1);
+    ProgressBarOneFile = new QProgressBar(central);
+    ProgressBarOneFile->setObjectName(QStringLiteral("ProgressBarOneFile"));
+    ProgressBarOneFile->setRange(0, 100);
+    ProgressBarOneFile->setValue(0);
+    ProgressBarOneFile->setTextVisible(false);
+    ProgressBarOneFile->setFixedHeight(17);
+    layout->addWidget(ProgressBarOneFile);
+    setCentralWidget(central);
+}
+
+void TMainForm::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("MainStatusBar"));
+    for (int i = 0; i < 4; ++i) {
+        auto *panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(StatusPanelWidths[i]);
+        panel->setTextFormat(Qt::PlainText);
+        bar->addWidget(panel);
+        StatusPanels[size_t(i)] = panel;
+    }
+}
+
+void TMainForm::retranslateUi()
+{
+    for (const ActionText &entry : actionTable()) {
+        QAction *action = this->*entry.member;
+        const QString caption = Tr(entry.caption);
+        action->setText(entry.menuCaption ? Tr(entry.menuCaption) : caption);
+        action->setIconText(entry.toolCaption ? Tr(entry.toolCaption) : withoutAccelerator(caption));
+        if (entry.hint) {
+            const QString hint = Tr(entry.hint);
+            action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+        } else {
+            action->setToolTip(withoutAccelerator(caption));
+        }
+    }
+    MenuSoubor->setTitle(Tr("&Soubor"));
+    MenuPrenos->setTitle(Tr("&Přenos"));
+    MenuJazyk->setTitle(Tr("&Jazyk (Language)"));
+    MenuNapoveda->setTitle(Tr("&Nápověda"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetFront), Tr("Fronta souborů"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetLog), Tr("Záznam přenosu"));
+    GridFiles->setAccessibleName(Tr("Fronta souborů"));
+    GridHistory->setAccessibleName(Tr("Záznam přenosu"));
+    for (size_t i = 0; i < StatusPanels.size(); ++i)
+        StatusPanels[i]->setText(Tr(StatusStartTexts[i]));
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QMainWindow::changeEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool gridViewport = watched == GridFiles->viewport() || watched == GridHistory->viewport();
+    if (gridViewport && event->type() == QEvent::Resize) {
+        FitColumns();
+    } else if (gridViewport && event->type() == QEvent::MouseButtonPress) {
+        // After the grid has handled the press (which may move its current row).
+        QTimer::singleShot(0, this, &TMainForm::RefreshActionStates);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormCreate()
+{
+    try {
+        retranslateUi();
+        // The two locks exist for the whole run of the process (core/definitions.h).
+
+        queue->clear();
+        history->clear();
+        QueueCount = 0;
+        HistoryCount = 0;
+
+        PrepareViews();
+    } catch (const std::exception &failure) {
+        Prompt().ShowError(QString::fromStdString(failure.what()));
+    }
+    // 800 wide, or as wide as the tool bar needs with every caption of the
+    // language now in force: the desktop's font may be larger than the one
+    // the layout was made for.
+    if (!isVisible())
+        resize(std::max(800, ActionMainToolBar->sizeHint().width()), 600);
+
+    createFinished = true;
+    // A termination that came during the load is carried out by the event loop.
+    if (terminationPending)
+        QTimer::singleShot(0, this, &TMainForm::RunPendingTermination);
+}
+
+bool TMainForm::ConfirmAbortTransfer()
+{
+    return Prompt().Confirm(Tr("Přerušit přenos?"));
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (closeDone) {
+        event->accept();
+        return;
+    }
+    if (!FormClose(true)) {
+        event->ignore();
+        return;
+    }
+    closeDone = true;
+    event->accept();
+    Q_EMIT FormClosed(processExitStatus);
+}
+
+bool TMainForm::FormClose(bool askFirst)
+{
+    if (askFirst && TransferInProgress && !ConfirmAbortTransfer())
+        return false;
+
+    // The worker is told to stop; from now on its calls to this thread no
+    // longer wait.
+    CloseUiThreadCalls();
+
+    try {
+        SaveState();
+    } catch (const std::exception &failure) {
+        Prompt().ShowError(QString::fromStdString(failure.what()));
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::SaveState()
+{
+    // Settings, queue and history are saved here in that order, each only
+    // once it has been loaded, so a run that never read them cannot
+    // overwrite them.
+}
+
+void TMainForm::TerminationRequested()
+{
+    terminationPending = true;
+    DialogRunner::refuseAll();
+    RunPendingTermination();
+}
+
+void TMainForm::RunPendingTermination()
+{
+    if (!terminationPending || closeDone)
+        return;
+    // Let the step that asked a question finish, and the load complete,
+    // before the state is saved.
+    if (!createFinished || DialogRunner::depth() > 0) {
+        QTimer::singleShot(20, this, &TMainForm::RunPendingTermination);
+        return;
+    }
+    const bool saved = FormClose(false);
+    if (!saved)
+        qWarning("Parcelo Uploader: the state could not be saved while ending");
+    processExitStatus = saved ? 0 : 1;
+    closeDone = true;
+    if (logindWatcher)
+        logindWatcher->releaseInhibitor();
+    close();
+    Q_EMIT FormClosed(processExitStatus);
+}
+
+void TMainForm::PrepareViews()
+{
+    const QString caption = QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath());
+    setWindowTitle(caption);
+    QGuiApplication::setApplicationDisplayName(caption);
+
+    queue->setHeaderTexts({Tr("č."), Tr("soubor"), Tr("velikost")});
+    history->setHeaderTexts({Tr("čas"), Tr("soubor"), Tr("URL"), Tr("výsledek")});
+
+    FitColumns();
+
+    for (QAction *action : std::as_const(MainActionManager))
+        action->setEnabled(true);
+    viewsPrepared = true;
+
+    // The help menu is the last menu, the settings button the last one of the
+    // tool bar after a spacer: both already sit at the right end.
+
+    RefreshActionStates();
+}
+
+void TMainForm::FitColumns()
+{
+    // One pixel per column goes to the grid lines; widths stay positive even
+    // in a grid that is not laid out yet.
+    const int queueWidth = GridFiles->viewport()->width();
+    GridFiles->setColumnWidth(TQueueModel::ColumnNumber, QueueNumberWidth);
+    GridFiles->setColumnWidth(TQueueModel::ColumnSize, QueueSizeWidth);
+    GridFiles->setColumnWidth(TQueueModel::ColumnFile,
+                              std::max(1, queueWidth - QueueNumberWidth - QueueSizeWidth - TQueueModel::ColumnCount));
+
+    const int historyWidth = GridHistory->viewport()->width();
+    const int w = std::max(3, historyWidth - HistoryTimeWidth - HistoryResultWidth - THistoryModel::ColumnCount);
+    GridHistory->setColumnWidth(THistoryModel::ColumnTime, HistoryTimeWidth);
+    GridHistory->setColumnWidth(THistoryModel::ColumnResult, HistoryResultWidth);
+    GridHistory->setColumnWidth(THistoryModel::ColumnFile, 2 * w / 3);
+    GridHistory->setColumnWidth(THistoryModel::ColumnUrl, w / 3);
+}
+
+int TMainForm::currentQueueRow() const
+{
+    const QModelIndex current = GridFiles->currentIndex();
+    return current.isValid() ? current.row() + 1 : 1;
+}
+
+int TMainForm::currentHistoryRow() const
+{
+    const QModelIndex current = GridHistory->currentIndex();
+    return current.isValid() ? current.row() + 1 : 1;
+}
+
+void TMainForm::RefreshActionStates()
+{
+    // Before the views are prepared every action but Exit stays disabled.
+    if (!viewsPrepared)
+        return;
+
+    ActionPridatSoubor->setEnabled(true);
+    ActionShutdownAfter->setEnabled(true);
+    ActionSetup->setEnabled(true);
+    ActionOdstranitSoubor->setEnabled(QueueCount >= 1);
+    const int row = currentQueueRow();
+    ActionMoveUp->setEnabled(row >= 2);
+    ActionMoveDown->setEnabled(row < queue->rowCount());
+
+    const bool queuePage = MainPageControl->currentWidget() == TabSheetFront;
+    if (queuePage) {
+        ActionPridatSoubor->setEnabled(true);
+        ActionPridatAdresar->setEnabled(true);
+        ActionClearFront->setEnabled(true);
+        ActionCopyURL->setEnabled(false);
+        ActionShowURL->setEnabled(false);
+        ActionClearHistory->setEnabled(false);
+    } else {
+        ActionPridatSoubor->setEnabled(false);
+        ActionPridatAdresar->setEnabled(false);
+        ActionOdstranitSoubor->setEnabled(false);
+        ActionMoveUp->setEnabled(false);
+        ActionMoveDown->setEnabled(false);
+        ActionClearFront->setEnabled(false);
+        const int historyRow = currentHistoryRow();
+        ActionCopyURL->setEnabled(historyRow <= history->count()
+                                  && !history->row(historyRow - 1).Url.isEmpty());
+        ActionShowURL->setEnabled(true);
+        ActionClearHistory->setEnabled(true);
+    }
+}
+
+void TMainForm::ToggleTransfer()
+{
+    if (!UploadSwitch || QueueCount == 0 || ConfirmAbortTransfer())
+        UploadSwitch = !UploadSwitch;
+    GridFiles->viewport()->update();
+    FocusGridOfPage();
+}
+
+void TMainForm::FocusGridOfPage()
+{
+    if (MainPageControl->currentWidget() == TabSheetLog)
+        GridHistory->setFocus();
+    else
+        GridFiles->setFocus();
+}
+
+void TMainForm::ActionLangExecute(QAction *action)
+{
+    QString code;
+    if (action == ActionLangCS)
+        code = QStringLiteral("cs");
+    else if (action == ActionLangSK)
+        code = QStringLiteral("sk");
+    else if (action == ActionLangEN)
+        code = QStringLiteral("en");
+    LanguageCode.set(code);
+    ApplyLanguage(code);
+}
+
+void TMainForm::ApplyLanguage(const QString &code)
+{
+    if (code == QLatin1String("cs"))
+        ActionLangCS->setChecked(true);
+    else if (code == QLatin1String("en"))
+        ActionLangEN->setChecked(true);
+    else if (code == QLatin1String("sk"))
+        ActionLangSK->setChecked(true);
+    else
+        ActionLangSystem->setChecked(true);
+
+    retranslateUi();
+    PrepareViews();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <span>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class LogindWatcher;
+class MessageBoxes;
+class TerminationWatcher;
+class THistoryModel;
+class TQueueModel;
+
+// The program's only lasting window: the queue and the history on two pages,
+// one list of actions shown by the menu bar, the tool bar and two popups, the
+// progress bar of the file in transfer and the four-panel status bar.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMainForm)
+
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Builds the shared state, starts the threads and loads what was stored.
+    // A failure in one step is shown in the standard error box and skips the
+    // later steps; the window is usable all the same.
+    void FormCreate();
+
+    // "Přerušit přenos?" with Yes and No; true only for Yes.
+    bool ConfirmAbortTransfer();
+
+    void PrepareViews();
+    void FitColumns();
+    void RefreshActionStates();
+    void ToggleTransfer();
+    void ApplyLanguage(const QString &code);
+
+    // The exit status the process should end with.
+    int exitStatus() const noexcept { return processExitStatus; }
+
+    TQueueModel *queueModel() const noexcept { return queue; }
+    THistoryModel *historyModel() const noexcept { return history; }
+
+    // Runs the close sequence without a question, as for a termination signal.
+    void TerminationRequested();
+
+Q_SIGNALS:
+    // The close sequence has ended; the program should end with the status.
+    void FormClosed(int exitStatus);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct ActionText;
+    static std::span<const ActionText> actionTable();
+
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createPages();
+    void createStatusBar();
+    void retranslateUi();
+
+    // The close sequence: true when the window may close.
+    bool FormClose(bool askFirst);
+    void SaveState();
+    void RunPendingTermination();
+
+    void ActionLangExecute(QAction *action);
+    void FocusGridOfPage();
+
+    int currentQueueRow() const;
+    int currentHistoryRow() const;
+
+    // Models
+    TQueueModel *queue = nullptr;
+    THistoryModel *history = nullptr;
+
+    // Controls
+    QToolBar *ActionMainToolBar = nullptr;
+    QTabWidget *MainPageControl = nullptr;
+    QWidget *TabSheetFront = nullptr;
+    QWidget *TabSheetLog = nullptr;
+    QTableView *GridFiles = nullptr;
+    QTableView *GridHistory = nullptr;
+    QProgressBar *ProgressBarOneFile = nullptr;
+    std::array<QLabel *, 4> StatusPanels{};
+    QMenu *MenuSoubor = nullptr;
+    QMenu *MenuPrenos = nullptr;
+    QMenu *MenuJazyk = nullptr;
+    QMenu *MenuNapoveda = nullptr;
+    QMenu *PopupMenuGridFiles = nullptr;
+    QMenu *PopupMenuGridHistory = nullptr;
+
+    // The action list
+    QList<QAction *> MainActionManager;
+    QAction *ActionPridatSoubor = nullptr;
+    QAction *ActionPridatAdresar = nullptr;
+    QAction *ActionOdstranitSoubor = nullptr;
+    QAction *ActionClearFront = nullptr;
+    QAction *ActionMoveUp = nullptr;
+    QAction *ActionMoveDown = nullptr;
+    QAction *ActionCopyURL = nullptr;
+    QAction *ActionShowURL = nullptr;
+    QAction *FileExit = nullptr;
+    QAction *ActionUploadSwitch = nullptr;
+    QAction *ActionClearHistory = nullptr;
+    QAction *ActionSetup = nullptr;
+    QAction *ActionShutdownAfter = nullptr;
+    QAction *ActionAbout = nullptr;
+    QAction *ActionLangSystem = nullptr;
+    QAction *ActionLangCS = nullptr;
+    QAction *ActionLangSK = nullptr;
+    QAction *ActionLangEN = nullptr;
+    QActionGroup *LanguageGroup = nullptr;
+
+    std::unique_ptr<MessageBoxes> boxes;
+    TerminationWatcher *terminationWatcher = nullptr;
+    LogindWatcher *logindWatcher = nullptr;
+
+    bool viewsPrepared = false;
+    bool createFinished = false;
+    bool terminationPending = false;
+    bool closeDone = false;
+    int processExitStatus = 0;
+};

@@ -1,0 +1,32 @@
+#include "ui/messageboxes.h"
+
+#include "core/translate.h"
+#include "ui/dialogrunner.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+MessageBoxes::MessageBoxes(QWidget *p) : parent(p) {}
+
+void MessageBoxes::ShowWarning(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, Tr("Upozornění"), text, QMessageBox::Ok, parent);
+    DialogRunner::exec(&box);
+}
+
+bool MessageBoxes::Confirm(const QString &text, Sign sign)
+{
+    QMessageBox box(sign == Sign::Warning ? QMessageBox::Warning : QMessageBox::Question, Tr("Potvrzení"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    DialogRunner::exec(&box);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+void MessageBoxes::ShowError(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    parent);
+    DialogRunner::exec(&box);
+}

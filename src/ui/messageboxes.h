@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/userprompt.h"
+
+#include <QPointer>
+
+class QWidget;
+
+// The program's message boxes: the warning (OK), the confirmation (Yes and
+// No) and the application's standard error box, all shown through
+// DialogRunner so that tests can answer them.
+class MessageBoxes final : public IUserPrompt
+{
+public:
+    explicit MessageBoxes(QWidget *parent = nullptr);
+
+    void ShowWarning(const QString &text) override;
+    bool Confirm(const QString &text, Sign sign = Sign::Question) override;
+    void ShowError(const QString &text) override;
+
+private:
+    QPointer<QWidget> parent;
+};
