@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces the file at the path with the data as one step: the data go to a
+// temporary file in the same folder, which is flushed to disk and renamed
+// over the old file. A failed or interrupted save leaves the old file whole.
+// The folder is created when it does not exist yet.
+//
+// Throws IoError with "Unable to write to %s" (the path filled in) on failure.
+void SaveFileAtomically(const QString &path, const QByteArray &data);
