@@ -161,6 +161,12 @@ QString PartFileName(const QString &path)
 QString PartContentType(const QString &fileName)
 {
     static const QString fallback = QStringLiteral("application/octet-stream");
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName.toLower(), QMimeDatabase::MatchExtension);
+    // Only the extension counts: whole-name patterns such as "README*" or
+    // "*.tar.gz" in the database are not used.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == fileName.size() - 1)
+        return fallback;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + fileName.mid(dot).toLower(),
+                                                           QMimeDatabase::MatchExtension);
     return type.isValid() && !type.isDefault() ? type.name() : fallback;
 }
