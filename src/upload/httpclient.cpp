@@ -17,11 +17,12 @@ namespace {
 // break-off request again, so a stop is seen promptly even while nothing moves.
 constexpr int PollSliceMs = 20;
 
-// A large upload buffer: fewer, larger writes to the connection.
-constexpr long UploadBufferSize = 2 * 1024 * 1024;
+// A large upload buffer means fewer, larger writes to the connection; past
+// about 1 MiB the copies no longer stay in the processor caches.
+constexpr long UploadBufferSize = 1024 * 1024;
 
 // Stands for "no time-out of our own": far beyond any the system applies.
-constexpr long NoTimeoutMs = LONG_MAX;
+constexpr long NoTimeoutMs = INT_MAX;
 
 void initLibcurlOnce()
 {
