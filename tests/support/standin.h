@@ -12,7 +12,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
+#include <csignal>
 
 class StandIn
 {
@@ -47,6 +50,8 @@ public:
                                          storage()}
                              + arguments);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Ends with the test even when the test crashes.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process.start();
         if (!process.waitForStarted(10000)) {
             Error = QStringLiteral("cannot start: ") + process.errorString();

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 class TinyProxy
 {
@@ -63,6 +66,8 @@ public:
             process.setProgram(program);
             process.setArguments({QStringLiteral("-d"), QStringLiteral("-c"), file.fileName()});
             process.setProcessChannelMode(QProcess::ForwardedChannels);
+            // Ends with the test even when the test crashes.
+            process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
             process.start();
             if (!process.waitForStarted(10000)) {
                 Error = QStringLiteral("cannot start: ") + process.errorString();
