@@ -4,6 +4,8 @@
 // free port of 127.0.0.1 with a storage folder of its own, and stops it by
 // its process id when it goes out of scope.
 
+#include "support/peerprocess.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,10 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <sys/prctl.h>
-
 #include <algorithm>
-#include <csignal>
 
 class StandIn
 {
@@ -50,8 +49,7 @@ public:
                                          storage()}
                              + arguments);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Ends with the test even when the test crashes.
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        EndPeerWithTest(process);
         process.start();
         if (!process.waitForStarted(10000)) {
             Error = QStringLiteral("cannot start: ") + process.errorString();
@@ -76,16 +74,7 @@ public:
         return true;
     }
 
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate(); // SIGTERM to its process id
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    void stop() { StopPeer(process); }
 
     int port() const { return Port; }
     QString host() const { return QStringLiteral("127.0.0.1:") + QString::number(Port); }

@@ -4,6 +4,7 @@
 // and stops it by its process id when it goes out of scope.
 
 #include "support/freeport.h"
+#include "support/peerprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
-#include <csignal>
 
 class TinyProxy
 {
@@ -66,8 +65,7 @@ public:
             process.setProgram(program);
             process.setArguments({QStringLiteral("-d"), QStringLiteral("-c"), file.fileName()});
             process.setProcessChannelMode(QProcess::ForwardedChannels);
-            // Ends with the test even when the test crashes.
-            process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+            EndPeerWithTest(process);
             process.start();
             if (!process.waitForStarted(10000)) {
                 Error = QStringLiteral("cannot start: ") + process.errorString();
@@ -81,16 +79,7 @@ public:
         return false;
     }
 
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate(); // SIGTERM to its process id
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    void stop() { StopPeer(process); }
 
     int port() const { return Port; }
     QString error() const { return Error; }

@@ -203,6 +203,12 @@ void TestHttpClient::location()
     QCOMPARE(result.rawLocation, location.toUtf8());
     QCOMPARE(result.location, QString(resolved).replace(QStringLiteral("HOST"), standIn.host()));
 
+    // The next request's answer has its own Location or none.
+    const HttpResult refused = http.get(QStringLiteral("http://127.0.0.1:%1/").arg(FreeLocalPort()));
+    QCOMPARE(refused.curlCode, int(CURLE_COULDNT_CONNECT));
+    QVERIFY(refused.rawLocation.isEmpty());
+    QVERIFY(refused.location.isEmpty());
+
     // Redirects are never followed, and only web addresses are fetched.
     if (location.startsWith(QLatin1String("file:"))) {
         const HttpResult fetched = http.get(result.location);

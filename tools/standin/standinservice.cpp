@@ -132,7 +132,6 @@ struct UploadRecord
     std::string contentType;
     uint64_t size = 0;
     bool gotFile = false;
-    bool dropped = false;
     bool writeFailed = false;
 };
 
@@ -278,7 +277,6 @@ void StandInService::upload(const httplib::Request &req, httplib::Response &res,
         if (!inFilePart)
             return true;
         if (o.dropAfter >= 0 && record.size + length > uint64_t(o.dropAfter)) {
-            record.dropped = true;
             dropConnection(req);
             return false;
         }
@@ -288,8 +286,9 @@ void StandInService::upload(const httplib::Request &req, httplib::Response &res,
         return true;
     };
 
+    bool complete = false;
     if (req.is_multipart_form_data()) {
-        reader(
+        complete = reader(
             [&](const httplib::MultipartFormData &part) {
                 inFilePart = part.name == "upfile_0" && !record.gotFile;
                 if (inFilePart) {
@@ -302,17 +301,18 @@ void StandInService::upload(const httplib::Request &req, httplib::Response &res,
                 }
                 return true;
             },
-            [&](const char *data, size_t length) {
-                const bool go = receiveFileBytes(data, length);
-                return go;
-            });
+            receiveFileBytes);
     } else {
-        reader([](const char *, size_t) { return true; });
+        complete = reader([](const char *, size_t) { return true; });
     }
     if (out.is_open())
         out.close();
-    if (record.dropped)
+    if (!complete) {
+        // Dropped here or broken off by the client: nothing is kept.
+        std::error_code ignored;
+        fs::remove(dataPath, ignored);
         return;
+    }
 
     std::string result;
     if (!validTemporaryId(req.get_param_value("tmp_sid")))
