@@ -3,6 +3,8 @@
 #include "storage/sealedbox.h"
 #include "storage/secretkeyring.h"
 
+#include <sodium.h>
+
 namespace {
 
 const QString KeyringPrefix = QStringLiteral("keyring:");
@@ -14,6 +16,24 @@ size_t indexOf(PasswordKey key)
 }
 
 } // namespace
+
+QByteArray TPasswordStore::fingerprint(const QString &password)
+{
+    // A key of this run only: the hash tells nothing outside the process.
+    static const auto runKey = [] {
+        std::array<unsigned char, crypto_generichash_KEYBYTES> key{};
+        if (sodium_init() >= 0)
+            randombytes_buf(key.data(), key.size());
+        return key;
+    }();
+    QByteArray text = password.toUtf8();
+    QByteArray hash(crypto_generichash_BYTES, '\0');
+    crypto_generichash(reinterpret_cast<unsigned char *>(hash.data()), size_t(hash.size()),
+                       reinterpret_cast<const unsigned char *>(text.constData()), size_t(text.size()), runKey.data(),
+                       runKey.size());
+    sodium_memzero(text.data(), size_t(text.size()));
+    return hash;
+}
 
 QString TPasswordStore::entryName(PasswordKey key)
 {
@@ -33,14 +53,15 @@ QString TPasswordStore::open(PasswordKey key, const QString &stored, const QStri
         slot = Slot{};
         return stored;
     }
-    slot = Slot{stored, true};
-    return password.value_or(QString());
+    const QString opened = password.value_or(QString());
+    slot = Slot{stored, fingerprint(opened), true};
+    return opened;
 }
 
 QString TPasswordStore::protect(PasswordKey key, const QString &password, const QString &programFolder)
 {
     Slot &slot = slots[indexOf(key)];
-    if (slot.keep)
+    if (slot.keep && fingerprint(password) == slot.password)
         return slot.storedForm;
 
     const TSecretKeyring keyring(programFolder);
@@ -55,7 +76,7 @@ QString TPasswordStore::protect(PasswordKey key, const QString &password, const 
     } else {
         form = SealedPrefix + TSealedBox().seal(password);
     }
-    slot = Slot{form, true};
+    slot = Slot{form, fingerprint(password), true};
     return form;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QByteArray>
+
 #include <array>
 
 enum class PasswordKey { Login, Proxy };
@@ -15,7 +17,9 @@ enum class PasswordKey { Login, Proxy };
 // It remembers the form each password was read from, so that a form that
 // cannot be opened this run (keyring locked or absent, entry gone, key
 // changed) is written back as it was instead of being lost, unless the user
-// has entered a new password meanwhile. Used on the user-interface thread.
+// has entered a new password meanwhile. Of the password read it keeps only
+// a keyed hash, to see whether the password in force is still that one.
+// Used on the user-interface thread.
 class TPasswordStore
 {
 public:
@@ -24,7 +28,8 @@ public:
     QString open(PasswordKey key, const QString &stored, const QString &programFolder);
 
     // The value to write for the password now in force: the form it was read
-    // from while the user has not entered a new one, else a new protected
+    // from while the password is the one read and the user has not entered
+    // one, else a new protected
     // form (empty for an empty password). Throws IoError when neither the
     // keyring nor the key file can take it; the password is never written
     // as it is.
@@ -42,9 +47,11 @@ public:
 private:
     struct Slot
     {
-        QString storedForm; // a protected form as read or last written
-        bool keep = false;  // write storedForm back as it is
+        QString storedForm;  // a protected form as read or last written
+        QByteArray password; // keyed hash of the password that form holds
+        bool keep = false;   // write storedForm back as it is
     };
+    static QByteArray fingerprint(const QString &password);
     std::array<Slot, 2> slots;
 };
 
