@@ -28,6 +28,23 @@ const SecretSchema *passwordSchema()
 
 std::atomic<int> abandoned{0};
 
+// After a call was given up, the service is taken as absent for a while: a
+// bus that stalls once stalls the next call too, and the load or save would
+// otherwise wait once per password.
+constexpr std::chrono::seconds RestAfterStall{30};
+std::atomic<std::chrono::steady_clock::rep> lastStall{0};
+std::atomic<bool> stalledOnce{false};
+
+bool resting()
+{
+    if (abandoned.load() > 0)
+        return true;
+    if (!stalledOnce.load())
+        return false;
+    const auto since = std::chrono::steady_clock::now().time_since_epoch().count() - lastStall.load();
+    return std::chrono::steady_clock::duration(since) < RestAfterStall;
+}
+
 // One call's data, shared by the caller and the thread, so that a thread
 // given up on never touches anything the caller has freed.
 struct Call
@@ -109,7 +126,7 @@ void removeBody(Call &call)
 // Runs the body on its own thread; false when it did not end in time.
 bool runBounded(const std::shared_ptr<Call> &call, void (*body)(Call &))
 {
-    if (abandoned.load() > 0)
+    if (resting())
         return false;
     try {
         std::thread([call, body] {
@@ -133,6 +150,8 @@ bool runBounded(const std::shared_ptr<Call> &call, void (*body)(Call &))
         return true;
     call->givenUp = true;
     ++abandoned;
+    lastStall = std::chrono::steady_clock::now().time_since_epoch().count();
+    stalledOnce = true;
     g_cancellable_cancel(call->cancellable);
     return false;
 }

@@ -13,7 +13,8 @@
 // AnswerTimeout; a bus whose secrets service can be started but never
 // answers would otherwise hold the caller for 25 s. No event loop runs while
 // the caller waits. A call that was given up is cancelled and its thread ends
-// on its own; until it has, further calls give up at once.
+// on its own; until it has, and for a while after, further calls give up at
+// once.
 class TSecretKeyring
 {
 public:

@@ -31,7 +31,7 @@ stalled-keyring)
     cat >"$scratch/services/org.freedesktop.secrets.service" <<EOF
 [D-BUS Service]
 Name=org.freedesktop.secrets
-Exec=/bin/sh -c "exec /bin/sleep 10 </dev/null >/dev/null 2>&1"
+Exec=/bin/sh -c "exec /bin/sleep 6 </dev/null >/dev/null 2>&1"
 EOF
     cat >"$scratch/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
