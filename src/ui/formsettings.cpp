@@ -156,9 +156,9 @@ void TFormSettings::retranslateUi()
     ButtonOK->setText(Tr("Hotovo"));
 
     // A fixed dialog border, as large as the texts of this language need.
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setFixedSize(layout()->totalSizeHint().expandedTo(DesignedSize));
+    const QSize size = layout()->totalSizeHint().expandedTo(DesignedSize);
+    if (minimumSize() != size || maximumSize() != size)
+        setFixedSize(size);
 }
 
 void TFormSettings::fill(const TSettingsFields &f)
