@@ -1,5 +1,6 @@
 #include "core/ioerror.h"
 #include "storage/inifile.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,19 +26,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), data.size());
-}
 
 } // namespace
 
@@ -284,12 +272,12 @@ void TestIniFile::readsAndSavesFiles()
     QVERIFY(missing);
     QCOMPARE(missing->toBytes(), QByteArray());
 
-    writeFile(path, "[a]\nb=1");
+    QVERIFY(WriteFileContents(path, "[a]\nb=1"));
     std::optional<TIniFile> ini = TIniFile::read(path);
     QVERIFY(ini);
     ini->writeInteger(u"a", u"c", 2);
     ini->save(path);
-    QCOMPARE(contents(path), QByteArray("[a]\r\nb=1\r\nc=2\r\n"));
+    QCOMPARE(FileContents(path), QByteArray("[a]\r\nb=1\r\nc=2\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.ini"});
 
     // A folder where the file should be cannot be read, nor written over.

@@ -8,6 +8,7 @@
 #include "storage/passwordstore.h"
 #include "storage/sealedbox.h"
 #include "storage/settingsfile.h"
+#include "support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -103,13 +104,6 @@ void deleteItem(const QDBusObjectPath &item)
         qFatal("Delete failed: %s", qPrintable(reply.errorMessage()));
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
-
 QString keyFile()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QLatin1Char('/') + QCoreApplication::applicationName()
@@ -135,8 +129,7 @@ void TestKeyringPasswords::init()
 
 QString TestKeyringPasswords::stored(const char *section) const
 {
-    const auto ini = TIniFile::read(settingsPath());
-    return ini ? ini->readString(QString::fromLatin1(section), u"pass", QStringLiteral("<none>")) : QString();
+    return StoredPassword(settingsPath(), section);
 }
 
 void TestKeyringPasswords::freshRun()
@@ -148,7 +141,7 @@ void TestKeyringPasswords::freshRun()
 
 void TestKeyringPasswords::passwordsGoToTheKeyring()
 {
-    writeFile(settingsPath(), "[login]\r\nname=jan\r\npass=stare heslo\r\n");
+    QVERIFY(WriteFileContents(settingsPath(), "[login]\r\nname=jan\r\npass=stare heslo\r\n"));
     LoadSettings(settingsPath(), {});
     ProxyPassword.set(QStringLiteral("proxy heslo"));
     SaveSettings(settingsPath());
@@ -227,7 +220,7 @@ void TestKeyringPasswords::emptiedPasswordLeavesNoItem()
 void TestKeyringPasswords::sealedFormOfARunWithoutKeyringStillOpens()
 {
     const QString sealed = QStringLiteral("sealed:") + TSealedBox().seal(QStringLiteral("zapečetěné"));
-    writeFile(settingsPath(), "[login]\r\npass=" + sealed.toLatin1() + "\r\n");
+    QVERIFY(WriteFileContents(settingsPath(), "[login]\r\npass=" + sealed.toLatin1() + "\r\n"));
     LoadSettings(settingsPath(), {});
     QCOMPARE(LoginPassword.get(), QStringLiteral("zapečetěné"));
     // Unchanged, it keeps its form.

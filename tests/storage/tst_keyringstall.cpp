@@ -3,10 +3,10 @@
 // keyring up after a bounded wait and carry on with sealed passwords.
 
 #include "core/definitions.h"
-#include "storage/inifile.h"
 #include "storage/passwordstore.h"
 #include "storage/secretkeyring.h"
 #include "storage/settingsfile.h"
+#include "support/testfiles.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -24,16 +24,6 @@ private Q_SLOTS:
     void givesUpAndFallsBackToSealing();
 };
 
-namespace {
-
-QString stored(const QString &path, const char *section)
-{
-    const auto ini = TIniFile::read(path);
-    return ini ? ini->readString(QString::fromLatin1(section), u"pass", QStringLiteral("<none>")) : QString();
-}
-
-} // namespace
-
 void TestKeyringStall::initTestCase()
 {
     QVERIFY(qEnvironmentVariable("HOME").contains(QLatin1String("parcelo-bus.")));
@@ -48,11 +38,8 @@ void TestKeyringStall::givesUpAndFallsBackToSealing()
 {
     QTemporaryDir program;
     const QString path = program.filePath(QStringLiteral("settings.ini"));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[login]\r\nname=jan\r\npass=keyring:login/pass\r\n[proxy]\r\npass=keyring:proxy/pass\r\n");
-    }
+    QVERIFY(WriteFileContents(path, "[login]\r\nname=jan\r\npass=keyring:login/pass\r\n"
+                                    "[proxy]\r\npass=keyring:proxy/pass\r\n"));
 
     QElapsedTimer timer;
     timer.start();
@@ -67,8 +54,8 @@ void TestKeyringStall::givesUpAndFallsBackToSealing()
     timer.restart();
     SaveSettings(path);
     qInfo("save with a stalled keyring: %lld ms", timer.elapsed());
-    QVERIFY(stored(path, "login").startsWith(QLatin1String("sealed:")));
-    QCOMPARE(stored(path, "proxy"), QStringLiteral("keyring:proxy/pass"));
+    QVERIFY(StoredPassword(path, "login").startsWith(QLatin1String("sealed:")));
+    QCOMPARE(StoredPassword(path, "proxy"), QStringLiteral("keyring:proxy/pass"));
 
     // The threads given up on end by themselves, touching nothing freed.
     QTRY_VERIFY_WITH_TIMEOUT(TSecretKeyring::abandonedCalls() == 0, 60000);

@@ -8,6 +8,7 @@
 #include "storage/passwordstore.h"
 #include "storage/sealedbox.h"
 #include "storage/settingsfile.h"
+#include "support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,19 +54,6 @@ private:
 };
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
 
 int modeOf(const QString &path)
 {
@@ -129,8 +117,7 @@ QString TestPasswordStore::keyFile() const
 
 QString TestPasswordStore::stored(const char *section) const
 {
-    const auto ini = TIniFile::read(settingsPath());
-    return ini ? ini->readString(QString::fromLatin1(section), u"pass", QStringLiteral("<none>")) : QString();
+    return StoredPassword(settingsPath(), section);
 }
 
 void TestPasswordStore::freshRun()
@@ -143,14 +130,14 @@ void TestPasswordStore::freshRun()
 void TestPasswordStore::plainPasswordsAreSealedAtTheNextSave()
 {
     QFile::remove(keyFile());
-    writeFile(settingsPath(), "[login]\r\nname=jan\r\npass=tajne\r\n[proxy]\r\npass= mezera \r\n");
+    QVERIFY(WriteFileContents(settingsPath(), "[login]\r\nname=jan\r\npass=tajne\r\n[proxy]\r\npass= mezera \r\n"));
     load();
     QCOMPARE(LoginPassword.get(), QStringLiteral("tajne"));
     QCOMPARE(ProxyPassword.get(), QStringLiteral("mezera"));
     QVERIFY(!QFile::exists(keyFile()));
 
     SaveSettings(settingsPath());
-    const QByteArray saved = contents(settingsPath());
+    const QByteArray saved = FileContents(settingsPath());
     QVERIFY(!saved.contains("tajne"));
     QVERIFY(!saved.contains("mezera"));
     for (const char *section : {"login", "proxy"}) {
@@ -184,15 +171,15 @@ void TestPasswordStore::keyFileIsPrivateAndShared()
     QVERIFY(stored("login") != stored("proxy"));
 
     // A second program folder uses the same key.
-    const QByteArray key = contents(keyFile());
+    const QByteArray key = FileContents(keyFile());
     QTemporaryDir other;
     const QString otherSettings = other.filePath(QStringLiteral("settings.ini"));
-    writeFile(otherSettings, "[login]\r\npass=" + stored("login").toLatin1() + "\r\n");
+    QVERIFY(WriteFileContents(otherSettings, "[login]\r\npass=" + stored("login").toLatin1() + "\r\n"));
     ResetProgramState();
     PasswordStore().clear();
     LoadSettings(otherSettings, {});
     QCOMPARE(LoginPassword.get(), QStringLiteral("same"));
-    QCOMPARE(contents(keyFile()), key);
+    QCOMPARE(FileContents(keyFile()), key);
 
     // Two starts making the key at the same moment end up with one key that
     // opens what either sealed.
@@ -234,7 +221,7 @@ void TestPasswordStore::unopenableFormsReadEmptyAndStay()
     QFETCH(bool, dropKey);
     if (dropKey)
         QFile::remove(keyFile());
-    writeFile(settingsPath(), "[login]\r\nname=jan\r\npass=" + form.toLatin1() + "\r\n[proxy]\r\npass=plain\r\n");
+    QVERIFY(WriteFileContents(settingsPath(), "[login]\r\nname=jan\r\npass=" + form.toLatin1() + "\r\n[proxy]\r\npass=plain\r\n"));
     load();
     QCOMPARE(LoginName.get(), QStringLiteral("jan"));
     QCOMPARE(LoginPassword.get(), QString());
@@ -252,7 +239,7 @@ void TestPasswordStore::unopenableFormsReadEmptyAndStay()
 void TestPasswordStore::enteredPasswordReplacesTheStoredForm()
 {
     // Unopenable, and the user types a new password.
-    writeFile(settingsPath(), "[login]\r\npass=keyring:login/pass\r\n[proxy]\r\npass=keyring:proxy/pass\r\n");
+    QVERIFY(WriteFileContents(settingsPath(), "[login]\r\npass=keyring:login/pass\r\n[proxy]\r\npass=keyring:proxy/pass\r\n"));
     load();
     LoginPassword.set(QStringLiteral("nove"));
     PasswordStore().passwordEntered(PasswordKey::Login);
@@ -279,7 +266,7 @@ void TestPasswordStore::enteredPasswordReplacesTheStoredForm()
 void TestPasswordStore::passwordSetInMemoryIsNotLost()
 {
     // Whoever changes the password in memory, the save stores what is in force.
-    writeFile(settingsPath(), "[login]\r\npass=keyring:login/pass\r\n");
+    QVERIFY(WriteFileContents(settingsPath(), "[login]\r\npass=keyring:login/pass\r\n"));
     load();
     LoginPassword.set(QStringLiteral("od jinud"));
     SaveSettings(settingsPath());
@@ -297,7 +284,7 @@ void TestPasswordStore::unusableKeyIsReplaced()
     LoginPassword.set(QStringLiteral("stare"));
     SaveSettings(settingsPath());
     const QString oldForm = stored("login");
-    writeFile(keyFile(), "short");
+    QVERIFY(WriteFileContents(keyFile(), "short"));
 
     freshRun();
     QCOMPARE(LoginPassword.get(), QString());
@@ -317,11 +304,11 @@ void TestPasswordStore::noKeyFileMeansNoSave()
     // the clear, and the settings file stays as it was.
     QTemporaryDir scratch;
     const QString blocker = scratch.filePath(QStringLiteral("data"));
-    writeFile(blocker, "a plain file where the data folder should be");
+    QVERIFY(WriteFileContents(blocker, "a plain file where the data folder should be"));
     const QByteArray home = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
     const QByteArray before = "[mine]\r\nkeep=1\r\n";
-    writeFile(settingsPath(), before);
+    QVERIFY(WriteFileContents(settingsPath(), before));
     LoginPassword.set(QStringLiteral("tajne"));
     QString error;
     try {
@@ -332,12 +319,12 @@ void TestPasswordStore::noKeyFileMeansNoSave()
     qputenv("XDG_DATA_HOME", home);
     QCOMPARE(error, QStringLiteral("Unable to write to ") + blocker + QLatin1Char('/')
                  + QCoreApplication::applicationName() + QStringLiteral("/secret.key"));
-    QCOMPARE(contents(settingsPath()), before);
+    QCOMPARE(FileContents(settingsPath()), before);
 }
 
 void TestPasswordStore::passwordsNeverReachTheLogOrOutput()
 {
-    writeFile(settingsPath(), "[login]\r\npass=plain-secret-1\r\n[proxy]\r\npass=keyring:proxy/pass\r\n");
+    QVERIFY(WriteFileContents(settingsPath(), "[login]\r\npass=plain-secret-1\r\n[proxy]\r\npass=keyring:proxy/pass\r\n"));
     const QByteArray output = outputOf([this] {
         load();
         ProxyPassword.set(QStringLiteral("entered-secret-2"));
@@ -349,7 +336,7 @@ void TestPasswordStore::passwordsNeverReachTheLogOrOutput()
     QCOMPARE(ProxyPassword.get(), QStringLiteral("entered-secret-2"));
     for (const char *secret : {"plain-secret-1", "entered-secret-2"})
         QVERIFY2(!output.contains(secret), output.constData());
-    const QByteArray saved = contents(settingsPath());
+    const QByteArray saved = FileContents(settingsPath());
     for (const char *secret : {"plain-secret-1", "entered-secret-2"})
         QVERIFY(!saved.contains(secret));
 }

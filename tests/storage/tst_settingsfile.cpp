@@ -5,6 +5,7 @@
 #include "core/ioerror.h"
 #include "storage/passwordstore.h"
 #include "storage/settingsfile.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,19 +38,6 @@ private:
 };
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
 
 // One setting as text, by its file key.
 QString setting(const QString &name)
@@ -106,7 +94,7 @@ void TestSettingsFile::defaultsWithoutAFile()
     QCOMPARE(MaxBaud.load(), 0);
 
     SaveSettings(path());
-    QCOMPARE(contents(path()), DefaultFile);
+    QCOMPARE(FileContents(path()), DefaultFile);
     // Empty passwords need no key.
     QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                            + QStringLiteral("/secret.key")));
@@ -114,7 +102,7 @@ void TestSettingsFile::defaultsWithoutAFile()
 
 void TestSettingsFile::loadsInOrder()
 {
-    writeFile(path(), "[global]\r\nautostart=1\r\nlanguage=en\r\n[login]\r\nname=jan\r\n");
+    QVERIFY(WriteFileContents(path(), "[global]\r\nautostart=1\r\nlanguage=en\r\n[login]\r\nname=jan\r\n"));
     LoginName.set(QStringLiteral("before"));
     struct Seen
     {
@@ -138,7 +126,7 @@ void TestSettingsFile::loadsInOrder()
     QCOMPARE(LoginName.get(), QStringLiteral("jan"));
 
     // Without autostart the switch goes off.
-    writeFile(path(), "[global]\r\nautostart=0\r\n");
+    QVERIFY(WriteFileContents(path(), "[global]\r\nautostart=0\r\n"));
     UploadSwitch = true;
     LoadSettings(path(), {});
     QVERIFY(!UploadSwitch);
@@ -183,7 +171,7 @@ void TestSettingsFile::readsValues()
     QFETCH(QString, setting);
     QFETCH(QString, expected);
     MaxBaud = 77;
-    writeFile(path(), file);
+    QVERIFY(WriteFileContents(path(), file));
     LoadSettings(path(), {});
     QCOMPARE(::setting(setting), expected);
 }
@@ -201,7 +189,7 @@ void TestSettingsFile::savedValuesLoadAgain()
     ProxyPassword.set(QStringLiteral("p=ss;#"));
     MaxBaud = 2048;
     SaveSettings(path());
-    const QByteArray saved = contents(path());
+    const QByteArray saved = FileContents(path());
     QVERIFY(!saved.contains("heslo s mezerou"));
     QVERIFY(!saved.contains("p=ss;#"));
 
@@ -222,25 +210,25 @@ void TestSettingsFile::savedValuesLoadAgain()
 
     // A second save of what was loaded changes nothing.
     SaveSettings(path());
-    QCOMPARE(contents(path()), saved);
+    QCOMPARE(FileContents(path()), saved);
 }
 
 void TestSettingsFile::keepsEverythingElse()
 {
-    writeFile(path(), "; written by hand\n"
-                      "orphan=1\n"
-                      "[Global]\n"
-                      "AutoStart = 1\n"
-                      "theme=dark\n"
-                      "\n"
-                      "[plugins]\n"
-                      "autostart=7\n"
-                      "; keep me\n"
-                      "[LOGIN]\n"
-                      "Name=jan\n"
-                      "name=duplicate\n"
-                      "[proxy]\n"
-                      "port=0x50");
+    QVERIFY(WriteFileContents(path(), "; written by hand\n"
+                                            "orphan=1\n"
+                                            "[Global]\n"
+                                            "AutoStart = 1\n"
+                                            "theme=dark\n"
+                                            "\n"
+                                            "[plugins]\n"
+                                            "autostart=7\n"
+                                            "; keep me\n"
+                                            "[LOGIN]\n"
+                                            "Name=jan\n"
+                                            "name=duplicate\n"
+                                            "[proxy]\n"
+                                            "port=0x50"));
     LoadSettings(path(), {});
     QVERIFY(AutoStart);
     QCOMPARE(ProxyPort.load(), 80);
@@ -248,7 +236,7 @@ void TestSettingsFile::keepsEverythingElse()
     MaxBaud = 16;
     SaveSettings(path());
     // Keys the file lacks go after the last key of their section.
-    QCOMPARE(contents(path()), QByteArray("; written by hand\r\n"
+    QCOMPARE(FileContents(path()), QByteArray("; written by hand\r\n"
                                           "orphan=1\r\n"
                                           "[Global]\r\n"
                                           "AutoStart=1\r\n"
@@ -281,7 +269,7 @@ void TestSettingsFile::anyBytesLoadAndSurvive()
     noise.replace("\r", "");
     noise.replace('[', '(');
     noise.append('x'); // ends inside a line
-    writeFile(path(), noise);
+    QVERIFY(WriteFileContents(path(), noise));
 
     LoadSettings(path(), {});
     QVERIFY(!AutoStart);
@@ -290,7 +278,7 @@ void TestSettingsFile::anyBytesLoadAndSurvive()
 
     QByteArray kept = noise;
     kept.replace("\n", "\r\n");
-    QCOMPARE(contents(path()), kept + "\r\n\r\n" + DefaultFile);
+    QCOMPARE(FileContents(path()), kept + "\r\n\r\n" + DefaultFile);
 }
 
 void TestSettingsFile::failedSaveNamesThePath_data()
@@ -308,7 +296,7 @@ void TestSettingsFile::failedSaveNamesThePath()
     QString target = scratch.filePath(QStringLiteral("program/settings.ini"));
     QByteArray before;
     if (layout == QLatin1String("file")) {
-        writeFile(scratch.filePath(QStringLiteral("program")), "not a folder");
+        QVERIFY(WriteFileContents(scratch.filePath(QStringLiteral("program")), "not a folder"));
     } else if (layout == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(target));
     } else {
@@ -316,7 +304,7 @@ void TestSettingsFile::failedSaveNamesThePath()
             QSKIP("root writes into read-only folders");
         QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("program"))));
         before = "[mine]\r\nkeep=1\r\n";
-        writeFile(target, before);
+        QVERIFY(WriteFileContents(target, before));
         QFile::setPermissions(scratch.filePath(QStringLiteral("program")), QFile::ReadOwner | QFile::ExeOwner);
     }
     LoginName.set(QStringLiteral("jan"));
@@ -329,7 +317,7 @@ void TestSettingsFile::failedSaveNamesThePath()
     if (layout == QLatin1String("read-only")) {
         QFile::setPermissions(scratch.filePath(QStringLiteral("program")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(contents(target), before);
+        QCOMPARE(FileContents(target), before);
     }
 }
 

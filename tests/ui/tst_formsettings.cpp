@@ -2,10 +2,10 @@
 // in a throwaway home without a session bus (support/session-bus.sh none).
 
 #include "core/definitions.h"
-#include "storage/inifile.h"
 #include "storage/passwordstore.h"
 #include "storage/settingsfile.h"
 #include "support/dialoganswerer.h"
+#include "support/testfiles.h"
 #include "ui/formsettings.h"
 #include "ui/mainform.h"
 
@@ -486,15 +486,9 @@ void TestFormSettings::passwordEntryReachesTheStore()
     // A stored form this run cannot open: the field shows nothing.
     QTemporaryDir program;
     const QString path = program.filePath(QStringLiteral("settings.ini"));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[login]\r\nname=jan\r\npass=keyring:login/pass\r\n");
-    }
+    QVERIFY(WriteFileContents(path, "[login]\r\nname=jan\r\npass=keyring:login/pass\r\n"));
     LoadSettings(path, {});
-    auto storedLogin = [&path] {
-        return TIniFile::read(path).value_or(TIniFile{}).readString(u"login", u"pass", QStringLiteral("<none>"));
-    };
+    auto storedLogin = [&path] { return StoredPassword(path, "login"); };
 
     // Confirmed without touching the password: the stored form stays.
     QString shown = QStringLiteral("<not shown>");

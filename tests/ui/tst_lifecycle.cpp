@@ -1,5 +1,7 @@
 // Runs the real program offscreen and ends it as a session would.
 
+#include "support/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,12 +27,6 @@ bool catches(qint64 pid, int signalNumber)
         }
     }
     return false;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // The program's own files; anything else in its folder is left over.
@@ -109,7 +105,7 @@ void TestLifecycle::endsCleanlyOnSessionSignals()
     // The settings were loaded (none there), so they are written with every
     // key at its default.
     const QString programFolder = home.filePath(QStringLiteral("program"));
-    QCOMPARE(contents(programFolder + QStringLiteral("/settings.ini")),
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/settings.ini")),
              QByteArray("[global]\r\nautostart=0\r\nlanguage=\r\n\r\n"
                         "[login]\r\nname=\r\npass=\r\n\r\n"
                         "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n"
@@ -125,28 +121,25 @@ void TestLifecycle::keepsWhatTheSettingsFileHolds()
     QVERIFY(home.isValid());
     const QString programFolder = home.filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(programFolder));
-    {
-        QFile settings(programFolder + QStringLiteral("/settings.ini"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("; written by hand\n"
-                       "[Global]\n"
-                       "AutoStart=0\n"
-                       "Language=en\n"
-                       "\n"
-                       "[extra]\n"
-                       "key=value with  spaces\n"
-                       "\xff\xfe not text\n"
-                       "[login]\n"
-                       "name=jan\n"
-                       "pass=plain-old-password\n"
-                       "[proxy]\n"
-                       "port=0x50");
-    }
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/settings.ini"),
+                              "; written by hand\n"
+                              "[Global]\n"
+                              "AutoStart=0\n"
+                              "Language=en\n"
+                              "\n"
+                              "[extra]\n"
+                              "key=value with  spaces\n"
+                              "\xff\xfe not text\n"
+                              "[login]\n"
+                              "name=jan\n"
+                              "pass=plain-old-password\n"
+                              "[proxy]\n"
+                              "port=0x50"));
     runAndEnd(home, SIGTERM);
     if (QTest::currentTestFailed())
         return;
 
-    QByteArray saved = contents(programFolder + QStringLiteral("/settings.ini"));
+    QByteArray saved = FileContents(programFolder + QStringLiteral("/settings.ini"));
     QVERIFY(!saved.contains("plain-old-password"));
     // The sealed form differs each time; everything else is exact.
     const QString text = QString::fromLatin1(saved).replace(
