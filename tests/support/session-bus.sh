@@ -22,9 +22,19 @@ unset DISPLAY WAYLAND_DISPLAY
 status=0
 case $mode in
 keyring)
-    dbus-run-session -- sh -c \
-        'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' sh "$@" \
-        || status=$?
+    # The daemon answers --unlock before it owns its bus name: wait for the
+    # name (at most about 10 s), so the test never starts a second one.
+    dbus-run-session -- sh -c '
+        printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1
+        tries=0
+        until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+                grep -q "boolean true"; do
+            tries=$((tries + 1))
+            [ "$tries" -lt 200 ] || { echo "session-bus.sh: no secrets service" >&2; exit 1; }
+            sleep 0.05
+        done
+        exec "$@"' sh "$@" || status=$?
     ;;
 stalled-keyring)
     mkdir "$scratch/services"
