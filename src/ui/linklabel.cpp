@@ -22,10 +22,16 @@ void LinkLabel::setAddress(const QUrl &address)
     setAccessibleDescription(address.toString());
 }
 
+void LinkLabel::setAlwaysUnderlined(bool on)
+{
+    alwaysUnderlined = on;
+    setUnderlined(on);
+}
+
 void LinkLabel::setUnderlined(bool on)
 {
     QFont f = font();
-    f.setUnderline(on);
+    f.setUnderline(on || alwaysUnderlined);
     setFont(f);
 }
 

@@ -15,6 +15,8 @@ public:
     explicit LinkLabel(QWidget *parent = nullptr);
 
     void setAddress(const QUrl &address);
+    // Underlined all the time, not only under the pointer.
+    void setAlwaysUnderlined(bool on);
     QUrl address() const { return target; }
 
 Q_SIGNALS:
@@ -32,4 +34,5 @@ private:
     void setUnderlined(bool on);
 
     QUrl target;
+    bool alwaysUnderlined = false;
 };

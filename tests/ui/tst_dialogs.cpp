@@ -3,6 +3,7 @@
 #include "support/dialoganswerer.h"
 #include "ui/aboutbox.h"
 #include "ui/forminfo.h"
+#include "ui/formupdate.h"
 #include "ui/linklabel.h"
 #include "ui/webaddress.h"
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void aboutBoxShowsVersionAndOpensItsLinks();
     void onlyWebAddressesAreOpened_data();
     void onlyWebAddressesAreOpened();
+    void updateWindowShowsTheNews();
 
 private:
     UrlRecorder recorder;
@@ -205,6 +207,39 @@ void TestDialogs::onlyWebAddressesAreOpened()
     QFETCH(bool, opened);
     QCOMPARE(OpenWebAddress(QUrl(address)), opened);
     QCOMPARE(recorder.opened.size(), opened ? 1 : 0);
+}
+
+void TestDialogs::updateWindowShowsTheNews()
+{
+    TFormUpdate window;
+    window.Fill(QStringLiteral("1.1.1.122"), QStringLiteral("1.2"), {"1.2", "A", "B", "<b>C</b>"},
+                QStringLiteral("http://127.0.0.1:9/Parcelo_Uploader-linux.tar.gz"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Parcelo Uploader - Aktualizace"));
+    QCOMPARE(window.size(), QSize(373, 311));
+    auto *current = window.findChild<QLabel *>(QStringLiteral("LabelCurrent"));
+    auto *fresh = window.findChild<QLabel *>(QStringLiteral("LabelNew"));
+    QCOMPARE(current->text(), QStringLiteral("Používáte verzi 1.1.1.122. Je k dispozici nová verze"));
+    QCOMPARE(fresh->text(), QStringLiteral("1.2"));
+    QCOMPARE(fresh->textFormat(), Qt::PlainText);
+    QCOMPARE(fresh->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(fresh->font().bold());
+    for (QLabel *label : {current, fresh})
+        QCOMPARE(label->x(), (373 - label->width()) / 2);
+    QCOMPARE(current->y(), 24);
+    QCOMPARE(fresh->y(), 40);
+    // News as plain text, never markup from the server.
+    QCOMPARE(window.findChild<QPlainTextEdit *>(QStringLiteral("MemoNews"))->toPlainText(),
+             QStringLiteral("A\n\nB\n\n<b>C</b>"));
+    QVERIFY(window.findChild<QPlainTextEdit *>(QStringLiteral("MemoNews"))->isReadOnly());
+    auto *link = window.findChild<LinkLabel *>(QStringLiteral("LinkUpdateURL"));
+    QCOMPARE(link->text(), QStringLiteral("Stáhnout novou verzi"));
+    QVERIFY(link->font().bold() && link->font().underline());
+    QCOMPARE(link->pos(), QPoint(126, 6));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/Parcelo_Uploader-linux.tar.gz"))});
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("ButtonCancel"))->text(), QStringLiteral("Zavřít"));
 }
 
 QTEST_MAIN(TestDialogs)
