@@ -3,6 +3,7 @@
 #include "checks/version.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
+#include "core/languageswitch.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
 #include "core/queuemodel.h"
@@ -635,6 +636,7 @@ void TMainForm::ApplyLanguage(const QString &code)
     else
         ActionLangSystem->setChecked(true);
 
+    SwitchLanguage(code);
     retranslateUi();
     PrepareViews();
 }
