@@ -3,9 +3,9 @@
 #include "core/definitions.h"
 #include "core/translate.h"
 #include "ui/integeredit.h"
+#include "ui/linklabel.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -61,16 +61,11 @@ void TFormSettings::FormCreate()
     LabelUser = labelFor(LabeledEditUser, "LabelUser");
     LabeledEditPassword = passwordField(GroupBoxLogin, "LabeledEditPassword");
     LabelPassword = labelFor(LabeledEditPassword, "LabelPassword");
-    // A flat button drawn as a link: reachable by the keyboard, read as a
-    // button by screen readers, its text always plain.
-    LinkRegURL = named(new QPushButton(GroupBoxLogin), "LinkRegURL");
-    LinkRegURL->setFlat(true);
-    LinkRegURL->setAutoDefault(false);
-    LinkRegURL->setCursor(Qt::PointingHandCursor);
-    LinkRegURL->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none;"
-                                             " padding: 0; text-align: left; }"
-                                             "QPushButton:hover { color: #0060ff; }"));
-    connect(LinkRegURL, &QPushButton::clicked, this, &TFormSettings::LinkRegURLClick);
+    LinkRegURL = named(new LinkLabel(GroupBoxLogin), "LinkRegURL");
+    LinkRegURL->setAlwaysUnderlined(true);
+    // A click opens the page in the browser; the result is not looked at,
+    // and the dialog stays open.
+    LinkRegURL->setAddress(QUrl(QStringLiteral("http://") + ApiHost() + QStringLiteral("/registrace/")));
 
     auto *login = new QGridLayout(GroupBoxLogin);
     login->addWidget(LabelUser, 0, 0);
@@ -221,12 +216,6 @@ void TFormSettings::CheckBoxProxyClick()
 void TFormSettings::FormActivate()
 {
     setProxyItems();
-}
-
-void TFormSettings::LinkRegURLClick()
-{
-    // The result is not looked at; the dialog stays open.
-    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + ApiHost() + QStringLiteral("/registrace/")));
 }
 
 void TFormSettings::changeEvent(QEvent *event)

@@ -8,6 +8,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class LinkLabel;
 class TIntegerEdit;
 
 // What the settings dialog shows, as the user sees it: texts, the two
@@ -57,14 +58,13 @@ private:
     void retranslateUi();
     void CheckBoxProxyClick();
     void FormActivate();
-    void LinkRegURLClick();
 
     QGroupBox *GroupBoxLogin = nullptr;
     QLabel *LabelUser = nullptr;
     QLineEdit *LabeledEditUser = nullptr;
     QLabel *LabelPassword = nullptr;
     QLineEdit *LabeledEditPassword = nullptr;
-    QPushButton *LinkRegURL = nullptr;
+    LinkLabel *LinkRegURL = nullptr;
     QGroupBox *GroupBoxParams = nullptr;
     QCheckBox *CheckBoxAutoStart = nullptr;
     QCheckBox *CheckBoxProxy = nullptr;

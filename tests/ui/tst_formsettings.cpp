@@ -252,15 +252,21 @@ void TestFormSettings::controlRules()
         QVERIFY(field(&dialog, name)->alignment() & Qt::AlignRight);
     QCOMPARE(field(&dialog, "EditProxyPort")->maxLength(), 5);
 
-    // "Hotovo" is the default and the only button; the link is no default.
+    // "Hotovo" is the default and the only button: no cancel.
     QVERIFY(child<QPushButton>(&dialog, "ButtonOK")->isDefault());
-    QVERIFY(!child<QPushButton>(&dialog, "LinkRegURL")->autoDefault());
     QStringList buttons;
-    for (QPushButton *button : dialog.findChildren<QPushButton *>())
-        buttons << button->objectName();
-    buttons.sort();
-    QCOMPARE(buttons, (QStringList{"ButtonOK", "LinkRegURL"}));
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        if (!qobject_cast<QCheckBox *>(button))
+            buttons << button->objectName();
+    QCOMPARE(buttons, QStringList{"ButtonOK"});
     QVERIFY(!dialog.findChild<QDialogButtonBox *>());
+
+    // The link: plain text, blue and underlined, reachable by the keyboard.
+    auto *link = child<QLabel>(&dialog, "LinkRegURL");
+    QCOMPARE(link->textFormat(), Qt::PlainText);
+    QVERIFY(link->font().underline());
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(link->focusPolicy() & Qt::TabFocus);
 }
 
 void TestFormSettings::showsTheSettings()
@@ -471,7 +477,7 @@ void TestFormSettings::registrationLinkOpensThePage()
     bool stillOpen = false;
     DialogAnswerer answers;
     answers.then([&](QDialog *dialog) {
-        QTest::mouseClick(child<QPushButton>(dialog, "LinkRegURL"), Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>(dialog, "LinkRegURL"), Qt::LeftButton);
         stillOpen = dialog->isVisible() && dialog->result() == 0;
         closeBox(dialog);
     });
