@@ -3,14 +3,18 @@
 #include "checks/version.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
+#include "core/languageswitch.h"
 #include "core/logindwatcher.h"
+#include "core/programfolder.h"
 #include "core/queuemodel.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
+#include "storage/settingsfile.h"
 #include "ui/actionicons.h"
 #include "ui/dialogrunner.h"
 #include "ui/messageboxes.h"
+#include "ui/settingsexchange.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -199,6 +203,7 @@ void TMainForm::createActions()
 
     connect(FileExit, &QAction::triggered, this, &QWidget::close);
     connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);
+    connect(ActionSetup, &QAction::triggered, this, &TMainForm::ActionSetupExecute);
 }
 
 void TMainForm::createMenus()
@@ -397,6 +402,10 @@ void TMainForm::FormCreate()
         QueueCount = 0;
         HistoryCount = 0;
 
+        // Applies the stored language and sets the switch from autostart.
+        LoadSettings(ProgramFilePath(SettingsFileName), [this](const QString &code) { ApplyLanguage(code); });
+        settingsLoaded = true;
+
         PrepareViews();
     } catch (const std::exception &failure) {
         Prompt().ShowError(QString::fromStdString(failure.what()));
@@ -456,6 +465,8 @@ void TMainForm::SaveState()
     // Settings, queue and history are saved here in that order, each only
     // once it has been loaded, so a run that never read them cannot
     // overwrite them.
+    if (settingsLoaded)
+        SaveSettings(ProgramFilePath(SettingsFileName));
 }
 
 void TMainForm::TerminationRequested()
@@ -590,6 +601,17 @@ void TMainForm::FocusGridOfPage()
         GridFiles->setFocus();
 }
 
+bool TMainForm::EditSettings()
+{
+    return ExchangeSettings(this);
+}
+
+void TMainForm::ActionSetupExecute()
+{
+    EditSettings();
+    FocusGridOfPage();
+}
+
 void TMainForm::ActionLangExecute(QAction *action)
 {
     QString code;
@@ -614,6 +636,7 @@ void TMainForm::ApplyLanguage(const QString &code)
     else
         ActionLangSystem->setChecked(true);
 
+    SwitchLanguage(code);
     retranslateUi();
     PrepareViews();
 }

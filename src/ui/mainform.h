@@ -46,6 +46,10 @@ public:
     void ToggleTransfer();
     void ApplyLanguage(const QString &code);
 
+    // The settings dialog, filled from the settings and copied back on OK;
+    // true when it ended with OK. User-interface thread only.
+    bool EditSettings();
+
     // The exit status the process should end with.
     int exitStatus() const noexcept { return processExitStatus; }
 
@@ -81,6 +85,7 @@ private:
     void RunPendingTermination();
 
     void ActionLangExecute(QAction *action);
+    void ActionSetupExecute();
     void FocusGridOfPage();
 
     int currentQueueRow() const;
@@ -133,6 +138,7 @@ private:
     LogindWatcher *logindWatcher = nullptr;
 
     bool viewsPrepared = false;
+    bool settingsLoaded = false;
     bool createFinished = false;
     bool terminationPending = false;
     bool closeDone = false;

@@ -1,0 +1,32 @@
+#pragma once
+
+// Small file helpers of the storage and settings tests.
+
+#include "storage/inifile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// The whole file, or "<missing>".
+inline QByteArray FileContents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Replaces the file with the bytes; false when it cannot.
+inline bool WriteFileContents(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// The stored form of a password in a settings file: section "login" or
+// "proxy", key "pass"; "<none>" when the key is missing.
+inline QString StoredPassword(const QString &settingsPath, const char *section)
+{
+    return TIniFile::read(settingsPath)
+        .value_or(TIniFile{})
+        .readString(QString::fromLatin1(section), u"pass", QStringLiteral("<none>"));
+}
