@@ -14,7 +14,7 @@ class IUploadEvents;
 class TServiceProtocol
 {
 public:
-    // apiHost is the service's host with an optional ":port".
+    // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
     explicit TServiceProtocol(IUploadEvents &events, QString apiHost = {});
     TServiceProtocol(const TServiceProtocol &) = delete;
     TServiceProtocol &operator=(const TServiceProtocol &) = delete;

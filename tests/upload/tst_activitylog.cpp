@@ -1,5 +1,6 @@
 #include "core/datetimetext.h"
 #include "core/ioerror.h"
+#include "support/testfiles.h"
 #include "upload/activitylog.h"
 
 #include <QDir>
@@ -21,12 +22,6 @@ private Q_SLOTS:
     void failureThrowsAndReleasesTheLock_data();
     void failureThrowsAndReleasesTheLock();
 };
-
-static QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // The entry as it must be written at one of two moments (the clock may
 // pass a second boundary during the call).
@@ -58,7 +53,7 @@ void TestActivityLog::entryLayout()
     AppendLogEntry(path, tag, text);
     const QString after = DateTimeText();
 
-    const QByteArray written = contents(path);
+    const QByteArray written = FileContents(path);
     QVERIFY2(isEntry(written, before, after, tag, text), written.constData());
 }
 
@@ -69,7 +64,7 @@ void TestActivityLog::createsThenAppends()
 
     AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("first"));
     AppendLogEntry(path, QStringLiteral("cmdline"), QStringLiteral("second"));
-    QList<QByteArray> lines = contents(path).split('\n');
+    QList<QByteArray> lines = FileContents(path).split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].endsWith(" \"upload\" >first\r"));
     QVERIFY(lines[1].endsWith(" \"cmdline\" >second\r"));
@@ -78,7 +73,7 @@ void TestActivityLog::createsThenAppends()
     // Another program moved the file away: the next entry starts a new one.
     QVERIFY(QFile::remove(path));
     AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("third"));
-    lines = contents(path).split('\n');
+    lines = FileContents(path).split('\n');
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].endsWith(" \"upload\" >third\r"));
 
@@ -88,8 +83,8 @@ void TestActivityLog::createsThenAppends()
     old.write("from an earlier run\r\n");
     old.close();
     AppendLogEntry(old.fileName(), QStringLiteral("upload"), QStringLiteral("x"));
-    QVERIFY(contents(old.fileName()).startsWith("from an earlier run\r\n"));
-    QVERIFY(contents(old.fileName()).endsWith(" \"upload\" >x\r\n"));
+    QVERIFY(FileContents(old.fileName()).startsWith("from an earlier run\r\n"));
+    QVERIFY(FileContents(old.fileName()).endsWith(" \"upload\" >x\r\n"));
 }
 
 void TestActivityLog::emptyPathWritesNothing()
@@ -132,7 +127,7 @@ void TestActivityLog::failureThrowsAndReleasesTheLock()
     const QString good = dir.filePath(QStringLiteral("good.log"));
     std::thread other([&] { AppendLogEntry(good, QStringLiteral("upload"), QStringLiteral("after")); });
     other.join();
-    QVERIFY(contents(good).endsWith(" \"upload\" >after\r\n"));
+    QVERIFY(FileContents(good).endsWith(" \"upload\" >after\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestActivityLog)

@@ -8,6 +8,7 @@
 #include "support/freeport.h"
 #include "support/randombytes.h"
 #include "support/standin.h"
+#include "support/testfiles.h"
 #include "upload/serviceprotocol.h"
 #include "upload/transfererror.h"
 
@@ -30,12 +31,6 @@ enum class FileKind { Small, Large, Missing, Folder, Unreadable };
 enum class Act { Nothing, StopAtFirstSend, StopWhileCapped, StopAtResultPage, TruncateAtFirstSend, LiftCapAtFirstSend };
 enum class Peer { StandIn, ClosedPort };
 
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QString logPath()
 {
@@ -355,7 +350,7 @@ void TestServiceProtocol::uploadOutcomes()
     const QString path = dir.filePath(QStringLiteral("data.bin"));
     const QByteArray bytes = RandomBytes(file == FileKind::Large ? 24 * 1024 * 1024 : 256 * 1024 + 3);
     if (file != FileKind::Missing)
-        QVERIFY(writeFile(path, bytes));
+        QVERIFY(WriteFileContents(path, bytes));
     if (file == FileKind::Missing)
         QVERIFY(!QFile::exists(path));
     if (file == FileKind::Folder) {
@@ -469,7 +464,7 @@ void TestServiceProtocol::partNameAndType()
     // The file is opened by its full path, blanks and all.
     const QString path = dir.filePath(fileName);
     const QByteArray bytes = RandomBytes(4096);
-    QVERIFY(writeFile(path, bytes));
+    QVERIFY(WriteFileContents(path, bytes));
 
     RecordingEvents events;
     TServiceProtocol protocol(events, standIn.host());
@@ -497,7 +492,7 @@ void TestServiceProtocol::requestCarriesSessionAndIdentifiers()
              qPrintable(standIn.error()));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.bin"));
-    QVERIFY(writeFile(path, RandomBytes(1000)));
+    QVERIFY(WriteFileContents(path, RandomBytes(1000)));
 
     RecordingEvents events;
     TServiceProtocol protocol(events, standIn.host());
@@ -536,7 +531,7 @@ void TestServiceProtocol::downloadAddressServesTheFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fotka léto.jpg"));
     const QByteArray bytes = RandomBytes(3 * 1024 * 1024 + 5);
-    QVERIFY(writeFile(path, bytes));
+    QVERIFY(WriteFileContents(path, bytes));
 
     RecordingEvents events;
     TServiceProtocol protocol(events, standIn.host());
@@ -553,7 +548,7 @@ void TestServiceProtocol::failedLogWriteLosesOnlyTheEntry()
     QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo")}), qPrintable(standIn.error()));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.bin"));
-    QVERIFY(writeFile(path, RandomBytes(1000)));
+    QVERIFY(WriteFileContents(path, RandomBytes(1000)));
 
     // A folder where the log should be: every write fails.
     const QString saved = logPath() + QStringLiteral(".saved");
