@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -32,6 +33,12 @@ bool writePortFile(const std::string &path, int port)
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            std::cout << StandInUsage;
+            return 0;
+        }
+    }
     std::string error;
     const auto options = ParseStandInOptions(argc, argv, error);
     if (!options) {
