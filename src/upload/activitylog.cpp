@@ -1,0 +1,32 @@
+#include "upload/activitylog.h"
+
+#include "core/datetimetext.h"
+#include "core/definitions.h"
+#include "core/format.h"
+#include "core/ioerror.h"
+#include "core/translate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
+{
+    if (filePath.isEmpty())
+        return;
+
+    LockHold hold(LogLock);
+    const QByteArray entry =
+        (DateTimeText() + QStringLiteral(" \"") + tag + QStringLiteral("\" >") + text + QStringLiteral("\r\n"))
+            .toUtf8();
+
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    QFile file(filePath);
+    // Unbuffered: the entry goes to the file in one write at its end.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
+                   && file.write(entry) == entry.size() && file.flush();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written)
+        throw IoError(Format(Tr("Unable to write to %s"), {filePath}));
+}

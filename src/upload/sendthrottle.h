@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+// The sending-speed cap: a token bucket asked before every block of a request
+// body. It reads MaxBaud (units of 1,024 bits per second, 0 or less: no cap)
+// at every block, so a changed cap applies to the running transfer at once.
+// With no cap it never sleeps; with one it sleeps in slices of at most 20 ms
+// and lets at most 50 ms of the current rate go out in one burst.
+class SendThrottle
+{
+public:
+    // Starts a new body: the bucket is empty.
+    void restart() noexcept;
+
+    // How many of the wanted bytes may go out now (at least 1 when wanted is
+    // not 0), after sleeping as long as the cap needs; 0 when stop() turned
+    // true while it slept.
+    size_t admit(size_t wanted, const std::function<bool()> &stop);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void refill(double rate, Clock::time_point now) noexcept;
+
+    double tokens = 0;
+    double lastRate = 0;
+    Clock::time_point lastRefill{};
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "upload/workevents.h"
+
+class QString;
+
+// The worker's side of an upload: the progress of its requests and the two
+// things an upload has done on the user-interface thread when it ends.
+class IUploadEvents : public IWorkEvents
+{
+public:
+    // The idle texts of the speed, share and time panels.
+    virtual void ResetStatusTexts() = 0;
+    // One history row for the upload that has just ended.
+    virtual void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) = 0;
+};

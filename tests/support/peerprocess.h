@@ -1,0 +1,27 @@
+#pragma once
+
+// The processes that tests start as peers (the stand-in service, tinyproxy).
+
+#include <QProcess>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+
+// The peer gets SIGTERM when the test process ends, even by a crash.
+inline void EndPeerWithTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+// SIGTERM to the peer's process id, SIGKILL if it does not end.
+inline void StopPeer(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}

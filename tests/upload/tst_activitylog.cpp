@@ -1,0 +1,134 @@
+#include "core/datetimetext.h"
+#include "core/ioerror.h"
+#include "support/testfiles.h"
+#include "upload/activitylog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+class TestActivityLog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void entryLayout_data();
+    void entryLayout();
+    void createsThenAppends();
+    void emptyPathWritesNothing();
+    void failureThrowsAndReleasesTheLock_data();
+    void failureThrowsAndReleasesTheLock();
+};
+
+// The entry as it must be written at one of two moments (the clock may
+// pass a second boundary during the call).
+static bool isEntry(const QByteArray &written, const QString &before, const QString &after, const QString &tag,
+                    const QString &text)
+{
+    const QString rest = QStringLiteral(" \"") + tag + QStringLiteral("\" >") + text + QStringLiteral("\r\n");
+    return written == (before + rest).toUtf8() || written == (after + rest).toUtf8();
+}
+
+void TestActivityLog::entryLayout_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("upload") << "upload" << "/home/jana/Fotky/léto 2026.jpg - v pořádku - http://h/soubory/1/x";
+    QTest::newRow("stopped upload ends in a dash") << "upload" << "/tmp/a.bin - ";
+    QTest::newRow("several lines stay as they are") << "cmdline" << "/tmp/a\r\n/tmp/b\r\n";
+    QTest::newRow("empty text") << "cmdline" << "";
+}
+
+void TestActivityLog::entryLayout()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("upload.log"));
+
+    const QString before = DateTimeText();
+    AppendLogEntry(path, tag, text);
+    const QString after = DateTimeText();
+
+    const QByteArray written = FileContents(path);
+    QVERIFY2(isEntry(written, before, after, tag, text), written.constData());
+}
+
+void TestActivityLog::createsThenAppends()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new folder/upload.log"));
+
+    AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("first"));
+    AppendLogEntry(path, QStringLiteral("cmdline"), QStringLiteral("second"));
+    QList<QByteArray> lines = FileContents(path).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].endsWith(" \"upload\" >first\r"));
+    QVERIFY(lines[1].endsWith(" \"cmdline\" >second\r"));
+    QVERIFY(lines[2].isEmpty());
+
+    // Another program moved the file away: the next entry starts a new one.
+    QVERIFY(QFile::remove(path));
+    AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("third"));
+    lines = FileContents(path).split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].endsWith(" \"upload\" >third\r"));
+
+    // What another run left stays in front.
+    QFile old(dir.filePath(QStringLiteral("old.log")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("from an earlier run\r\n");
+    old.close();
+    AppendLogEntry(old.fileName(), QStringLiteral("upload"), QStringLiteral("x"));
+    QVERIFY(FileContents(old.fileName()).startsWith("from an earlier run\r\n"));
+    QVERIFY(FileContents(old.fileName()).endsWith(" \"upload\" >x\r\n"));
+}
+
+void TestActivityLog::emptyPathWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    AppendLogEntry(QString(), QStringLiteral("upload"), QStringLiteral("lost"));
+    const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QDir::setCurrent(previous);
+    QCOMPARE(left, QStringList());
+}
+
+void TestActivityLog::failureThrowsAndReleasesTheLock_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("folder is a plain file") << "blocker/upload.log";
+    QTest::newRow("a folder has the log's name") << "taken";
+}
+
+void TestActivityLog::failureThrowsAndReleasesTheLock()
+{
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken")));
+
+    const QString path = dir.filePath(where);
+    try {
+        AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("lost"));
+        QFAIL("the write should have failed");
+    } catch (const IoError &e) {
+        QVERIFY2(e.text().contains(path), qPrintable(e.text()));
+    }
+
+    // Another thread can still write: the lock was released. (If it were
+    // still held the thread would wait forever and the test time out.)
+    const QString good = dir.filePath(QStringLiteral("good.log"));
+    std::thread other([&] { AppendLogEntry(good, QStringLiteral("upload"), QStringLiteral("after")); });
+    other.join();
+    QVERIFY(FileContents(good).endsWith(" \"upload\" >after\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestActivityLog)
+#include "tst_activitylog.moc"

@@ -1,0 +1,592 @@
+// The login and the upload exchanges against the stand-in service: every
+// way an upload can end, and the login's answers and failures.
+
+#include "core/datetimetext.h"
+#include "core/definitions.h"
+#include "core/programfolder.h"
+#include "recordingevents.h"
+#include "support/freeport.h"
+#include "support/randombytes.h"
+#include "support/standin.h"
+#include "support/testfiles.h"
+#include "upload/serviceprotocol.h"
+#include "upload/transfererror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <unistd.h>
+
+using Direction = IWorkEvents::Direction;
+using Work = RecordingEvents::Work;
+
+namespace {
+
+enum class FileKind { Small, Large, Missing, Folder, Unreadable };
+enum class Act { Nothing, StopAtFirstSend, StopWhileCapped, StopAtResultPage, TruncateAtFirstSend, LiftCapAtFirstSend };
+enum class Peer { StandIn, ClosedPort };
+
+
+QString logPath()
+{
+    return ProgramFilePath(ActivityLogFileName);
+}
+
+qint64 logSize()
+{
+    return QFileInfo(logPath()).size();
+}
+
+QByteArray logSince(qint64 offset)
+{
+    QFile f(logPath());
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+        return {};
+    return f.readAll();
+}
+
+// The entry's text when `written` is one whole "upload" entry written between
+// the two moments; "<bad entry>" otherwise.
+QString uploadEntryText(const QByteArray &written, const QString &before, const QString &after)
+{
+    const QString text = QString::fromUtf8(written);
+    for (const QString &moment : {before, after}) {
+        const QString head = moment + QStringLiteral(" \"upload\" >");
+        if (text.startsWith(head) && text.endsWith(QStringLiteral("\r\n")))
+            return text.mid(head.size()).chopped(2);
+    }
+    return QStringLiteral("<bad entry>");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FileKind)
+Q_DECLARE_METATYPE(Act)
+Q_DECLARE_METATYPE(Peer)
+
+class TestServiceProtocol : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void login_data();
+    void login();
+    void loginFailures_data();
+    void loginFailures();
+
+    void uploadOutcomes_data();
+    void uploadOutcomes();
+    void partNameAndType_data();
+    void partNameAndType();
+    void requestCarriesSessionAndIdentifiers();
+    void downloadAddressServesTheFile();
+    void failedLogWriteLosesOnlyTheEntry();
+    void temporaryIdentifiers();
+
+private:
+    QTemporaryDir home;
+};
+
+void TestServiceProtocol::initTestCase()
+{
+    QVERIFY(home.isValid());
+    qputenv("PARCELO_UPLOADER_HOME", home.path().toUtf8());
+    QCOMPARE(ProgramFolder(), home.path());
+}
+
+void TestServiceProtocol::init()
+{
+    ResetProgramState();
+}
+
+// ---------------------------------------------------------------- login
+
+void TestServiceProtocol::login_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("userId");
+
+    const QStringList demo{QStringLiteral("--account"), QStringLiteral("demo:demo")};
+    QTest::newRow("accepted") << demo << "demo" << "demo" << true << "4700";
+    QTest::newRow("wrong password") << demo << "demo" << "Demo" << false << "";
+    QTest::newRow("refused") << QStringList{QStringLiteral("--refuse-login")} << "demo" << "demo" << false << "";
+    QTest::newRow("ERROR with a line break is an identifier")
+        << QStringList{QStringLiteral("--login-answer"), QStringLiteral("ERROR\r\n")} << "a" << "b" << true
+        << "ERROR\r\n";
+    QTest::newRow("ERROR after a blank is an identifier")
+        << QStringList{QStringLiteral("--login-answer"), QStringLiteral(" ERROR")} << "a" << "b" << true << " ERROR";
+    QTest::newRow("lower-case error is an identifier")
+        << QStringList{QStringLiteral("--login-answer"), QStringLiteral("error")} << "a" << "b" << true << "error";
+    QTest::newRow("empty answer: accepted, still no identifier")
+        << QStringList{QStringLiteral("--login-answer"), QString()} << "a" << "b" << true << "";
+    QTest::newRow("reserved characters reach the service unchanged")
+        << QStringList{QStringLiteral("--account"), QStringLiteral("a&b=c#d e+f:p&=#?% w+")} << "a&b=c#d e+f"
+        << "p&=#?% w+" << true << "4700";
+    QTest::newRow("Czech letters")
+        << QStringList{QStringLiteral("--account"), QStringLiteral("jméno:heslíčko")} << "jméno" << "heslíčko" << true
+        << "4700";
+    QTest::newRow("empty password is tried")
+        << QStringList{QStringLiteral("--account"), QStringLiteral("demo:")} << "demo" << "" << true << "4700";
+}
+
+void TestServiceProtocol::login()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    QFETCH(QString, userId);
+
+    StandIn standIn;
+    QVERIFY2(standIn.start(arguments), qPrintable(standIn.error()));
+    RecordingEvents events;
+    TServiceProtocol protocol(events, standIn.host());
+    UserId.set(QStringLiteral("from an earlier login"));
+    const qint64 logBefore = logSize();
+
+    QCOMPARE(protocol.Login(name, password), accepted);
+    QCOMPARE(UserId.get(), userId);
+    // The login is not logged and reports no upload.
+    QCOMPARE(logSize(), logBefore);
+    QVERIFY(events.rows.isEmpty());
+}
+
+void TestServiceProtocol::loginFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<bool>("breakOff");
+    QTest::addColumn<long>("status");
+
+    QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << false << 0L;
+    QTest::newRow("error status")
+        << QStringList{QStringLiteral("--login-status"), QStringLiteral("500")} << Peer::StandIn << false << 500L;
+    QTest::newRow("not found")
+        << QStringList{QStringLiteral("--login-status"), QStringLiteral("404")} << Peer::StandIn << false << 404L;
+    QTest::newRow("redirect") << QStringList{QStringLiteral("--login-status"), QStringLiteral("302"),
+                                             QStringLiteral("--login-location"), QStringLiteral("/elsewhere")}
+                              << Peer::StandIn << false << 302L;
+    QTest::newRow("200 with a Location")
+        << QStringList{QStringLiteral("--login-location"), QStringLiteral("/elsewhere")} << Peer::StandIn << false
+        << 200L;
+    QTest::newRow("endless answer")
+        << QStringList{QStringLiteral("--login-answer-size"), QStringLiteral("50000000")} << Peer::StandIn << false
+        << 200L;
+    QTest::newRow("broken off") << QStringList{QStringLiteral("--account"), QStringLiteral("demo:x")}
+                                << Peer::StandIn << true << 0L;
+}
+
+void TestServiceProtocol::loginFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Peer, peer);
+    QFETCH(bool, breakOff);
+    QFETCH(long, status);
+
+    StandIn standIn;
+    QString host = QStringLiteral("127.0.0.1:") + QString::number(FreeLocalPort());
+    if (peer == Peer::StandIn) {
+        QVERIFY2(standIn.start(arguments), qPrintable(standIn.error()));
+        host = standIn.host();
+    }
+    RecordingEvents events;
+    events.breakOff = breakOff;
+    TServiceProtocol protocol(events, host);
+    UserId.set(QStringLiteral("from an earlier login"));
+    const QString password = QStringLiteral("tajné&heslo");
+
+    try {
+        protocol.Login(QStringLiteral("demo"), password);
+        QFAIL("the login should have thrown");
+    } catch (const TransferError &e) {
+        QCOMPARE(e.brokenOff(), breakOff);
+        QCOMPARE(e.status(), status);
+        QVERIFY(!e.text().isEmpty());
+        QVERIFY2(!e.text().contains(password) && !e.text().contains(QStringLiteral("tajn")), qPrintable(e.text()));
+        QVERIFY2(!e.text().contains(QStringLiteral("heslo")), qPrintable(e.text()));
+    }
+    QVERIFY(UserId.isEmpty());
+}
+
+// ---------------------------------------------------------------- upload
+
+void TestServiceProtocol::uploadOutcomes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<FileKind>("file");
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<int>("maxBaud");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("withUrl");
+    QTest::addColumn<QString>("logDetail"); // a pattern; URL stands for the download address
+    QTest::addColumn<bool>("stored");
+
+    const QString sent = QStringLiteral("v pořádku");
+    const QString failed = QStringLiteral("chyba přenosu");
+    const QString stopped = QStringLiteral("zastaveno");
+    const QString id = QStringLiteral("4700");
+    const QString sentDetail = QStringLiteral("v pořádku - URL");
+    const QString emptyBrackets = QRegularExpression::escape(QStringLiteral("chyba přenosu ()"));
+    const auto args = [](std::initializer_list<const char *> list) {
+        QStringList out;
+        for (const char *a : list)
+            out << QString::fromUtf8(a);
+        return out;
+    };
+
+    QTest::newRow("sent") << QStringList() << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << sent
+                          << true << true << sentDetail << true;
+    QTest::newRow("sent under a speed cap") << QStringList() << Peer::StandIn << FileKind::Small << id
+                                            << Act::Nothing << 40000 << sent << true << true << sentDetail << true;
+    QTest::newRow("cap lifted while sending") << QStringList() << Peer::StandIn << FileKind::Large << id
+                                              << Act::LiftCapAtFirstSend << 8000 << sent << true << true
+                                              << sentDetail << true;
+    QTest::newRow("200 with a Location is a redirect")
+        << args({"--post-status", "200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << sent
+        << true << true << sentDetail << true;
+    QTest::newRow("200 without a redirect stays in the queue")
+        << args({"--post-200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << failed << false
+        << false << "" << true;
+    QTest::newRow("stopped") << QStringList() << Peer::StandIn << FileKind::Large << id << Act::StopAtFirstSend << 0
+                             << stopped << false << false << "" << false;
+    QTest::newRow("stopped under a speed cap") << QStringList() << Peer::StandIn << FileKind::Large << id
+                                               << Act::StopWhileCapped << 800 << stopped << false << false << ""
+                                               << false;
+    QTest::newRow("stopped while the result page is read")
+        << args({"--slow-result", "30000"}) << Peer::StandIn << FileKind::Small << id << Act::StopAtResultPage << 0
+        << failed << true << false << emptyBrackets << true;
+    QTest::newRow("OK alone") << args({"--result-text", "OK"}) << Peer::StandIn << FileKind::Small << id
+                              << Act::Nothing << 0 << sent << true << false
+                              << QRegularExpression::escape(QStringLiteral("v pořádku - ")) << true;
+    QTest::newRow("OK, blanks and the address")
+        << args({"--result-text", " \r\nOK  http://h/x/ž.txt \r\n"}) << Peer::StandIn << FileKind::Small << id
+        << Act::Nothing << 0 << sent << true << true
+        << QRegularExpression::escape(QStringLiteral("v pořádku - http://h/x/ž.txt")) << true;
+    QTest::newRow("lower-case ok") << args({"--result-text", "ok: http://h/x"}) << Peer::StandIn << FileKind::Small
+                                   << id << Act::Nothing << 0 << failed << true << false
+                                   << QRegularExpression::escape(QStringLiteral("chyba přenosu (ok: http://h/x)"))
+                                   << true;
+    QTest::newRow("garbage answer") << args({"--result-text", "<html><b>Fehler</b></html>\n"}) << Peer::StandIn
+                                    << FileKind::Small << id << Act::Nothing << 0 << failed << true << false
+                                    << QRegularExpression::escape(QStringLiteral(
+                                           "chyba přenosu (<html><b>Fehler</b></html>)"))
+                                    << true;
+    QTest::newRow("binary junk") << args({"--result-junk", "5000"}) << Peer::StandIn << FileKind::Small << id
+                                 << Act::Nothing << 0 << failed << true << false
+                                 << QStringLiteral("(?s)chyba přenosu \\(.+\\)") << true;
+    QTest::newRow("result page far too long")
+        << args({"--result-size", "20000000"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0
+        << failed << true << false << emptyBrackets << true;
+    QTest::newRow("result page missing") << args({"--no-result-page"}) << Peer::StandIn << FileKind::Small << id
+                                         << Act::Nothing << 0 << failed << true << false << emptyBrackets << true;
+    QTest::newRow("Location of 64 KB") << args({"--location-size", "65536"}) << Peer::StandIn << FileKind::Small
+                                       << id << Act::Nothing << 0 << failed << true << false << emptyBrackets
+                                       << true;
+    QTest::newRow("error status without a Location")
+        << args({"--post-status", "500", "--post-no-location"}) << Peer::StandIn << FileKind::Small << id
+        << Act::Nothing << 0 << failed << true << false << emptyBrackets << true;
+    QTest::newRow("service names the fault") << QStringList() << Peer::StandIn << FileKind::Small << "nobody"
+                                             << Act::Nothing << 0 << failed << true << false
+                                             << QRegularExpression::escape(QStringLiteral(
+                                                    "chyba přenosu (ERROR unknown user)"))
+                                             << true;
+    QTest::newRow("connection dropped mid-body")
+        << args({"--drop-after", "300000"}) << Peer::StandIn << FileKind::Large << id << Act::Nothing << 0 << failed
+        << true << false << emptyBrackets << false;
+    QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << FileKind::Small << id << Act::Nothing
+                                    << 0 << failed << true << false << emptyBrackets << false;
+    QTest::newRow("file shrinks while it is sent")
+        << QStringList() << Peer::StandIn << FileKind::Large << id << Act::TruncateAtFirstSend << 0 << failed << true
+        << false << emptyBrackets << false;
+    QTest::newRow("file deleted") << QStringList() << Peer::StandIn << FileKind::Missing << id << Act::Nothing << 0
+                                  << failed << true << false << emptyBrackets << false;
+    QTest::newRow("folder instead of a file") << QStringList() << Peer::StandIn << FileKind::Folder << id
+                                              << Act::Nothing << 0 << failed << true << false << emptyBrackets
+                                              << false;
+    QTest::newRow("file not readable") << QStringList() << Peer::StandIn << FileKind::Unreadable << id
+                                       << Act::Nothing << 0 << failed << true << false << emptyBrackets << false;
+}
+
+void TestServiceProtocol::uploadOutcomes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Peer, peer);
+    QFETCH(FileKind, file);
+    QFETCH(QString, userId);
+    QFETCH(Act, act);
+    QFETCH(int, maxBaud);
+    QFETCH(QString, outcome);
+    QFETCH(bool, done);
+    QFETCH(bool, withUrl);
+    QFETCH(QString, logDetail);
+    QFETCH(bool, stored);
+
+    if (file == FileKind::Unreadable && ::geteuid() == 0)
+        QSKIP("root reads every file");
+
+    StandIn standIn;
+    QString host = QStringLiteral("127.0.0.1:") + QString::number(FreeLocalPort());
+    if (peer == Peer::StandIn) {
+        QVERIFY2(standIn.start(QStringList{QStringLiteral("--account"), QStringLiteral("demo:demo")} + arguments),
+                 qPrintable(standIn.error()));
+        host = standIn.host();
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    const QByteArray bytes = RandomBytes(file == FileKind::Large ? 24 * 1024 * 1024 : 256 * 1024 + 3);
+    if (file != FileKind::Missing)
+        QVERIFY(WriteFileContents(path, bytes));
+    if (file == FileKind::Missing)
+        QVERIFY(!QFile::exists(path));
+    if (file == FileKind::Folder) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data.bin")));
+    }
+    if (file == FileKind::Unreadable)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+
+    RecordingEvents events;
+    MaxBaud = maxBaud;
+    bool sendEnded = false;
+    events.onWork = [&](const Work &w) {
+        const bool firstSend = w.kind == Work::Progress && w.direction == Direction::Send;
+        if (w.kind == Work::End && w.direction == Direction::Send)
+            sendEnded = true;
+        switch (act) {
+        case Act::StopAtFirstSend:
+        case Act::StopWhileCapped:
+            events.breakOff = events.breakOff || firstSend;
+            break;
+        case Act::StopAtResultPage:
+            events.breakOff = events.breakOff || (sendEnded && w.direction == Direction::Receive);
+            break;
+        case Act::TruncateAtFirstSend:
+            if (firstSend)
+                QFile::resize(path, 1000);
+            break;
+        case Act::LiftCapAtFirstSend:
+            if (firstSend)
+                MaxBaud = 0;
+            break;
+        case Act::Nothing:
+            break;
+        }
+    };
+    qint64 logAtRow = -1;
+    events.onRow = [&] { logAtRow = logSize(); };
+
+    TServiceProtocol protocol(events, host);
+    protocol.DownloadUrl = QStringLiteral("left from the file before");
+    const qint64 logBefore = logSize();
+    const QString before = DateTimeText();
+    const bool result = protocol.UploadFile(path, userId);
+    const QString after = DateTimeText();
+    MaxBaud = 0;
+
+    QCOMPARE(protocol.OutcomeText, outcome);
+    QCOMPARE(result, done);
+    QCOMPARE(!protocol.DownloadUrl.isEmpty(), withUrl);
+    if (withUrl && arguments.isEmpty())
+        QVERIFY2(protocol.DownloadUrl.startsWith(standIn.url(QStringLiteral("/soubory/"))),
+                 qPrintable(protocol.DownloadUrl));
+
+    // The status texts are reset, then the row is appended, then the entry is written.
+    QCOMPARE(events.order.filter(QStringLiteral("reset")).size(), 1);
+    QCOMPARE(events.order.filter(QStringLiteral("row")).size(), 1);
+    QCOMPARE(events.order.mid(events.order.size() - 2), (QStringList{QStringLiteral("reset"), QStringLiteral("row")}));
+    QCOMPARE(events.rows.first(), (QStringList{path, protocol.DownloadUrl, outcome}));
+    QCOMPARE(logAtRow, logBefore);
+
+    const QString entry = uploadEntryText(logSince(logBefore), before, after);
+    const QString detail = QString(logDetail).replace(QStringLiteral("URL"), QRegularExpression::escape(protocol.DownloadUrl));
+    const QRegularExpression expected(QStringLiteral("\\A") + QRegularExpression::escape(path + QStringLiteral(" - "))
+                                      + detail + QStringLiteral("\\z"));
+    QVERIFY2(expected.match(entry).hasMatch(), qPrintable(entry.left(300)));
+
+    if (peer == Peer::StandIn) {
+        const QList<StandIn::Upload> uploads = standIn.uploads();
+        QCOMPARE(uploads.size(), stored ? 1 : 0);
+        if (stored)
+            QVERIFY2(uploads[0].data() == bytes, "the stored file differs from the one sent");
+    }
+    if (act == Act::StopAtFirstSend || act == Act::StopWhileCapped) {
+        // Broken off early: far from the whole file went out.
+        const QList<Work> send = events.of(Direction::Send);
+        QVERIFY(send.size() >= 2);
+        QCOMPARE(send.last().kind, Work::End);
+        QVERIFY(send[send.size() - 2].count < bytes.size() / 2);
+    }
+}
+
+void TestServiceProtocol::partNameAndType_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("partName");
+    QTest::addColumn<QString>("contentType");
+
+    QTest::newRow("plain") << "zprava.txt" << "zprava.txt" << "text/plain";
+    QTest::newRow("blanks around, blanks inside stay")
+        << "  dovolená  u moře.txt  " << "dovolená  u moře.txt" << "text/plain";
+    QTest::newRow("control characters around") << "\t\x01výlet.JPG\x1f\t" << "výlet.JPG" << "image/jpeg";
+    QTest::newRow("Czech letters") << "Příliš žluťoučký kůň úpěl ďábelské ódy.PDF"
+                                   << "Příliš žluťoučký kůň úpěl ďábelské ódy.PDF" << "application/pdf";
+    QTest::newRow("upper-case extension") << "ARCHIV.ZIP" << "ARCHIV.ZIP" << "application/zip";
+    QTest::newRow("no extension, though the name is known") << "README" << "README" << "application/octet-stream";
+    QTest::newRow("only the last extension counts") << "zaloha.tar.gz" << "zaloha.tar.gz" << "application/gzip";
+    QTest::newRow("name ends in a dot") << "konec." << "konec." << "application/octet-stream";
+    QTest::newRow("unknown extension") << "data.nothingknown" << "data.nothingknown" << "application/octet-stream";
+}
+
+void TestServiceProtocol::partNameAndType()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, partName);
+    QFETCH(QString, contentType);
+
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo")}), qPrintable(standIn.error()));
+    QTemporaryDir dir;
+    // The file is opened by its full path, blanks and all.
+    const QString path = dir.filePath(fileName);
+    const QByteArray bytes = RandomBytes(4096);
+    QVERIFY(WriteFileContents(path, bytes));
+
+    RecordingEvents events;
+    TServiceProtocol protocol(events, standIn.host());
+    QVERIFY(protocol.UploadFile(path, QStringLiteral("4700")));
+    QCOMPARE(protocol.OutcomeText, QStringLiteral("v pořádku"));
+
+    const QList<StandIn::Upload> uploads = standIn.uploads();
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads[0].meta.value(QStringLiteral("field")), QByteArray("upfile_0"));
+    QCOMPARE(uploads[0].meta.value(QStringLiteral("filename")), partName.toUtf8());
+    QCOMPARE(uploads[0].meta.value(QStringLiteral("content_type")), contentType.toUtf8());
+    QVERIFY(uploads[0].data() == bytes);
+    QCOMPARE(PartFileName(path), partName);
+    // The download address carries the name as received.
+    QVERIFY2(protocol.DownloadUrl.endsWith(QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(partName))),
+             qPrintable(protocol.DownloadUrl));
+}
+
+void TestServiceProtocol::requestCarriesSessionAndIdentifiers()
+{
+    const QString specialId = QStringLiteral("id&x=1 #ž%+");
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo"), QStringLiteral("--user-id"),
+                            specialId}),
+             qPrintable(standIn.error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.bin"));
+    QVERIFY(WriteFileContents(path, RandomBytes(1000)));
+
+    RecordingEvents events;
+    TServiceProtocol protocol(events, standIn.host());
+    const QString password = QStringLiteral("heslo&=#");
+    QVERIFY(protocol.Login(QStringLiteral("demo"), QStringLiteral("demo")));
+    QCOMPARE(UserId.get(), specialId);
+    QVERIFY(protocol.UploadFile(path, UserId.get()));
+    QVERIFY(protocol.UploadFile(path, UserId.get()));
+    QCOMPARE(protocol.OutcomeText, QStringLiteral("v pořádku"));
+
+    const QList<StandIn::Upload> uploads = standIn.uploads();
+    QCOMPARE(uploads.size(), 2);
+    QSet<QByteArray> ids;
+    for (const StandIn::Upload &upload : uploads) {
+        QCOMPARE(upload.meta.value(QStringLiteral("user_id")), specialId.toUtf8());
+        // The cookie the login set goes back with every later request.
+        QVERIFY2(upload.meta.value(QStringLiteral("cookie")).startsWith("PARCELOSESSION="),
+                 upload.meta.value(QStringLiteral("cookie")).constData());
+        QCOMPARE(upload.meta.value(QStringLiteral("expect")), QByteArray());
+        QVERIFY(upload.meta.value(QStringLiteral("request_content_type")).startsWith("multipart/form-data; boundary="));
+        const QByteArray sid = upload.meta.value(QStringLiteral("tmp_sid"));
+        QVERIFY(QRegularExpression(QStringLiteral("\\A[0-9a-v]{33}\\z")).match(QString::fromLatin1(sid)).hasMatch());
+        ids.insert(sid);
+    }
+    QCOMPARE(ids.size(), 2);
+
+    // Nothing of the login reaches the log.
+    QVERIFY(!logSince(0).contains(password.toUtf8()));
+    QVERIFY(!logSince(0).contains("heslo"));
+}
+
+void TestServiceProtocol::downloadAddressServesTheFile()
+{
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo")}), qPrintable(standIn.error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fotka léto.jpg"));
+    const QByteArray bytes = RandomBytes(3 * 1024 * 1024 + 5);
+    QVERIFY(WriteFileContents(path, bytes));
+
+    RecordingEvents events;
+    TServiceProtocol protocol(events, standIn.host());
+    QVERIFY(protocol.UploadFile(path, QStringLiteral("4700")));
+    HttpClient http;
+    const HttpResult download = http.get(protocol.DownloadUrl, 2 * bytes.size());
+    QVERIFY2(!download.failed(), qPrintable(download.errorText));
+    QVERIFY(download.body == bytes);
+}
+
+void TestServiceProtocol::failedLogWriteLosesOnlyTheEntry()
+{
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo")}), qPrintable(standIn.error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.bin"));
+    QVERIFY(WriteFileContents(path, RandomBytes(1000)));
+
+    // A folder where the log should be: every write fails.
+    const QString saved = logPath() + QStringLiteral(".saved");
+    QFile::remove(saved);
+    if (QFile::exists(logPath()))
+        QVERIFY(QFile::rename(logPath(), saved));
+    QVERIFY(QDir().mkdir(logPath()));
+
+    RecordingEvents events;
+    TServiceProtocol protocol(events, standIn.host());
+    const bool done = protocol.UploadFile(path, QStringLiteral("4700"));
+
+    QVERIFY(QDir().rmdir(logPath()));
+    if (QFile::exists(saved))
+        QVERIFY(QFile::rename(saved, logPath()));
+    QVERIFY(done);
+    QCOMPARE(protocol.OutcomeText, QStringLiteral("v pořádku"));
+    QCOMPARE(events.rows.size(), 1);
+}
+
+void TestServiceProtocol::temporaryIdentifiers()
+{
+    QSet<QChar> seen;
+    QSet<QString> ids;
+    for (int i = 0; i < 2000; ++i) {
+        const QString id = MakeTemporaryId();
+        QCOMPARE(id.size(), 33);
+        for (QChar c : id) {
+            QVERIFY2((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('v')),
+                     qPrintable(id));
+            seen.insert(c);
+        }
+        ids.insert(id);
+    }
+    // All 32 characters turn up, and no identifier repeats.
+    QCOMPARE(seen.size(), 32);
+    QCOMPARE(ids.size(), 2000);
+}
+
+QTEST_GUILESS_MAIN(TestServiceProtocol)
+#include "tst_serviceprotocol.moc"
