@@ -1,5 +1,7 @@
 #include "ui/mainform.h"
 
+#include "checks/threadstartup.h"
+#include "checks/threadupdate.h"
 #include "checks/version.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
@@ -13,6 +15,7 @@
 #include "storage/settingsfile.h"
 #include "ui/actionicons.h"
 #include "ui/dialogrunner.h"
+#include "ui/formupdate.h"
 #include "ui/messageboxes.h"
 #include "ui/settingsexchange.h"
 
@@ -396,6 +399,15 @@ void TMainForm::FormCreate()
     try {
         retranslateUi();
         // The two locks exist for the whole run of the process (core/definitions.h).
+
+        // Neither background check is waited for; both free themselves. The
+        // update window has no owner and never refers to this window.
+        TThreadUpdate::Start(DistributionHost(), [](const TUpdateOffer &offer) {
+            TFormUpdate window;
+            window.Fill(offer.RunningVersion, offer.NewVersion, offer.Lines, offer.DownloadAddress);
+            DialogRunner::exec(&window);
+        });
+        TThreadStartup::Start(DistributionHost());
 
         queue->clear();
         history->clear();

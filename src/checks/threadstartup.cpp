@@ -1,0 +1,34 @@
+#include "checks/threadstartup.h"
+
+#include "core/definitions.h"
+#include "core/strtoint.h"
+
+TThreadStartup::TThreadStartup(QString h, TBackgroundLimits l) : host(std::move(h)), limits(l) {}
+
+TThreadStartup *TThreadStartup::Start(const QString &host)
+{
+    auto *thread = new TThreadStartup(host);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return thread;
+}
+
+std::optional<int32_t> TThreadStartup::ParseSizeLimit(const QByteArray &body)
+{
+    qsizetype begin = 0, end = body.size();
+    while (begin < end && uchar(body[begin]) <= 32)
+        ++begin;
+    while (end > begin && uchar(body[end - 1]) <= 32)
+        --end;
+    return StrToInt32(QString::fromLatin1(body.mid(begin, end - begin)));
+}
+
+void TThreadStartup::run()
+{
+    const auto body = FetchDistributionFile(host, QStringLiteral("/size.txt"), limits);
+    if (!body)
+        return;
+    // No bound: zero, negative and huge limits are taken as they come.
+    if (const auto limit = ParseSizeLimit(*body))
+        UploadSizeLimitMB = *limit;
+}
