@@ -4,13 +4,16 @@
 #include "core/definitions.h"
 #include "core/historymodel.h"
 #include "core/logindwatcher.h"
+#include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
+#include "intake/fileintake.h"
 #include "ui/actionicons.h"
 #include "ui/dialogrunner.h"
 #include "ui/messageboxes.h"
+#include "ui/uniformrowheader.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -103,6 +106,7 @@ QString withoutAccelerator(QString text)
 void setUpGrid(QTableView *grid, const char *name)
 {
     grid->setObjectName(QString::fromLatin1(name));
+    grid->setVerticalHeader(new TUniformRowHeader(grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setWordWrap(false);
@@ -152,6 +156,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createToolBar();
     createPages();
     createStatusBar();
+    createQueueEditing();
 
     terminationWatcher = new TerminationWatcher(this);
     connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
@@ -397,6 +402,12 @@ void TMainForm::FormCreate()
         QueueCount = 0;
         HistoryCount = 0;
 
+        // Step 9: the settings first, then:
+        LoadQueueAndHistory();
+
+        // Step 11.
+        EnableFileDrops();
+
         PrepareViews();
     } catch (const std::exception &failure) {
         Prompt().ShowError(QString::fromStdString(failure.what()));
@@ -456,6 +467,8 @@ void TMainForm::SaveState()
     // Settings, queue and history are saved here in that order, each only
     // once it has been loaded, so a run that never read them cannot
     // overwrite them.
+
+    SaveQueueAndHistory();
 }
 
 void TMainForm::TerminationRequested()
