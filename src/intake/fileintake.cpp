@@ -7,6 +7,7 @@
 #include "core/userprompt.h"
 #include "intake/absolutepath.h"
 #include "intake/fileinfo.h"
+#include "intake/filelookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +25,8 @@ constexpr int64_t BytesPerMB = 1048576;
 // file) is shortened in its warning so the box stays usable.
 constexpr qsizetype LongestShownPath = 4096;
 
-// stat() for a path given as text. A name with a NUL in it would be cut short
-// by the system call and name another file, so it names nothing.
+// stat() for a path given as bytes. A name with a NUL in it would be cut
+// short by the system call and name another file, so it names nothing.
 bool statPath(const QByteArray &name, struct stat &st)
 {
     return !name.isEmpty() && !name.contains('\0') && ::stat(name.constData(), &st) == 0;
@@ -38,19 +39,26 @@ struct FolderId
     bool operator==(const FolderId &) const = default;
 };
 
-struct Entry
+// The entries of one folder in the order the file system returns them, "."
+// and ".." left out: their names one after another, each with its end and
+// type.
+struct Listing
 {
-    QByteArray name;
-    unsigned char type;
+    QByteArray names;
+    struct Entry
+    {
+        qsizetype end;
+        unsigned char type;
+    };
+    std::vector<Entry> entries;
 };
 
-// Lists a folder in the order the file system returns its entries, "." and
-// ".." left out. False when it cannot be opened. The listing is taken whole
-// and the folder closed before its subfolders are scanned, so a deep tree
-// never holds more than one folder open.
-bool listFolder(const QByteArray &folder, FolderId &id, std::vector<Entry> &entries)
+// False when the folder cannot be opened. The listing is taken whole and the
+// folder closed before its subfolders are scanned, so a deep tree never
+// holds more than one folder open.
+bool listFolder(const char *folder, FolderId &id, Listing &listing)
 {
-    DIR *dir = ::opendir(folder.constData());
+    DIR *dir = ::opendir(folder);
     if (!dir)
         return false;
     struct stat st;
@@ -63,7 +71,8 @@ bool listFolder(const QByteArray &folder, FolderId &id, std::vector<Entry> &entr
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        entries.push_back({QByteArray(name), entry->d_type});
+        listing.names.append(name);
+        listing.entries.push_back({listing.names.size(), entry->d_type});
     }
     ::closedir(dir);
     return true;
@@ -75,42 +84,42 @@ bool listFolder(const QByteArray &folder, FolderId &id, std::vector<Entry> &entr
 class FolderScan
 {
 public:
-    explicit FolderScan(QStringList &files) : files(files) {}
+    FolderScan(const QByteArray &folder, QStringList &files) : path(folder), files(files) {}
 
-    void scan(const QByteArray &folder, const QString &folderText)
+    void scan()
     {
         FolderId id{};
-        std::vector<Entry> entries;
-        if (!listFolder(folder, id, entries))
+        Listing listing;
+        if (!listFolder(path.constData(), id, listing))
             return; // cannot be listed: contributes nothing
         if (std::find(onPath.begin(), onPath.end(), id) != onPath.end())
             return;
         onPath.push_back(id);
 
-        const bool atRoot = folder.endsWith('/');
-        for (const Entry &entry : entries) {
-            QByteArray child = folder;
-            if (!atRoot)
-                child += '/';
-            child += entry.name;
-            const QString childText = (atRoot ? folderText : folderText + QLatin1Char('/'))
-                                      + QFile::decodeName(entry.name);
+        if (!path.endsWith('/'))
+            path += '/';
+        const qsizetype folderLength = path.size();
+        qsizetype start = 0;
+        for (const Listing::Entry &entry : listing.entries) {
+            path.truncate(folderLength);
+            path.append(listing.names.constData() + start, entry.end - start);
+            start = entry.end;
             switch (entry.type) {
             case DT_REG:
-                files.append(childText);
+                files.append(QFile::decodeName(path));
                 break;
             case DT_DIR:
-                scan(child, childText);
+                scan();
                 break;
             case DT_LNK:
             case DT_UNKNOWN: {
                 struct stat st;
-                if (!statPath(child, st))
+                if (!statPath(path, st))
                     break;
                 if (S_ISREG(st.st_mode))
-                    files.append(childText);
+                    files.append(QFile::decodeName(path));
                 else if (S_ISDIR(st.st_mode))
-                    scan(child, childText);
+                    scan();
                 break;
             }
             default:
@@ -121,6 +130,7 @@ public:
     }
 
 private:
+    QByteArray path; // the folder or entry being looked at, one buffer for the whole scan
     QStringList &files;
     std::vector<FolderId> onPath;
 };
@@ -156,33 +166,50 @@ void TFileIntake::warn(const char *text, const QString &path, int limitMB)
     // Rows accepted so far are in the queue before the box opens, so
     // whatever runs meanwhile sees the queue as it now is.
     flushPending();
+    ++warningsShown;
     const QString shown = path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
     Prompt().ShowWarning(Format(Tr(text), {shown, LineBreak, limitMB}));
 }
 
 bool TFileIntake::AddFile(const QString &path)
 {
+    return addLookedUp(path, LookUpFile(path));
+}
+
+void TFileIntake::AddFiles(const QStringList &paths)
+{
+    const Batch batch(*this);
+    const std::vector<TFileLookup> files = LookUpFiles(paths);
+    const int warningsBefore = warningsShown;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // Once a box has been open the user may have changed the files
+        // meanwhile: the rest are looked up again, one by one.
+        if (warningsShown == warningsBefore)
+            addLookedUp(paths[i], files[size_t(i)]);
+        else
+            AddFile(paths[i]);
+    }
+}
+
+bool TFileIntake::addLookedUp(const QString &path, const TFileLookup &file)
+{
     const int32_t limitMB = UploadSizeLimitMB.load();
-    struct stat st;
-    if (!statPath(QFile::encodeName(path), st) || !S_ISREG(st.st_mode)) {
+    if (!file.isFile) {
         warn("Soubor %s%sneexistuje.%1:sNebude odeslán.", path, limitMB);
         return false;
     }
-    TFileInfo info;
-    info.Size = uint64_t(st.st_size);
-    info.SizeText = FormatFileSize(info.Size);
-
     const int64_t limit = int64_t(limitMB) * BytesPerMB;
-    if (limit < 0 || info.Size > uint64_t(limit)) {
+    if (limit < 0 || file.size > uint64_t(limit)) {
         warn("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán.", path, limitMB);
         return false;
     }
 
+    TQueueRow row{path, FormatFileSize(file.size)};
     LockHold hold(QueueLock);
     if (batchDepth > 0)
-        pending.push_back({path, std::move(info.SizeText)});
+        pending.push_back(std::move(row));
     else
-        queue.append({path, std::move(info.SizeText)});
+        queue.append(std::move(row));
     return true;
 }
 
@@ -204,15 +231,17 @@ void TFileIntake::CollectPath(const QString &path, QStringList &files)
     if (S_ISREG(st.st_mode))
         files.append(path);
     else if (S_ISDIR(st.st_mode))
-        FolderScan(files).scan(name, path);
+        FolderScan(name, files).scan();
 }
 
 void TFileIntake::ConfirmAndAddFiles(const QStringList &files)
 {
     if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(files.size())})))
         return;
-    Batch batch(*this);
+    QStringList absolute;
+    absolute.reserve(files.size());
     const QString base = QDir::currentPath();
     for (const QString &file : files)
-        AddFile(MakeAbsolutePath(file, base));
+        absolute.append(MakeAbsolutePath(file, base));
+    AddFiles(absolute);
 }

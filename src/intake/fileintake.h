@@ -5,6 +5,7 @@
 
 #include <vector>
 
+struct TFileLookup;
 struct TQueueRow;
 class TQueueModel;
 
@@ -24,6 +25,9 @@ public:
     // such file, or larger than UploadSizeLimitMB). True when it was added.
     // The path is stored exactly as given.
     bool AddFile(const QString &path);
+
+    // AddFile for each path in order, the files looked up together.
+    void AddFiles(const QStringList &paths);
 
     // Every path made absolute against the current folder and collected, then
     // one question for the files found.
@@ -55,10 +59,12 @@ public:
     TQueueModel &queueModel() const noexcept { return queue; }
 
 private:
+    bool addLookedUp(const QString &path, const TFileLookup &file);
     void flushPending();
     void warn(const char *text, const QString &path, int limitMB);
 
     TQueueModel &queue;
     std::vector<TQueueRow> pending;
     int batchDepth = 0;
+    int warningsShown = 0;
 };

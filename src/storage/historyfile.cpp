@@ -15,15 +15,25 @@ bool isBlank(QChar c) noexcept
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
 
-// A cell as it stands in the line: quotes doubled, and a line break, which
-// would end the line, written as a space.
-QString quotedCell(const QString &cell)
+// Appends a cell as it stands in the line: in quotes, a quote inside
+// doubled, and a line break or NUL, either of which would end the line when
+// read, written as a space.
+void appendQuotedCell(QString &out, const QString &cell)
 {
-    QString text = cell;
-    text.replace(Quote, QStringLiteral("\"\""));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QChar(0), QLatin1Char(' '));
-    return Quote + text + Quote;
+    out += Quote;
+    const bool plain = !cell.contains(Quote) && !cell.contains(QLatin1Char('\n')) && !cell.contains(QChar(0));
+    if (plain) {
+        out += cell;
+    } else {
+        for (QChar c : cell) {
+            if (c == Quote)
+                out += Quote;
+            else if (c == QLatin1Char('\n') || c.unicode() == 0)
+                c = QLatin1Char(' ');
+            out += c;
+        }
+    }
+    out += Quote;
 }
 
 } // namespace
@@ -84,25 +94,31 @@ void LoadHistory(const QString &path, THistoryModel &history)
     const std::optional<QByteArray> text = ReadStoredText(path);
     if (!text)
         return;
-    history.clear();
+    std::vector<THistoryRow> rows;
     for (const QString &line : SplitStoredLines(*text)) {
         if (line.isEmpty())
             continue;
-        const QStringList fields = SplitHistoryFields(line);
-        // A short line keeps what it has; its missing cells stay empty.
-        history.append({fields.value(0), fields.value(1), fields.value(2), fields.value(3)});
+        QStringList fields = SplitHistoryFields(line);
+        fields.resize(4); // a short line keeps what it has; its missing cells stay empty
+        rows.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])});
     }
+    history.clear();
+    history.appendRows(std::move(rows));
 }
 
 void SaveHistory(const QString &path, const THistoryModel &history)
 {
-    QByteArray out;
+    QString text;
     for (int i = 0; i < history.count(); ++i) {
         const THistoryRow &row = history.row(i);
         if (row.Time.isEmpty())
             continue;
-        AppendStoredLine(out, quotedCell(row.Time) + Comma + quotedCell(row.File) + Comma + quotedCell(row.Url)
-                                  + Comma + quotedCell(row.Result));
+        appendQuotedCell(text, row.Time);
+        for (const QString *cell : {&row.File, &row.Url, &row.Result}) {
+            text += Comma;
+            appendQuotedCell(text, *cell);
+        }
+        text += QLatin1String("\r\n");
     }
-    SaveFileAtomically(path, out);
+    SaveFileAtomically(path, text.toUtf8());
 }

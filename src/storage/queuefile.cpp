@@ -15,10 +15,11 @@ void LoadQueue(const QString &path, TFileIntake &intake)
     const std::optional<QByteArray> text = ReadStoredText(path);
     if (!text)
         return;
-    TFileIntake::Batch batch(intake);
-    for (const QString &line : SplitStoredLines(*text))
+    QStringList paths;
+    for (QString &line : SplitStoredLines(*text))
         if (!line.isEmpty())
-            intake.AddFile(line);
+            paths.append(std::move(line)); // exactly as stored, not trimmed
+    intake.AddFiles(paths);
 }
 
 void SaveQueue(const QString &path, const TQueueModel &queue)
