@@ -41,6 +41,9 @@ public:
     // absolute, goes through AddFile in order.
     void ConfirmAndAddFiles(const QStringList &files);
 
+    TQueueModel &queueModel() const noexcept { return queue; }
+
+private:
     // While a batch is open the rows that AddFile accepts reach the queue
     // together: before any warning is shown, and when the batch closes. The
     // views then hear of one insertion instead of thousands.
@@ -56,9 +59,6 @@ public:
         TFileIntake &intake;
     };
 
-    TQueueModel &queueModel() const noexcept { return queue; }
-
-private:
     bool addLookedUp(const QString &path, const TFileLookup &file);
     void flushPending();
     void warn(const char *text, const QString &path, int limitMB);

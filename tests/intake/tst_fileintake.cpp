@@ -1,6 +1,7 @@
 #include "core/definitions.h"
 #include "core/queuemodel.h"
 #include "intake/fileintake.h"
+#include "intake/filelookup.h"
 #include "support/dialoganswerer.h"
 #include "ui/messageboxes.h"
 
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void relativePathsResolveAgainstTheCurrentFolder();
     void fileVanishedAfterTheScanIsOnlyWarned();
     void rowsBeforeAWarningAreAlreadyQueued();
+    void fileRemovedWhileAWarningIsOpenIsWarnedToo();
+    void manyFilesAreLookedUpInOrder();
 
 private:
     QString path(const QString &relative) const { return dir->filePath(relative); }
@@ -470,6 +473,41 @@ void TestFileIntake::rowsBeforeAWarningAreAlreadyQueued()
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
     QCOMPARE(QueueCount.load(), 2);
     QCOMPARE(answers.unexpected, 0);
+}
+
+void TestFileIntake::fileRemovedWhileAWarningIsOpenIsWarnedToo()
+{
+    const QString a = make(QStringLiteral("a"));
+    const QString gone = path(QStringLiteral("gone"));
+    const QString b = make(QStringLiteral("b"));
+    const QString c = make(QStringLiteral("c"));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Yes)
+        .then([&](QDialog *box) {
+            QFile::remove(b); // while the user reads the first warning
+            DialogAnswerer::click(QMessageBox::Ok)(box);
+        })
+        .thenClick(QMessageBox::Ok);
+    intake->ConfirmAndAddFiles({a, gone, b, c});
+    QCOMPARE(answers.shown, (QStringList{question(4), missingText(gone), missingText(b)}));
+    QCOMPARE(queuedFiles(), (QStringList{a, c}));
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestFileIntake::manyFilesAreLookedUpInOrder()
+{
+    // Enough paths for the look-ups to be shared among threads.
+    constexpr int Count = 12000;
+    QStringList paths;
+    for (int i = 0; i < Count; ++i)
+        paths.append(i % 3 == 1 ? path(QStringLiteral("missing %1").arg(i)) : make(QStringLiteral("f%1").arg(i), i % 3 ? 0 : i));
+    const std::vector<TFileLookup> found = LookUpFiles(paths);
+    QCOMPARE(int(found.size()), Count);
+    for (int i = 0; i < Count; ++i) {
+        QCOMPARE(found[size_t(i)].isFile, i % 3 != 1);
+        QCOMPARE(found[size_t(i)].size, uint64_t(i % 3 ? 0 : i));
+    }
 }
 
 QTEST_MAIN(TestFileIntake)

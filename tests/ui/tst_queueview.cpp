@@ -69,6 +69,7 @@ private Q_SLOTS:
     void dropsOfLocalFiles();
     void dropsOnlyOnTheQueueOnceCreated();
     void rowPositionsStayRightAfterRemovals();
+    void failedSaveAtCloseKeepsTheWindowOpen();
 
 private:
     template <typename T> T *child(const char *name) const
@@ -598,6 +599,32 @@ void TestQueueView::rowPositionsStayRightAfterRemovals()
     addFiles(2);
     QCOMPARE(rows->count(), 2);
     QCOMPARE(rows->length(), 2 * height);
+}
+
+void TestQueueView::failedSaveAtCloseKeepsTheWindowOpen()
+{
+    addFiles(1);
+    const QString program = home.filePath(QStringLiteral("program"));
+    const QString queueFile = program + QStringLiteral("/files.dat");
+    // A folder where the queue file should be cannot be replaced by a file.
+    QVERIFY(QDir().mkpath(queueFile));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Ok);
+    QVERIFY(!form->close());
+    QCOMPARE(answers.shown, QStringList{QStringLiteral("Unable to write to ") + queueFile});
+    QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+    QVERIFY(form->isVisible());
+    QVERIFY(QFileInfo(queueFile).isDir()); // left as it was
+    QVERIFY(!QFile::exists(program + QStringLiteral("/log.dat"))); // the history comes after the queue
+
+    QVERIFY(QDir(queueFile).removeRecursively());
+    QVERIFY(form->close());
+    QCOMPARE(answers.shown.size(), 1);
+    QFile saved(queueFile);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("/tmp/f1\r\n"));
+    QVERIFY(QFile::exists(program + QStringLiteral("/log.dat")));
 }
 
 QTEST_MAIN(TestQueueView)
