@@ -3,6 +3,8 @@
 #include "intake/fileintake.h"
 #include "intake/filelookup.h"
 #include "support/dialoganswerer.h"
+#include "support/intakefixture.h"
+#include "support/testfiles.h"
 #include "ui/messageboxes.h"
 
 #include <QDir>
@@ -126,15 +128,12 @@ private Q_SLOTS:
     void manyFilesAreLookedUpInOrder();
 
 private:
-    QString path(const QString &relative) const { return dir->filePath(relative); }
+    QString path(const QString &relative) const { return fixture->dir.filePath(relative); }
     QString make(const QString &relative, qint64 size = 0) const;
     QString makeFolder(const QString &relative) const;
-    QStringList queuedFiles() const;
+    QStringList queuedFiles() const { return fixture->queuedFiles(); }
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<TQueueModel> queue;
-    std::unique_ptr<TFileIntake> intake;
-    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<IntakeFixture> fixture;
     QString savedCurrentFolder;
 };
 
@@ -142,26 +141,18 @@ void TestFileIntake::init()
 {
     ResetProgramState();
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    queue = std::make_unique<TQueueModel>();
-    intake = std::make_unique<TFileIntake>(*queue);
-    boxes = std::make_unique<MessageBoxes>();
-    SetPrompt(boxes.get());
+    fixture = std::make_unique<IntakeFixture>();
+    QVERIFY(fixture->dir.isValid());
     savedCurrentFolder = QDir::currentPath();
 }
 
 void TestFileIntake::cleanup()
 {
     QDir::setCurrent(savedCurrentFolder);
-    SetPrompt(nullptr);
-    intake.reset();
-    queue.reset();
-    boxes.reset();
-    if (dir) {
+    if (fixture) {
         // Folders made unreadable by a test are opened again for the removal.
         QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        dir.reset();
+        fixture.reset();
     }
     QLocale::setDefault(QLocale::c());
     ResetProgramState();
@@ -169,12 +160,7 @@ void TestFileIntake::cleanup()
 
 QString TestFileIntake::make(const QString &relative, qint64 size) const
 {
-    const QString file = path(relative);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || !f.resize(size)) // a large size makes a sparse file
-        qFatal("cannot make %s", qPrintable(file));
-    return file;
+    return MakeFile(path(relative), size); // a large size makes a sparse file
 }
 
 QString TestFileIntake::makeFolder(const QString &relative) const
@@ -182,14 +168,6 @@ QString TestFileIntake::makeFolder(const QString &relative) const
     const QString folder = path(relative);
     QDir().mkpath(folder);
     return folder;
-}
-
-QStringList TestFileIntake::queuedFiles() const
-{
-    QStringList files;
-    for (int i = 0; i < queue->count(); ++i)
-        files.append(queue->row(i).File);
-    return files;
 }
 
 void TestFileIntake::addFileTestsTheFile_data()
@@ -234,17 +212,17 @@ void TestFileIntake::addFileTestsTheFile()
     DialogAnswerer answers;
     if (!added)
         answers.thenClick(QMessageBox::Ok);
-    QCOMPARE(intake->AddFile(candidate), added);
+    QCOMPARE(fixture->intake.AddFile(candidate), added);
     if (added) {
         QVERIFY(answers.shown.isEmpty());
         QCOMPARE(queuedFiles(), QStringList{candidate});
-        QCOMPARE(queue->row(0).SizeText, QStringLiteral("5 B"));
-        QCOMPARE(queue->data(queue->index(0, TQueueModel::ColumnNumber)).toString(), QStringLiteral("1"));
+        QCOMPARE(fixture->queue.row(0).SizeText, QStringLiteral("5 B"));
+        QCOMPARE(fixture->queue.data(fixture->queue.index(0, TQueueModel::ColumnNumber)).toString(), QStringLiteral("1"));
         QCOMPARE(QueueCount.load(), 1);
     } else {
         QCOMPARE(answers.shown, QStringList{missingText(candidate)});
         QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
-        QCOMPARE(queue->count(), 0);
+        QCOMPARE(fixture->queue.count(), 0);
         QCOMPARE(QueueCount.load(), 0);
     }
     QCOMPARE(answers.unexpected, 0);
@@ -278,15 +256,15 @@ void TestFileIntake::sizeLimitIn64Bits()
     answers.thenClick(QMessageBox::Yes);
     if (sizeText.isEmpty())
         answers.thenClick(QMessageBox::Ok);
-    intake->ConfirmAndAddFiles({file});
+    fixture->intake.ConfirmAndAddFiles({file});
 
     if (sizeText.isEmpty()) {
         QCOMPARE(answers.shown, (QStringList{question(1), tooLargeText(file, limitMB)}));
-        QCOMPARE(queue->count(), 0);
+        QCOMPARE(fixture->queue.count(), 0);
     } else {
         QCOMPARE(answers.shown, QStringList{question(1)});
         QCOMPARE(queuedFiles(), QStringList{file});
-        QCOMPARE(queue->row(0).SizeText, sizeText);
+        QCOMPARE(fixture->queue.row(0).SizeText, sizeText);
     }
     QCOMPARE(answers.unexpected, 0);
 }
@@ -322,7 +300,7 @@ void TestFileIntake::oneQuestionPerBatch()
 
     DialogAnswerer answers;
     answers.thenClick(yes ? QMessageBox::Yes : QMessageBox::No);
-    intake->AddPaths(paths);
+    fixture->intake.AddPaths(paths);
 
     QCOMPARE(answers.shown, QStringList{question(asked)});
     QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Question});
@@ -330,8 +308,8 @@ void TestFileIntake::oneQuestionPerBatch()
     for (const QString &name : queued)
         expected.append(path(name));
     QCOMPARE(queuedFiles(), expected);
-    for (int i = 0; i < queue->count(); ++i)
-        QCOMPARE(queue->data(queue->index(i, TQueueModel::ColumnNumber)).toString(), QString::number(i + 1));
+    for (int i = 0; i < fixture->queue.count(); ++i)
+        QCOMPARE(fixture->queue.data(fixture->queue.index(i, TQueueModel::ColumnNumber)).toString(), QString::number(i + 1));
     QCOMPARE(QueueCount.load(), int(expected.size()));
     QCOMPARE(answers.unexpected, 0);
 }
@@ -349,13 +327,13 @@ void TestFileIntake::scanFollowsTheListingOrder()
     const QStringList expected = filesInReaddirOrder(top);
     QCOMPARE(expected.size(), 28);
     QStringList collected;
-    intake->CollectPath(top, collected);
+    fixture->intake.CollectPath(top, collected);
     QCOMPARE(collected, expected);
 
     // Through AddPaths: one question for all, rows in the same order.
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Yes);
-    intake->AddPaths({top});
+    fixture->intake.AddPaths({top});
     QCOMPARE(answers.shown, QStringList{question(28)});
     QCOMPARE(queuedFiles(), expected);
 }
@@ -379,7 +357,7 @@ void TestFileIntake::linksBackIntoTheTreeAreNotFollowed()
             expected.append(top + QLatin1Char('/') + name + QStringLiteral("/f2"));
     }
     QStringList collected;
-    intake->CollectPath(top, collected);
+    fixture->intake.CollectPath(top, collected);
     QCOMPARE(collected, expected);
 }
 
@@ -404,11 +382,11 @@ void TestFileIntake::unlistableFolderContributesNothing()
             QSKIP("root lists folders whatever their permissions; the other row covers root");
         QVERIFY(QFile::setPermissions(locked, QFile::WriteOwner));
         for (const QString &p : {before, locked, after})
-            intake->CollectPath(p, collected);
+            fixture->intake.CollectPath(p, collected);
     } else {
         const NoDescriptorsLeft exhausted;
         for (const QString &p : {before, locked, after})
-            intake->CollectPath(p, collected);
+            fixture->intake.CollectPath(p, collected);
     }
     QCOMPARE(collected, (QStringList{before, after}));
 }
@@ -422,7 +400,7 @@ void TestFileIntake::relativePathsResolveAgainstTheCurrentFolder()
 
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Yes);
-    intake->AddPaths({QStringLiteral("../nested/../a.txt"), QStringLiteral("./../b c.txt"), QStringLiteral(".")});
+    fixture->intake.AddPaths({QStringLiteral("../nested/../a.txt"), QStringLiteral("./../b c.txt"), QStringLiteral(".")});
     QCOMPARE(answers.shown, QStringList{question(3)});
     QCOMPARE(queuedFiles(), (QStringList{path(QStringLiteral("a.txt")), path(QStringLiteral("b c.txt")),
                                          path(QStringLiteral("nested/n.txt"))}));
@@ -434,19 +412,19 @@ void TestFileIntake::fileVanishedAfterTheScanIsOnlyWarned()
     const QString b = make(QStringLiteral("f/b"));
     const QString c = make(QStringLiteral("f/c"));
     QStringList collected;
-    intake->CollectPath(path(QStringLiteral("f")), collected);
+    fixture->intake.CollectPath(path(QStringLiteral("f")), collected);
     QCOMPARE(collected.size(), 3);
     QVERIFY(QFile::remove(b));
 
     // No adds nothing and warns of nothing.
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::No);
-    intake->ConfirmAndAddFiles(collected);
+    fixture->intake.ConfirmAndAddFiles(collected);
     QCOMPARE(answers.shown, QStringList{question(3)});
-    QCOMPARE(queue->count(), 0);
+    QCOMPARE(fixture->queue.count(), 0);
 
     answers.thenClick(QMessageBox::Yes).thenClick(QMessageBox::Ok);
-    intake->ConfirmAndAddFiles(collected);
+    fixture->intake.ConfirmAndAddFiles(collected);
     QCOMPARE(answers.shown, (QStringList{question(3), question(3), missingText(b)}));
     collected.removeOne(b);
     QCOMPARE(queuedFiles(), collected);
@@ -463,11 +441,11 @@ void TestFileIntake::rowsBeforeAWarningAreAlreadyQueued()
     int countDuringWarning = -1;
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Yes).then([&](QDialog *box) {
-        rowsDuringWarning = queue->count();
+        rowsDuringWarning = fixture->queue.count();
         countDuringWarning = QueueCount;
         DialogAnswerer::click(QMessageBox::Ok)(box);
     });
-    intake->ConfirmAndAddFiles({a, gone, b});
+    fixture->intake.ConfirmAndAddFiles({a, gone, b});
     QCOMPARE(rowsDuringWarning, 1);
     QCOMPARE(countDuringWarning, 1);
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
@@ -489,7 +467,7 @@ void TestFileIntake::fileRemovedWhileAWarningIsOpenIsWarnedToo()
             DialogAnswerer::click(QMessageBox::Ok)(box);
         })
         .thenClick(QMessageBox::Ok);
-    intake->ConfirmAndAddFiles({a, gone, b, c});
+    fixture->intake.ConfirmAndAddFiles({a, gone, b, c});
     QCOMPARE(answers.shown, (QStringList{question(4), missingText(gone), missingText(b)}));
     QCOMPARE(queuedFiles(), (QStringList{a, c}));
     QCOMPARE(answers.unexpected, 0);

@@ -4,6 +4,8 @@
 #include "intake/fileintake.h"
 #include "storage/queuefile.h"
 #include "support/dialoganswerer.h"
+#include "support/intakefixture.h"
+#include "support/testfiles.h"
 #include "ui/messageboxes.h"
 
 #include <QFile>
@@ -17,19 +19,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QString missingText(const QString &path)
 {
@@ -64,61 +53,38 @@ private Q_SLOTS:
 
 private:
     QString make(const QString &name, qint64 size = 0) const;
-    QStringList queuedFiles() const;
+    QStringList queuedFiles() const { return fixture->queuedFiles(); }
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<TQueueModel> queue;
-    std::unique_ptr<TFileIntake> intake;
-    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<IntakeFixture> fixture;
     QString stored;
 };
 
 void TestQueueFile::init()
 {
     ResetProgramState();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    stored = dir->filePath(QStringLiteral("files.dat"));
-    queue = std::make_unique<TQueueModel>();
-    intake = std::make_unique<TFileIntake>(*queue);
-    boxes = std::make_unique<MessageBoxes>();
-    SetPrompt(boxes.get());
+    fixture = std::make_unique<IntakeFixture>();
+    QVERIFY(fixture->dir.isValid());
+    stored = fixture->dir.filePath(QStringLiteral("files.dat"));
 }
 
 void TestQueueFile::cleanup()
 {
-    SetPrompt(nullptr);
-    intake.reset();
-    queue.reset();
-    boxes.reset();
-    dir.reset();
+    fixture.reset();
     ResetProgramState();
 }
 
 QString TestQueueFile::make(const QString &name, qint64 size) const
 {
-    const QString file = dir->filePath(name);
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
-        qFatal("cannot make %s", qPrintable(file));
-    return file;
-}
-
-QStringList TestQueueFile::queuedFiles() const
-{
-    QStringList files;
-    for (int i = 0; i < queue->count(); ++i)
-        files.append(queue->row(i).File);
-    return files;
+    return MakeFile(fixture->dir.filePath(name), size);
 }
 
 void TestQueueFile::savedPathsComeBackWithFreshSizes()
 {
     const QStringList files{make(QStringLiteral("a")), make(QStringLiteral("b"), 10), make(QStringLiteral("c"))};
     for (const QString &file : files)
-        QVERIFY(intake->AddFile(file));
-    SaveQueue(stored, *queue);
-    QCOMPARE(contents(stored), line(files[0]) + line(files[1]) + line(files[2]));
+        QVERIFY(fixture->intake.AddFile(file));
+    SaveQueue(stored, fixture->queue);
+    QCOMPARE(FileBytes(stored), line(files[0]) + line(files[1]) + line(files[2]));
 
     make(QStringLiteral("b"), 2048); // grew since
     TQueueModel again;
@@ -136,17 +102,17 @@ void TestQueueFile::savedPathsComeBackWithFreshSizes()
 void TestQueueFile::storedFileThatVanishedIsWarnedAndDropped()
 {
     const QString a = make(QStringLiteral("a"));
-    const QString gone = dir->filePath(QStringLiteral("gone"));
+    const QString gone = fixture->dir.filePath(QStringLiteral("gone"));
     const QString b = make(QStringLiteral("b"));
-    write(stored, line(a) + line(gone) + line(b));
+    WriteFileBytes(stored, line(a) + line(gone) + line(b));
 
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Ok);
-    LoadQueue(stored, *intake);
+    LoadQueue(stored, fixture->intake);
     QCOMPARE(answers.shown, QStringList{missingText(gone)});
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
-    SaveQueue(stored, *queue);
-    QCOMPARE(contents(stored), line(a) + line(b));
+    SaveQueue(stored, fixture->queue);
+    QCOMPARE(FileBytes(stored), line(a) + line(b));
     QCOMPARE(answers.unexpected, 0);
 }
 
@@ -157,11 +123,11 @@ void TestQueueFile::linesAreReadAsStored()
     const QString a = make(QStringLiteral("a"));
     const QString spaced = make(QStringLiteral(" mezery na koncích "));
     const QString c = make(QStringLiteral("c"));
-    write(stored, a.toUtf8() + "\n\r\n\n" + spaced.toUtf8() + "\r\n   \r\n" + c.toUtf8());
+    WriteFileBytes(stored, a.toUtf8() + "\n\r\n\n" + spaced.toUtf8() + "\r\n   \r\n" + c.toUtf8());
 
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Ok);
-    LoadQueue(stored, *intake);
+    LoadQueue(stored, fixture->intake);
     // The line of spaces reaches AddFile as it is.
     QCOMPARE(answers.shown, QStringList{missingText(QStringLiteral("   "))});
     QCOMPARE(queuedFiles(), (QStringList{a, spaced, c}));
@@ -174,12 +140,12 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
                             make(QStringLiteral("  mezery na obou koncích  ")), make(QStringLiteral("Příliš žluťoučký kůň")),
                             make(QStringLiteral("tab\tand\rcr"))};
     for (const QString &file : files)
-        QVERIFY(intake->AddFile(file));
-    SaveQueue(stored, *queue);
+        QVERIFY(fixture->intake.AddFile(file));
+    SaveQueue(stored, fixture->queue);
     QByteArray expected;
     for (const QString &file : files)
         expected += line(file);
-    QCOMPARE(contents(stored), expected);
+    QCOMPARE(FileBytes(stored), expected);
 
     TQueueModel again;
     TFileIntake intakeAgain(again);
@@ -197,16 +163,16 @@ void TestQueueFile::pathWithALineBreakIsNotWritten()
     const QString broken = make(QStringLiteral("zlomený\nnázev"));
     const QString b = make(QStringLiteral("b"));
     for (const QString &file : {a, broken, b})
-        QVERIFY(intake->AddFile(file));
-    SaveQueue(stored, *queue);
-    QCOMPARE(contents(stored), line(a) + line(b));
+        QVERIFY(fixture->intake.AddFile(file));
+    SaveQueue(stored, fixture->queue);
+    QCOMPARE(FileBytes(stored), line(a) + line(b));
 }
 
 void TestQueueFile::loadHoldsTheQueueLockThroughout()
 {
     const QString a = make(QStringLiteral("a"));
     const QString b = make(QStringLiteral("b"));
-    write(stored, line(a) + line(dir->filePath(QStringLiteral("gone"))) + line(b));
+    WriteFileBytes(stored, line(a) + line(fixture->dir.filePath(QStringLiteral("gone"))) + line(b));
 
     // A worker that wants the queue while the load's warning is open.
     std::atomic<bool> workerHasLock{false};
@@ -224,7 +190,7 @@ void TestQueueFile::loadHoldsTheQueueLockThroughout()
         heldDuringWarning = !workerHasLock;
         DialogAnswerer::click(QMessageBox::Ok)(box);
     });
-    LoadQueue(stored, *intake);
+    LoadQueue(stored, fixture->intake);
     worker.join();
     QVERIFY(heldDuringWarning);
     // It began only once the whole queue was there.
@@ -234,11 +200,11 @@ void TestQueueFile::loadHoldsTheQueueLockThroughout()
 void TestQueueFile::missingOrUnreadableFileLoadsNothingQuietly()
 {
     DialogAnswerer answers;
-    LoadQueue(stored, *intake);
-    QCOMPARE(queue->count(), 0);
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(fixture->queue.count(), 0);
     QVERIFY(QDir().mkdir(stored)); // a folder in place of the file
-    LoadQueue(stored, *intake);
-    QCOMPARE(queue->count(), 0);
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(fixture->queue.count(), 0);
     QVERIFY(answers.shown.isEmpty());
 }
 
@@ -264,7 +230,7 @@ void TestQueueFile::badInputLoadsWhatItCan()
     const QString b = make(QStringLiteral("b"));
     // A NUL after a real path must not make that file count.
     QByteArray data = line(a) + junk + "\n" + a.toUtf8() + QByteArray(1, '\0') + "tail\r\n" + line(b);
-    write(stored, data);
+    WriteFileBytes(stored, data);
 
     // One warning for each line that is not empty and names no file.
     int nonEmpty = 0;
@@ -277,7 +243,7 @@ void TestQueueFile::badInputLoadsWhatItCan()
     DialogAnswerer answers;
     for (int i = 0; i < warnings; ++i)
         answers.thenClick(QMessageBox::Ok);
-    LoadQueue(stored, *intake);
+    LoadQueue(stored, fixture->intake);
     QCOMPARE(int(answers.shown.size()), warnings);
     QCOMPARE(answers.unexpected, 0);
     for (const QString &text : std::as_const(answers.shown)) {
@@ -286,17 +252,17 @@ void TestQueueFile::badInputLoadsWhatItCan()
         QVERIFY2(text.size() < 5000, "a damaged line is shortened in its warning");
     }
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
-    SaveQueue(stored, *queue);
-    QCOMPARE(contents(stored), line(a) + line(b));
+    SaveQueue(stored, fixture->queue);
+    QCOMPARE(FileBytes(stored), line(a) + line(b));
 }
 
 void TestQueueFile::failedSaveNamesTheFileAndFreesTheLock()
 {
-    QVERIFY(intake->AddFile(make(QStringLiteral("a"))));
+    QVERIFY(fixture->intake.AddFile(make(QStringLiteral("a"))));
     const QString blocker = make(QStringLiteral("blocker"));
     const QString impossible = blocker + QStringLiteral("/files.dat");
     try {
-        SaveQueue(impossible, *queue);
+        SaveQueue(impossible, fixture->queue);
         QFAIL("the save should have failed");
     } catch (const IoError &e) {
         QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + impossible);

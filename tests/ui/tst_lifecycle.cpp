@@ -1,5 +1,7 @@
 // Runs the real program offscreen and ends it as a session would.
 
+#include "support/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,19 +30,6 @@ bool catches(qint64 pid, int signalNumber)
         }
     }
     return false;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 // Starts the program offscreen with its own program folder and no reachable
@@ -144,8 +133,8 @@ void TestLifecycle::endsCleanlyOnSessionSignals()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     // Nothing was stored: the queue and the history were saved empty.
-    QCOMPARE(contents(programFolder + QStringLiteral("/files.dat")), QByteArray());
-    QCOMPARE(contents(programFolder + QStringLiteral("/log.dat")), QByteArray());
+    QCOMPARE(FileBytes(programFolder + QStringLiteral("/files.dat")), QByteArray());
+    QCOMPARE(FileBytes(programFolder + QStringLiteral("/log.dat")), QByteArray());
 }
 
 void TestLifecycle::storedListsSurviveAStartAndClose()
@@ -156,13 +145,13 @@ void TestLifecycle::storedListsSurviveAStartAndClose()
     QVERIFY(QDir().mkpath(programFolder));
     const QString first = home.filePath(QStringLiteral("první, \"soubor\" "));
     const QString second = home.filePath(QStringLiteral("druhý.bin"));
-    write(first, "1");
-    write(second, QByteArray(5000, 'x'));
+    WriteFileBytes(first, "1");
+    WriteFileBytes(second, QByteArray(5000, 'x'));
     const QByteArray queue = first.toUtf8() + "\r\n" + second.toUtf8() + "\r\n";
     const QByteArray history = "\"31.12.2026 4:44:13\",\"/tmp/a, \"\"b\"\"\",\"http://127.0.0.1/x\",\"v pořádku\"\r\n"
                                "\"1.1.2027 0:00:01\",\"/tmp/c\",\"\",\"zastaveno\"\r\n";
-    write(programFolder + QStringLiteral("/files.dat"), queue);
-    write(programFolder + QStringLiteral("/log.dat"), history);
+    WriteFileBytes(programFolder + QStringLiteral("/files.dat"), queue);
+    WriteFileBytes(programFolder + QStringLiteral("/log.dat"), history);
 
     QProcess program;
     startProgram(program, home, programFolder);
@@ -171,8 +160,8 @@ void TestLifecycle::storedListsSurviveAStartAndClose()
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(contents(programFolder + QStringLiteral("/files.dat")), queue);
-    QCOMPARE(contents(programFolder + QStringLiteral("/log.dat")), history);
+    QCOMPARE(FileBytes(programFolder + QStringLiteral("/files.dat")), queue);
+    QCOMPARE(FileBytes(programFolder + QStringLiteral("/log.dat")), history);
 }
 
 void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
@@ -183,13 +172,13 @@ void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
     QVERIFY(QDir().mkpath(programFolder));
     const QString before = home.filePath(QStringLiteral("before"));
     const QString after = home.filePath(QStringLiteral("after"));
-    write(before, "1");
-    write(after, "2");
+    WriteFileBytes(before, "1");
+    WriteFileBytes(after, "2");
     // The stored path that no longer exists opens a warning during the load.
-    write(programFolder + QStringLiteral("/files.dat"),
+    WriteFileBytes(programFolder + QStringLiteral("/files.dat"),
           before.toUtf8() + "\r\n" + home.filePath(QStringLiteral("gone")).toUtf8() + "\r\n" + after.toUtf8() + "\r\n");
     const QByteArray history = "\"t\",\"/tmp/f\",\"\",\"zastaveno\"\r\n";
-    write(programFolder + QStringLiteral("/log.dat"), history);
+    WriteFileBytes(programFolder + QStringLiteral("/log.dat"), history);
     FolderAccess access(programFolder);
     QVERIFY(access.valid());
 
@@ -208,9 +197,9 @@ void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(access.opened("log.dat"));
     // The load ran to its end before the save: both files that exist are kept.
-    QCOMPARE(contents(programFolder + QStringLiteral("/files.dat")),
+    QCOMPARE(FileBytes(programFolder + QStringLiteral("/files.dat")),
              before.toUtf8() + "\r\n" + after.toUtf8() + "\r\n");
-    QCOMPARE(contents(programFolder + QStringLiteral("/log.dat")), history);
+    QCOMPARE(FileBytes(programFolder + QStringLiteral("/log.dat")), history);
 }
 
 QTEST_GUILESS_MAIN(TestLifecycle)

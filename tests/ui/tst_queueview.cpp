@@ -3,6 +3,7 @@
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
 #include "support/dialoganswerer.h"
+#include "support/testfiles.h"
 #include "ui/mainform.h"
 #include "ui/queuedelegate.h"
 
@@ -140,12 +141,7 @@ QString TestQueueView::filesAsText() const
 
 QString TestQueueView::make(const QString &relative) const
 {
-    const QString file = scratch->filePath(relative);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot make %s", qPrintable(file));
-    return file;
+    return MakeFile(scratch->filePath(relative));
 }
 
 void TestQueueView::removeRows_data()
@@ -621,9 +617,7 @@ void TestQueueView::failedSaveAtCloseKeepsTheWindowOpen()
     QVERIFY(QDir(queueFile).removeRecursively());
     QVERIFY(form->close());
     QCOMPARE(answers.shown.size(), 1);
-    QFile saved(queueFile);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray("/tmp/f1\r\n"));
+    QCOMPARE(FileBytes(queueFile), QByteArray("/tmp/f1\r\n"));
     QVERIFY(QFile::exists(program + QStringLiteral("/log.dat")));
 }
 
