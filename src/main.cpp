@@ -1,3 +1,4 @@
+#include "core/languageswitch.h"
 #include "core/terminationwatcher.h"
 #include "ui/mainform.h"
 
@@ -15,6 +16,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
     QGuiApplication::setDesktopFileName(QStringLiteral("parcelo-uploader"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The window is first translated into the system's language; the stored
+    // choice is applied when the settings are loaded.
+    SwitchLanguage(QString());
 
     TMainForm mainForm;
     QObject::connect(&mainForm, &TMainForm::FormClosed, &app, [](int status) { QCoreApplication::exit(status); });

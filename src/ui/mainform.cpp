@@ -3,16 +3,20 @@
 #include "checks/version.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
+#include "core/languageswitch.h"
 #include "core/logindwatcher.h"
+#include "core/programfolder.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
 #include "intake/fileintake.h"
+#include "storage/settingsfile.h"
 #include "ui/actionicons.h"
 #include "ui/dialogrunner.h"
 #include "ui/messageboxes.h"
+#include "ui/settingsexchange.h"
 #include "ui/uniformrowheader.h"
 
 #include <QAction>
@@ -204,6 +208,7 @@ void TMainForm::createActions()
 
     connect(FileExit, &QAction::triggered, this, &QWidget::close);
     connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);
+    connect(ActionSetup, &QAction::triggered, this, &TMainForm::ActionSetupExecute);
 }
 
 void TMainForm::createMenus()
@@ -402,10 +407,12 @@ void TMainForm::FormCreate()
         QueueCount = 0;
         HistoryCount = 0;
 
-        // Step 9: the settings first, then:
+        // Applies the stored language and sets the switch from autostart.
+        LoadSettings(ProgramFilePath(SettingsFileName), [this](const QString &code) { ApplyLanguage(code); });
+        settingsLoaded = true;
         LoadQueueAndHistory();
 
-        // Step 11.
+        // The queue view takes dropped files from now on.
         EnableFileDrops();
 
         PrepareViews();
@@ -467,7 +474,8 @@ void TMainForm::SaveState()
     // Settings, queue and history are saved here in that order, each only
     // once it has been loaded, so a run that never read them cannot
     // overwrite them.
-
+    if (settingsLoaded)
+        SaveSettings(ProgramFilePath(SettingsFileName));
     SaveQueueAndHistory();
 }
 
@@ -603,6 +611,17 @@ void TMainForm::FocusGridOfPage()
         GridFiles->setFocus();
 }
 
+bool TMainForm::EditSettings()
+{
+    return ExchangeSettings(this);
+}
+
+void TMainForm::ActionSetupExecute()
+{
+    EditSettings();
+    FocusGridOfPage();
+}
+
 void TMainForm::ActionLangExecute(QAction *action)
 {
     QString code;
@@ -627,6 +646,7 @@ void TMainForm::ApplyLanguage(const QString &code)
     else
         ActionLangSystem->setChecked(true);
 
+    SwitchLanguage(code);
     retranslateUi();
     PrepareViews();
 }

@@ -49,6 +49,10 @@ public:
     void ToggleTransfer();
     void ApplyLanguage(const QString &code);
 
+    // The settings dialog, filled from the settings and copied back on OK;
+    // true when it ended with OK. User-interface thread only.
+    bool EditSettings();
+
     // The exit status the process should end with.
     int exitStatus() const noexcept { return processExitStatus; }
 
@@ -99,6 +103,7 @@ private:
     void RunPendingTermination();
 
     void ActionLangExecute(QAction *action);
+    void ActionSetupExecute();
     void FocusGridOfPage();
 
     void createQueueEditing();
@@ -163,6 +168,7 @@ private:
     LogindWatcher *logindWatcher = nullptr;
 
     bool viewsPrepared = false;
+    bool settingsLoaded = false;
     // Only a list loaded in this run is saved over its file.
     bool queueLoaded = false;
     bool historyLoaded = false;

@@ -113,7 +113,7 @@ void TestHistoryFile::roundTripKeepsAwkwardCells()
     const QString file = dir.filePath(QStringLiteral("log.dat"));
     SaveHistory(file, saved);
 
-    QCOMPARE(FileBytes(file), QByteArray("\"31.12.2026 4:44:13\",\" /tmp/mezery na koncích \",\"http://x/a?b=1,2\",\"v pořádku\""
+    QCOMPARE(FileContents(file), QByteArray("\"31.12.2026 4:44:13\",\" /tmp/mezery na koncích \",\"http://x/a?b=1,2\",\"v pořádku\""
                                         "\r\n"
                                         "\"1.1.2027 0:00:00\",\"/tmp/čárky, \"\"uvozovky\"\" a ''\",\"\",\"chyba přenosu\""
                                         "\r\n"
@@ -129,7 +129,7 @@ void TestHistoryFile::roundTripKeepsAwkwardCells()
 void TestHistoryFile::readsLfAndCrLfAndSkipsEmptyLines()
 {
     const QString file = dir.filePath(QStringLiteral("mixed.dat"));
-    WriteFileBytes(file, "\"a\",\"1\",\"\",\"r\"\n\r\n\n\"b\",\"2\",\"\",\"r\"\r\n\"c\",\"3\",\"\",\"r\"");
+    QVERIFY(WriteFileContents(file, "\"a\",\"1\",\"\",\"r\"\n\r\n\n\"b\",\"2\",\"\",\"r\"\r\n\"c\",\"3\",\"\",\"r\""));
     THistoryModel history;
     LoadHistory(file, history);
     QCOMPARE(rowsOf(history), (QList<QStringList>{{"a", "1", "", "r"}, {"b", "2", "", "r"}, {"c", "3", "", "r"}}));
@@ -138,13 +138,13 @@ void TestHistoryFile::readsLfAndCrLfAndSkipsEmptyLines()
 void TestHistoryFile::shortLinesAreKeptAndSavedWhole()
 {
     const QString file = dir.filePath(QStringLiteral("short.dat"));
-    WriteFileBytes(file, "\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\"\r\n\"t3\",\"f3\",\"u3\",\"r3\",\"extra\"\r\n");
+    QVERIFY(WriteFileContents(file, "\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\"\r\n\"t3\",\"f3\",\"u3\",\"r3\",\"extra\"\r\n"));
     THistoryModel history;
     LoadHistory(file, history);
     QCOMPARE(rowsOf(history),
              (QList<QStringList>{{"t1", "f1", "u1", "r1"}, {"t2", "f2", "", ""}, {"t3", "f3", "u3", "r3"}}));
     SaveHistory(file, history);
-    QCOMPARE(FileBytes(file), QByteArray("\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\",\"\",\"\"\r\n"
+    QCOMPARE(FileContents(file), QByteArray("\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\",\"\",\"\"\r\n"
                                         "\"t3\",\"f3\",\"u3\",\"r3\"\r\n"));
 }
 
@@ -182,7 +182,7 @@ void TestHistoryFile::badInputLoadsWhatItCan()
     QFETCH(QByteArray, data);
     QFETCH(int, rowsWithTime);
     const QString file = dir.filePath(QStringLiteral("bad.dat"));
-    WriteFileBytes(file, data);
+    QVERIFY(WriteFileContents(file, data));
     THistoryModel history;
     LoadHistory(file, history);
     QList<QStringList> timed;
@@ -204,7 +204,7 @@ void TestHistoryFile::failedSaveNamesTheFile()
 {
     // A plain file where the folder should be cannot be written into, even by root.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    WriteFileBytes(blocker, "x");
+    QVERIFY(WriteFileContents(blocker, "x"));
     const QString impossible = blocker + QStringLiteral("/log.dat");
     THistoryModel history;
     history.append({"t", "f", "", "r"});

@@ -84,7 +84,7 @@ void TestQueueFile::savedPathsComeBackWithFreshSizes()
     for (const QString &file : files)
         QVERIFY(fixture->intake.AddFile(file));
     SaveQueue(stored, fixture->queue);
-    QCOMPARE(FileBytes(stored), line(files[0]) + line(files[1]) + line(files[2]));
+    QCOMPARE(FileContents(stored), line(files[0]) + line(files[1]) + line(files[2]));
 
     make(QStringLiteral("b"), 2048); // grew since
     TQueueModel again;
@@ -104,7 +104,7 @@ void TestQueueFile::storedFileThatVanishedIsWarnedAndDropped()
     const QString a = make(QStringLiteral("a"));
     const QString gone = fixture->dir.filePath(QStringLiteral("gone"));
     const QString b = make(QStringLiteral("b"));
-    WriteFileBytes(stored, line(a) + line(gone) + line(b));
+    QVERIFY(WriteFileContents(stored, line(a) + line(gone) + line(b)));
 
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Ok);
@@ -112,7 +112,7 @@ void TestQueueFile::storedFileThatVanishedIsWarnedAndDropped()
     QCOMPARE(answers.shown, QStringList{missingText(gone)});
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
     SaveQueue(stored, fixture->queue);
-    QCOMPARE(FileBytes(stored), line(a) + line(b));
+    QCOMPARE(FileContents(stored), line(a) + line(b));
     QCOMPARE(answers.unexpected, 0);
 }
 
@@ -123,7 +123,7 @@ void TestQueueFile::linesAreReadAsStored()
     const QString a = make(QStringLiteral("a"));
     const QString spaced = make(QStringLiteral(" mezery na koncích "));
     const QString c = make(QStringLiteral("c"));
-    WriteFileBytes(stored, a.toUtf8() + "\n\r\n\n" + spaced.toUtf8() + "\r\n   \r\n" + c.toUtf8());
+    QVERIFY(WriteFileContents(stored, a.toUtf8() + "\n\r\n\n" + spaced.toUtf8() + "\r\n   \r\n" + c.toUtf8()));
 
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Ok);
@@ -145,7 +145,7 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
     QByteArray expected;
     for (const QString &file : files)
         expected += line(file);
-    QCOMPARE(FileBytes(stored), expected);
+    QCOMPARE(FileContents(stored), expected);
 
     TQueueModel again;
     TFileIntake intakeAgain(again);
@@ -165,14 +165,14 @@ void TestQueueFile::pathWithALineBreakIsNotWritten()
     for (const QString &file : {a, broken, b})
         QVERIFY(fixture->intake.AddFile(file));
     SaveQueue(stored, fixture->queue);
-    QCOMPARE(FileBytes(stored), line(a) + line(b));
+    QCOMPARE(FileContents(stored), line(a) + line(b));
 }
 
 void TestQueueFile::loadHoldsTheQueueLockThroughout()
 {
     const QString a = make(QStringLiteral("a"));
     const QString b = make(QStringLiteral("b"));
-    WriteFileBytes(stored, line(a) + line(fixture->dir.filePath(QStringLiteral("gone"))) + line(b));
+    QVERIFY(WriteFileContents(stored, line(a) + line(fixture->dir.filePath(QStringLiteral("gone"))) + line(b)));
 
     // A worker that wants the queue while the load's warning is open.
     std::atomic<bool> workerHasLock{false};
@@ -230,7 +230,7 @@ void TestQueueFile::badInputLoadsWhatItCan()
     const QString b = make(QStringLiteral("b"));
     // A NUL after a real path must not make that file count.
     QByteArray data = line(a) + junk + "\n" + a.toUtf8() + QByteArray(1, '\0') + "tail\r\n" + line(b);
-    WriteFileBytes(stored, data);
+    QVERIFY(WriteFileContents(stored, data));
 
     // One warning for each line that is not empty and names no file.
     int nonEmpty = 0;
@@ -253,7 +253,7 @@ void TestQueueFile::badInputLoadsWhatItCan()
     }
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
     SaveQueue(stored, fixture->queue);
-    QCOMPARE(FileBytes(stored), line(a) + line(b));
+    QCOMPARE(FileContents(stored), line(a) + line(b));
 }
 
 void TestQueueFile::failedSaveNamesTheFileAndFreesTheLock()

@@ -1,6 +1,8 @@
 #pragma once
 
-// Small file helpers for tests: what a file holds, and files made to order.
+// Small file helpers of the tests.
+
+#include "storage/inifile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,22 +10,31 @@
 #include <QFileInfo>
 #include <QString>
 
-// The bytes of the file, or "<missing>" when it cannot be read.
-inline QByteArray FileBytes(const QString &path)
+// The whole file, or "<missing>".
+inline QByteArray FileContents(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Writes the bytes as the whole file; a failure ends the test program.
-inline void WriteFileBytes(const QString &path, const QByteArray &data)
+// Replaces the file with the bytes; false when it cannot.
+inline bool WriteFileContents(const QString &path, const QByteArray &data)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
-// Makes a file of the size (sparse when large), and its folders; returns the path.
+// The stored form of a password in a settings file: section "login" or
+// "proxy", key "pass"; "<none>" when the key is missing.
+inline QString StoredPassword(const QString &settingsPath, const char *section)
+{
+    return TIniFile::read(settingsPath)
+        .value_or(TIniFile{})
+        .readString(QString::fromLatin1(section), u"pass", QStringLiteral("<none>"));
+}
+
+// Makes a file of the size (sparse when large), and its folders; returns the
+// path. A failure ends the test program.
 inline QString MakeFile(const QString &path, qint64 size = 0)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

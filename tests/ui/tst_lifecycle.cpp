@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,17 +33,32 @@ bool catches(qint64 pid, int signalNumber)
     return false;
 }
 
-// Starts the program offscreen with its own program folder and no reachable
-// servers.
-void startProgram(QProcess &program, const QTemporaryDir &home, const QString &programFolder)
+// The program's own files; anything else in its folder is left over.
+bool onlyProgramFiles(const QString &folder)
+{
+    const QStringList known{"settings.ini", "files.dat", "log.dat", "upload.log"};
+    const QStringList entries = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    for (const QString &entry : entries)
+        if (!known.contains(entry))
+            return false;
+    return true;
+}
+
+// Starts the program offscreen on the folders of the home (its program folder
+// is "program"), with no reachable servers and no desktop session.
+void startProgram(QProcess &program, const QTemporaryDir &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), programFolder);
+    env.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), home.filePath(QStringLiteral("program")));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("PARCELO_API_HOST"), QStringLiteral("127.0.0.1:9"));
     env.insert(QStringLiteral("PARCELO_DISTRIBUTION_HOST"), QStringLiteral("127.0.0.1:9"));
+    // No desktop session: passwords are sealed under the key in the data folder.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader"), {});
@@ -101,8 +117,13 @@ class TestLifecycle : public QObject
 private Q_SLOTS:
     void endsCleanlyOnSessionSignals_data();
     void endsCleanlyOnSessionSignals();
+    void keepsWhatTheSettingsFileHolds();
     void storedListsSurviveAStartAndClose();
     void terminationDuringALoadWarningLetsTheLoadFinish();
+
+private:
+    // Starts the program on the folders of the home, ends it with the signal.
+    void runAndEnd(const QTemporaryDir &home, int signalNumber);
 };
 
 void TestLifecycle::endsCleanlyOnSessionSignals_data()
@@ -113,15 +134,10 @@ void TestLifecycle::endsCleanlyOnSessionSignals_data()
     QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
-void TestLifecycle::endsCleanlyOnSessionSignals()
+void TestLifecycle::runAndEnd(const QTemporaryDir &home, int signalNumber)
 {
-    QFETCH(int, signalNumber);
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString programFolder = home.filePath(QStringLiteral("program"));
-
     QProcess program;
-    startProgram(program, home, programFolder);
+    startProgram(program, home);
     QVERIFY(program.waitForStarted());
 
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signalNumber), 10000);
@@ -132,9 +148,86 @@ void TestLifecycle::endsCleanlyOnSessionSignals()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    // Nothing was stored: the queue and the history were saved empty.
-    QCOMPARE(FileBytes(programFolder + QStringLiteral("/files.dat")), QByteArray());
-    QCOMPARE(FileBytes(programFolder + QStringLiteral("/log.dat")), QByteArray());
+}
+
+void TestLifecycle::endsCleanlyOnSessionSignals()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    runAndEnd(home, signalNumber);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The settings were loaded (none there), so they are written with every
+    // key at its default.
+    const QString programFolder = home.filePath(QStringLiteral("program"));
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/settings.ini")),
+             QByteArray("[global]\r\nautostart=0\r\nlanguage=\r\n\r\n"
+                        "[login]\r\nname=\r\npass=\r\n\r\n"
+                        "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n"
+                        "[transfer]\r\nmaxbaud=0\r\n"));
+    // Nothing was stored: the queue and the history are saved empty.
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")), QByteArray());
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/log.dat")), QByteArray());
+    QVERIFY(onlyProgramFiles(programFolder));
+    // No password, no key.
+    QVERIFY(!QFile::exists(home.filePath(QStringLiteral("data/parcelo-uploader/secret.key"))));
+}
+
+void TestLifecycle::keepsWhatTheSettingsFileHolds()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString programFolder = home.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(programFolder));
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/settings.ini"),
+                              "; written by hand\n"
+                              "[Global]\n"
+                              "AutoStart=0\n"
+                              "Language=en\n"
+                              "\n"
+                              "[extra]\n"
+                              "key=value with  spaces\n"
+                              "\xff\xfe not text\n"
+                              "[login]\n"
+                              "name=jan\n"
+                              "pass=plain-old-password\n"
+                              "[proxy]\n"
+                              "port=0x50"));
+    runAndEnd(home, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+
+    QByteArray saved = FileContents(programFolder + QStringLiteral("/settings.ini"));
+    QVERIFY(!saved.contains("plain-old-password"));
+    // The sealed form differs each time; everything else is exact.
+    const QString text = QString::fromLatin1(saved).replace(
+        QRegularExpression(QStringLiteral("pass=sealed:[A-Za-z0-9+/]+=*")), QStringLiteral("pass=sealed:*"));
+    QCOMPARE(text.toLatin1(), QByteArray("; written by hand\r\n"
+                                         "[Global]\r\n"
+                                         "AutoStart=0\r\n"
+                                         "Language=en\r\n"
+                                         "\r\n"
+                                         "[extra]\r\n"
+                                         "key=value with  spaces\r\n"
+                                         "\xff\xfe not text\r\n"
+                                         "[login]\r\n"
+                                         "name=jan\r\n"
+                                         "pass=sealed:*\r\n"
+                                         "[proxy]\r\n"
+                                         "port=80\r\n"
+                                         "use=0\r\n"
+                                         "host=\r\n"
+                                         "name=\r\n"
+                                         "pass=\r\n"
+                                         "\r\n"
+                                         "[transfer]\r\n"
+                                         "maxbaud=0\r\n"));
+    QVERIFY(onlyProgramFiles(programFolder));
+    const QFile::Permissions keyMode =
+        QFile::permissions(home.filePath(QStringLiteral("data/parcelo-uploader/secret.key")));
+    QCOMPARE(keyMode, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 void TestLifecycle::storedListsSurviveAStartAndClose()
@@ -145,23 +238,23 @@ void TestLifecycle::storedListsSurviveAStartAndClose()
     QVERIFY(QDir().mkpath(programFolder));
     const QString first = home.filePath(QStringLiteral("první, \"soubor\" "));
     const QString second = home.filePath(QStringLiteral("druhý.bin"));
-    WriteFileBytes(first, "1");
-    WriteFileBytes(second, QByteArray(5000, 'x'));
+    QVERIFY(WriteFileContents(first, "1"));
+    QVERIFY(WriteFileContents(second, QByteArray(5000, 'x')));
     const QByteArray queue = first.toUtf8() + "\r\n" + second.toUtf8() + "\r\n";
     const QByteArray history = "\"31.12.2026 4:44:13\",\"/tmp/a, \"\"b\"\"\",\"http://127.0.0.1/x\",\"v pořádku\"\r\n"
                                "\"1.1.2027 0:00:01\",\"/tmp/c\",\"\",\"zastaveno\"\r\n";
-    WriteFileBytes(programFolder + QStringLiteral("/files.dat"), queue);
-    WriteFileBytes(programFolder + QStringLiteral("/log.dat"), history);
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/files.dat"), queue));
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/log.dat"), history));
 
     QProcess program;
-    startProgram(program, home, programFolder);
+    startProgram(program, home);
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 10000);
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(FileBytes(programFolder + QStringLiteral("/files.dat")), queue);
-    QCOMPARE(FileBytes(programFolder + QStringLiteral("/log.dat")), history);
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")), queue);
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/log.dat")), history);
 }
 
 void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
@@ -172,18 +265,18 @@ void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
     QVERIFY(QDir().mkpath(programFolder));
     const QString before = home.filePath(QStringLiteral("before"));
     const QString after = home.filePath(QStringLiteral("after"));
-    WriteFileBytes(before, "1");
-    WriteFileBytes(after, "2");
+    QVERIFY(WriteFileContents(before, "1"));
+    QVERIFY(WriteFileContents(after, "2"));
     // The stored path that no longer exists opens a warning during the load.
-    WriteFileBytes(programFolder + QStringLiteral("/files.dat"),
-          before.toUtf8() + "\r\n" + home.filePath(QStringLiteral("gone")).toUtf8() + "\r\n" + after.toUtf8() + "\r\n");
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/files.dat"),
+          before.toUtf8() + "\r\n" + home.filePath(QStringLiteral("gone")).toUtf8() + "\r\n" + after.toUtf8() + "\r\n"));
     const QByteArray history = "\"t\",\"/tmp/f\",\"\",\"zastaveno\"\r\n";
-    WriteFileBytes(programFolder + QStringLiteral("/log.dat"), history);
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/log.dat"), history));
     FolderAccess access(programFolder);
     QVERIFY(access.valid());
 
     QProcess program;
-    startProgram(program, home, programFolder);
+    startProgram(program, home);
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(access.closedAfterReading("files.dat"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 10000);
@@ -197,9 +290,9 @@ void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(access.opened("log.dat"));
     // The load ran to its end before the save: both files that exist are kept.
-    QCOMPARE(FileBytes(programFolder + QStringLiteral("/files.dat")),
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")),
              before.toUtf8() + "\r\n" + after.toUtf8() + "\r\n");
-    QCOMPARE(FileBytes(programFolder + QStringLiteral("/log.dat")), history);
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/log.dat")), history);
 }
 
 QTEST_GUILESS_MAIN(TestLifecycle)

@@ -617,7 +617,7 @@ void TestQueueView::failedSaveAtCloseKeepsTheWindowOpen()
     QVERIFY(QDir(queueFile).removeRecursively());
     QVERIFY(form->close());
     QCOMPARE(answers.shown.size(), 1);
-    QCOMPARE(FileBytes(queueFile), QByteArray("/tmp/f1\r\n"));
+    QCOMPARE(FileContents(queueFile), QByteArray("/tmp/f1\r\n"));
     QVERIFY(QFile::exists(program + QStringLiteral("/log.dat")));
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/mocatalogue.h"
+
+#include <QTranslator>
+
+// Serves the program's texts from a gettext catalogue. Every text of the
+// program lives in one domain, so the context is not looked at.
+class TMoTranslator : public QTranslator
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMoTranslator)
+
+public:
+    explicit TMoTranslator(TMoCatalogue catalogue, QObject *parent = nullptr);
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
+                      int n = -1) const override;
+    bool isEmpty() const override;
+
+private:
+    TMoCatalogue catalogue;
+};

@@ -1,0 +1,36 @@
+#include "core/poweroff.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace {
+
+QDBusMessage logindCall(const char *method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                          QStringLiteral("/org/freedesktop/login1"),
+                                          QStringLiteral("org.freedesktop.login1.Manager"),
+                                          QString::fromLatin1(method));
+}
+
+} // namespace
+
+void PowerOff()
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return;
+    auto *asking = new QDBusPendingCallWatcher(bus.asyncCall(logindCall("CanPowerOff")), QCoreApplication::instance());
+    QObject::connect(asking, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher *watch) {
+        watch->deleteLater();
+        const QDBusPendingReply<QString> answer = *watch;
+        if (answer.isError() || answer.value() == QLatin1String("na"))
+            return;
+        QDBusMessage call = logindCall("PowerOff");
+        call << true; // interactive: polkit may ask the user
+        QDBusConnection::systemBus().asyncCall(call);
+    });
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Asks logind on the system bus to switch the computer off: first whether it
+// may (nothing happens when the answer is "na"), then a normal, interactive
+// power-off that polkit grants or refuses. Returns at once; every failure is
+// silent.
+void PowerOff();

@@ -1,0 +1,223 @@
+#include "storage/inifile.h"
+
+#include "core/strtoint.h"
+#include "storage/atomicfile.h"
+
+#include <QFile>
+
+namespace {
+
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
+bool isBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimBlanks(QByteArrayView text) noexcept
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && isBlank(text[first]))
+        ++first;
+    while (last > first && isBlank(text[last - 1]))
+        --last;
+    return text.sliced(first, last - first);
+}
+
+bool isQuote(char c) noexcept
+{
+    return c == '"' || c == '\'';
+}
+
+// What a profile file hands back for the text after "=".
+QString decodeValue(QByteArrayView raw)
+{
+    QByteArrayView value = trimBlanks(raw);
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    return QString::fromUtf8(value);
+}
+
+// The text after "=" that reads back as the value. A value cannot span
+// lines: its line breaks are dropped, so it can never add lines of its own.
+QByteArray encodeValue(const QString &value)
+{
+    QString single = value;
+    single.remove(QLatin1Char('\r'));
+    single.remove(QLatin1Char('\n'));
+    const QByteArray bytes = single.toUtf8();
+    const bool quote = !bytes.isEmpty()
+        && (isBlank(bytes.front()) || isBlank(bytes.back())
+            || (bytes.size() >= 2 && isQuote(bytes.front()) && bytes.back() == bytes.front()));
+    return quote ? '"' + bytes + '"' : bytes;
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TIniFile::Line TIniFile::parseLine(QByteArray text)
+{
+    Line line;
+    line.text = std::move(text);
+    const QByteArrayView content = trimBlanks(line.text);
+    if (content.isEmpty())
+        return line;
+    if (content.front() == '[') {
+        const qsizetype close = content.indexOf(']');
+        if (close > 0) {
+            line.kind = LineKind::Section;
+            line.name = QString::fromUtf8(trimBlanks(content.sliced(1, close - 1)));
+        }
+        return line;
+    }
+    if (content.front() == ';' || content.front() == '#')
+        return line;
+    const qsizetype equals = content.indexOf('=');
+    if (equals < 0)
+        return line;
+    const QByteArrayView key = trimBlanks(content.first(equals));
+    if (key.isEmpty())
+        return line;
+    line.kind = LineKind::Key;
+    line.name = QString::fromUtf8(key);
+    return line;
+}
+
+TIniFile TIniFile::fromBytes(const QByteArray &data)
+{
+    TIniFile ini;
+    qsizetype start = 0;
+    if (data.startsWith(ByteOrderMark)) {
+        ini.byteOrderMark = true;
+        start = ByteOrderMark.size();
+    }
+    while (start < data.size()) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        qsizetype stop = end;
+        if (stop > start && data[stop - 1] == '\r')
+            --stop;
+        ini.lines.push_back(parseLine(data.mid(start, stop - start)));
+        start = end + 1;
+    }
+    return ini;
+}
+
+QByteArray TIniFile::toBytes() const
+{
+    qsizetype size = byteOrderMark ? ByteOrderMark.size() : 0;
+    for (const Line &line : lines)
+        size += line.text.size() + 2;
+    QByteArray out;
+    out.reserve(size);
+    if (byteOrderMark)
+        out += ByteOrderMark;
+    for (const Line &line : lines) {
+        out += line.text;
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::optional<TIniFile> TIniFile::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return TIniFile{};
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return fromBytes(data);
+}
+
+void TIniFile::save(const QString &path) const
+{
+    SaveFileAtomically(path, toBytes());
+}
+
+std::optional<size_t> TIniFile::findSection(QStringView section) const
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == LineKind::Section && sameName(lines[i].name, section))
+            return i;
+    return std::nullopt;
+}
+
+std::optional<size_t> TIniFile::findKey(size_t header, QStringView key) const
+{
+    for (size_t i = header + 1; i < lines.size() && lines[i].kind != LineKind::Section; ++i)
+        if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key))
+            return i;
+    return std::nullopt;
+}
+
+std::optional<QString> TIniFile::value(QStringView section, QStringView key) const
+{
+    const auto header = findSection(section);
+    if (!header)
+        return std::nullopt;
+    const auto at = findKey(*header, key);
+    if (!at)
+        return std::nullopt;
+    const QByteArray &text = lines[*at].text;
+    return decodeValue(QByteArrayView(text).sliced(text.indexOf('=') + 1));
+}
+
+QString TIniFile::readString(QStringView section, QStringView key, const QString &fallback) const
+{
+    return value(section, key).value_or(fallback);
+}
+
+int32_t TIniFile::readInteger(QStringView section, QStringView key, int32_t fallback) const
+{
+    const auto text = value(section, key);
+    return text ? StrToIntDef(*text, fallback) : fallback;
+}
+
+bool TIniFile::readBool(QStringView section, QStringView key, bool fallback) const
+{
+    return readInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void TIniFile::writeString(QStringView section, QStringView key, const QString &value)
+{
+    const QByteArray encoded = encodeValue(value);
+    const auto header = findSection(section);
+    if (!header) {
+        if (!lines.empty() && !trimBlanks(lines.back().text).isEmpty())
+            lines.push_back(Line{});
+        lines.push_back(parseLine('[' + section.toUtf8() + ']'));
+        lines.push_back(parseLine(key.toUtf8() + '=' + encoded));
+        return;
+    }
+    if (const auto at = findKey(*header, key)) {
+        Line &line = lines[*at];
+        // The key keeps its spelling in the file.
+        line.text = trimBlanks(QByteArrayView(line.text).first(line.text.indexOf('='))).toByteArray() + '='
+            + encoded;
+        return;
+    }
+    size_t insertAt = *header + 1;
+    for (size_t i = *header + 1; i < lines.size() && lines[i].kind != LineKind::Section; ++i)
+        if (lines[i].kind == LineKind::Key)
+            insertAt = i + 1;
+    lines.insert(lines.begin() + std::ptrdiff_t(insertAt), parseLine(key.toUtf8() + '=' + encoded));
+}
+
+void TIniFile::writeInteger(QStringView section, QStringView key, int32_t value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void TIniFile::writeBool(QStringView section, QStringView key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}

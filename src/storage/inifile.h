@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// An INI file read and written the way the classic profile-file functions
+// treat one, so that files written by earlier versions stay readable:
+//
+// - "[name]" lines open sections; sections and keys match without regard to
+//   letter case; the first section and the first key of a name win;
+// - "key=value": the key is the trimmed text before the first "=", the value
+//   the text after it with surrounding blanks and one pair of matching
+//   quotes removed; a value that would lose anything that way is written
+//   inside double quotes;
+// - every line the program does not change (other sections and keys,
+//   comments, blank lines, bytes that are no valid UTF-8, a key before any
+//   section) is written back as it was, in its place;
+// - LF and CR LF are read, CR LF is written; the text is UTF-8.
+class TIniFile
+{
+public:
+    TIniFile() = default;
+
+    static TIniFile fromBytes(const QByteArray &data);
+    QByteArray toBytes() const;
+
+    // A missing file reads as an empty one; nothing when the file exists but
+    // cannot be read.
+    static std::optional<TIniFile> read(const QString &path);
+    // Replaces the file as a whole; throws IoError "Unable to write to %s".
+    void save(const QString &path) const;
+
+    std::optional<QString> value(QStringView section, QStringView key) const;
+    QString readString(QStringView section, QStringView key, const QString &fallback) const;
+    // Decimal, "$" or "0x" hexadecimal; anything else gives the fallback.
+    int32_t readInteger(QStringView section, QStringView key, int32_t fallback) const;
+    // An integer, non-zero meaning true.
+    bool readBool(QStringView section, QStringView key, bool fallback) const;
+
+    // Replaces the key's first line, or adds the key at the end of its
+    // section, or the section at the end of the file.
+    void writeString(QStringView section, QStringView key, const QString &value);
+    void writeInteger(QStringView section, QStringView key, int32_t value);
+    void writeBool(QStringView section, QStringView key, bool value);
+
+private:
+    enum class LineKind { Other, Section, Key };
+    struct Line
+    {
+        QByteArray text; // as in the file, without its line end
+        LineKind kind = LineKind::Other;
+        QString name; // the section's or the key's name
+    };
+
+    static Line parseLine(QByteArray text);
+    std::optional<size_t> findSection(QStringView section) const;
+    std::optional<size_t> findKey(size_t header, QStringView key) const;
+
+    std::vector<Line> lines;
+    bool byteOrderMark = false;
+};

@@ -1,0 +1,97 @@
+#include "storage/passwordstore.h"
+
+#include "storage/sealedbox.h"
+#include "storage/secretkeyring.h"
+
+#include <sodium.h>
+
+namespace {
+
+const QString KeyringPrefix = QStringLiteral("keyring:");
+const QString SealedPrefix = QStringLiteral("sealed:");
+
+size_t indexOf(PasswordKey key)
+{
+    return key == PasswordKey::Login ? 0 : 1;
+}
+
+} // namespace
+
+QByteArray TPasswordStore::fingerprint(const QString &password)
+{
+    // A key of this run only: the hash tells nothing outside the process.
+    static const auto runKey = [] {
+        std::array<unsigned char, crypto_generichash_KEYBYTES> key{};
+        if (sodium_init() >= 0)
+            randombytes_buf(key.data(), key.size());
+        return key;
+    }();
+    QByteArray text = password.toUtf8();
+    QByteArray hash(crypto_generichash_BYTES, '\0');
+    crypto_generichash(reinterpret_cast<unsigned char *>(hash.data()), size_t(hash.size()),
+                       reinterpret_cast<const unsigned char *>(text.constData()), size_t(text.size()), runKey.data(),
+                       runKey.size());
+    sodium_memzero(text.data(), size_t(text.size()));
+    return hash;
+}
+
+QString TPasswordStore::entryName(PasswordKey key)
+{
+    return key == PasswordKey::Login ? QStringLiteral("login/pass") : QStringLiteral("proxy/pass");
+}
+
+QString TPasswordStore::open(PasswordKey key, const QString &stored, const QString &programFolder)
+{
+    Slot &slot = slots[indexOf(key)];
+    std::optional<QString> password;
+    if (stored.startsWith(KeyringPrefix)) {
+        password = TSecretKeyring(programFolder).lookup(stored.mid(KeyringPrefix.size()));
+    } else if (stored.startsWith(SealedPrefix)) {
+        password = TSealedBox().open(stored.mid(SealedPrefix.size()));
+    } else {
+        // Empty, or plain from an older file: protected at the next save.
+        slot = Slot{};
+        return stored;
+    }
+    const QString opened = password.value_or(QString());
+    slot = Slot{stored, fingerprint(opened), true};
+    return opened;
+}
+
+QString TPasswordStore::protect(PasswordKey key, const QString &password, const QString &programFolder)
+{
+    Slot &slot = slots[indexOf(key)];
+    if (slot.keep && fingerprint(password) == slot.password)
+        return slot.storedForm;
+
+    const TSecretKeyring keyring(programFolder);
+    const QString entry = entryName(key);
+    QString form;
+    if (password.isEmpty()) {
+        // The old item would only keep a password the user has dropped.
+        if (slot.storedForm.startsWith(KeyringPrefix))
+            keyring.remove(slot.storedForm.mid(KeyringPrefix.size()));
+    } else if (keyring.store(entry, password)) {
+        form = KeyringPrefix + entry;
+    } else {
+        form = SealedPrefix + TSealedBox().seal(password);
+    }
+    slot = Slot{form, fingerprint(password), true};
+    return form;
+}
+
+void TPasswordStore::passwordEntered(PasswordKey key)
+{
+    slots[indexOf(key)].keep = false;
+}
+
+void TPasswordStore::clear()
+{
+    slots = {};
+}
+
+TPasswordStore &PasswordStore()
+{
+    static TPasswordStore store;
+    return store;
+}

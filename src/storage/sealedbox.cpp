@@ -1,0 +1,192 @@
+#include "storage/sealedbox.h"
+
+#include "core/format.h"
+#include "core/ioerror.h"
+#include "core/translate.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sodium.h>
+
+#include <array>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char KeyFileName[] = "secret.key";
+
+// The key, wiped when it goes out of scope.
+struct SecretKey
+{
+    std::array<unsigned char, crypto_secretbox_KEYBYTES> bytes{};
+    SecretKey() = default;
+    SecretKey(const SecretKey &) = delete;
+    SecretKey &operator=(const SecretKey &) = delete;
+    ~SecretKey() { sodium_memzero(bytes.data(), bytes.size()); }
+};
+
+// A byte buffer wiped when it goes out of scope.
+struct WipedBytes
+{
+    QByteArray bytes;
+    explicit WipedBytes(QByteArray b) : bytes(std::move(b)) {}
+    WipedBytes(const WipedBytes &) = delete;
+    WipedBytes &operator=(const WipedBytes &) = delete;
+    ~WipedBytes()
+    {
+        // A buffer shared with another owner is not ours to wipe.
+        if (!bytes.isEmpty() && bytes.isDetached())
+            sodium_memzero(bytes.data(), size_t(bytes.size()));
+    }
+};
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int f) : fd(f) {}
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int get() const noexcept { return fd; }
+
+private:
+    int fd;
+};
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+enum class KeyState { Read, Missing, Unusable };
+
+KeyState readKey(const QString &path, SecretKey &key)
+{
+    const QByteArray name = QFile::encodeName(path);
+    FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (file.get() < 0)
+        return errno == ENOENT ? KeyState::Missing : KeyState::Unusable;
+    struct stat info{};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != off_t(key.bytes.size()))
+        return KeyState::Unusable;
+    // A key someone made readable to others is closed again.
+    if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid())
+        ::fchmod(file.get(), S_IRUSR | S_IWUSR);
+    size_t got = 0;
+    while (got < key.bytes.size()) {
+        const ssize_t n = ::read(file.get(), key.bytes.data() + got, key.bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return KeyState::Unusable;
+        got += size_t(n);
+    }
+    return KeyState::Read;
+}
+
+bool writeAll(int fd, const unsigned char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Makes a new key file in one step: the key goes to a temporary file that is
+// 0600 from its creation (mkstemp), then takes the key file's name. Where no
+// key file exists yet, link() gives the name only if nobody else took it
+// meanwhile; an unusable old one is replaced.
+bool createKey(const QString &path, bool replace, SecretKey &key)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    FileDescriptor file(::mkstemp(temporary.data()));
+    if (file.get() < 0)
+        return false;
+    crypto_secretbox_keygen(key.bytes.data());
+    const QByteArray name = QFile::encodeName(path);
+    bool stored = ::fchmod(file.get(), S_IRUSR | S_IWUSR) == 0 && writeAll(file.get(), key.bytes.data(), key.bytes.size())
+        && ::fsync(file.get()) == 0;
+    if (stored && replace) {
+        stored = ::rename(temporary.constData(), name.constData()) == 0;
+        if (!stored)
+            ::unlink(temporary.constData());
+        return stored;
+    }
+    if (stored && ::link(temporary.constData(), name.constData()) != 0) {
+        // Another start made the key first: use that one.
+        stored = errno == EEXIST && readKey(path, key) == KeyState::Read;
+    }
+    ::unlink(temporary.constData());
+    return stored;
+}
+
+} // namespace
+
+TSealedBox::TSealedBox(QString path) : keyFilePath(std::move(path)) {}
+
+QString TSealedBox::defaultKeyFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/')
+        + QLatin1String(KeyFileName);
+}
+
+QString TSealedBox::seal(const QString &password) const
+{
+    SecretKey key;
+    const KeyState state = readKey(keyFilePath, key);
+    if (!sodiumReady() || (state != KeyState::Read && !createKey(keyFilePath, state == KeyState::Unusable, key)))
+        throw IoError(Format(Tr("Unable to write to %s"), {keyFilePath}));
+
+    const WipedBytes plain(password.toUtf8());
+    QByteArray box(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.bytes.size(), '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(box.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(plain.bytes.constData()),
+                          size_t(plain.bytes.size()), nonce, key.bytes.data());
+    return QString::fromLatin1(box.toBase64());
+}
+
+std::optional<QString> TSealedBox::open(const QString &sealed) const
+{
+    const auto decoded =
+        QByteArray::fromBase64Encoding(sealed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    constexpr qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (!decoded || decoded.decoded.size() < overhead || !sodiumReady())
+        return std::nullopt;
+    SecretKey key;
+    if (readKey(keyFilePath, key) != KeyState::Read)
+        return std::nullopt;
+
+    const auto *nonce = reinterpret_cast<const unsigned char *>(decoded.decoded.constData());
+    WipedBytes plain(QByteArray(decoded.decoded.size() - overhead, '\0'));
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.bytes.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
+                                   size_t(decoded.decoded.size()) - crypto_secretbox_NONCEBYTES, nonce,
+                                   key.bytes.data())
+        != 0)
+        return std::nullopt;
+    return QString::fromUtf8(plain.bytes);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Seals passwords with a secret key that only this user can read: the file
+// secret.key (mode 0600) in the user's own data folder, made at first need.
+// It is kept apart from the program folder, so a copied program folder does
+// not carry the key with it.
+class TSealedBox
+{
+public:
+    explicit TSealedBox(QString keyFilePath = defaultKeyFilePath());
+
+    // secret.key in the per-user application data folder.
+    static QString defaultKeyFilePath();
+
+    // Base64 of a fresh nonce and the ciphertext. Throws IoError
+    // "Unable to write to %s" (the key file's path) when no key can be made.
+    QString seal(const QString &password) const;
+
+    // The password, or nothing when the text was not sealed with this key
+    // (another key, altered, cut short, not base64) or there is no key.
+    std::optional<QString> open(const QString &sealed) const;
+
+private:
+    QString keyFilePath;
+};

@@ -1,0 +1,74 @@
+#include "storage/settingsfile.h"
+
+#include "core/definitions.h"
+#include "core/format.h"
+#include "core/ioerror.h"
+#include "core/translate.h"
+#include "storage/inifile.h"
+#include "storage/passwordstore.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr QStringView Global = u"global";
+constexpr QStringView Login = u"login";
+constexpr QStringView Proxy = u"proxy";
+constexpr QStringView Transfer = u"transfer";
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguage)
+{
+    // An unreadable file gives the defaults, as a missing one does.
+    const TIniFile ini = TIniFile::read(path).value_or(TIniFile{});
+    const QString folder = folderOf(path);
+    TPasswordStore &passwords = PasswordStore();
+
+    AutoStart = ini.readBool(Global, u"autostart", false);
+    const QString language = ini.readString(Global, u"language", QString());
+    LanguageCode.set(language);
+    if (applyLanguage)
+        applyLanguage(language);
+    UploadSwitch = AutoStart.load();
+
+    LoginName.set(ini.readString(Login, u"name", QString()));
+    LoginPassword.set(passwords.open(PasswordKey::Login, ini.readString(Login, u"pass", QString()), folder));
+
+    ProxyUse = ini.readBool(Proxy, u"use", false);
+    ProxyHost.set(ini.readString(Proxy, u"host", QString()));
+    ProxyPort = ini.readInteger(Proxy, u"port", DefaultProxyPort);
+    ProxyUserName.set(ini.readString(Proxy, u"name", QString()));
+    ProxyPassword.set(passwords.open(PasswordKey::Proxy, ini.readString(Proxy, u"pass", QString()), folder));
+
+    MaxBaud = ini.readInteger(Transfer, u"maxbaud", MaxBaud.load());
+}
+
+void SaveSettings(const QString &path)
+{
+    // The file is read again, so that whatever else it holds now is kept;
+    // one that exists but cannot be read is not written over.
+    std::optional<TIniFile> ini = TIniFile::read(path);
+    if (!ini)
+        throw IoError(Format(Tr("Unable to write to %s"), {path}));
+    const QString folder = folderOf(path);
+    TPasswordStore &passwords = PasswordStore();
+
+    ini->writeBool(Global, u"autostart", AutoStart);
+    ini->writeString(Global, u"language", LanguageCode.get());
+    ini->writeString(Login, u"name", LoginName.get());
+    ini->writeString(Login, u"pass", passwords.protect(PasswordKey::Login, LoginPassword.get(), folder));
+    ini->writeBool(Proxy, u"use", ProxyUse);
+    ini->writeString(Proxy, u"host", ProxyHost.get());
+    ini->writeInteger(Proxy, u"port", ProxyPort);
+    ini->writeString(Proxy, u"name", ProxyUserName.get());
+    ini->writeString(Proxy, u"pass", passwords.protect(PasswordKey::Proxy, ProxyPassword.get(), folder));
+    ini->writeInteger(Transfer, u"maxbaud", MaxBaud);
+    // Flushed to disk and renamed over the old file in one step.
+    ini->save(path);
+}

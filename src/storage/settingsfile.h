@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// settings.ini: read once while the main window is created, written once at
+// its close. The passwords are opened and protected through PasswordStore().
+
+using ApplyLanguageFunction = std::function<void(const QString &languageCode)>;
+
+// Reads the file into the settings values, in this order: autostart; the
+// language, handed at once to applyLanguage; UploadSwitch from AutoStart;
+// the login; the proxy; the speed cap. A missing file or a value of the
+// wrong form gives the defaults; nothing is reported.
+void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguage);
+
+// Writes the ten keys in their order; every other line of the file stays as
+// it was. Throws IoError "Unable to write to %s" when it cannot; the file is
+// then left as it was.
+void SaveSettings(const QString &path);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class LinkLabel;
+
+// The product name, the running version and the links to the service's home
+// page, the maker, the help page and the forum.
+class TAboutBox : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TAboutBox)
+
+public:
+    explicit TAboutBox(QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void retranslateUi();
+    void ProgramIconClick();
+
+    QLabel *ProgramIcon = nullptr;
+    QLabel *ProductName = nullptr;
+    QLabel *Version = nullptr;
+    LinkLabel *JvLabelAuthor = nullptr;
+    LinkLabel *JvLabelWiki = nullptr;
+    LinkLabel *JvLabelForum = nullptr;
+    QPushButton *OKButton = nullptr;
+};

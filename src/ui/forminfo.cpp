@@ -1,0 +1,103 @@
+#include "ui/forminfo.h"
+
+#include "core/translate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+
+TFormInfo::TFormInfo(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("FormInfo"));
+    setFixedSize(379, 260);
+
+    MemoInfo = new QPlainTextEdit(this);
+    MemoInfo->setObjectName(QStringLiteral("MemoInfo"));
+    MemoInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MemoInfo->setFixedHeight(219);
+    MemoInfo->setAutoFillBackground(true);
+
+    ButtonCopy = new QPushButton(this);
+    ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
+    ButtonCopy->setAutoDefault(false);
+    ButtonOK = new QPushButton(this);
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonOK->setDefault(true);
+    connect(ButtonCopy, &QPushButton::clicked, this, &TFormInfo::ButtonCopyClick);
+    connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 0, 8, 0);
+    buttons->addStretch();
+    buttons->addWidget(ButtonCopy);
+    buttons->addWidget(ButtonOK);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(MemoInfo);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    retranslateUi();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFormInfo::retranslateUi()
+{
+    setWindowTitle(Tr("Informační okno"));
+    ButtonCopy->setText(Tr("Do schránky"));
+    ButtonCopy->setToolTip(Tr("Zkopírovat celý text do systémové schránky"));
+    ButtonOK->setText(Tr("OK"));
+}
+
+void TFormInfo::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QDialog::changeEvent(event);
+}
+
+void TFormInfo::FillInfo(const QString &text)
+{
+    MemoInfo->setPlainText(text);
+}
+
+void TFormInfo::keyPressEvent(QKeyEvent *event)
+{
+    // Escape copies, as the window's cancel button; only OK and the close box close it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ButtonCopy->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormInfo::setMemoBackground(QPalette::ColorRole role)
+{
+    QPalette p = MemoInfo->palette();
+    p.setColor(QPalette::Base, palette().color(role));
+    MemoInfo->setPalette(p);
+}
+
+void TFormInfo::ButtonCopyClick()
+{
+    QGuiApplication::clipboard()->setText(MemoInfo->toPlainText());
+    // The feedback: the text flashes, the button reads "Zkopírováno" for a
+    // moment; the window takes no input meanwhile.
+    setMemoBackground(QPalette::Highlight);
+    ButtonCopy->setText(Tr("Zkopírováno"));
+    repaint();
+    QThread::msleep(100);
+    setMemoBackground(QPalette::Base);
+    repaint();
+    QThread::msleep(200);
+    ButtonCopy->setText(Tr("Do schránky"));
+    repaint();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+// Shows a text (the download addresses of the selected transfers), lets the
+// user edit it and copy all of it to the clipboard with visible feedback.
+class TFormInfo : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormInfo)
+
+public:
+    explicit TFormInfo(QWidget *parent = nullptr);
+
+    void FillInfo(const QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void ButtonCopyClick();
+    void retranslateUi();
+    void setMemoBackground(QPalette::ColorRole role);
+
+    QPlainTextEdit *MemoInfo = nullptr;
+    QPushButton *ButtonCopy = nullptr;
+    QPushButton *ButtonOK = nullptr;
+};

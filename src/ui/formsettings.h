@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class LinkLabel;
+class TIntegerEdit;
+
+// What the settings dialog shows, as the user sees it: texts, the two
+// integers as they are typed, the check boxes.
+struct TSettingsFields
+{
+    QString LoginName;
+    QString LoginPassword;
+    bool AutoStart = false;
+    QString ProxyHost;
+    QString ProxyPort;
+    QString ProxyUserName;
+    QString ProxyPassword;
+    bool ProxyUse = false;
+    QString MaxBaud;
+};
+
+// The settings dialog: login, proxy, speed cap and autostart. It changes
+// nothing by itself; TMainForm::EditSettings fills it and copies its values
+// back. Its only action of its own is opening the registration page.
+class TFormSettings : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormSettings)
+
+public:
+    explicit TFormSettings(QWidget *parent = nullptr);
+
+    // Fills the controls in the order of the fields.
+    void fill(const TSettingsFields &fields);
+    TSettingsFields fields() const;
+
+    // Whether the user typed in the password fields since the filling.
+    bool loginPasswordEntered() const;
+    bool proxyPasswordEntered() const;
+
+    // Enables the four proxy fields as the check box says.
+    void setProxyItems();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    void retranslateUi();
+    void CheckBoxProxyClick();
+    void FormActivate();
+
+    QGroupBox *GroupBoxLogin = nullptr;
+    QLabel *LabelUser = nullptr;
+    QLineEdit *LabeledEditUser = nullptr;
+    QLabel *LabelPassword = nullptr;
+    QLineEdit *LabeledEditPassword = nullptr;
+    LinkLabel *LinkRegURL = nullptr;
+    QGroupBox *GroupBoxParams = nullptr;
+    QCheckBox *CheckBoxAutoStart = nullptr;
+    QCheckBox *CheckBoxProxy = nullptr;
+    QLabel *LabelProxyHost = nullptr;
+    QLineEdit *LabeledEditProxyHost = nullptr;
+    QLabel *LabelProxyPort = nullptr;
+    TIntegerEdit *EditProxyPort = nullptr;
+    QLabel *LabelProxyUser = nullptr;
+    QLineEdit *LabeledEditProxyUser = nullptr;
+    QLabel *LabelProxyPassword = nullptr;
+    QLineEdit *LabeledEditProxyPassword = nullptr;
+    QLabel *LabelMaxBaud = nullptr;
+    TIntegerEdit *EditMaxBaud = nullptr;
+    QLabel *LabelMaxBaudUnit = nullptr;
+    QPushButton *ButtonOK = nullptr;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <cstdint>
+#include <optional>
+
+// A right-aligned field for a signed integer: digits and one leading sign
+// only. Optionally a value above a maximum is set to the maximum as it is
+// typed, and a negative value is drawn in red.
+class TIntegerEdit : public QLineEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TIntegerEdit)
+
+public:
+    explicit TIntegerEdit(QWidget *parent = nullptr);
+
+    void setMaximum(int32_t maximum);
+    void setNegativeInRed(bool on);
+
+    // The text as an integer; nothing when it is none (empty, a sign alone,
+    // out of range).
+    std::optional<int32_t> value() const;
+
+private:
+    void followText();
+
+    std::optional<int32_t> maximum;
+    bool negativeInRed = false;
+    bool drawnRed = false;
+};

@@ -1,0 +1,47 @@
+#include "ui/settingsexchange.h"
+
+#include "core/definitions.h"
+#include "core/strtoint.h"
+#include "storage/passwordstore.h"
+#include "ui/dialogrunner.h"
+#include "ui/formsettings.h"
+
+bool ExchangeSettings(QWidget *owner)
+{
+    TFormSettings form(owner);
+
+    TSettingsFields shown;
+    shown.LoginName = LoginName.get();
+    shown.LoginPassword = LoginPassword.get();
+    shown.AutoStart = AutoStart;
+    shown.ProxyHost = ProxyHost.get();
+    shown.ProxyPort = QString::number(ProxyPort);
+    shown.ProxyUserName = ProxyUserName.get();
+    shown.ProxyPassword = ProxyPassword.get();
+    shown.ProxyUse = ProxyUse;
+    shown.MaxBaud = QString::number(MaxBaud);
+    form.fill(shown);
+
+    if (DialogRunner::exec(&form) != QDialog::Accepted)
+        return false;
+
+    // Each value is replaced whole: the upload worker may read them meanwhile.
+    const TSettingsFields entered = form.fields();
+    LoginName.set(entered.LoginName);
+    LoginPassword.set(entered.LoginPassword);
+    if (form.loginPasswordEntered())
+        PasswordStore().passwordEntered(PasswordKey::Login);
+    AutoStart = entered.AutoStart;
+    ProxyHost.set(entered.ProxyHost);
+    ProxyPort = StrToIntDef(entered.ProxyPort, DefaultProxyPort);
+    ProxyUserName.set(entered.ProxyUserName);
+    ProxyPassword.set(entered.ProxyPassword);
+    if (form.proxyPasswordEntered())
+        PasswordStore().passwordEntered(PasswordKey::Proxy);
+    ProxyUse = entered.ProxyUse;
+    MaxBaud = StrToIntDef(entered.MaxBaud, MaxBaud);
+
+    // The next file logs in again with what is set now.
+    UserId.set({});
+    return true;
+}

@@ -1,0 +1,155 @@
+#include "ui/shutdowndlg.h"
+
+#include "core/definitions.h"
+#include "core/poweroff.h"
+#include "core/translate.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TShutdownDlg::TShutdownDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("ShutdownDlg"));
+    setModal(true);
+    setFixedSize(385, 148);
+
+    auto *Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::StyledPanel);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Label1 = new QLabel(Bevel1);
+    Label2 = new QLabel(Bevel1);
+    Label3 = new QLabel(Bevel1);
+    LabelTime = new QLabel(QStringLiteral("0"), Bevel1);
+    Label5 = new QLabel(Bevel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label5->setObjectName(QStringLiteral("Label5"));
+    LabelTime->setObjectName(QStringLiteral("LabelTime"));
+    LabelTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelTime->setMinimumWidth(LabelTime->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+    QFont bold = LabelTime->font();
+    bold.setBold(true);
+    LabelTime->setFont(bold);
+    QPalette red = LabelTime->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    LabelTime->setPalette(red);
+
+    auto *countdownLine = new QHBoxLayout;
+    countdownLine->setSpacing(4);
+    countdownLine->addWidget(Label3);
+    countdownLine->addWidget(LabelTime);
+    countdownLine->addWidget(Label5);
+    countdownLine->addStretch();
+    auto *text = new QVBoxLayout(Bevel1);
+    text->addWidget(Label1);
+    text->addWidget(Label2);
+    text->addSpacing(Label1->sizeHint().height() / 2);
+    text->addLayout(countdownLine);
+
+    ButtonYes = new QPushButton(this);
+    ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
+    ButtonNo = new QPushButton(this);
+    ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
+    ButtonNo->setDefault(true);
+    ButtonYes->setAutoDefault(false);
+    connect(ButtonYes, &QPushButton::clicked, this, [this] { done(ResultYes); });
+    connect(ButtonNo, &QPushButton::clicked, this, [this] { done(ResultNo); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonYes);
+    buttons->addStretch();
+    buttons->addWidget(ButtonNo);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Bevel1);
+    layout->addLayout(buttons);
+
+    TimerCountdown = new QTimer(this);
+    TimerCountdown->setObjectName(QStringLiteral("TimerCountdown"));
+    TimerCountdown->setInterval(1000);
+    connect(TimerCountdown, &QTimer::timeout, this, &TShutdownDlg::TimerCountdownTimer);
+    TimerCountdown->start();
+
+    retranslateUi();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TShutdownDlg::retranslateUi()
+{
+    setWindowTitle(Tr("Vypnutí systému"));
+    Label1->setText(Tr("Přenos souborů byl dokončen."));
+    Label2->setText(Tr("Chcete počítač vypnout?"));
+    Label3->setText(Tr("Pokud se nechcete rozhodnout, dojde k vypnutí za"));
+    Label5->setText(Tr("vteřin."));
+    ButtonYes->setText(Tr("Ano"));
+    ButtonNo->setText(Tr("Ne"));
+}
+
+void TShutdownDlg::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QDialog::changeEvent(event);
+}
+
+void TShutdownDlg::SetCountdown(int seconds)
+{
+    secondsLeft = seconds;
+}
+
+void TShutdownDlg::ShowCountdown()
+{
+    LabelTime->setText(QString::number(secondsLeft));
+    LabelTime->repaint();
+}
+
+void TShutdownDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    ShowCountdown();
+    ButtonNo->setFocus();
+}
+
+void TShutdownDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Escape refuses; the close box, by contrast, lets the switch-off happen.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        done(ResultNo);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TShutdownDlg::TimerCountdownTimer()
+{
+    --secondsLeft;
+    ShowCountdown();
+    if (secondsLeft <= 0) {
+        TimerCountdown->stop();
+        done(ResultCancel);
+    }
+}
+
+void TShutdownDlg::refuse()
+{
+    done(ResultNo);
+}
+
+void OfferShutdown(QWidget *parent)
+{
+    if (!ShutdownAfter)
+        return;
+    TShutdownDlg dialog(parent);
+    dialog.SetCountdown(ShutdownCountdown);
+    if (DialogRunner::exec(&dialog) != TShutdownDlg::ResultNo)
+        PowerOff();
+}

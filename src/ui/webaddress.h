@@ -1,0 +1,8 @@
+#pragma once
+
+class QUrl;
+
+// Opens an address in the user's web browser. Only http and https addresses
+// are opened; anything else (a file, a command, a made-up scheme) is not.
+// True when the desktop accepted the request.
+bool OpenWebAddress(const QUrl &address);

@@ -1,0 +1,204 @@
+#include "core/languageswitch.h"
+#include "core/mocatalogue.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+// Writes a catalogue the way msgfmt lays it out: header, the two tables of
+// (length, offset) pairs sorted by id, then the strings, each NUL-ended.
+QByteArray buildMo(std::map<QByteArray, QByteArray> entries, bool bigEndian = false)
+{
+    entries.emplace(QByteArray(), QByteArray("Content-Type: text/plain; charset=UTF-8\n"));
+    QByteArray out;
+    auto put = [&](uint32_t v) {
+        char b[4];
+        for (int i = 0; i < 4; ++i)
+            b[bigEndian ? 3 - i : i] = char((v >> (8 * i)) & 0xff);
+        out.append(b, 4);
+    };
+    const auto n = uint32_t(entries.size());
+    const uint32_t originals = 28, translations = originals + 8 * n, strings = translations + 8 * n;
+    put(0x950412de);
+    put(0);
+    put(n);
+    put(originals);
+    put(translations);
+    put(0);
+    put(0);
+    QByteArray pool;
+    std::vector<std::pair<uint32_t, uint32_t>> ids, texts;
+    for (const auto &[id, text] : entries) {
+        ids.emplace_back(uint32_t(id.size()), strings + uint32_t(pool.size()));
+        pool += id + '\0';
+    }
+    for (const auto &[id, text] : entries) {
+        texts.emplace_back(uint32_t(text.size()), strings + uint32_t(pool.size()));
+        pool += text + '\0';
+    }
+    for (auto [len, off] : ids) {
+        put(len);
+        put(off);
+    }
+    for (auto [len, off] : texts) {
+        put(len);
+        put(off);
+    }
+    return out + pool;
+}
+
+void setWord(QByteArray &data, int offset, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        data[offset + i] = char((v >> (8 * i)) & 0xff);
+}
+
+const std::map<QByteArray, QByteArray> sample = {
+    {"Odpojen", "Disconnected"},
+    {"Soubor %s%sneexistuje.%1:sNebude odeslán.", "File %s%sdoes not exist.%1:sIt will not be sent."},
+    {QByteArray("soubor\0souborů", 14), QByteArray("file\0files", 10)},
+    {"Přenos", "Transfer"},
+    {"Nepřeloženo", ""},
+};
+
+} // namespace
+
+class TestMoCatalogue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsBothByteOrders_data();
+    void readsBothByteOrders();
+    void rejectsMalformedFiles_data();
+    void rejectsMalformedFiles();
+    void survivesEveryTruncationAndRandomDamage();
+    void systemLanguageFromEnvironment_data();
+    void systemLanguageFromEnvironment();
+    void codesNeverBecomePaths();
+};
+
+void TestMoCatalogue::readsBothByteOrders_data()
+{
+    QTest::addColumn<bool>("bigEndian");
+    QTest::newRow("little endian") << false;
+    QTest::newRow("big endian") << true;
+}
+
+void TestMoCatalogue::readsBothByteOrders()
+{
+    QFETCH(bool, bigEndian);
+    const auto catalogue = TMoCatalogue::parse(buildMo(sample, bigEndian));
+    QVERIFY(catalogue);
+    QCOMPARE(catalogue->lookup("Odpojen"), QStringLiteral("Disconnected"));
+    QCOMPARE(catalogue->lookup("Přenos"), QStringLiteral("Transfer"));
+    QCOMPARE(catalogue->lookup("Soubor %s%sneexistuje.%1:sNebude odeslán."),
+             QStringLiteral("File %s%sdoes not exist.%1:sIt will not be sent."));
+    // A plural entry answers for its singular id with its first form.
+    QCOMPARE(catalogue->lookup("soubor"), QStringLiteral("file"));
+    // Missing and untranslated texts give nothing, so the source is shown.
+    QVERIFY(catalogue->lookup("Připojen").isNull());
+    QVERIFY(catalogue->lookup("Nepřeloženo").isNull());
+    QVERIFY(catalogue->lookup("").isNull());
+}
+
+void TestMoCatalogue::rejectsMalformedFiles_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray good = buildMo(sample);
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("header only, cut") << good.left(27);
+    QByteArray magic = good;
+    magic[0] = 'X';
+    QTest::newRow("wrong magic") << magic;
+    QByteArray revision = good;
+    setWord(revision, 4, 0x00020000);
+    QTest::newRow("unknown revision") << revision;
+    QByteArray huge = good;
+    setWord(huge, 8, 0x7fffffff);
+    QTest::newRow("huge count") << huge;
+    QByteArray tablePastEnd = good;
+    setWord(tablePastEnd, 16, uint32_t(good.size()) - 4);
+    QTest::newRow("table past the end") << tablePastEnd;
+    QByteArray tableInHeader = good;
+    setWord(tableInHeader, 12, 4);
+    QTest::newRow("table inside the header") << tableInHeader;
+    QByteArray overlapping = good;
+    setWord(overlapping, 16, 28 + 8);
+    QTest::newRow("overlapping tables") << overlapping;
+    QByteArray stringPastEnd = good;
+    setWord(stringPastEnd, 28 + 8, uint32_t(good.size())); // second id's offset
+    QTest::newRow("string past the end") << stringPastEnd;
+    QByteArray longString = good;
+    setWord(longString, 28 + 8, 0xfffffff0); // second id's length wraps past the end
+    QTest::newRow("length wraps around") << longString;
+    QTest::newRow("truncated strings") << good.left(good.size() - 5);
+}
+
+void TestMoCatalogue::rejectsMalformedFiles()
+{
+    QFETCH(QByteArray, data);
+    QVERIFY(!TMoCatalogue::parse(data));
+}
+
+void TestMoCatalogue::survivesEveryTruncationAndRandomDamage()
+{
+    const QByteArray good = buildMo(sample);
+    for (int cut = 0; cut < good.size(); ++cut) {
+        const auto catalogue = TMoCatalogue::parse(good.left(cut));
+        // Cutting only the last string's NUL still leaves every string whole.
+        if (catalogue)
+            QVERIFY2(cut >= good.size() - 1, qPrintable(QString::number(cut)));
+    }
+    QRandomGenerator random(20261231);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = good;
+        const int flips = 1 + int(random.bounded(8));
+        for (int i = 0; i < flips; ++i)
+            damaged[int(random.bounded(damaged.size()))] = char(random.bounded(256));
+        if (const auto catalogue = TMoCatalogue::parse(damaged))
+            QVERIFY(catalogue->size() <= damaged.size() / 16); // two descriptors per entry
+    }
+}
+
+void TestMoCatalogue::systemLanguageFromEnvironment_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("LANG with encoding") << "" << "" << "sk_SK.UTF-8" << "sk_SK";
+    QTest::newRow("LC_ALL wins over LANG") << "" << "en_GB.UTF-8" << "cs_CZ.UTF-8" << "en_GB";
+    QTest::newRow("LANGUAGE list wins") << "cs:en" << "en_US.UTF-8" << "" << "cs";
+    QTest::newRow("modifier dropped") << "" << "" << "sr_RS@latin" << "sr_RS";
+    QTest::newRow("C locale") << "" << "" << "C.UTF-8" << "";
+    QTest::newRow("nothing set") << "" << "" << "" << "";
+}
+
+void TestMoCatalogue::systemLanguageFromEnvironment()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lang);
+    QFETCH(QString, expected);
+    qputenv("LANGUAGE", language.toUtf8());
+    qputenv("LC_ALL", lcAll.toUtf8());
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", lang.toUtf8());
+    QCOMPARE(SystemLanguageCode(), expected);
+}
+
+void TestMoCatalogue::codesNeverBecomePaths()
+{
+    // A code from the settings file names a folder: nothing that climbs out of
+    // the locale folders is looked up.
+    for (const char *code : {"../../../etc", "cs/../../x", "/etc/passwd", "en\n"})
+        QVERIFY(CatalogueFileFor(QString::fromLatin1(code)).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestMoCatalogue)
+#include "tst_mocatalogue.moc"

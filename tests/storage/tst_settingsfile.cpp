@@ -1,0 +1,325 @@
+// settings.ini through LoadSettings and SaveSettings. Runs without a session
+// bus, in a throwaway home (support/session-bus.sh none).
+
+#include "core/definitions.h"
+#include "core/ioerror.h"
+#include "storage/passwordstore.h"
+#include "storage/settingsfile.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void defaultsWithoutAFile();
+    void loadsInOrder();
+    void readsValues_data();
+    void readsValues();
+    void savedValuesLoadAgain();
+    void keepsEverythingElse();
+    void anyBytesLoadAndSurvive();
+    void failedSaveNamesThePath_data();
+    void failedSaveNamesThePath();
+
+private:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("settings.ini")); }
+};
+
+namespace {
+
+// One setting as text, by its file key.
+QString setting(const QString &name)
+{
+    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    if (name == QLatin1String("autostart"))
+        return flag(AutoStart);
+    if (name == QLatin1String("language"))
+        return LanguageCode.get();
+    if (name == QLatin1String("login/name"))
+        return LoginName.get();
+    if (name == QLatin1String("login/pass"))
+        return LoginPassword.get();
+    if (name == QLatin1String("use"))
+        return flag(ProxyUse);
+    if (name == QLatin1String("host"))
+        return ProxyHost.get();
+    if (name == QLatin1String("port"))
+        return QString::number(ProxyPort);
+    if (name == QLatin1String("proxy/name"))
+        return ProxyUserName.get();
+    if (name == QLatin1String("proxy/pass"))
+        return ProxyPassword.get();
+    if (name == QLatin1String("maxbaud"))
+        return QString::number(MaxBaud);
+    qFatal("unknown setting %s", qPrintable(name));
+}
+
+const QByteArray DefaultFile("[global]\r\nautostart=0\r\nlanguage=\r\n\r\n"
+                             "[login]\r\nname=\r\npass=\r\n\r\n"
+                             "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n"
+                             "[transfer]\r\nmaxbaud=0\r\n");
+
+} // namespace
+
+void TestSettingsFile::init()
+{
+    ResetProgramState();
+    PasswordStore().clear();
+    QFile::remove(path());
+}
+
+void TestSettingsFile::defaultsWithoutAFile()
+{
+    QStringList languages;
+    LoadSettings(path(), [&languages](const QString &code) { languages << code; });
+    QCOMPARE(languages, QStringList{QString()});
+    QVERIFY(!AutoStart);
+    QVERIFY(!UploadSwitch);
+    QVERIFY(LanguageCode.isEmpty() && LoginName.isEmpty() && LoginPassword.isEmpty());
+    QVERIFY(!ProxyUse);
+    QVERIFY(ProxyHost.isEmpty() && ProxyUserName.isEmpty() && ProxyPassword.isEmpty());
+    QCOMPARE(ProxyPort.load(), 3128);
+    QCOMPARE(MaxBaud.load(), 0);
+
+    SaveSettings(path());
+    QCOMPARE(FileContents(path()), DefaultFile);
+    // Empty passwords need no key.
+    QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           + QStringLiteral("/secret.key")));
+}
+
+void TestSettingsFile::loadsInOrder()
+{
+    QVERIFY(WriteFileContents(path(), "[global]\r\nautostart=1\r\nlanguage=en\r\n[login]\r\nname=jan\r\n"));
+    LoginName.set(QStringLiteral("before"));
+    struct Seen
+    {
+        QString code;
+        bool autoStart;
+        bool uploadSwitch;
+        QString loginName;
+    };
+    QList<Seen> seen;
+    LoadSettings(path(), [&seen](const QString &code) {
+        seen.append({code, AutoStart, UploadSwitch, LoginName.get()});
+    });
+    // The language is applied after autostart is read, before the switch
+    // follows it and before the login is read.
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].code, QStringLiteral("en"));
+    QVERIFY(seen[0].autoStart);
+    QVERIFY(!seen[0].uploadSwitch);
+    QCOMPARE(seen[0].loginName, QStringLiteral("before"));
+    QVERIFY(UploadSwitch);
+    QCOMPARE(LoginName.get(), QStringLiteral("jan"));
+
+    // Without autostart the switch goes off.
+    QVERIFY(WriteFileContents(path(), "[global]\r\nautostart=0\r\n"));
+    UploadSwitch = true;
+    LoadSettings(path(), {});
+    QVERIFY(!UploadSwitch);
+}
+
+void TestSettingsFile::readsValues_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("autostart yes is false") << QByteArray("[global]\r\nautostart=yes\r\n") << "autostart" << "0";
+    QTest::newRow("autostart 2 is true") << QByteArray("[global]\r\nautostart=2\r\n") << "autostart" << "1";
+    QTest::newRow("autostart -1 is true") << QByteArray("[global]\r\nautostart=-1\r\n") << "autostart" << "1";
+    QTest::newRow("language de taken") << QByteArray("[global]\r\nlanguage=de\r\n") << "language" << "de";
+    QTest::newRow("proxy use") << QByteArray("[proxy]\r\nuse=1\r\n") << "use" << "1";
+    QTest::newRow("port 0x50") << QByteArray("[proxy]\r\nport=0x50\r\n") << "port" << "80";
+    QTest::newRow("port $50") << QByteArray("[proxy]\r\nport=$50\r\n") << "port" << "80";
+    QTest::newRow("port missing") << QByteArray("[proxy]\r\nhost=h\r\n") << "port" << "3128";
+    QTest::newRow("port empty") << QByteArray("[proxy]\r\nport=\r\n") << "port" << "3128";
+    QTest::newRow("port no number") << QByteArray("[proxy]\r\nport=http\r\n") << "port" << "3128";
+    QTest::newRow("port 0 taken") << QByteArray("[proxy]\r\nport=0\r\n") << "port" << "0";
+    QTest::newRow("port 99999 taken") << QByteArray("[proxy]\r\nport=99999\r\n") << "port" << "99999";
+    QTest::newRow("port in another section") << QByteArray("[global]\r\nport=80\r\n") << "port" << "3128";
+    QTest::newRow("file cut inside a key") << QByteArray("[proxy]\r\npo") << "port" << "3128";
+    QTest::newRow("maxbaud missing keeps its value") << QByteArray("[transfer]\r\n") << "maxbaud" << "77";
+    QTest::newRow("maxbaud no number keeps its value") << QByteArray("[transfer]\r\nmaxbaud=fast\r\n") << "maxbaud"
+                                                        << "77";
+    QTest::newRow("maxbaud negative taken") << QByteArray("[transfer]\r\nmaxbaud=-5\r\n") << "maxbaud" << "-5";
+    QTest::newRow("host verbatim") << QByteArray("[proxy]\r\nhost=proxy.local:8080/x\r\n") << "host"
+                                   << "proxy.local:8080/x";
+    QTest::newRow("keys in other case") << QByteArray("[PROXY]\r\nNAME=Petr\r\n") << "proxy/name" << "Petr";
+    QTest::newRow("login and proxy names apart") << QByteArray("[proxy]\r\nname=p\r\n[login]\r\nname=l\r\n")
+                                                 << "login/name" << "l";
+    QTest::newRow("plain password of an older file") << QByteArray("[login]\r\npass=tajne heslo\r\n")
+                                                     << "login/pass" << "tajne heslo";
+}
+
+void TestSettingsFile::readsValues()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    MaxBaud = 77;
+    QVERIFY(WriteFileContents(path(), file));
+    LoadSettings(path(), {});
+    QCOMPARE(::setting(setting), expected);
+}
+
+void TestSettingsFile::savedValuesLoadAgain()
+{
+    AutoStart = true;
+    LanguageCode.set(QStringLiteral("sk"));
+    LoginName.set(QStringLiteral(" Jiří \"J\" Novák "));
+    LoginPassword.set(QStringLiteral("heslo s mezerou "));
+    ProxyUse = true;
+    ProxyHost.set(QStringLiteral("10.0.0.1"));
+    ProxyPort = -1;
+    ProxyUserName.set(QStringLiteral("'proxy'"));
+    ProxyPassword.set(QStringLiteral("p=ss;#"));
+    MaxBaud = 2048;
+    SaveSettings(path());
+    const QByteArray saved = FileContents(path());
+    QVERIFY(!saved.contains("heslo s mezerou"));
+    QVERIFY(!saved.contains("p=ss;#"));
+
+    ResetProgramState();
+    PasswordStore().clear();
+    LoadSettings(path(), {});
+    QVERIFY(AutoStart);
+    QVERIFY(UploadSwitch);
+    QCOMPARE(LanguageCode.get(), QStringLiteral("sk"));
+    QCOMPARE(LoginName.get(), QStringLiteral(" Jiří \"J\" Novák "));
+    QCOMPARE(LoginPassword.get(), QStringLiteral("heslo s mezerou "));
+    QVERIFY(ProxyUse);
+    QCOMPARE(ProxyHost.get(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(ProxyPort.load(), -1);
+    QCOMPARE(ProxyUserName.get(), QStringLiteral("'proxy'"));
+    QCOMPARE(ProxyPassword.get(), QStringLiteral("p=ss;#"));
+    QCOMPARE(MaxBaud.load(), 2048);
+
+    // A second save of what was loaded changes nothing.
+    SaveSettings(path());
+    QCOMPARE(FileContents(path()), saved);
+}
+
+void TestSettingsFile::keepsEverythingElse()
+{
+    QVERIFY(WriteFileContents(path(), "; written by hand\n"
+                                            "orphan=1\n"
+                                            "[Global]\n"
+                                            "AutoStart = 1\n"
+                                            "theme=dark\n"
+                                            "\n"
+                                            "[plugins]\n"
+                                            "autostart=7\n"
+                                            "; keep me\n"
+                                            "[LOGIN]\n"
+                                            "Name=jan\n"
+                                            "name=duplicate\n"
+                                            "[proxy]\n"
+                                            "port=0x50"));
+    LoadSettings(path(), {});
+    QVERIFY(AutoStart);
+    QCOMPARE(ProxyPort.load(), 80);
+    LoginName.set(QStringLiteral("petr"));
+    MaxBaud = 16;
+    SaveSettings(path());
+    // Keys the file lacks go after the last key of their section.
+    QCOMPARE(FileContents(path()), QByteArray("; written by hand\r\n"
+                                          "orphan=1\r\n"
+                                          "[Global]\r\n"
+                                          "AutoStart=1\r\n"
+                                          "theme=dark\r\n"
+                                          "language=\r\n"
+                                          "\r\n"
+                                          "[plugins]\r\n"
+                                          "autostart=7\r\n"
+                                          "; keep me\r\n"
+                                          "[LOGIN]\r\n"
+                                          "Name=petr\r\n"
+                                          "name=duplicate\r\n"
+                                          "pass=\r\n"
+                                          "[proxy]\r\n"
+                                          "port=80\r\n"
+                                          "use=0\r\n"
+                                          "host=\r\n"
+                                          "name=\r\n"
+                                          "pass=\r\n"
+                                          "\r\n"
+                                          "[transfer]\r\n"
+                                          "maxbaud=16\r\n"));
+}
+
+void TestSettingsFile::anyBytesLoadAndSurvive()
+{
+    QRandomGenerator random(7);
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    noise.replace("\r", "");
+    noise.replace('[', '(');
+    noise.append('x'); // ends inside a line
+    QVERIFY(WriteFileContents(path(), noise));
+
+    LoadSettings(path(), {});
+    QVERIFY(!AutoStart);
+    QCOMPARE(ProxyPort.load(), 3128);
+    SaveSettings(path());
+
+    QByteArray kept = noise;
+    kept.replace("\n", "\r\n");
+    QCOMPARE(FileContents(path()), kept + "\r\n\r\n" + DefaultFile);
+}
+
+void TestSettingsFile::failedSaveNamesThePath_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("program folder is a plain file") << "file";
+    QTest::newRow("settings.ini is a folder") << "folder";
+    QTest::newRow("read-only program folder") << "read-only";
+}
+
+void TestSettingsFile::failedSaveNamesThePath()
+{
+    QFETCH(QString, layout);
+    QTemporaryDir scratch;
+    QString target = scratch.filePath(QStringLiteral("program/settings.ini"));
+    QByteArray before;
+    if (layout == QLatin1String("file")) {
+        QVERIFY(WriteFileContents(scratch.filePath(QStringLiteral("program")), "not a folder"));
+    } else if (layout == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(target));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("program"))));
+        before = "[mine]\r\nkeep=1\r\n";
+        QVERIFY(WriteFileContents(target, before));
+        QFile::setPermissions(scratch.filePath(QStringLiteral("program")), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    LoginName.set(QStringLiteral("jan"));
+    try {
+        SaveSettings(target);
+        QFAIL("the save should have failed");
+    } catch (const IoError &e) {
+        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + target);
+    }
+    if (layout == QLatin1String("read-only")) {
+        QFile::setPermissions(scratch.filePath(QStringLiteral("program")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(FileContents(target), before);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"

@@ -1,0 +1,132 @@
+#pragma once
+
+// A private bus standing in for the system bus, with python3-dbusmock's
+// logind on it. Construct it before anything in the process uses the system
+// bus: it points DBUS_SYSTEM_BUS_ADDRESS at the private bus.
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+class LogindMock
+{
+public:
+    // parametersJson: the template's parameters, e.g. {"CanPowerOff": "na"}.
+    explicit LogindMock(const QString &parametersJson = QString())
+    {
+        daemon.setProgram(QStringLiteral("dbus-daemon"));
+        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                             QStringLiteral("--address=unix:path=") + folder.filePath(QStringLiteral("system.sock")),
+                             QStringLiteral("--print-address")});
+        daemon.start();
+        if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10000))
+            return;
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+        mock.setProcessEnvironment(env);
+        mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                              QStringLiteral("--template"), QStringLiteral("logind")};
+        if (!parametersJson.isEmpty())
+            arguments << QStringLiteral("--parameters") << parametersJson;
+        // Debian's own python3 has dbusmock; another one on PATH may not.
+        mock.start(QStringLiteral("/usr/bin/python3"), arguments);
+        if (!mock.waitForStarted())
+            return;
+
+        bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(address, QStringLiteral("logind-mock-observer")));
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            if (bus->isConnected() && bus->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"))) {
+                ready = true;
+                return;
+            }
+            QThread::msleep(20);
+        }
+    }
+
+    ~LogindMock()
+    {
+        if (bus)
+            QDBusConnection::disconnectFromBus(QStringLiteral("logind-mock-observer"));
+        for (QProcess *p : {&mock, &daemon}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+
+    LogindMock(const LogindMock &) = delete;
+    LogindMock &operator=(const LogindMock &) = delete;
+
+    bool isReady() const { return ready; }
+
+    // The methods called on logind so far, each with its arguments as text.
+    QStringList calls() const
+    {
+        QStringList out;
+        if (!ready)
+            return out;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls"));
+        const QDBusMessage reply = bus->call(call);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return out;
+        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            quint64 time;
+            QString method;
+            list.beginStructure();
+            list >> time >> method;
+            list.beginArray();
+            QStringList texts;
+            while (!list.atEnd()) {
+                QDBusVariant value;
+                list >> value;
+                texts << value.variant().toString();
+            }
+            list.endArray();
+            list.endStructure();
+            out << method + QLatin1Char('(') + texts.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        list.endArray();
+        return out;
+    }
+
+    // Makes logind announce a shutdown, as it does before switching off.
+    void announceShutdown() const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+        call << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForShutdown")
+             << QStringLiteral("b") << QVariantList{QVariant::fromValue(QDBusVariant(true))};
+        bus->call(call);
+    }
+
+private:
+    QTemporaryDir folder;
+    QProcess daemon;
+    QProcess mock;
+    QString address;
+    std::unique_ptr<QDBusConnection> bus;
+    bool ready = false;
+};

@@ -1,0 +1,246 @@
+#include "buildconfig.h"
+#include "checks/version.h"
+#include "support/dialoganswerer.h"
+#include "ui/aboutbox.h"
+#include "ui/forminfo.h"
+#include "ui/formupdate.h"
+#include "ui/linklabel.h"
+#include "ui/webaddress.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+// Receives what the program asks the desktop to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// Records a widget's text or background at every paint.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(std::function<QString()> probe) : probe(std::move(probe)) {}
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && (seen.isEmpty() || seen.last() != probe()))
+            seen << probe();
+        return false;
+    }
+
+private:
+    std::function<QString()> probe;
+};
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init() { recorder.opened.clear(); }
+
+    void infoWindowCopiesWithFeedback_data();
+    void infoWindowCopiesWithFeedback();
+    void infoWindowEscapeCopiesAndStaysOpen();
+    void aboutBoxShowsVersionAndOpensItsLinks();
+    void onlyWebAddressesAreOpened_data();
+    void onlyWebAddressesAreOpened();
+    void updateWindowShowsTheNews();
+
+private:
+    UrlRecorder recorder;
+};
+
+void TestDialogs::initTestCase()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+}
+
+void TestDialogs::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void TestDialogs::infoWindowCopiesWithFeedback_data()
+{
+    QTest::addColumn<QString>("filled");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("addresses") << "http://a/1\r\n\r\nhttp://a/3\r\n" << "" << "http://a/1\n\nhttp://a/3\n";
+    QTest::newRow("empty text still gives feedback") << "" << "" << "";
+    QTest::newRow("the user's edit is copied") << "http://a/1" << "x" << "http://a/1x";
+}
+
+void TestDialogs::infoWindowCopiesWithFeedback()
+{
+    QFETCH(QString, filled);
+    QFETCH(QString, typed);
+    QFETCH(QString, copied);
+    TFormInfo window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Informační okno"));
+    QCOMPARE(window.size(), QSize(379, 260));
+    window.FillInfo(filled);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("MemoInfo"));
+    auto *copy = window.findChild<QPushButton *>(QStringLiteral("ButtonCopy"));
+    QCOMPARE(copy->text(), QStringLiteral("Do schránky"));
+    QCOMPARE(copy->toolTip(), QStringLiteral("Zkopírovat celý text do systémové schránky"));
+    if (!typed.isEmpty()) {
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, typed);
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+
+    PaintRecorder captions([copy] { return copy->text(); });
+    copy->installEventFilter(&captions);
+    const QColor highlight = window.palette().color(QPalette::Highlight);
+    PaintRecorder flash([memo, highlight] {
+        return memo->palette().color(QPalette::Base) == highlight ? QStringLiteral("flash") : QStringLiteral("plain");
+    });
+    memo->viewport()->installEventFilter(&flash);
+    copy->click();
+
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    QCOMPARE(captions.seen, (QStringList{"Zkopírováno", "Do schránky"}));
+    QCOMPARE(flash.seen, (QStringList{"flash", "plain"}));
+    QVERIFY(window.isVisible());
+}
+
+void TestDialogs::infoWindowEscapeCopiesAndStaysOpen()
+{
+    TFormInfo window;
+    window.FillInfo(QStringLiteral("http://a/9\r\n"));
+    QGuiApplication::clipboard()->clear();
+    bool openAfterEscape = false;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *dialog) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        openAfterEscape = dialog->isVisible();
+        dialog->findChild<QPushButton *>(QStringLiteral("ButtonOK"))->click();
+    });
+    QCOMPARE(DialogRunner::exec(&window), int(QDialog::Accepted));
+    QVERIFY(openAfterEscape);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://a/9\n"));
+
+    // The close box closes it without OK.
+    TFormInfo second;
+    answers.then([](QDialog *dialog) { dialog->close(); });
+    QCOMPARE(DialogRunner::exec(&second), int(QDialog::Rejected));
+}
+
+void TestDialogs::aboutBoxShowsVersionAndOpensItsLinks()
+{
+    TAboutBox box;
+    QCOMPARE(box.windowTitle(), QStringLiteral("O aplikaci..."));
+    QCOMPARE(box.size(), QSize(298, 213));
+    QCOMPARE(box.findChild<QLabel *>(QStringLiteral("Version"))->text(), FileVersionText());
+    QCOMPARE(box.findChild<QLabel *>(QStringLiteral("ProductName"))->text(), QStringLiteral("Parcelo Uploader"));
+    QVERIFY(box.findChild<QPushButton *>(QStringLiteral("OKButton"))->isDefault());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    struct Link
+    {
+        const char *name;
+        const char *text;
+        const char *url;
+    };
+    const Link links[] = {{"JvLabelAuthor", "Oxbend", PARCELO_AUTHOR_URL},
+                          {"JvLabelWiki", "Nápověda", PARCELO_HELP_URL},
+                          {"JvLabelForum", "Diskuzní fórum o programu", PARCELO_FORUM_URL}};
+    QList<QUrl> expected;
+    for (const Link &link : links) {
+        auto *label = box.findChild<LinkLabel *>(QString::fromLatin1(link.name));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString::fromUtf8(link.text));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QTest::mouseClick(label, Qt::LeftButton);
+        expected << QUrl(QString::fromLatin1(link.url));
+    }
+    QCOMPARE(box.findChild<LinkLabel *>(QStringLiteral("JvLabelAuthor"))->toolTip(), QStringLiteral("autor programu"));
+    QTest::mouseClick(box.findChild<QLabel *>(QStringLiteral("ProgramIcon")), Qt::LeftButton);
+    expected << QUrl(QStringLiteral(PARCELO_HOME_PAGE_URL));
+    // Keyboard users reach a link too.
+    auto *forum = box.findChild<LinkLabel *>(QStringLiteral("JvLabelForum"));
+    forum->setFocus();
+    QTest::keyClick(forum, Qt::Key_Space);
+    expected << QUrl(QStringLiteral(PARCELO_FORUM_URL));
+    QCOMPARE(recorder.opened, expected);
+    QVERIFY(box.isVisible()); // the box stays open
+}
+
+void TestDialogs::onlyWebAddressesAreOpened_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("http") << "http://127.0.0.1:8080/f/1/a.txt" << true;
+    QTest::newRow("https") << "https://parcelo.example/x" << true;
+    QTest::newRow("upper-case scheme") << "HTTP://parcelo.example/x" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("script") << "javascript:alert(1)" << false;
+    QTest::newRow("custom scheme") << "x-exec://run" << false;
+    QTest::newRow("no host") << "http:///etc" << false;
+    QTest::newRow("garbage") << "OK\r\nnot an address" << false;
+}
+
+void TestDialogs::onlyWebAddressesAreOpened()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    QCOMPARE(OpenWebAddress(QUrl(address)), opened);
+    QCOMPARE(recorder.opened.size(), opened ? 1 : 0);
+}
+
+void TestDialogs::updateWindowShowsTheNews()
+{
+    TFormUpdate window;
+    window.Fill(QStringLiteral("1.1.1.122"), QStringLiteral("1.2"), {"1.2", "A", "B", "<b>C</b>"},
+                QStringLiteral("http://127.0.0.1:9/Parcelo_Uploader-linux.tar.gz"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Parcelo Uploader - Aktualizace"));
+    QCOMPARE(window.size(), QSize(373, 311));
+    auto *current = window.findChild<QLabel *>(QStringLiteral("LabelCurrent"));
+    auto *fresh = window.findChild<QLabel *>(QStringLiteral("LabelNew"));
+    QCOMPARE(current->text(), QStringLiteral("Používáte verzi 1.1.1.122. Je k dispozici nová verze"));
+    QCOMPARE(fresh->text(), QStringLiteral("1.2"));
+    QCOMPARE(fresh->textFormat(), Qt::PlainText);
+    QCOMPARE(fresh->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(fresh->font().bold());
+    for (QLabel *label : {current, fresh})
+        QCOMPARE(label->x(), (373 - label->width()) / 2);
+    QCOMPARE(current->y(), 24);
+    QCOMPARE(fresh->y(), 40);
+    // News as plain text, never markup from the server.
+    QCOMPARE(window.findChild<QPlainTextEdit *>(QStringLiteral("MemoNews"))->toPlainText(),
+             QStringLiteral("A\n\nB\n\n<b>C</b>"));
+    QVERIFY(window.findChild<QPlainTextEdit *>(QStringLiteral("MemoNews"))->isReadOnly());
+    auto *link = window.findChild<LinkLabel *>(QStringLiteral("LinkUpdateURL"));
+    QCOMPARE(link->text(), QStringLiteral("Stáhnout novou verzi"));
+    QVERIFY(link->font().bold() && link->font().underline());
+    QCOMPARE(link->pos(), QPoint(126, 6));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/Parcelo_Uploader-linux.tar.gz"))});
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("ButtonCancel"))->text(), QStringLiteral("Zavřít"));
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

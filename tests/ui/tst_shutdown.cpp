@@ -1,0 +1,165 @@
+#include "core/definitions.h"
+#include "support/dialoganswerer.h"
+#include "support/logindmock.h"
+#include "ui/shutdowndlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class TestShutdown : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void answers_data();
+    void answers();
+    void countdownRunsOutAndSwitchesOff();
+    void nothingWithoutTheRequest();
+    void dialogLooksAsDesigned();
+
+private:
+    std::unique_ptr<LogindMock> logind;
+};
+
+namespace {
+
+QPushButton *button(QDialog *dialog, const char *name)
+{
+    return dialog->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+void TestShutdown::initTestCase()
+{
+    logind = std::make_unique<LogindMock>();
+    QVERIFY2(logind->isReady(), "dbusmock's logind did not start");
+}
+
+void TestShutdown::init()
+{
+    ResetProgramState();
+}
+
+void TestShutdown::answers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("switchesOff");
+    QTest::newRow("Ano") << "yes" << true;
+    QTest::newRow("Ne") << "no" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Enter on the default button") << "enter" << false;
+    QTest::newRow("close box") << "close" << true;
+    QTest::newRow("program ending meanwhile") << "refuse" << false;
+}
+
+void TestShutdown::answers()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, switchesOff);
+    const int before = logind->calls().count(QStringLiteral("PowerOff(true)"));
+    ShutdownAfter = true;
+    DialogAnswerer answerer;
+    QString firstNumber;
+    QString focused;
+    answerer.then([&, how](QDialog *dialog) {
+        // The first number shown is the full countdown, and "Ne" has the focus.
+        firstNumber = dialog->findChild<QLabel *>(QStringLiteral("LabelTime"))->text();
+        focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+        if (how == QLatin1String("yes"))
+            button(dialog, "ButtonYes")->click();
+        else if (how == QLatin1String("no"))
+            button(dialog, "ButtonNo")->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+        else if (how == QLatin1String("close"))
+            dialog->close();
+        else
+            DialogRunner::refuseAll();
+    });
+    OfferShutdown();
+    DialogRunner::resetRefusing();
+    QCOMPARE(answerer.shown, QStringList{QStringLiteral("Vypnutí systému")});
+    QCOMPARE(firstNumber, QStringLiteral("120"));
+    QCOMPARE(focused, QStringLiteral("ButtonNo"));
+    if (switchesOff) {
+        QTRY_COMPARE(logind->calls().count(QStringLiteral("PowerOff(true)")), before + 1);
+        QVERIFY(logind->calls().contains(QStringLiteral("CanPowerOff()")));
+    } else {
+        QTest::qWait(200); // a call would have been sent by now
+        QCOMPARE(logind->calls().count(QStringLiteral("PowerOff(true)")), before);
+    }
+}
+
+void TestShutdown::countdownRunsOutAndSwitchesOff()
+{
+    const int before = logind->calls().count(QStringLiteral("PowerOff(true)"));
+    ShutdownAfter = true;
+    QStringList shownNumbers;
+    DialogAnswerer answerer;
+    int designedInterval = 0;
+    answerer.then([&](QDialog *dialog) {
+        auto *timer = dialog->findChild<QTimer *>(QStringLiteral("TimerCountdown"));
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("LabelTime"));
+        designedInterval = timer->interval();
+        QObject::connect(timer, &QTimer::timeout, label, [&shownNumbers, label] { shownNumbers << label->text(); });
+        timer->setInterval(2); // the test seam: the same countdown, faster
+    });
+    OfferShutdown();
+    QCOMPARE(designedInterval, 1000);
+    QCOMPARE(shownNumbers.size(), 120);
+    QCOMPARE(shownNumbers.first(), QStringLiteral("119"));
+    QCOMPARE(shownNumbers.last(), QStringLiteral("0"));
+    QTRY_COMPARE(logind->calls().count(QStringLiteral("PowerOff(true)")), before + 1);
+}
+
+void TestShutdown::nothingWithoutTheRequest()
+{
+    const QStringList before = logind->calls();
+    DialogAnswerer answerer;
+    OfferShutdown();
+    QVERIFY(answerer.shown.isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(logind->calls(), before);
+
+    // A logind that says the machine cannot be switched off is not asked to.
+    logind.reset();
+    QDBusConnection::disconnectFromBus(QDBusConnection::systemBus().name());
+    LogindMock refusing(QStringLiteral("{\"CanPowerOff\": \"na\"}"));
+    QVERIFY(refusing.isReady());
+    ShutdownAfter = true;
+    answerer.then([](QDialog *dialog) { button(dialog, "ButtonYes")->click(); });
+    OfferShutdown();
+    QTRY_VERIFY(refusing.calls().contains(QStringLiteral("CanPowerOff()")));
+    QTest::qWait(200);
+    QVERIFY(!refusing.calls().contains(QStringLiteral("PowerOff(true)")));
+}
+
+void TestShutdown::dialogLooksAsDesigned()
+{
+    TShutdownDlg dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Vypnutí systému"));
+    QCOMPARE(dialog.size(), QSize(385, 148));
+    QVERIFY(dialog.windowFlags() & Qt::Tool);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Přenos souborů byl dokončen."));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Chcete počítač vypnout?"));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label3"))->text(),
+             QStringLiteral("Pokud se nechcete rozhodnout, dojde k vypnutí za"));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label5"))->text(), QStringLiteral("vteřin."));
+    auto *time = dialog.findChild<QLabel *>(QStringLiteral("LabelTime"));
+    QVERIFY(time->font().bold());
+    QCOMPARE(time->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(time->alignment() & Qt::AlignRight);
+    QCOMPARE(button(&dialog, "ButtonYes")->text(), QStringLiteral("Ano"));
+    QCOMPARE(button(&dialog, "ButtonNo")->text(), QStringLiteral("Ne"));
+    QVERIFY(button(&dialog, "ButtonNo")->isDefault());
+}
+
+QTEST_MAIN(TestShutdown)
+#include "tst_shutdown.moc"
