@@ -41,6 +41,7 @@ void appendQuotedCell(QString &out, const QString &cell)
 QStringList SplitHistoryFields(QStringView line)
 {
     QStringList fields;
+    fields.reserve(4);
     qsizetype end = line.indexOf(QChar(0));
     if (end < 0)
         end = line.size();
@@ -53,25 +54,21 @@ QStringList SplitHistoryFields(QStringView line)
     skipBlanks();
     while (at < end) {
         if (line[at] == Quote) {
-            QString field;
             ++at;
-            while (at < end) {
-                const qsizetype close = line.indexOf(Quote, at);
-                if (close < 0 || close >= end) {
-                    field += line.mid(at, end - at); // no closing quote: the rest of the line
-                    at = end;
-                    break;
-                }
+            qsizetype close = line.indexOf(Quote, at);
+            if (close < 0 || close > end)
+                close = end; // no closing quote: the rest of the line
+            QString field = line.mid(at, close - at).toString();
+            at = std::min(close + 1, end);
+            // A doubled quote stands for one, and the field goes on.
+            while (at < end && close < end && line[at] == Quote) {
+                close = line.indexOf(Quote, at + 1);
+                if (close < 0 || close > end)
+                    close = end;
                 field += line.mid(at, close - at);
-                at = close + 1;
-                if (at < end && line[at] == Quote) {
-                    field += Quote; // a doubled quote stands for one
-                    ++at;
-                    continue;
-                }
-                break;
+                at = std::min(close + 1, end);
             }
-            fields.append(field);
+            fields.append(std::move(field));
         } else {
             const qsizetype start = at;
             while (at < end && line[at].unicode() > 32 && line[at] != Comma)
@@ -91,34 +88,35 @@ QStringList SplitHistoryFields(QStringView line)
 
 void LoadHistory(const QString &path, THistoryModel &history)
 {
-    const std::optional<QByteArray> text = ReadStoredText(path);
-    if (!text)
-        return;
     std::vector<THistoryRow> rows;
-    for (const QString &line : SplitStoredLines(*text)) {
+    const bool readable = ReadStoredLines(path, [&rows](const QString &line) {
         if (line.isEmpty())
-            continue;
+            return;
         QStringList fields = SplitHistoryFields(line);
         fields.resize(4); // a short line keeps what it has; its missing cells stay empty
         rows.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])});
-    }
+    });
+    if (!readable)
+        return; // the history stays as it is
     history.clear();
     history.appendRows(std::move(rows));
 }
 
 void SaveHistory(const QString &path, const THistoryModel &history)
 {
-    QString text;
+    QByteArray out;
+    QString line;
     for (int i = 0; i < history.count(); ++i) {
         const THistoryRow &row = history.row(i);
         if (row.Time.isEmpty())
             continue;
-        appendQuotedCell(text, row.Time);
+        line.resize(0);
+        appendQuotedCell(line, row.Time);
         for (const QString *cell : {&row.File, &row.Url, &row.Result}) {
-            text += Comma;
-            appendQuotedCell(text, *cell);
+            line += Comma;
+            appendQuotedCell(line, *cell);
         }
-        text += QLatin1String("\r\n");
+        AppendStoredLine(out, line);
     }
-    SaveFileAtomically(path, text.toUtf8());
+    SaveFileAtomically(path, out);
 }

@@ -12,13 +12,11 @@ void LoadQueue(const QString &path, TFileIntake &intake)
     // first file only once the whole stored queue has been read.
     LockHold hold(QueueLock);
     intake.queueModel().clear();
-    const std::optional<QByteArray> text = ReadStoredText(path);
-    if (!text)
-        return;
     QStringList paths;
-    for (QString &line : SplitStoredLines(*text))
+    ReadStoredLines(path, [&paths](QString line) {
         if (!line.isEmpty())
             paths.append(std::move(line)); // exactly as stored, not trimmed
+    });
     intake.AddFiles(paths);
 }
 
