@@ -161,14 +161,14 @@ void TFileIntake::flushPending()
     pending.clear();
 }
 
-void TFileIntake::warn(const char *text, const QString &path, int limitMB)
+void TFileIntake::warn(const QString &text, const QString &path, int limitMB)
 {
     // Rows accepted so far are in the queue before the box opens, so
     // whatever runs meanwhile sees the queue as it now is.
     flushPending();
     ++warningsShown;
     const QString shown = path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
-    Prompt().ShowWarning(Format(Tr(text), {shown, LineBreak, limitMB}));
+    Prompt().ShowWarning(Format(text, {shown, LineBreak, limitMB}));
 }
 
 bool TFileIntake::AddFile(const QString &path)
@@ -195,12 +195,12 @@ bool TFileIntake::addLookedUp(const QString &path, const TFileLookup &file)
 {
     const int32_t limitMB = UploadSizeLimitMB.load();
     if (!file.isFile) {
-        warn("Soubor %s%sneexistuje.%1:sNebude odeslán.", path, limitMB);
+        warn(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), path, limitMB);
         return false;
     }
     const int64_t limit = int64_t(limitMB) * BytesPerMB;
     if (limit < 0 || file.size > uint64_t(limit)) {
-        warn("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán.", path, limitMB);
+        warn(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."), path, limitMB);
         return false;
     }
 

@@ -61,7 +61,8 @@ private:
 
     bool addLookedUp(const QString &path, const TFileLookup &file);
     void flushPending();
-    void warn(const char *text, const QString &path, int limitMB);
+    // Shows the translated text filled with the path, LineBreak and the limit.
+    void warn(const QString &text, const QString &path, int limitMB);
 
     TQueueModel &queue;
     std::vector<TQueueRow> pending;
