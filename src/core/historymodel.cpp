@@ -1,5 +1,8 @@
 #include "core/historymodel.h"
 
+#include <algorithm>
+#include <iterator>
+
 THistoryModel::THistoryModel(QObject *parent) : QAbstractTableModel(parent)
 {
     headers.resize(ColumnCount);
@@ -59,6 +62,22 @@ void THistoryModel::append(THistoryRow row)
     const int at = count();
     beginInsertRows({}, at, at);
     rows.push_back(std::move(row));
+    HistoryCount = count();
+    endInsertRows();
+}
+
+void THistoryModel::appendRows(std::vector<THistoryRow> more)
+{
+    auto next = more.begin();
+    if (next == more.end())
+        return;
+    if (rows.empty())
+        append(std::move(*next++));
+    if (next == more.end())
+        return;
+    const int at = count();
+    beginInsertRows({}, at, at + int(more.end() - next) - 1);
+    std::move(next, more.end(), std::back_inserter(rows));
     HistoryCount = count();
     endInsertRows();
 }

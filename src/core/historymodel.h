@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <vector>
 
 // The history: one row per ended transfer, oldest first. It always shows at
 // least one row (an empty one when there is no entry) and keeps HistoryCount
@@ -31,6 +32,8 @@ public:
     const THistoryRow &row(int index) const { return rows.at(size_t(index)); }
 
     void append(THistoryRow row);
+    // Appends the rows in order as one insertion.
+    void appendRows(std::vector<THistoryRow> more);
     void clear();
 
 private:

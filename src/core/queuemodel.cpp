@@ -1,5 +1,8 @@
 #include "core/queuemodel.h"
 
+#include <algorithm>
+#include <iterator>
+
 TQueueModel::TQueueModel(QObject *parent) : QAbstractTableModel(parent)
 {
     headers.resize(ColumnCount);
@@ -62,6 +65,22 @@ void TQueueModel::append(TQueueRow row)
     const int at = count();
     beginInsertRows({}, at, at);
     rows.push_back(std::move(row));
+    syncCount();
+    endInsertRows();
+}
+
+void TQueueModel::appendRows(std::vector<TQueueRow> more)
+{
+    auto next = more.begin();
+    if (next == more.end())
+        return;
+    if (rows.empty())
+        append(std::move(*next++));
+    if (next == more.end())
+        return;
+    const int at = count();
+    beginInsertRows({}, at, at + int(more.end() - next) - 1);
+    std::move(next, more.end(), std::back_inserter(rows));
     syncCount();
     endInsertRows();
 }

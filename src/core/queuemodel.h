@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <vector>
 
 // The queue: the rows the upload worker sends, top first. It always shows at
 // least one row (an empty one when the queue is empty); the number column is
@@ -33,6 +34,8 @@ public:
     const TQueueRow &row(int index) const { return rows.at(size_t(index)); }
 
     void append(TQueueRow row);
+    // Appends the rows in order as one insertion.
+    void appendRows(std::vector<TQueueRow> more);
     // Removes the file at the 0-based index; the numbers stay with the positions.
     void removeAt(int index);
     // Exchanges the files of two rows.

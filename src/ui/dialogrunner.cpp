@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +14,27 @@ namespace {
 DialogRunner::Responder responder;
 std::vector<QPointer<QDialog>> openDialogs;
 bool refusingAll = false;
+
+// A wait cursor of the work that opened a dialog does not cover the dialog.
+class ArrowCursorWhileOpen
+{
+public:
+    ArrowCursorWhileOpen() : covering(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (covering)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowCursorWhileOpen()
+    {
+        if (covering)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    ArrowCursorWhileOpen(const ArrowCursorWhileOpen &) = delete;
+    ArrowCursorWhileOpen &operator=(const ArrowCursorWhileOpen &) = delete;
+
+private:
+    const bool covering;
+};
 
 } // namespace
 
@@ -79,6 +101,7 @@ int DialogRunner::exec(QDialog *dialog)
                 responder(guard);
         });
     }
+    const ArrowCursorWhileOpen arrow;
     const int result = dialog->exec();
     openDialogs.pop_back();
     return result;

@@ -8,16 +8,19 @@
 #include "core/languageswitch.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
+#include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
+#include "intake/fileintake.h"
 #include "storage/settingsfile.h"
 #include "ui/actionicons.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/messageboxes.h"
 #include "ui/settingsexchange.h"
+#include "ui/uniformrowheader.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -110,6 +113,7 @@ QString withoutAccelerator(QString text)
 void setUpGrid(QTableView *grid, const char *name)
 {
     grid->setObjectName(QString::fromLatin1(name));
+    grid->setVerticalHeader(new TUniformRowHeader(grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setWordWrap(false);
@@ -159,6 +163,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createToolBar();
     createPages();
     createStatusBar();
+    createQueueEditing();
 
     terminationWatcher = new TerminationWatcher(this);
     connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
@@ -417,6 +422,10 @@ void TMainForm::FormCreate()
         // Applies the stored language and sets the switch from autostart.
         LoadSettings(ProgramFilePath(SettingsFileName), [this](const QString &code) { ApplyLanguage(code); });
         settingsLoaded = true;
+        LoadQueueAndHistory();
+
+        // The queue view takes dropped files from now on.
+        EnableFileDrops();
 
         PrepareViews();
     } catch (const std::exception &failure) {
@@ -479,6 +488,7 @@ void TMainForm::SaveState()
     // overwrite them.
     if (settingsLoaded)
         SaveSettings(ProgramFilePath(SettingsFileName));
+    SaveQueueAndHistory();
 }
 
 void TMainForm::TerminationRequested()

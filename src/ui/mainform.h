@@ -17,7 +17,10 @@ class QToolBar;
 class LogindWatcher;
 class MessageBoxes;
 class TerminationWatcher;
+class TFileDropTarget;
+class TFileIntake;
 class THistoryModel;
+class TQueueEditor;
 class TQueueModel;
 
 // The program's only lasting window: the queue and the history on two pages,
@@ -59,6 +62,21 @@ public:
     // Runs the close sequence without a question, as for a termination signal.
     void TerminationRequested();
 
+    // Adding files and editing the queue.
+    TFileIntake &fileIntake() const noexcept { return *intake; }
+    void ActionPridatSouborExecute();
+    void ActionPridatAdresarExecute();
+    void ActionOdstranitSouborExecute();
+    void ActionMoveUpExecute();
+    void ActionMoveDownExecute();
+    void ActionClearFrontExecute();
+    // Rows are numbered from 1. The caller holds QueueLock.
+    bool RemoveQueueRow(int row, int queueCount, bool topRowAllowed);
+    void RemoveFileAt(int row);
+    void MoveRowUp();
+    void MoveRowDown();
+    void WarnBusyFile();
+
 Q_SIGNALS:
     // The close sequence has ended; the program should end with the status.
     void FormClosed(int exitStatus);
@@ -87,6 +105,14 @@ private:
     void ActionLangExecute(QAction *action);
     void ActionSetupExecute();
     void FocusGridOfPage();
+
+    void createQueueEditing();
+    void LoadQueueAndHistory();
+    void SaveQueueAndHistory();
+    void EnableFileDrops();
+    void ShowQueuePage();
+    // The current row after a move (1-based; 0 when nothing moved).
+    void SelectMovedRow(int row);
 
     int currentQueueRow() const;
     int currentHistoryRow() const;
@@ -134,11 +160,18 @@ private:
     QActionGroup *LanguageGroup = nullptr;
 
     std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<TFileIntake> intake;
+    std::unique_ptr<TQueueEditor> editor;
+    TFileDropTarget *fileDrops = nullptr;
+    QString lastFileFolder; // where the add-files dialog opens again
     TerminationWatcher *terminationWatcher = nullptr;
     LogindWatcher *logindWatcher = nullptr;
 
     bool viewsPrepared = false;
     bool settingsLoaded = false;
+    // Only a list loaded in this run is saved over its file.
+    bool queueLoaded = false;
+    bool historyLoaded = false;
     bool createFinished = false;
     bool terminationPending = false;
     bool closeDone = false;

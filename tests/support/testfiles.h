@@ -1,11 +1,13 @@
 #pragma once
 
-// Small file helpers of the storage and settings tests.
+// Small file helpers of the tests.
 
 #include "storage/inifile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // The whole file, or "<missing>".
@@ -29,4 +31,15 @@ inline QString StoredPassword(const QString &settingsPath, const char *section)
     return TIniFile::read(settingsPath)
         .value_or(TIniFile{})
         .readString(QString::fromLatin1(section), u"pass", QStringLiteral("<none>"));
+}
+
+// Makes a file of the size (sparse when large), and its folders; returns the
+// path. A failure ends the test program.
+inline QString MakeFile(const QString &path, qint64 size = 0)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
 }

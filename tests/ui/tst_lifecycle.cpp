@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QThread>
+
 #include <csignal>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,70 @@ bool onlyProgramFiles(const QString &folder)
     return true;
 }
 
+// Starts the program offscreen on the folders of the home (its program folder
+// is "program"), with no reachable servers and no desktop session.
+void startProgram(QProcess &program, const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), home.filePath(QStringLiteral("program")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("PARCELO_API_HOST"), QStringLiteral("127.0.0.1:9"));
+    env.insert(QStringLiteral("PARCELO_DISTRIBUTION_HOST"), QStringLiteral("127.0.0.1:9"));
+    // No desktop session: passwords are sealed under the key in the data folder.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader"), {});
+}
+
+// Which files of a folder have been opened, and closed after reading.
+class FolderAccess
+{
+public:
+    explicit FolderAccess(const QString &folder) : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd >= 0)
+            ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE_NOWRITE);
+    }
+    ~FolderAccess()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FolderAccess(const FolderAccess &) = delete;
+    FolderAccess &operator=(const FolderAccess &) = delete;
+
+    bool valid() const { return fd >= 0; }
+    bool opened(const QByteArray &name) { return seen(name, IN_OPEN); }
+    bool closedAfterReading(const QByteArray &name) { return seen(name, IN_CLOSE_NOWRITE); }
+
+private:
+    bool seen(const QByteArray &name, uint32_t mask)
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len)
+                    events.append({QByteArray(event->name), event->mask});
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        for (const auto &[file, eventMask] : std::as_const(events))
+            if (file == name && (eventMask & mask))
+                return true;
+        return false;
+    }
+
+    int fd;
+    QList<std::pair<QByteArray, uint32_t>> events;
+};
+
 } // namespace
 
 class TestLifecycle : public QObject
@@ -50,6 +118,8 @@ private Q_SLOTS:
     void endsCleanlyOnSessionSignals_data();
     void endsCleanlyOnSessionSignals();
     void keepsWhatTheSettingsFileHolds();
+    void storedListsSurviveAStartAndClose();
+    void terminationDuringALoadWarningLetsTheLoadFinish();
 
 private:
     // Starts the program on the folders of the home, ends it with the signal.
@@ -67,20 +137,7 @@ void TestLifecycle::endsCleanlyOnSessionSignals_data()
 void TestLifecycle::runAndEnd(const QTemporaryDir &home, int signalNumber)
 {
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), home.filePath(QStringLiteral("program")));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("PARCELO_API_HOST"), QStringLiteral("127.0.0.1:9"));
-    env.insert(QStringLiteral("PARCELO_DISTRIBUTION_HOST"), QStringLiteral("127.0.0.1:9"));
-    // No desktop session: passwords are sealed under the key in the data folder.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader"), {});
+    startProgram(program, home);
     QVERIFY(program.waitForStarted());
 
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signalNumber), 10000);
@@ -110,6 +167,9 @@ void TestLifecycle::endsCleanlyOnSessionSignals()
                         "[login]\r\nname=\r\npass=\r\n\r\n"
                         "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n"
                         "[transfer]\r\nmaxbaud=0\r\n"));
+    // Nothing was stored: the queue and the history are saved empty.
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")), QByteArray());
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/log.dat")), QByteArray());
     QVERIFY(onlyProgramFiles(programFolder));
     // No password, no key.
     QVERIFY(!QFile::exists(home.filePath(QStringLiteral("data/parcelo-uploader/secret.key"))));
@@ -168,6 +228,71 @@ void TestLifecycle::keepsWhatTheSettingsFileHolds()
     const QFile::Permissions keyMode =
         QFile::permissions(home.filePath(QStringLiteral("data/parcelo-uploader/secret.key")));
     QCOMPARE(keyMode, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+void TestLifecycle::storedListsSurviveAStartAndClose()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString programFolder = home.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(programFolder));
+    const QString first = home.filePath(QStringLiteral("první, \"soubor\" "));
+    const QString second = home.filePath(QStringLiteral("druhý.bin"));
+    QVERIFY(WriteFileContents(first, "1"));
+    QVERIFY(WriteFileContents(second, QByteArray(5000, 'x')));
+    const QByteArray queue = first.toUtf8() + "\r\n" + second.toUtf8() + "\r\n";
+    const QByteArray history = "\"31.12.2026 4:44:13\",\"/tmp/a, \"\"b\"\"\",\"http://127.0.0.1/x\",\"v pořádku\"\r\n"
+                               "\"1.1.2027 0:00:01\",\"/tmp/c\",\"\",\"zastaveno\"\r\n";
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/files.dat"), queue));
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/log.dat"), history));
+
+    QProcess program;
+    startProgram(program, home);
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 10000);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")), queue);
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/log.dat")), history);
+}
+
+void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString programFolder = home.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(programFolder));
+    const QString before = home.filePath(QStringLiteral("before"));
+    const QString after = home.filePath(QStringLiteral("after"));
+    QVERIFY(WriteFileContents(before, "1"));
+    QVERIFY(WriteFileContents(after, "2"));
+    // The stored path that no longer exists opens a warning during the load.
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/files.dat"),
+          before.toUtf8() + "\r\n" + home.filePath(QStringLiteral("gone")).toUtf8() + "\r\n" + after.toUtf8() + "\r\n"));
+    const QByteArray history = "\"t\",\"/tmp/f\",\"\",\"zastaveno\"\r\n";
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/log.dat"), history));
+    FolderAccess access(programFolder);
+    QVERIFY(access.valid());
+
+    QProcess program;
+    startProgram(program, home);
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(access.closedAfterReading("files.dat"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 10000);
+    // The queue has been read; the history is read only after the warning
+    // has been answered, so the warning is what holds the program now.
+    QThread::msleep(300);
+    QVERIFY2(!access.opened("log.dat"), "no warning held up the load");
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(access.opened("log.dat"));
+    // The load ran to its end before the save: both files that exist are kept.
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")),
+             before.toUtf8() + "\r\n" + after.toUtf8() + "\r\n");
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/log.dat")), history);
 }
 
 QTEST_GUILESS_MAIN(TestLifecycle)

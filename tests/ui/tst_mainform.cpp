@@ -15,6 +15,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QHeaderView>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,6 +29,7 @@ class TestMainForm : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -55,10 +59,21 @@ private:
     void addFiles(int n);
 
     std::unique_ptr<TMainForm> form;
+    QTemporaryDir programFolder;
 };
+
+void TestMainForm::initTestCase()
+{
+    // The forms load and save the queue and the history here.
+    QVERIFY(programFolder.isValid());
+    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(programFolder.path()));
+}
 
 void TestMainForm::init()
 {
+    // Each test starts without stored lists.
+    for (const QString &name : QDir(programFolder.path()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::remove(programFolder.filePath(name)));
     ResetProgramState();
     OpenUiThreadCalls();
     form = std::make_unique<TMainForm>();

@@ -1,0 +1,247 @@
+#include "intake/fileintake.h"
+
+#include "core/definitions.h"
+#include "core/format.h"
+#include "core/queuemodel.h"
+#include "core/translate.h"
+#include "core/userprompt.h"
+#include "intake/absolutepath.h"
+#include "intake/fileinfo.h"
+#include "intake/filelookup.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int64_t BytesPerMB = 1048576;
+
+// No file name on Linux comes near this; a longer text (a damaged queue
+// file) is shortened in its warning so the box stays usable.
+constexpr qsizetype LongestShownPath = 4096;
+
+// stat() for a path given as bytes. A name with a NUL in it would be cut
+// short by the system call and name another file, so it names nothing.
+bool statPath(const QByteArray &name, struct stat &st)
+{
+    return !name.isEmpty() && !name.contains('\0') && ::stat(name.constData(), &st) == 0;
+}
+
+struct FolderId
+{
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId &) const = default;
+};
+
+// The entries of one folder in the order the file system returns them, "."
+// and ".." left out: their names one after another, each with its end and
+// type.
+struct Listing
+{
+    QByteArray names;
+    struct Entry
+    {
+        qsizetype end;
+        unsigned char type;
+    };
+    std::vector<Entry> entries;
+};
+
+// False when the folder cannot be opened. The listing is taken whole and the
+// folder closed before its subfolders are scanned, so a deep tree never
+// holds more than one folder open.
+bool listFolder(const char *folder, FolderId &id, Listing &listing)
+{
+    DIR *dir = ::opendir(folder);
+    if (!dir)
+        return false;
+    struct stat st;
+    if (::fstat(::dirfd(dir), &st) != 0) {
+        ::closedir(dir);
+        return false;
+    }
+    id = {st.st_dev, st.st_ino};
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        listing.names.append(name);
+        listing.entries.push_back({listing.names.size(), entry->d_type});
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// Collects the files below one folder, depth first in listing order. The
+// folders on the way down are remembered by device and inode: a link (or a
+// bind mount) that leads back into one of them is not followed again.
+class FolderScan
+{
+public:
+    FolderScan(const QByteArray &folder, QStringList &files) : path(folder), files(files) {}
+
+    void scan()
+    {
+        FolderId id{};
+        Listing listing;
+        if (!listFolder(path.constData(), id, listing))
+            return; // cannot be listed: contributes nothing
+        if (std::find(onPath.begin(), onPath.end(), id) != onPath.end())
+            return;
+        onPath.push_back(id);
+
+        if (!path.endsWith('/'))
+            path += '/';
+        const qsizetype folderLength = path.size();
+        qsizetype start = 0;
+        for (const Listing::Entry &entry : listing.entries) {
+            path.truncate(folderLength);
+            path.append(listing.names.constData() + start, entry.end - start);
+            start = entry.end;
+            switch (entry.type) {
+            case DT_REG:
+                files.append(QFile::decodeName(path));
+                break;
+            case DT_DIR:
+                scan();
+                break;
+            case DT_LNK:
+            case DT_UNKNOWN: {
+                struct stat st;
+                if (!statPath(path, st))
+                    break;
+                if (S_ISREG(st.st_mode))
+                    files.append(QFile::decodeName(path));
+                else if (S_ISDIR(st.st_mode))
+                    scan();
+                break;
+            }
+            default:
+                break; // devices, pipes and sockets are not files to send
+            }
+        }
+        onPath.pop_back();
+    }
+
+private:
+    QByteArray path; // the folder or entry being looked at, one buffer for the whole scan
+    QStringList &files;
+    std::vector<FolderId> onPath;
+};
+
+} // namespace
+
+TFileIntake::TFileIntake(TQueueModel &queue) : queue(queue) {}
+
+TFileIntake::~TFileIntake() = default;
+
+TFileIntake::Batch::Batch(TFileIntake &intake) : intake(intake)
+{
+    ++intake.batchDepth;
+}
+
+TFileIntake::Batch::~Batch()
+{
+    if (--intake.batchDepth == 0)
+        intake.flushPending();
+}
+
+void TFileIntake::flushPending()
+{
+    if (pending.empty())
+        return;
+    LockHold hold(QueueLock);
+    queue.appendRows(std::move(pending));
+    pending.clear();
+}
+
+void TFileIntake::warn(const QString &text, const QString &path, int limitMB)
+{
+    // Rows accepted so far are in the queue before the box opens, so
+    // whatever runs meanwhile sees the queue as it now is.
+    flushPending();
+    ++warningsShown;
+    const QString shown = path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
+    Prompt().ShowWarning(Format(text, {shown, LineBreak, limitMB}));
+}
+
+bool TFileIntake::AddFile(const QString &path)
+{
+    return addLookedUp(path, LookUpFile(path));
+}
+
+void TFileIntake::AddFiles(const QStringList &paths)
+{
+    const Batch batch(*this);
+    const std::vector<TFileLookup> files = LookUpFiles(paths);
+    const int warningsBefore = warningsShown;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // Once a box has been open the user may have changed the files
+        // meanwhile: the rest are looked up again, one by one.
+        if (warningsShown == warningsBefore)
+            addLookedUp(paths[i], files[size_t(i)]);
+        else
+            AddFile(paths[i]);
+    }
+}
+
+bool TFileIntake::addLookedUp(const QString &path, const TFileLookup &file)
+{
+    const int32_t limitMB = UploadSizeLimitMB.load();
+    if (!file.isFile) {
+        warn(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), path, limitMB);
+        return false;
+    }
+    const int64_t limit = int64_t(limitMB) * BytesPerMB;
+    if (limit < 0 || file.size > uint64_t(limit)) {
+        warn(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."), path, limitMB);
+        return false;
+    }
+
+    TQueueRow row{path, FormatFileSize(file.size)};
+    LockHold hold(QueueLock);
+    if (batchDepth > 0)
+        pending.push_back(std::move(row));
+    else
+        queue.append(std::move(row));
+    return true;
+}
+
+void TFileIntake::AddPaths(const QStringList &paths)
+{
+    QStringList files;
+    const QString base = QDir::currentPath();
+    for (const QString &path : paths)
+        CollectPath(MakeAbsolutePath(path, base), files);
+    ConfirmAndAddFiles(files);
+}
+
+void TFileIntake::CollectPath(const QString &path, QStringList &files)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (!statPath(name, st))
+        return;
+    if (S_ISREG(st.st_mode))
+        files.append(path);
+    else if (S_ISDIR(st.st_mode))
+        FolderScan(name, files).scan();
+}
+
+void TFileIntake::ConfirmAndAddFiles(const QStringList &files)
+{
+    if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(files.size())})))
+        return;
+    QStringList absolute;
+    absolute.reserve(files.size());
+    const QString base = QDir::currentPath();
+    for (const QString &file : files)
+        absolute.append(MakeAbsolutePath(file, base));
+    AddFiles(absolute);
+}

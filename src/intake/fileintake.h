@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct TFileLookup;
+struct TQueueRow;
+class TQueueModel;
+
+// The one gate through which files enter the queue, and the ways in front of
+// it: lists of files and folders are turned into a list of files, the user is
+// asked once, and every file is tested and appended. Runs on the
+// user-interface thread; questions and warnings go through Prompt().
+class TFileIntake
+{
+public:
+    explicit TFileIntake(TQueueModel &queue);
+    ~TFileIntake();
+    TFileIntake(const TFileIntake &) = delete;
+    TFileIntake &operator=(const TFileIntake &) = delete;
+
+    // Appends the file as the new last row, or shows why it is left out (no
+    // such file, or larger than UploadSizeLimitMB). True when it was added.
+    // The path is stored exactly as given.
+    bool AddFile(const QString &path);
+
+    // AddFile for each path in order, the files looked up together.
+    void AddFiles(const QStringList &paths);
+
+    // Every path made absolute against the current folder and collected, then
+    // one question for the files found.
+    void AddPaths(const QStringList &paths);
+
+    // Appends the path when it names a file; scans it when it names a folder;
+    // passes over anything else without a word.
+    void CollectPath(const QString &path, QStringList &files);
+
+    // Asks once whether to add that many files; on Yes every path, made
+    // absolute, goes through AddFile in order.
+    void ConfirmAndAddFiles(const QStringList &files);
+
+    TQueueModel &queueModel() const noexcept { return queue; }
+
+private:
+    // While a batch is open the rows that AddFile accepts reach the queue
+    // together: before any warning is shown, and when the batch closes. The
+    // views then hear of one insertion instead of thousands.
+    class Batch
+    {
+    public:
+        explicit Batch(TFileIntake &intake);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        TFileIntake &intake;
+    };
+
+    bool addLookedUp(const QString &path, const TFileLookup &file);
+    void flushPending();
+    // Shows the translated text filled with the path, LineBreak and the limit.
+    void warn(const QString &text, const QString &path, int limitMB);
+
+    TQueueModel &queue;
+    std::vector<TQueueRow> pending;
+    int batchDepth = 0;
+    int warningsShown = 0;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+class THistoryModel;
+
+// The saved history (log.dat): one line per row, oldest first, the four cells
+// each in double quotes (a quote inside doubled), separated by commas.
+
+// Splits one stored line into its fields: blanks (codes 1 to 32) around
+// fields are skipped; a field in quotes runs to the next quote that is not
+// doubled, or to the end of the line when none follows; any other field runs
+// to the next comma or blank; a comma at the very end adds an empty field.
+// A NUL ends the line.
+QStringList SplitHistoryFields(QStringView line);
+
+// Replaces the history with the stored rows. A line with fewer than four
+// fields becomes a row whose missing cells are empty; fields after the
+// fourth are ignored. Without a readable file the history is left as it is.
+void LoadHistory(const QString &path, THistoryModel &history);
+
+// Writes every row that has a time cell. Throws IoError when the file cannot
+// be written; the old file then stays as it was.
+void SaveHistory(const QString &path, const THistoryModel &history);

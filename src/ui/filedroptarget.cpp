@@ -1,0 +1,48 @@
+#include "ui/filedroptarget.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+TFileDropTarget::TFileDropTarget(QWidget *target) : QObject(target)
+{
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+}
+
+QStringList TFileDropTarget::LocalPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        // A file: address of another host names no file here.
+        const QString host = url.host();
+        if (url.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")))
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+bool TFileDropTarget::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QStringList paths = LocalPaths(drop->mimeData());
+    // Always a copy: a source that took the drop for a move would delete
+    // its files.
+    if (paths.isEmpty() || !(drop->possibleActions() & Qt::CopyAction)) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop)
+        QTimer::singleShot(0, this, [this, paths] { Q_EMIT filesDropped(paths); });
+    return true;
+}

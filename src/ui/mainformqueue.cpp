@@ -1,0 +1,194 @@
+// TMainForm: adding files, editing the queue, and loading and saving the
+// queue and the history.
+
+#include "ui/mainform.h"
+
+#include "checks/version.h"
+#include "core/definitions.h"
+#include "core/historymodel.h"
+#include "core/programfolder.h"
+#include "core/queueeditor.h"
+#include "core/queuemodel.h"
+#include "core/translate.h"
+#include "core/userprompt.h"
+#include "intake/fileintake.h"
+#include "storage/historyfile.h"
+#include "storage/queuefile.h"
+#include "ui/dialogrunner.h"
+#include "ui/filedroptarget.h"
+#include "ui/queuedelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+// The wait cursor for as long as it lives; the cursor shown before comes back.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// A dialog title made from an action's caption: no accelerator mark, no dots.
+QString titleFromCaption(QString caption)
+{
+    caption.remove(QLatin1Char('&'));
+    while (caption.endsWith(QLatin1Char('.')) || caption.endsWith(QLatin1Char(' ')))
+        caption.chop(1);
+    return caption;
+}
+
+} // namespace
+
+void TMainForm::createQueueEditing()
+{
+    intake = std::make_unique<TFileIntake>(*queue);
+    editor = std::make_unique<TQueueEditor>(*queue);
+    GridFiles->setItemDelegate(new TQueueDelegate(GridFiles));
+
+    connect(ActionPridatSoubor, &QAction::triggered, this, &TMainForm::ActionPridatSouborExecute);
+    connect(ActionPridatAdresar, &QAction::triggered, this, &TMainForm::ActionPridatAdresarExecute);
+    connect(ActionOdstranitSoubor, &QAction::triggered, this, &TMainForm::ActionOdstranitSouborExecute);
+    connect(ActionMoveUp, &QAction::triggered, this, &TMainForm::ActionMoveUpExecute);
+    connect(ActionMoveDown, &QAction::triggered, this, &TMainForm::ActionMoveDownExecute);
+    connect(ActionClearFront, &QAction::triggered, this, &TMainForm::ActionClearFrontExecute);
+}
+
+void TMainForm::LoadQueueAndHistory()
+{
+    LoadQueue(ProgramFilePath(QueueFileName), *intake);
+    queueLoaded = true;
+    LoadHistory(ProgramFilePath(HistoryFileName), *history);
+    historyLoaded = true;
+}
+
+void TMainForm::SaveQueueAndHistory()
+{
+    // A failure is thrown on to the close, and the history is then not written.
+    if (queueLoaded)
+        SaveQueue(ProgramFilePath(QueueFileName), *queue);
+    if (historyLoaded)
+        SaveHistory(ProgramFilePath(HistoryFileName), *history);
+}
+
+void TMainForm::EnableFileDrops()
+{
+    if (fileDrops)
+        return;
+    // Only the queue view takes drops. The paths arrive after the drop has
+    // been accepted, so the question does not hold up the drag's source.
+    fileDrops = new TFileDropTarget(GridFiles->viewport());
+    connect(fileDrops, &TFileDropTarget::filesDropped, this,
+            [this](const QStringList &paths) { intake->AddPaths(paths); });
+}
+
+void TMainForm::ShowQueuePage()
+{
+    MainPageControl->setCurrentWidget(TabSheetFront);
+    GridFiles->setFocus();
+}
+
+void TMainForm::ActionPridatSouborExecute()
+{
+    QFileDialog dialog(this, Tr("Přidat soubor(y) do fronty"));
+    dialog.setObjectName(QStringLiteral("OpenDialogFiles"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (!lastFileFolder.isEmpty())
+        dialog.setDirectory(lastFileFolder);
+    if (DialogRunner::exec(&dialog) != QDialog::Accepted)
+        return;
+    lastFileFolder = dialog.directory().absolutePath();
+    intake->AddPaths(dialog.selectedFiles());
+    ShowQueuePage();
+}
+
+void TMainForm::ActionPridatAdresarExecute()
+{
+    QFileDialog dialog(this, titleFromCaption(ActionPridatAdresar->text()));
+    dialog.setObjectName(QStringLiteral("OpenDialogFolder"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(DocumentsFolder());
+    if (DialogRunner::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString folder = dialog.selectedFiles().constFirst();
+    {
+        const WaitCursor wait;
+        intake->AddPaths({folder});
+    }
+    ShowQueuePage();
+}
+
+void TMainForm::WarnBusyFile()
+{
+    TQueueEditor::WarnBusyFile();
+}
+
+bool TMainForm::RemoveQueueRow(int row, int queueCount, bool topRowAllowed)
+{
+    return editor->RemoveQueueRow(row, queueCount, topRowAllowed);
+}
+
+void TMainForm::RemoveFileAt(int row)
+{
+    {
+        LockHold hold(QueueLock);
+        RemoveQueueRow(row, QueueCount, !UploadSwitch);
+    }
+    ShowQueuePage();
+}
+
+void TMainForm::ActionOdstranitSouborExecute()
+{
+    RemoveFileAt(currentQueueRow());
+}
+
+void TMainForm::MoveRowDown()
+{
+    SelectMovedRow(editor->MoveRowDown(currentQueueRow()));
+}
+
+void TMainForm::MoveRowUp()
+{
+    SelectMovedRow(editor->MoveRowUp(currentQueueRow()));
+}
+
+void TMainForm::SelectMovedRow(int row)
+{
+    if (!row)
+        return;
+    const int column = std::max(0, GridFiles->currentIndex().column());
+    GridFiles->setCurrentIndex(queue->index(row - 1, column));
+    GridFiles->viewport()->update();
+    RefreshActionStates();
+}
+
+void TMainForm::ActionMoveDownExecute()
+{
+    MoveRowDown();
+    ShowQueuePage();
+}
+
+void TMainForm::ActionMoveUpExecute()
+{
+    MoveRowUp();
+    ShowQueuePage();
+}
+
+void TMainForm::ActionClearFrontExecute()
+{
+    if (!Prompt().Confirm(Tr("Chcete vyprázdnit frontu souborů?"), IUserPrompt::Sign::Warning))
+        return;
+    editor->ClearQueue();
+    GridFiles->viewport()->update();
+    RefreshActionStates();
+}

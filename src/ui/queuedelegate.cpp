@@ -1,0 +1,72 @@
+#include "ui/queuedelegate.h"
+
+#include "core/definitions.h"
+#include "core/queuemodel.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+namespace {
+
+QStyle *styleOf(const QStyleOptionViewItem &option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+QPalette::ColorGroup colorGroupOf(const QStyleOptionViewItem &option)
+{
+    if (!(option.state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return (option.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+}
+
+} // namespace
+
+TQueueDelegate::TQueueDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+void TQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.column() == TQueueModel::ColumnNumber)
+        paintNumberCell(painter, option, index);
+    else if (index.row() == 0 && UploadSwitch)
+        paintBusyCell(painter, option, index);
+    else
+        QStyledItemDelegate::paint(painter, option, index);
+}
+
+void TQueueDelegate::paintNumberCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    QStyleOptionHeader header;
+    header.rect = option.rect;
+    header.palette = option.palette;
+    header.fontMetrics = option.fontMetrics;
+    header.direction = option.direction;
+    header.state = (option.state & QStyle::State_Enabled) | QStyle::State_Raised;
+    header.orientation = Qt::Vertical;
+    header.position = QStyleOptionHeader::Middle;
+    header.section = index.row();
+    header.text = index.data(Qt::DisplayRole).toString();
+    header.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    painter->save();
+    painter->setFont(option.font);
+    styleOf(option)->drawControl(QStyle::CE_Header, &header, painter, option.widget);
+    painter->restore();
+}
+
+void TQueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    QStyleOptionViewItem busy = option;
+    initStyleOption(&busy, index);
+    const bool selected = busy.state & QStyle::State_Selected;
+    const QColor text = busy.palette.color(colorGroupOf(busy), selected ? QPalette::HighlightedText : QPalette::Text);
+    // Drawn as an unselected cell on sky blue, the text in the colour the
+    // selected or unselected cell would have had.
+    busy.state &= ~QStyle::State_Selected;
+    busy.backgroundBrush = BusyColor;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        busy.palette.setColor(group, QPalette::Text, text);
+    styleOf(option)->drawControl(QStyle::CE_ItemViewItem, &busy, painter, option.widget);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+
+// Draws the cells of the queue grid: the number column like a header
+// section, every other cell as usual, and, while UploadSwitch is on, the path
+// and size cells of row 1 (the file in transfer) in sky blue, over the
+// selection colour too, with the text colour the usual drawing would use.
+// The texts stay in the model for screen readers.
+class TQueueDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TQueueDelegate)
+
+public:
+    static constexpr QColor BusyColor{166, 202, 240};
+
+    explicit TQueueDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    void paintNumberCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QHeaderView>
+
+// A vertical header for grids whose rows all have one fixed height and are
+// never hidden or moved. Qt's header walks every section each time rows are
+// removed; with identical rows, removing some is the same as dropping as
+// many at the end, which costs nothing however long the table is.
+class TUniformRowHeader : public QHeaderView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TUniformRowHeader)
+
+public:
+    explicit TUniformRowHeader(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+
+private:
+    void rowsRemoved(const QModelIndex &parent);
+
+    QMetaObject::Connection removals;
+};

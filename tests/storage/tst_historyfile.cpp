@@ -1,0 +1,220 @@
+#include "core/definitions.h"
+#include "core/historymodel.h"
+#include "core/ioerror.h"
+#include "storage/historyfile.h"
+#include "support/testfiles.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QList<QStringList> rowsOf(const THistoryModel &history)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < history.count(); ++i) {
+        const THistoryRow &r = history.row(i);
+        rows.append({r.Time, r.File, r.Url, r.Result});
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestHistoryFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { ResetProgramState(); }
+
+    void splitsFields_data();
+    void splitsFields();
+    void everyPrefixOfALineSplitsWithinItself();
+    void roundTripKeepsAwkwardCells();
+    void readsLfAndCrLfAndSkipsEmptyLines();
+    void shortLinesAreKeptAndSavedWhole();
+    void missingFileLeavesTheHistoryAlone();
+    void badInputLoadsWhatItCan_data();
+    void badInputLoadsWhatItCan();
+    void failedSaveNamesTheFile();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestHistoryFile::splitsFields_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("four quoted cells") << "\"1.2.2026 4:44:13\",\"/tmp/a.txt\",\"http://x/y\",\"v pořádku\""
+                                       << QStringList{"1.2.2026 4:44:13", "/tmp/a.txt", "http://x/y", "v pořádku"};
+    QTest::newRow("empty cells") << "\"t\",\"\",\"\",\"zastaveno\"" << QStringList{"t", "", "", "zastaveno"};
+    QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\",\"\"\"\",\"x\"" << QStringList{"say \"hi\"", "\"", "x"};
+    QTest::newRow("commas and spaces inside") << "\" a, b  c \",\"d,e\"" << QStringList{" a, b  c ", "d,e"};
+    QTest::newRow("a fifth field") << "\"a\",\"b\",\"c\",\"d\",\"e\"" << QStringList{"a", "b", "c", "d", "e"};
+    QTest::newRow("short line") << "\"a\",\"b\"" << QStringList{"a", "b"};
+    QTest::newRow("unquoted fields") << "a,b,c" << QStringList{"a", "b", "c"};
+    QTest::newRow("an unquoted field ends at a blank") << "a b,c" << QStringList{"a", "b", "c"};
+    QTest::newRow("blanks around fields") << "  \"a\" ,\t\"b\"  " << QStringList{"a", "b"};
+    QTest::newRow("comma at the end") << "\"a\"," << QStringList{"a", ""};
+    QTest::newRow("comma and a blank at the end") << "\"a\", " << QStringList{"a"};
+    QTest::newRow("lone comma") << "," << QStringList{"", ""};
+    QTest::newRow("two commas") << ",," << QStringList{"", "", ""};
+    QTest::newRow("text after a closing quote") << "\"a\"b,c" << QStringList{"a", "b", "c"};
+    QTest::newRow("unterminated quote") << "\"a\",\"b c" << QStringList{"a", "b c"};
+    QTest::newRow("unterminated after a doubled quote") << "\"ab\"\"" << QStringList{"ab\""};
+    QTest::newRow("a lone quote") << "\"" << QStringList{""};
+    QTest::newRow("only blanks") << " \t\r " << QStringList{};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("control characters are blanks") << QString::fromUtf8("\x01\"a\"\x1f,\x02" "b") << QStringList{"a", "b"};
+    QTest::newRow("a NUL ends the line") << QStringLiteral("\"a\",") + QChar(0) + QStringLiteral("\"b\"")
+                                         << QStringList{"a", ""};
+    QTest::newRow("junk characters") << QString::fromUtf8("\xef\xbf\xbd\x7f\"\xc3\xa9\",\xe2\x82\xac")
+                                     << QStringList{QString::fromUtf8("\xef\xbf\xbd\x7f\"\xc3\xa9\""),
+                                                    QString::fromUtf8("\xe2\x82\xac")};
+}
+
+void TestHistoryFile::splitsFields()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(SplitHistoryFields(line), fields);
+}
+
+void TestHistoryFile::everyPrefixOfALineSplitsWithinItself()
+{
+    // Cut anywhere, a line yields no more text than it holds (a reader that
+    // ran past its end would make up characters, or crash).
+    const QString line = QStringLiteral("  \"a \"\"b\"\", c\" , d,\"\",  \"e,") + QStringLiteral("\"\"\",");
+    for (qsizetype n = 0; n <= line.size(); ++n) {
+        const QStringView prefix = QStringView(line).left(n);
+        qsizetype characters = 0;
+        for (const QString &field : SplitHistoryFields(prefix))
+            characters += field.size();
+        QVERIFY2(characters <= n, qPrintable(prefix.toString()));
+    }
+    QCOMPARE(SplitHistoryFields(line), (QStringList{"a \"b\", c", "d", "", "e,\"", ""}));
+}
+
+void TestHistoryFile::roundTripKeepsAwkwardCells()
+{
+    THistoryModel saved;
+    const QList<QStringList> rows{
+        {"31.12.2026 4:44:13", " /tmp/mezery na koncích ", "http://x/a?b=1,2", "v pořádku"},
+        {"1.1.2027 0:00:00", "/tmp/čárky, \"uvozovky\" a ''", "", "chyba přenosu"},
+        {"", "/tmp/bez času", "", "zastaveno"}, // no time: not saved
+        {"2.1.2027 10:00:00", "/tmp/řádek\r\nzlomený", "", "zastaveno"},
+    };
+    for (const QStringList &r : rows)
+        saved.append({r[0], r[1], r[2], r[3]});
+    const QString file = dir.filePath(QStringLiteral("log.dat"));
+    SaveHistory(file, saved);
+
+    QCOMPARE(FileContents(file), QByteArray("\"31.12.2026 4:44:13\",\" /tmp/mezery na koncích \",\"http://x/a?b=1,2\",\"v pořádku\""
+                                        "\r\n"
+                                        "\"1.1.2027 0:00:00\",\"/tmp/čárky, \"\"uvozovky\"\" a ''\",\"\",\"chyba přenosu\""
+                                        "\r\n"
+                                        "\"2.1.2027 10:00:00\",\"/tmp/řádek\r zlomený\",\"\",\"zastaveno\"\r\n"));
+
+    THistoryModel loaded;
+    LoadHistory(file, loaded);
+    QCOMPARE(rowsOf(loaded), (QList<QStringList>{rows[0], rows[1],
+                                                 {"2.1.2027 10:00:00", "/tmp/řádek\r zlomený", "", "zastaveno"}}));
+    QCOMPARE(HistoryCount.load(), 3);
+}
+
+void TestHistoryFile::readsLfAndCrLfAndSkipsEmptyLines()
+{
+    const QString file = dir.filePath(QStringLiteral("mixed.dat"));
+    QVERIFY(WriteFileContents(file, "\"a\",\"1\",\"\",\"r\"\n\r\n\n\"b\",\"2\",\"\",\"r\"\r\n\"c\",\"3\",\"\",\"r\""));
+    THistoryModel history;
+    LoadHistory(file, history);
+    QCOMPARE(rowsOf(history), (QList<QStringList>{{"a", "1", "", "r"}, {"b", "2", "", "r"}, {"c", "3", "", "r"}}));
+}
+
+void TestHistoryFile::shortLinesAreKeptAndSavedWhole()
+{
+    const QString file = dir.filePath(QStringLiteral("short.dat"));
+    QVERIFY(WriteFileContents(file, "\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\"\r\n\"t3\",\"f3\",\"u3\",\"r3\",\"extra\"\r\n"));
+    THistoryModel history;
+    LoadHistory(file, history);
+    QCOMPARE(rowsOf(history),
+             (QList<QStringList>{{"t1", "f1", "u1", "r1"}, {"t2", "f2", "", ""}, {"t3", "f3", "u3", "r3"}}));
+    SaveHistory(file, history);
+    QCOMPARE(FileContents(file), QByteArray("\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\",\"\",\"\"\r\n"
+                                        "\"t3\",\"f3\",\"u3\",\"r3\"\r\n"));
+}
+
+void TestHistoryFile::missingFileLeavesTheHistoryAlone()
+{
+    THistoryModel history;
+    history.append({"t", "f", "u", "r"});
+    LoadHistory(dir.filePath(QStringLiteral("none.dat")), history);
+    QCOMPARE(history.count(), 1);
+    // A folder in place of the file cannot be read either.
+    LoadHistory(dir.path(), history);
+    QCOMPARE(history.count(), 1);
+}
+
+void TestHistoryFile::badInputLoadsWhatItCan_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("rowsWithTime"); // -1: not counted
+    QByteArray junk(200000, Qt::Uninitialized);
+    QRandomGenerator random(4);
+    for (char &c : junk)
+        c = char(random.bounded(256));
+    QTest::newRow("binary junk") << junk << -1;
+    static const char withNuls[] = "\"a\",\"b\0c\",\"\",\"r\"\r\n\0\0\0\r\n\"d\",\"e\",\"\",\"r\"\r\n";
+    QTest::newRow("NUL bytes") << QByteArray(withNuls, sizeof withNuls - 1) << 2;
+    QTest::newRow("invalid UTF-8") << QByteArray("\"\xff\xfe\",\"\xc3\x28\",\"\xed\xa0\x80\",\"r\"\r\n\"ok\",\"f\",\"\",\"r\"\r\n")
+                                   << 2;
+    QTest::newRow("a 10 MB line") << (QByteArray("\"t\",\"") + QByteArray(10 * 1024 * 1024, 'x') + "\",\"\",\"r\"\r\n\"n\",\"f\",\"\",\"r\"\r\n")
+                                  << 2;
+    QTest::newRow("lines of spaces") << QByteArray("   \r\n\t \r\n\"t\",\"f\",\"\",\"r\"\r\n     ") << 1;
+}
+
+void TestHistoryFile::badInputLoadsWhatItCan()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, rowsWithTime);
+    const QString file = dir.filePath(QStringLiteral("bad.dat"));
+    QVERIFY(WriteFileContents(file, data));
+    THistoryModel history;
+    LoadHistory(file, history);
+    QList<QStringList> timed;
+    for (const QStringList &row : rowsOf(history))
+        if (!row[0].isEmpty())
+            timed.append(row);
+    if (rowsWithTime >= 0)
+        QCOMPARE(int(timed.size()), rowsWithTime);
+
+    // The next save writes every row that was loaded with a time, and they
+    // read back the same.
+    SaveHistory(file, history);
+    THistoryModel again;
+    LoadHistory(file, again);
+    QCOMPARE(rowsOf(again), timed);
+}
+
+void TestHistoryFile::failedSaveNamesTheFile()
+{
+    // A plain file where the folder should be cannot be written into, even by root.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QVERIFY(WriteFileContents(blocker, "x"));
+    const QString impossible = blocker + QStringLiteral("/log.dat");
+    THistoryModel history;
+    history.append({"t", "f", "", "r"});
+    try {
+        SaveHistory(impossible, history);
+        QFAIL("the save should have failed");
+    } catch (const IoError &e) {
+        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + impossible);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHistoryFile)
+#include "tst_historyfile.moc"

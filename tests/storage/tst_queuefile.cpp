@@ -1,0 +1,275 @@
+#include "core/definitions.h"
+#include "core/ioerror.h"
+#include "core/queuemodel.h"
+#include "intake/fileintake.h"
+#include "storage/queuefile.h"
+#include "support/dialoganswerer.h"
+#include "support/intakefixture.h"
+#include "support/testfiles.h"
+#include "ui/messageboxes.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+QString missingText(const QString &path)
+{
+    return QStringLiteral("Soubor ") + path + QStringLiteral("\r\nneexistuje.\r\nNebude odeslán.");
+}
+
+QByteArray line(const QString &path)
+{
+    return path.toUtf8() + "\r\n";
+}
+
+} // namespace
+
+class TestQueueFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void savedPathsComeBackWithFreshSizes();
+    void storedFileThatVanishedIsWarnedAndDropped();
+    void linesAreReadAsStored();
+    void awkwardPathsSurviveARoundTrip();
+    void pathWithALineBreakIsNotWritten();
+    void loadHoldsTheQueueLockThroughout();
+    void missingOrUnreadableFileLoadsNothingQuietly();
+    void badInputLoadsWhatItCan_data();
+    void badInputLoadsWhatItCan();
+    void failedSaveNamesTheFileAndFreesTheLock();
+
+private:
+    QString make(const QString &name, qint64 size = 0) const;
+    QStringList queuedFiles() const { return fixture->queuedFiles(); }
+
+    std::unique_ptr<IntakeFixture> fixture;
+    QString stored;
+};
+
+void TestQueueFile::init()
+{
+    ResetProgramState();
+    fixture = std::make_unique<IntakeFixture>();
+    QVERIFY(fixture->dir.isValid());
+    stored = fixture->dir.filePath(QStringLiteral("files.dat"));
+}
+
+void TestQueueFile::cleanup()
+{
+    fixture.reset();
+    ResetProgramState();
+}
+
+QString TestQueueFile::make(const QString &name, qint64 size) const
+{
+    return MakeFile(fixture->dir.filePath(name), size);
+}
+
+void TestQueueFile::savedPathsComeBackWithFreshSizes()
+{
+    const QStringList files{make(QStringLiteral("a")), make(QStringLiteral("b"), 10), make(QStringLiteral("c"))};
+    for (const QString &file : files)
+        QVERIFY(fixture->intake.AddFile(file));
+    SaveQueue(stored, fixture->queue);
+    QCOMPARE(FileContents(stored), line(files[0]) + line(files[1]) + line(files[2]));
+
+    make(QStringLiteral("b"), 2048); // grew since
+    TQueueModel again;
+    TFileIntake intakeAgain(again);
+    LoadQueue(stored, intakeAgain);
+    QCOMPARE(again.count(), 3);
+    QCOMPARE(QueueCount.load(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(again.data(again.index(i, TQueueModel::ColumnNumber)).toString(), QString::number(i + 1));
+        QCOMPARE(again.row(i).File, files[i]);
+    }
+    QCOMPARE(again.row(1).SizeText, QStringLiteral("2 KiB"));
+}
+
+void TestQueueFile::storedFileThatVanishedIsWarnedAndDropped()
+{
+    const QString a = make(QStringLiteral("a"));
+    const QString gone = fixture->dir.filePath(QStringLiteral("gone"));
+    const QString b = make(QStringLiteral("b"));
+    QVERIFY(WriteFileContents(stored, line(a) + line(gone) + line(b)));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Ok);
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(answers.shown, QStringList{missingText(gone)});
+    QCOMPARE(queuedFiles(), (QStringList{a, b}));
+    SaveQueue(stored, fixture->queue);
+    QCOMPARE(FileContents(stored), line(a) + line(b));
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueFile::linesAreReadAsStored()
+{
+    // LF or CR LF, empty lines skipped, no trimming, the last line without
+    // its line end.
+    const QString a = make(QStringLiteral("a"));
+    const QString spaced = make(QStringLiteral(" mezery na koncích "));
+    const QString c = make(QStringLiteral("c"));
+    QVERIFY(WriteFileContents(stored, a.toUtf8() + "\n\r\n\n" + spaced.toUtf8() + "\r\n   \r\n" + c.toUtf8()));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Ok);
+    LoadQueue(stored, fixture->intake);
+    // The line of spaces reaches AddFile as it is.
+    QCOMPARE(answers.shown, QStringList{missingText(QStringLiteral("   "))});
+    QCOMPARE(queuedFiles(), (QStringList{a, spaced, c}));
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueFile::awkwardPathsSurviveARoundTrip()
+{
+    const QStringList files{make(QStringLiteral("čárky, tečky.txt")), make(QStringLiteral("\"uvozovky\" a 'apostrofy'")),
+                            make(QStringLiteral("  mezery na obou koncích  ")), make(QStringLiteral("Příliš žluťoučký kůň")),
+                            make(QStringLiteral("tab\tand\rcr"))};
+    for (const QString &file : files)
+        QVERIFY(fixture->intake.AddFile(file));
+    SaveQueue(stored, fixture->queue);
+    QByteArray expected;
+    for (const QString &file : files)
+        expected += line(file);
+    QCOMPARE(FileContents(stored), expected);
+
+    TQueueModel again;
+    TFileIntake intakeAgain(again);
+    LoadQueue(stored, intakeAgain);
+    QStringList loaded;
+    for (int i = 0; i < again.count(); ++i)
+        loaded.append(again.row(i).File);
+    QCOMPARE(loaded, files);
+}
+
+void TestQueueFile::pathWithALineBreakIsNotWritten()
+{
+    // Written, it would come back as two other paths.
+    const QString a = make(QStringLiteral("a"));
+    const QString broken = make(QStringLiteral("zlomený\nnázev"));
+    const QString b = make(QStringLiteral("b"));
+    for (const QString &file : {a, broken, b})
+        QVERIFY(fixture->intake.AddFile(file));
+    SaveQueue(stored, fixture->queue);
+    QCOMPARE(FileContents(stored), line(a) + line(b));
+}
+
+void TestQueueFile::loadHoldsTheQueueLockThroughout()
+{
+    const QString a = make(QStringLiteral("a"));
+    const QString b = make(QStringLiteral("b"));
+    QVERIFY(WriteFileContents(stored, line(a) + line(fixture->dir.filePath(QStringLiteral("gone"))) + line(b)));
+
+    // A worker that wants the queue while the load's warning is open.
+    std::atomic<bool> workerHasLock{false};
+    std::atomic<int> rowsSeenByWorker{-1};
+    std::thread worker;
+    bool heldDuringWarning = false;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *box) {
+        worker = std::thread([&] {
+            LockHold hold(QueueLock);
+            rowsSeenByWorker = QueueCount.load();
+            workerHasLock = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        heldDuringWarning = !workerHasLock;
+        DialogAnswerer::click(QMessageBox::Ok)(box);
+    });
+    LoadQueue(stored, fixture->intake);
+    worker.join();
+    QVERIFY(heldDuringWarning);
+    // It began only once the whole queue was there.
+    QCOMPARE(rowsSeenByWorker.load(), 2);
+}
+
+void TestQueueFile::missingOrUnreadableFileLoadsNothingQuietly()
+{
+    DialogAnswerer answers;
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(fixture->queue.count(), 0);
+    QVERIFY(QDir().mkdir(stored)); // a folder in place of the file
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(fixture->queue.count(), 0);
+    QVERIFY(answers.shown.isEmpty());
+}
+
+void TestQueueFile::badInputLoadsWhatItCan_data()
+{
+    QTest::addColumn<QByteArray>("junk");
+    QByteArray random(20000, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char &c : random)
+        c = char(generator.bounded(256));
+    QTest::newRow("binary junk") << random;
+    static const char nuls[] = "x\0y\r\n\0\0\0\r\n";
+    QTest::newRow("NUL bytes") << QByteArray(nuls, sizeof nuls - 1);
+    QTest::newRow("invalid UTF-8") << QByteArray("/tmp/\xff\xfe\r\n\xc3\x28\xed\xa0\x80\r\n");
+    QTest::newRow("a 10 MB line") << QByteArray(10 * 1024 * 1024, 'x') + "\r\n";
+    QTest::newRow("lines of spaces") << QByteArray("   \r\n\t\r\n \n");
+}
+
+void TestQueueFile::badInputLoadsWhatItCan()
+{
+    QFETCH(QByteArray, junk);
+    const QString a = make(QStringLiteral("a"));
+    const QString b = make(QStringLiteral("b"));
+    // A NUL after a real path must not make that file count.
+    QByteArray data = line(a) + junk + "\n" + a.toUtf8() + QByteArray(1, '\0') + "tail\r\n" + line(b);
+    QVERIFY(WriteFileContents(stored, data));
+
+    // One warning for each line that is not empty and names no file.
+    int nonEmpty = 0;
+    for (QByteArray l : data.split('\n')) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+        nonEmpty += l.isEmpty() ? 0 : 1;
+    }
+    const int warnings = nonEmpty - 2;
+    DialogAnswerer answers;
+    for (int i = 0; i < warnings; ++i)
+        answers.thenClick(QMessageBox::Ok);
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(int(answers.shown.size()), warnings);
+    QCOMPARE(answers.unexpected, 0);
+    for (const QString &text : std::as_const(answers.shown)) {
+        QVERIFY(text.startsWith(QStringLiteral("Soubor ")));
+        QVERIFY(text.endsWith(QStringLiteral("\r\nneexistuje.\r\nNebude odeslán.")));
+        QVERIFY2(text.size() < 5000, "a damaged line is shortened in its warning");
+    }
+    QCOMPARE(queuedFiles(), (QStringList{a, b}));
+    SaveQueue(stored, fixture->queue);
+    QCOMPARE(FileContents(stored), line(a) + line(b));
+}
+
+void TestQueueFile::failedSaveNamesTheFileAndFreesTheLock()
+{
+    QVERIFY(fixture->intake.AddFile(make(QStringLiteral("a"))));
+    const QString blocker = make(QStringLiteral("blocker"));
+    const QString impossible = blocker + QStringLiteral("/files.dat");
+    try {
+        SaveQueue(impossible, fixture->queue);
+        QFAIL("the save should have failed");
+    } catch (const IoError &e) {
+        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + impossible);
+    }
+    std::thread other([] { LockHold hold(QueueLock); });
+    other.join(); // would never return with the lock left held
+}
+
+QTEST_MAIN(TestQueueFile)
+#include "tst_queuefile.moc"

@@ -1,0 +1,625 @@
+#include "checks/version.h"
+#include "core/definitions.h"
+#include "core/queuemodel.h"
+#include "core/uithreadcall.h"
+#include "support/dialoganswerer.h"
+#include "support/testfiles.h"
+#include "ui/mainform.h"
+#include "ui/queuedelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+QString question(int files)
+{
+    return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(files);
+}
+
+const QString BusyWarning = QStringLiteral("S přenášeným souborem nelze manipulovat.");
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The colours the grid is given, all far apart.
+const QColor BaseColor(255, 255, 255);
+const QColor TextColor(200, 0, 0);
+const QColor HighlightColor(0, 0, 140);
+const QColor HighlightedTextColor(0, 200, 0);
+const QColor ButtonColor(170, 170, 90);
+
+} // namespace
+
+class TestQueueView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void removeRows_data();
+    void removeRows();
+    void moveRows_data();
+    void moveRows();
+    void clearAsksFirstAndSwitchesOff();
+    void addFilesDialog();
+    void addFolderDialog();
+    void busyRowColours_data();
+    void busyRowColours();
+    void dropsOfLocalFiles_data();
+    void dropsOfLocalFiles();
+    void dropsOnlyOnTheQueueOnceCreated();
+    void rowPositionsStayRightAfterRemovals();
+    void failedSaveAtCloseKeepsTheWindowOpen();
+
+private:
+    template <typename T> T *child(const char *name) const
+    {
+        T *found = form->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no %s", name);
+        return found;
+    }
+    QTableView *grid() const { return child<QTableView>("GridFiles"); }
+    QTabWidget *pages() const { return child<QTabWidget>("MainPageControl"); }
+    void addFiles(int n, const QString &name = QStringLiteral("/tmp/f%1"));
+    QString filesAsText() const; // "1 3 4": the numbers in the names of the queued files
+    QString make(const QString &relative) const;
+    void setCurrentRow(int row) { grid()->setCurrentIndex(form->queueModel()->index(row - 1, 1)); }
+    int currentRow() const { return grid()->currentIndex().row() + 1; }
+
+    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<TMainForm> form;
+};
+
+void TestQueueView::initTestCase()
+{
+    QVERIFY(home.isValid());
+    // The program folder and the documents folder of these tests.
+    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(home.filePath(QStringLiteral("program"))));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("Documents"))));
+}
+
+void TestQueueView::init()
+{
+    QDir(home.filePath(QStringLiteral("program"))).removeRecursively();
+    scratch = std::make_unique<QTemporaryDir>();
+    ResetProgramState();
+    OpenUiThreadCalls();
+    form = std::make_unique<TMainForm>();
+    form->FormCreate();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestQueueView::cleanup()
+{
+    TransferInProgress = false;
+    form.reset();
+    scratch.reset();
+    ResetProgramState();
+}
+
+void TestQueueView::addFiles(int n, const QString &name)
+{
+    LockHold hold(QueueLock);
+    for (int i = 1; i <= n; ++i)
+        form->queueModel()->append({name.arg(i), QStringLiteral("1 B")});
+}
+
+QString TestQueueView::filesAsText() const
+{
+    QStringList numbers;
+    const TQueueModel *queue = form->queueModel();
+    for (int i = 0; i < queue->count(); ++i)
+        numbers.append(queue->row(i).File.mid(6));
+    return numbers.join(QLatin1Char(' '));
+}
+
+QString TestQueueView::make(const QString &relative) const
+{
+    return MakeFile(scratch->filePath(relative));
+}
+
+void TestQueueView::removeRows_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("switchOn");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("the only file") << 1 << 1 << false << "" << false;
+    QTest::newRow("row 3 of 5") << 5 << 3 << false << "1 2 4 5" << false;
+    QTest::newRow("the last of several") << 3 << 3 << false << "1 2" << false;
+    QTest::newRow("past the last file") << 2 << 3 << false << "1 2" << false;
+    QTest::newRow("the empty row of an empty queue") << 0 << 1 << false << "" << false;
+    QTest::newRow("row 1 while not sending") << 3 << 1 << false << "2 3" << false;
+    QTest::newRow("row 1 while sending") << 3 << 1 << true << "1 2 3" << true;
+    QTest::newRow("row 2 while sending") << 3 << 2 << true << "1 3" << false;
+    QTest::newRow("row 1 while sending, one file") << 1 << 1 << true << "1" << true;
+}
+
+void TestQueueView::removeRows()
+{
+    QFETCH(int, files);
+    QFETCH(int, row);
+    QFETCH(bool, switchOn);
+    QFETCH(QString, remaining);
+    QFETCH(bool, warned);
+    addFiles(files);
+    UploadSwitch = switchOn;
+    pages()->setCurrentIndex(1);
+
+    DialogAnswerer answers;
+    if (warned)
+        answers.thenClick(QMessageBox::Ok);
+    form->RemoveFileAt(row);
+
+    QCOMPARE(answers.shown, warned ? QStringList{BusyWarning} : QStringList{});
+    QCOMPARE(filesAsText(), remaining);
+    const TQueueModel *queue = form->queueModel();
+    QCOMPARE(QueueCount.load(), queue->count());
+    QCOMPARE(queue->rowCount(), std::max(1, queue->count()));
+    for (int i = 0; i < queue->rowCount(); ++i)
+        QCOMPARE(queue->data(queue->index(i, 0)).toString(), queue->count() ? QString::number(i + 1) : QString());
+    if (!queue->count()) {
+        QCOMPARE(queue->data(queue->index(0, 1)).toString(), QString());
+        QCOMPARE(queue->data(queue->index(0, 2)).toString(), QString());
+    }
+    // It ends on the queue page, in the queue grid.
+    QCOMPARE(pages()->currentIndex(), 0);
+    QCOMPARE(form->focusWidget(), grid());
+
+    // The next file is numbered after the rows left.
+    addFiles(1, QStringLiteral("/tmp/new"));
+    QCOMPARE(queue->data(queue->index(queue->count() - 1, 0)).toString(), QString::number(queue->count()));
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueView::moveRows_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("switchOn");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("currentAfter");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("down from row 1") << 3 << 1 << false << false << "2 1 3" << 2 << false;
+    QTest::newRow("up from the last row") << 3 << 3 << false << true << "1 3 2" << 2 << false;
+    QTest::newRow("up from row 2") << 3 << 2 << false << true << "2 1 3" << 1 << false;
+    QTest::newRow("up from row 1 does nothing") << 3 << 1 << false << true << "1 2 3" << 1 << false;
+    QTest::newRow("down from the last row does nothing") << 3 << 3 << false << false << "1 2 3" << 3 << false;
+    QTest::newRow("sending: down from row 1") << 3 << 1 << true << false << "1 2 3" << 1 << true;
+    QTest::newRow("sending: up from row 2") << 3 << 2 << true << true << "1 2 3" << 2 << true;
+    QTest::newRow("sending: down from row 2") << 3 << 2 << true << false << "1 3 2" << 3 << false;
+    QTest::newRow("sending: up from row 3") << 3 << 3 << true << true << "1 3 2" << 2 << false;
+    QTest::newRow("sending, one file: down does nothing") << 1 << 1 << true << false << "1" << 1 << false;
+    QTest::newRow("empty queue: down does nothing") << 0 << 1 << false << false << "" << 1 << false;
+}
+
+void TestQueueView::moveRows()
+{
+    QFETCH(int, files);
+    QFETCH(int, row);
+    QFETCH(bool, switchOn);
+    QFETCH(bool, up);
+    QFETCH(QString, order);
+    QFETCH(int, currentAfter);
+    QFETCH(bool, warned);
+    addFiles(files);
+    UploadSwitch = switchOn;
+    setCurrentRow(row);
+    pages()->setCurrentIndex(1);
+
+    DialogAnswerer answers;
+    if (warned)
+        answers.thenClick(QMessageBox::Ok);
+    if (up)
+        form->ActionMoveUpExecute();
+    else
+        form->ActionMoveDownExecute();
+
+    QCOMPARE(answers.shown, warned ? QStringList{BusyWarning} : QStringList{});
+    QCOMPARE(filesAsText(), order);
+    QCOMPARE(currentRow(), currentAfter);
+    QCOMPARE(pages()->currentIndex(), 0);
+    QCOMPARE(form->focusWidget(), grid());
+    // The actions follow the new current row.
+    QCOMPARE(child<QAction>("ActionMoveUp")->isEnabled(), currentAfter >= 2);
+    QCOMPARE(child<QAction>("ActionMoveDown")->isEnabled(), currentAfter < form->queueModel()->rowCount());
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueView::clearAsksFirstAndSwitchesOff()
+{
+    addFiles(3);
+    UploadSwitch = true;
+    setCurrentRow(2);
+    QAction *clear = child<QAction>("ActionClearFront");
+    QVERIFY(clear->isEnabled());
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::No);
+    clear->trigger();
+    QCOMPARE(answers.shown, QStringList{QStringLiteral("Chcete vyprázdnit frontu souborů?")});
+    QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+    QCOMPARE(filesAsText(), QStringLiteral("1 2 3"));
+    QVERIFY(UploadSwitch);
+
+    answers.thenClick(QMessageBox::Yes);
+    clear->trigger();
+    QCOMPARE(answers.shown.size(), 2);
+    QVERIFY(!UploadSwitch);
+    QCOMPARE(form->queueModel()->count(), 0);
+    QCOMPARE(form->queueModel()->rowCount(), 1);
+    QCOMPARE(QueueCount.load(), 0);
+    QVERIFY(!child<QAction>("ActionOdstranitSoubor")->isEnabled());
+    QVERIFY(!child<QAction>("ActionMoveDown")->isEnabled());
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueView::addFilesDialog()
+{
+    const QString a = make(QStringLiteral("a.txt"));
+    const QString b = make(QStringLiteral("b c.txt"));
+    make(QStringLiteral("not chosen.txt"));
+    pages()->setCurrentIndex(1);
+
+    DialogAnswerer answers;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    answers
+        .then([&](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(files);
+            mode = files->fileMode();
+            files->setDirectory(scratch->path());
+            files->selectFile(QStringLiteral("\"a.txt\" \"b c.txt\""));
+            static_cast<QDialog *>(files)->accept(); // as the Open button does
+        })
+        .thenClick(QMessageBox::Yes);
+    form->ActionPridatSouborExecute();
+    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Přidat soubor(y) do fronty"), question(2)}));
+    QCOMPARE(mode, QFileDialog::ExistingFiles);
+    QCOMPARE(form->queueModel()->count(), 2);
+    QCOMPARE(QSet<QString>({form->queueModel()->row(0).File, form->queueModel()->row(1).File}), QSet<QString>({a, b}));
+    QCOMPARE(pages()->currentIndex(), 0);
+    QCOMPARE(form->focusWidget(), grid());
+
+    // Cancelled: no question, nothing added, the page stays.
+    pages()->setCurrentIndex(1);
+    answers.then([](QDialog *dialog) { dialog->reject(); });
+    form->ActionPridatSouborExecute();
+    QCOMPARE(answers.shown.size(), 3);
+    QCOMPARE(form->queueModel()->count(), 2);
+    QCOMPARE(pages()->currentIndex(), 1);
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueView::addFolderDialog()
+{
+    const QString tree = scratch->filePath(QStringLiteral("strom"));
+    make(QStringLiteral("strom/a"));
+    make(QStringLiteral("strom/sub/b"));
+    make(QStringLiteral("strom/.c"));
+    pages()->setCurrentIndex(1);
+
+    DialogAnswerer answers;
+    QString startFolder;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    bool dirsOnly = false;
+    bool boxUncovered = false;
+    answers
+        .then([&](QDialog *dialog) {
+            auto *chooser = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(chooser);
+            startFolder = chooser->directory().absolutePath();
+            mode = chooser->fileMode();
+            dirsOnly = chooser->testOption(QFileDialog::ShowDirsOnly);
+            chooser->setDirectory(scratch->path());
+            chooser->selectFile(tree);
+            static_cast<QDialog *>(chooser)->accept();
+        })
+        .then([&](QDialog *box) {
+            // The scan ran under the wait cursor; the question is not covered by it.
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            boxUncovered = cursor && cursor->shape() == Qt::ArrowCursor;
+            DialogAnswerer::click(QMessageBox::Yes)(box);
+        });
+    form->ActionPridatAdresarExecute();
+    QCOMPARE(answers.shown.size(), 2);
+    QCOMPARE(answers.shown[0], QStringLiteral("Přidat adresář"));
+    QCOMPARE(answers.shown[1], question(3));
+    QCOMPARE(startFolder, QDir(DocumentsFolder()).absolutePath());
+    QCOMPARE(startFolder, home.filePath(QStringLiteral("Documents")));
+    QCOMPARE(mode, QFileDialog::Directory);
+    QVERIFY(dirsOnly);
+    QVERIFY(boxUncovered);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr); // the cursor shown before is back
+    QCOMPARE(form->queueModel()->count(), 3);
+    QCOMPARE(pages()->currentIndex(), 0);
+    QCOMPARE(form->focusWidget(), grid());
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueView::busyRowColours_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("switchOn");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text"); // invalid: no text in the cell
+    const QColor busy = TQueueDelegate::BusyColor;
+    QTest::newRow("busy and selected path") << 3 << true << 1 << 1 << 1 << busy << HighlightedTextColor;
+    QTest::newRow("busy and selected size") << 3 << true << 1 << 1 << 2 << busy << HighlightedTextColor;
+    QTest::newRow("busy, not selected") << 3 << true << 2 << 1 << 1 << busy << TextColor;
+    QTest::newRow("busy row's number") << 3 << true << 1 << 1 << 0 << ButtonColor << QColor(Qt::black);
+    QTest::newRow("busy, selected and the focused cell") << 3 << true << -1 << 1 << 1 << busy << HighlightedTextColor;
+    QTest::newRow("second row while sending") << 3 << true << 1 << 2 << 1 << BaseColor << TextColor;
+    QTest::newRow("selected second row while sending") << 3 << true << 2 << 2 << 1 << HighlightColor << HighlightedTextColor;
+    QTest::newRow("selected row 1, not sending") << 3 << false << 1 << 1 << 1 << HighlightColor << HighlightedTextColor;
+    QTest::newRow("row 1, not sending") << 3 << false << 2 << 1 << 1 << BaseColor << TextColor;
+    QTest::newRow("number, not sending") << 3 << false << 2 << 2 << 0 << ButtonColor << QColor(Qt::black);
+    QTest::newRow("empty queue while sending") << 0 << true << 1 << 1 << 1 << busy << QColor();
+    QTest::newRow("empty queue's number while sending") << 0 << true << 1 << 1 << 0 << ButtonColor << QColor();
+}
+
+void TestQueueView::busyRowColours()
+{
+    QFETCH(int, files);
+    QFETCH(bool, switchOn);
+    QFETCH(int, selected);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+
+    QPalette palette = grid()->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, BaseColor);
+        palette.setColor(group, QPalette::AlternateBase, BaseColor);
+        palette.setColor(group, QPalette::Text, TextColor);
+        palette.setColor(group, QPalette::Highlight, HighlightColor);
+        palette.setColor(group, QPalette::HighlightedText, HighlightedTextColor);
+        palette.setColor(group, QPalette::Button, ButtonColor);
+        palette.setColor(group, QPalette::ButtonText, Qt::black);
+    }
+    grid()->setPalette(palette);
+    QFont font = grid()->font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    grid()->setFont(font);
+    // Wide letters, and numbers that fill their cell.
+    {
+        LockHold hold(QueueLock);
+        for (int i = 0; i < files; ++i)
+            form->queueModel()->append({QStringLiteral("WWWWWWWW"), QStringLiteral("MMMM")});
+    }
+    UploadSwitch = switchOn;
+    // The current cell is the number (which shows no focus frame), except
+    // where the row says -1: then it is the path cell of row 1.
+    if (selected > 0)
+        grid()->setCurrentIndex(form->queueModel()->index(selected - 1, 0));
+    else
+        grid()->setCurrentIndex(form->queueModel()->index(0, 1));
+    grid()->setFocus();
+
+    const QRect cell = grid()->visualRect(form->queueModel()->index(row - 1, column));
+    QVERIFY(cell.isValid());
+    const QImage image = grid()->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    auto pixel = [&](int x, int y) { return image.pixelColor(int(x * ratio), int(y * ratio)); };
+
+    // The background, right of the text. The number cells look like the
+    // header's sections; a focused cell carries the style's light focus frame.
+    QColor wanted = background;
+    int tolerance = 1;
+    if (background == ButtonColor) {
+        QHeaderView *header = grid()->horizontalHeader();
+        const QImage headerImage = header->viewport()->grab().toImage();
+        const int x = header->sectionViewportPosition(0) + header->sectionSize(0) - 4;
+        wanted = headerImage.pixelColor(int(x * ratio), int(header->viewport()->height() / 2 * ratio));
+        tolerance = 3;
+        QVERIFY(!near(wanted, BaseColor, 40) && !near(wanted, HighlightColor, 40));
+    } else if (selected < 0) {
+        tolerance = 32;
+    }
+    const QColor found = pixel(cell.right() - 4, cell.center().y());
+    QVERIFY2(near(found, wanted, tolerance),
+             qPrintable(QStringLiteral("found %1, wanted %2").arg(found.name(), wanted.name())));
+    QVERIFY(background == HighlightColor || !near(found, HighlightColor, 60));
+
+    // The text, in the colour the ordinary drawing uses.
+    int textPixels = 0;
+    int wrongPixels = 0;
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+        for (int x = cell.left() + 1; x < cell.left() + cell.width() / 2; ++x) {
+            const QColor c = pixel(x, y);
+            if (near(c, pixel(cell.right() - 4, cell.center().y()), 40))
+                continue;
+            const bool greenish = c.green() > c.red() + 60 && c.green() > c.blue();
+            const bool reddish = c.red() > c.green() + 60 && c.red() > c.blue();
+            const bool dark = c.red() + c.green() + c.blue() < 200;
+            if (text == HighlightedTextColor) {
+                textPixels += greenish;
+                wrongPixels += reddish;
+            } else if (text == TextColor) {
+                textPixels += reddish;
+                wrongPixels += greenish;
+            } else {
+                textPixels += dark;
+                wrongPixels += greenish || reddish;
+            }
+        }
+    }
+    if (text.isValid()) {
+        QVERIFY2(textPixels > 10, qPrintable(QString::number(textPixels)));
+        QVERIFY2(wrongPixels < textPixels / 4, qPrintable(QStringLiteral("%1 of %2").arg(wrongPixels).arg(textPixels)));
+    } else {
+        QCOMPARE(textPixels, 0);
+    }
+}
+
+void TestQueueView::dropsOfLocalFiles_data()
+{
+    QTest::addColumn<QStringList>("urls"); // "FILE:" stands for the test folder
+    QTest::addColumn<int>("actions");
+    QTest::addColumn<int>("asked"); // -1: the drop is refused
+    QTest::addColumn<QStringList>("queued");
+    const int copyOrMove = int(Qt::CopyAction | Qt::MoveAction);
+    QTest::newRow("local files") << QStringList{"FILE:/a", "FILE:/b c"} << copyOrMove << 2 << QStringList{"a", "b c"};
+    QTest::newRow("a folder") << QStringList{"FILE:/dir"} << copyOrMove << 2 << QStringList{"dir/x", "dir/y"};
+    QTest::newRow("a web address") << QStringList{"http://127.0.0.1/a"} << copyOrMove << -1 << QStringList{};
+    QTest::newRow("web address and a file") << QStringList{"http://127.0.0.1/a", "FILE:/a"} << copyOrMove << 1
+                                            << QStringList{"a"};
+    QTest::newRow("a file of another host") << QStringList{"file://elsewhere/tmp/a"} << copyOrMove << -1 << QStringList{};
+    QTest::newRow("only a move offered") << QStringList{"FILE:/a"} << int(Qt::MoveAction) << -1 << QStringList{};
+    QTest::newRow("no addresses") << QStringList{} << copyOrMove << -1 << QStringList{};
+}
+
+void TestQueueView::dropsOfLocalFiles()
+{
+    QFETCH(QStringList, urls);
+    QFETCH(int, actions);
+    QFETCH(int, asked);
+    QFETCH(QStringList, queued);
+    make(QStringLiteral("a"));
+    make(QStringLiteral("b c"));
+    make(QStringLiteral("dir/x"));
+    make(QStringLiteral("dir/y"));
+
+    QMimeData data;
+    QList<QUrl> list;
+    for (const QString &url : urls)
+        list.append(url.startsWith(QLatin1String("FILE:")) ? QUrl::fromLocalFile(scratch->path() + url.mid(5)) : QUrl(url));
+    if (list.isEmpty())
+        data.setText(QStringLiteral("just text"));
+    else
+        data.setUrls(list);
+
+    QWidget *viewport = grid()->viewport();
+    const QPoint at = viewport->rect().center();
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Yes);
+    QDragEnterEvent enter(at, Qt::DropActions(actions), &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QCOMPARE(enter.isAccepted(), asked >= 0);
+    QDropEvent drop(QPointF(at), Qt::DropActions(actions), &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(drop.isAccepted(), asked >= 0);
+    // The drop has returned before anything is asked.
+    QVERIFY(answers.shown.isEmpty());
+    if (asked < 0) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(answers.shown.isEmpty());
+        QCOMPARE(form->queueModel()->count(), 0);
+        return;
+    }
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QTRY_COMPARE(answers.shown, QStringList{question(asked)});
+    QStringList expected;
+    for (const QString &name : queued)
+        expected.append(scratch->filePath(name));
+    QStringList files;
+    for (int i = 0; i < form->queueModel()->count(); ++i)
+        files.append(form->queueModel()->row(i).File);
+    files.sort(); // a folder's files come in the file system's order
+    QCOMPARE(files, expected);
+}
+
+void TestQueueView::dropsOnlyOnTheQueueOnceCreated()
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(make(QStringLiteral("a")))});
+    auto offered = [&](QWidget *target) {
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        return enter.isAccepted();
+    };
+    QVERIFY(offered(grid()->viewport()));
+    QVERIFY(!offered(child<QTableView>("GridHistory")->viewport()));
+    // A window whose creation has not reached the drop target yet.
+    TMainForm fresh;
+    QVERIFY(!offered(fresh.findChild<QTableView *>(QStringLiteral("GridFiles"))->viewport()));
+}
+
+void TestQueueView::rowPositionsStayRightAfterRemovals()
+{
+    addFiles(1000);
+    QHeaderView *rows = grid()->verticalHeader();
+    const int height = rows->defaultSectionSize();
+    QCOMPARE(height, 18);
+    for (int row : {1, 500, 998, 997})
+        form->RemoveFileAt(row);
+    QCOMPARE(form->queueModel()->count(), 996);
+    QCOMPARE(rows->count(), 996);
+    QCOMPARE(rows->length(), 996 * height);
+    grid()->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QModelIndex last = form->queueModel()->index(995, 1);
+    const QRect lastRect = grid()->visualRect(last);
+    QVERIFY(grid()->viewport()->rect().contains(lastRect));
+    QCOMPARE(grid()->indexAt(lastRect.center()), last);
+    QCOMPARE(rows->sectionViewportPosition(995) - rows->sectionViewportPosition(0), 995 * height);
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Yes);
+    child<QAction>("ActionClearFront")->trigger();
+    QCOMPARE(rows->count(), 1);
+    addFiles(2);
+    QCOMPARE(rows->count(), 2);
+    QCOMPARE(rows->length(), 2 * height);
+}
+
+void TestQueueView::failedSaveAtCloseKeepsTheWindowOpen()
+{
+    addFiles(1);
+    const QString program = home.filePath(QStringLiteral("program"));
+    const QString queueFile = program + QStringLiteral("/files.dat");
+    // A folder where the queue file should be cannot be replaced by a file.
+    QVERIFY(QDir().mkpath(queueFile));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Ok);
+    QVERIFY(!form->close());
+    QCOMPARE(answers.shown, QStringList{QStringLiteral("Unable to write to ") + queueFile});
+    QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+    QVERIFY(form->isVisible());
+    QVERIFY(QFileInfo(queueFile).isDir()); // left as it was
+    QVERIFY(!QFile::exists(program + QStringLiteral("/log.dat"))); // the history comes after the queue
+
+    QVERIFY(QDir(queueFile).removeRecursively());
+    QVERIFY(form->close());
+    QCOMPARE(answers.shown.size(), 1);
+    QCOMPARE(FileContents(queueFile), QByteArray("/tmp/f1\r\n"));
+    QVERIFY(QFile::exists(program + QStringLiteral("/log.dat")));
+}
+
+QTEST_MAIN(TestQueueView)
+#include "tst_queueview.moc"
