@@ -131,6 +131,8 @@ private Q_SLOTS:
     void simultaneousFirstStarts();
     void twoProgramFoldersAreTwoInstances();
     void runsAloneWithoutASocket();
+    void answersOnlyFromAFileMeantForIt_data();
+    void answersOnlyFromAFileMeantForIt();
 
 private:
     // A fresh home under the test's folder.
@@ -493,6 +495,37 @@ void TestCommandLine::runsAloneWithoutASocket()
     QVERIFY(endWithSigterm(program));
     QVERIFY(program.readAllStandardError().contains("running without the single-instance check"));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({one}));
+}
+
+void TestCommandLine::answersOnlyFromAFileMeantForIt_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("no first line") << QByteArray("Yes\n") << 0600;
+    QTest::newRow("others may write it") << QByteArray("parcelo-uploader test answers\nYes\n") << 0666;
+}
+
+void TestCommandLine::answersOnlyFromAFileMeantForIt()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, mode);
+    ProgramHome &home = newHome();
+    const QString one = MakeFile(home.root + QStringLiteral("/one"), 1);
+    QVERIFY(WriteFileContents(home.answersFile(), contents));
+    QVERIFY(::chmod(QFile::encodeName(home.answersFile()).constData(), mode_t(mode)) == 0);
+
+    programs.push_back(std::make_unique<QProcess>());
+    QProcess &program = *programs.back();
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    home.start(program, {one});
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains("does not name an answers file"),
+                             10000);
+    // The question waits for a user; the end refuses it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.programFile("upload.log")), 10000);
+    QVERIFY(endWithSigterm(program));
+    QVERIFY(!QFileInfo::exists(home.answersFile() + QStringLiteral(".log")));
+    QCOMPARE(FileContents(home.programFile("files.dat")), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
