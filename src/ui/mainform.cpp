@@ -423,6 +423,7 @@ void TMainForm::FormCreate()
         LoadSettings(ProgramFilePath(SettingsFileName), [this](const QString &code) { ApplyLanguage(code); });
         settingsLoaded = true;
         LoadQueueAndHistory();
+        TakeCommandLine();
 
         // The queue view takes dropped files from now on.
         EnableFileDrops();
@@ -438,6 +439,7 @@ void TMainForm::FormCreate()
         resize(std::max(800, ActionMainToolBar->sizeHint().width()), 600);
 
     createFinished = true;
+    TakePendingHandOvers();
     // A termination that came during the load is carried out by the event loop.
     if (terminationPending)
         QTimer::singleShot(0, this, &TMainForm::RunPendingTermination);
