@@ -164,6 +164,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createPages();
     createStatusBar();
     createQueueEditing();
+    createHistoryViewing();
 
     terminationWatcher = new TerminationWatcher(this);
     connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
@@ -303,9 +304,11 @@ void TMainForm::createPages()
     for (QTableView *grid : {GridFiles, GridHistory}) {
         keepCurrentRow(grid);
         grid->viewport()->installEventFilter(this);
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                &TMainForm::RefreshActionStates);
     }
+    // The queue's current row moved by the keyboard (the history grid reports
+    // its own, see GridHistoryClick).
+    connect(GridFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TMainForm::RefreshActionStates);
     connect(GridFiles, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenuGridFiles->popup(GridFiles->viewport()->mapToGlobal(at)); });
     connect(GridHistory, &QWidget::customContextMenuRequested, this,

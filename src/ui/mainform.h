@@ -77,6 +77,14 @@ public:
     void MoveRowDown();
     void WarnBusyFile();
 
+    // The history page and the About box.
+    // The addresses of the selected history rows, each followed by LineBreak.
+    QString getHistoryURLs() const;
+    void ActionCopyURLExecute();
+    void ActionShowURLExecute();
+    void ActionClearHistoryExecute();
+    void ActionAboutExecute();
+
 Q_SIGNALS:
     // The close sequence has ended; the program should end with the status.
     void FormClosed(int exitStatus);
@@ -107,6 +115,8 @@ private:
     void FocusGridOfPage();
 
     void createQueueEditing();
+    void createHistoryViewing();
+    void GridHistoryClick();
     void LoadQueueAndHistory();
     void SaveQueueAndHistory();
     void EnableFileDrops();
