@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QPalette::ColorGroup colorGroupOf(const QStyleOptionViewItem &option)
@@ -16,11 +19,27 @@ QPalette::ColorGroup colorGroupOf(const QStyleOptionViewItem &option)
     return (option.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
 }
 
-// Black, unless the desktop's own window or selection colour is too dark for
-// it (a dark colour scheme): then the text colour that goes with that colour.
+double relativeLuminance(const QColor &color)
+{
+    auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Black, unless the desktop's own window or selection colour is so dark (a
+// dark colour scheme) that the text colour going with it reads better.
 QColor textColorOn(const QColor &background, const QColor &paletteText)
 {
-    return qGray(background.rgb()) < 128 ? paletteText : QColor(Qt::black);
+    const QColor black(Qt::black);
+    return contrast(paletteText, background) > contrast(black, background) ? paletteText : black;
 }
 
 } // namespace

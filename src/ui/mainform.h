@@ -104,6 +104,7 @@ private:
     void createPages();
     void createStatusBar();
     void retranslateUi();
+    void fitStatusPanels();
 
     // The close sequence: true when the window may close.
     bool FormClose(bool askFirst);
