@@ -402,6 +402,11 @@ void TMainForm::retranslateUi()
     MainPageControl->setTabText(MainPageControl->indexOf(TabSheetLog), Tr("Záznam přenosu"));
     GridFiles->setAccessibleName(Tr("Fronta souborů"));
     GridHistory->setAccessibleName(Tr("Záznam přenosu"));
+    // Screen readers name the bar after the panel that shows its figure.
+    QString progressName = Tr("Přeneseno:");
+    while (progressName.endsWith(QLatin1Char(':')) || progressName.endsWith(QLatin1Char(' ')))
+        progressName.chop(1);
+    ProgressBarOneFile->setAccessibleName(progressName);
     for (size_t i = 0; i < StatusPanels.size(); ++i)
         StatusPanels[i]->setText(Tr(StatusStartTexts[i]));
     fitStatusPanels();
