@@ -254,11 +254,13 @@ void TMainForm::createMenus()
     MenuJazyk->addActions({ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN});
 
     // Help last, at the right end: the bar's style puts what follows a
-    // separator there.
-    auto *barStyle = new TMenuBarStyle;
-    barStyle->setParent(bar);
-    bar->setStyle(barStyle);
-    bar->addSeparator();
+    // separator there. A desktop's global menu lays itself out.
+    if (!bar->isNativeMenuBar()) {
+        auto *barStyle = new TMenuBarStyle;
+        barStyle->setParent(bar);
+        bar->setStyle(barStyle);
+        bar->addSeparator();
+    }
     MenuNapoveda = bar->addMenu(QString());
     MenuNapoveda->setObjectName(QStringLiteral("MenuNapoveda"));
     MenuNapoveda->addAction(ActionAbout);
