@@ -50,6 +50,12 @@ void TestScreenshots::initTestCase()
     QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PARCELO_BUILD_DIR"), QDir(QStringLiteral(PARCELO_BIN_DIR "/..")).absolutePath());
+    // In a sanitizer build: the X keyboard library copies a bounded buffer
+    // without a terminating zero with strndup, which the strict string
+    // check reports though nothing is read past the bound.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
     script.setProcessEnvironment(environment);
     script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     script.start(QStringLiteral(PARCELO_SOURCE_DIR "/scripts/screenshot"), {QStringLiteral("--no-build"), out.path()});
