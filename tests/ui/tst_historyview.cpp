@@ -322,7 +322,8 @@ void TestHistoryView::rowColours_data()
     QTest::newRow("another text") << "OK" << false << false << Light.base << true;
     QTest::newRow("one character more") << "v pořádku." << false << false << Light.base << true;
     QTest::newRow("a capital letter") << "V pořádku" << false << false << Light.base << true;
-    QTest::newRow("without the accent") << "zastaveno " << false << false << Light.base << true;
+    QTest::newRow("a trailing space") << "zastaveno " << false << false << Light.base << true;
+    QTest::newRow("without the accent") << "v poradku" << false << false << Light.base << true;
     QTest::newRow("empty row") << "" << false << false << Light.base << true;
     QTest::newRow("selected, sent") << "v pořádku" << true << false << Light.highlight << true;
     QTest::newRow("selected, failed") << "chyba přenosu" << true << false << Light.highlight << true;
