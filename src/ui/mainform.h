@@ -93,6 +93,14 @@ public:
     // Restores the window if minimised, raises and activates it.
     void BringToFront(const QString &activationToken);
 
+    // The history page and the About box.
+    // The addresses of the selected history rows, each followed by LineBreak.
+    QString getHistoryURLs() const;
+    void ActionCopyURLExecute();
+    void ActionShowURLExecute();
+    void ActionClearHistoryExecute();
+    void ActionAboutExecute();
+
 Q_SIGNALS:
     // The close sequence has ended; the program should end with the status.
     void FormClosed(int exitStatus);
@@ -112,6 +120,7 @@ private:
     void createPages();
     void createStatusBar();
     void retranslateUi();
+    void fitStatusPanels();
 
     // The close sequence: true when the window may close.
     bool FormClose(bool askFirst);
@@ -123,6 +132,8 @@ private:
     void FocusGridOfPage();
 
     void createQueueEditing();
+    void createHistoryViewing();
+    void GridHistoryClick();
     void LoadQueueAndHistory();
     void SaveQueueAndHistory();
     void EnableFileDrops();
