@@ -595,10 +595,14 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("germanCatalogue"); // beside a copy of the program
     QTest::addColumn<QString>("warning");
-    QTest::newRow("stored code without catalogue") << QByteArray("de") << "C.UTF-8" << "Soubor %1\r\nneexistuje.";
-    QTest::newRow("system English") << QByteArray() << "en_US.UTF-8" << "The file %1\r\ndoes not exist.";
-    QTest::newRow("stored Slovak over system English") << QByteArray("sk") << "en_US.UTF-8"
+    QTest::newRow("stored code without catalogue") << QByteArray("de") << "C.UTF-8" << false
+                                                   << "Soubor %1\r\nneexistuje.";
+    QTest::newRow("stored code with a catalogue") << QByteArray("de") << "C.UTF-8" << true
+                                                  << "Die Datei %1\r\ngibt es nicht.";
+    QTest::newRow("system English") << QByteArray() << "en_US.UTF-8" << false << "The file %1\r\ndoes not exist.";
+    QTest::newRow("stored Slovak over system English") << QByteArray("sk") << "en_US.UTF-8" << false
                                                        << "Súbor %1\r\nneexistuje.";
 }
 
@@ -606,6 +610,7 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, lang);
+    QFETCH(bool, germanCatalogue);
     QFETCH(QString, warning);
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -626,9 +631,30 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
     env.remove(QStringLiteral("LC_ALL"));
     env.remove(QStringLiteral("LC_MESSAGES"));
 
+    QString executable = QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader");
+    if (germanCatalogue) {
+        // The catalogues are looked for beside the executable first.
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin + QStringLiteral("/locale/de/LC_MESSAGES")));
+        QVERIFY(QFile::copy(executable, bin + QStringLiteral("/parcelo-uploader")));
+        executable = bin + QStringLiteral("/parcelo-uploader");
+        QVERIFY(WriteFileContents(root.filePath(QStringLiteral("de.po")),
+                                  "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                  "msgid \"Soubor %s%sneexistuje.%1:sNebude odeslán.\"\n"
+                                  "msgstr \"Die Datei %s%sgibt es nicht.%1:sSie wird nicht gesendet.\"\n"));
+        QProcess msgfmt;
+        msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"),
+                                                root.filePath(QStringLiteral("de.po"))});
+        QVERIFY(msgfmt.waitForFinished(10000));
+        QCOMPARE(msgfmt.exitCode(), 0);
+    }
+
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    home.start(program, {}, {}, env);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(root.path());
+    EndPeerWithTest(program);
+    program.start(executable, {});
     QVERIFY(program.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
     const QString line = home.shownBoxes().constFirst();
@@ -639,8 +665,8 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY2(FileContents(home.programFile("settings.ini")).startsWith(QByteArray("[global]\r\nlanguage=" + stored + "\r\n")),
-             FileContents(home.programFile("settings.ini")).constData());
+    const QByteArray saved = FileContents(home.programFile("settings.ini"));
+    QVERIFY2(saved.startsWith(QByteArray("[global]\r\nlanguage=" + stored + "\r\n")), saved.constData());
 }
 
 QTEST_MAIN(TestLanguage)
