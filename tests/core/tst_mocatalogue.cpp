@@ -247,8 +247,9 @@ void TestMoCatalogue::readsWhatMsgfmtWrites()
                       "msgid \"Řádky\\r\\nDvě\"\nmsgstr \"Lines\\r\\nTwo\"\n\n"
                       "#, fuzzy\nmsgid \"Připojen\"\nmsgstr \"Connected\"\n"));
     QProcess msgfmt;
-    msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("--endianness=") + endianness, QStringLiteral("-o"),
-                                            folder.filePath(QStringLiteral("x.mo")), folder.filePath(QStringLiteral("x.po"))});
+    msgfmt.start(QStringLiteral("msgfmt"),
+                 {QStringLiteral("--endianness=") + endianness, QStringLiteral("-o"),
+                  folder.filePath(QStringLiteral("x.mo")), folder.filePath(QStringLiteral("x.po"))});
     QVERIFY(msgfmt.waitForFinished(10000));
     QCOMPARE(msgfmt.exitCode(), 0);
 

@@ -248,7 +248,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
     QFETCH(Texts, expected);
     QVERIFY(fixture.start());
     const QString caption = fixture.form->windowTitle();
-    QCOMPARE(caption, QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath()));
+    QCOMPARE(caption,
+             QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath()));
     // Czech (from another language for Czech itself), and a transfer under
     // way: the panels hold what the worker wrote.
     fixture.form->ApplyLanguage(code == QLatin1String("cs") ? QStringLiteral("en") : QString());
@@ -366,8 +367,9 @@ void TestLanguage::acceleratorsDistinctInEveryMenu()
             return;
     }
     int toolKeys = 0;
-    for (QAction *action : fixture.child<QToolBar>("ActionMainToolBar")->actions()) {
-        auto *button = qobject_cast<QToolButton *>(fixture.child<QToolBar>("ActionMainToolBar")->widgetForAction(action));
+    auto *toolBar = fixture.child<QToolBar>("ActionMainToolBar");
+    for (QAction *action : toolBar->actions()) {
+        auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action));
         if (button && button->text().contains(QLatin1Char('&'))) {
             claim(windowKeys, button->text());
             ++toolKeys;
@@ -643,8 +645,9 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
                                   "msgid \"Soubor %s%sneexistuje.%1:sNebude odeslán.\"\n"
                                   "msgstr \"Die Datei %s%sgibt es nicht.%1:sSie wird nicht gesendet.\"\n"));
         QProcess msgfmt;
-        msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"),
-                                                root.filePath(QStringLiteral("de.po"))});
+        msgfmt.start(QStringLiteral("msgfmt"),
+                     {QStringLiteral("-o"), bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"),
+                      root.filePath(QStringLiteral("de.po"))});
         QVERIFY(msgfmt.waitForFinished(10000));
         QCOMPARE(msgfmt.exitCode(), 0);
     }
