@@ -597,14 +597,16 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("lang");
-    QTest::addColumn<bool>("germanCatalogue"); // beside a copy of the program
+    QTest::addColumn<QString>("germanCatalogue"); // beside a copy of the program: "", "good" or "malformed"
     QTest::addColumn<QString>("warning");
-    QTest::newRow("stored code without catalogue") << QByteArray("de") << "C.UTF-8" << false
+    QTest::newRow("stored code without catalogue") << QByteArray("de") << "C.UTF-8" << ""
                                                    << "Soubor %1\r\nneexistuje.";
-    QTest::newRow("stored code with a catalogue") << QByteArray("de") << "C.UTF-8" << true
+    QTest::newRow("stored code with a catalogue") << QByteArray("de") << "C.UTF-8" << "good"
                                                   << "Die Datei %1\r\ngibt es nicht.";
-    QTest::newRow("system English") << QByteArray() << "en_US.UTF-8" << false << "The file %1\r\ndoes not exist.";
-    QTest::newRow("stored Slovak over system English") << QByteArray("sk") << "en_US.UTF-8" << false
+    QTest::newRow("stored code with a malformed catalogue") << QByteArray("de") << "C.UTF-8" << "malformed"
+                                                            << "Soubor %1\r\nneexistuje.";
+    QTest::newRow("system English") << QByteArray() << "en_US.UTF-8" << "" << "The file %1\r\ndoes not exist.";
+    QTest::newRow("stored Slovak over system English") << QByteArray("sk") << "en_US.UTF-8" << ""
                                                        << "Súbor %1\r\nneexistuje.";
 }
 
@@ -612,7 +614,7 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, lang);
-    QFETCH(bool, germanCatalogue);
+    QFETCH(QString, germanCatalogue);
     QFETCH(QString, warning);
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -634,7 +636,7 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
     env.remove(QStringLiteral("LC_MESSAGES"));
 
     QString executable = QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader");
-    if (germanCatalogue) {
+    if (!germanCatalogue.isEmpty()) {
         // The catalogues are looked for beside the executable first.
         const QString bin = root.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin + QStringLiteral("/locale/de/LC_MESSAGES")));
@@ -650,6 +652,12 @@ void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
                       root.filePath(QStringLiteral("de.po"))});
         QVERIFY(msgfmt.waitForFinished(10000));
         QCOMPARE(msgfmt.exitCode(), 0);
+        if (germanCatalogue == QLatin1String("malformed")) {
+            // Cut inside its strings: rejected as a whole, as if missing.
+            const QString mo = bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo");
+            const QByteArray whole = FileContents(mo);
+            QVERIFY(WriteFileContents(mo, whole.left(whole.size() - 20)));
+        }
     }
 
     QProcess program;
