@@ -4,6 +4,7 @@
 #include "core/terminationwatcher.h"
 #include "intake/absolutepath.h"
 #include "ui/mainform.h"
+#include "ui/programicon.h"
 #include "ui/scriptedanswers.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
     QCoreApplication::setOrganizationName(QString());
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("parcelo-uploader"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.parcelo.Uploader"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // Before anything else is created or read: a start while an instance runs
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
         break;
     }
 
+    QApplication::setWindowIcon(ProgramIcon());
     ScriptedAnswers::InstallFromEnvironment();
     // The window is first translated into the system's language; the stored
     // choice is applied when the settings are loaded.

@@ -8,8 +8,7 @@ TThreadStartup::TThreadStartup(QString h, TBackgroundLimits l) : host(std::move(
 TThreadStartup *TThreadStartup::Start(const QString &host)
 {
     auto *thread = new TThreadStartup(host);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    thread->startDetached();
     return thread;
 }
 
@@ -23,12 +22,12 @@ std::optional<int32_t> TThreadStartup::ParseSizeLimit(const QByteArray &body)
     return StrToInt32(QString::fromLatin1(body.mid(begin, end - begin)));
 }
 
-void TThreadStartup::run()
+void TThreadStartup::body()
 {
-    const auto body = FetchDistributionFile(host, QStringLiteral("/size.txt"), limits);
-    if (!body)
+    const auto answer = FetchDistributionFile(host, QStringLiteral("/size.txt"), limits);
+    if (!answer)
         return;
     // No bound: zero, negative and huge limits are taken as they come.
-    if (const auto limit = ParseSizeLimit(*body))
+    if (const auto limit = ParseSizeLimit(*answer))
         UploadSizeLimitMB = *limit;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "checks/backgroundrequest.h"
-
-#include <QThread>
+#include "checks/selffreeingthread.h"
 
 // Takes the upload size limit from the distribution server once per run.
 // Nothing waits for it; it frees itself when it is done, and whatever
 // happens, nothing is shown.
-class TThreadStartup : public QThread
+class TThreadStartup : public TSelfFreeingThread
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TThreadStartup)
@@ -23,7 +22,7 @@ public:
     static std::optional<int32_t> ParseSizeLimit(const QByteArray &body);
 
 protected:
-    void run() override;
+    void body() override;
 
 private:
     const QString host;

@@ -15,8 +15,7 @@ TThreadUpdate::TThreadUpdate(QString h, ShowWindow s, TBackgroundLimits l)
 TThreadUpdate *TThreadUpdate::Start(const QString &host, ShowWindow show)
 {
     auto *thread = new TThreadUpdate(host, std::move(show));
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    thread->startDetached();
     return thread;
 }
 
@@ -35,13 +34,13 @@ std::optional<TUpdateOffer> TThreadUpdate::OfferFor(const QByteArray &body, cons
     return offer;
 }
 
-void TThreadUpdate::run()
+void TThreadUpdate::body()
 {
-    const auto body =
+    const auto answer =
         FetchDistributionFile(host, QLatin1Char('/') + QString::fromLatin1(UpdateInfoFileName), limits);
-    if (!body)
+    if (!answer)
         return;
-    const auto offer = OfferFor(*body, FileVersionText(), host);
+    const auto offer = OfferFor(*answer, FileVersionText(), host);
     if (!offer || !show)
         return;
     // The window is the user-interface thread's; this thread only waits, and

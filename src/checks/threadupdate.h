@@ -1,9 +1,9 @@
 #pragma once
 
 #include "checks/backgroundrequest.h"
+#include "checks/selffreeingthread.h"
 
 #include <QStringList>
-#include <QThread>
 
 #include <functional>
 
@@ -19,7 +19,7 @@ struct TUpdateOffer
 // Asks the distribution server once per run whether a newer version exists,
 // and if so has the update window shown on the user-interface thread,
 // waiting until it is closed. Frees itself when done; failures are silent.
-class TThreadUpdate : public QThread
+class TThreadUpdate : public TSelfFreeingThread
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TThreadUpdate)
@@ -38,7 +38,7 @@ public:
                                                 const QString &host);
 
 protected:
-    void run() override;
+    void body() override;
 
 private:
     const QString host;

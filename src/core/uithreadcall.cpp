@@ -1,7 +1,9 @@
 #include "core/uithreadcall.h"
 
+#include "core/handoffmark.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 
 #include <atomic>
@@ -46,6 +48,60 @@ bool OnUiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// One queued piece of work. The event is made on the sending thread and
+// delivered, then deleted, on the user-interface thread.
+class CallEvent final : public QEvent
+{
+public:
+    static QEvent::Type kind()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    explicit CallEvent(std::function<void()> w) : QEvent(kind()), work(std::move(w)) {}
+    std::function<void()> work;
+};
+
+// Receives the calls on the user-interface thread. Lives until the process ends.
+class CallReceiver final : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        // Before the event is looked at: it was made on the sending thread.
+        HandOffMark::Received();
+        if (e->type() != CallEvent::kind())
+            return QObject::event(e);
+        static_cast<CallEvent *>(e)->work();
+        return true;
+    }
+};
+
+QObject *callReceiver(QCoreApplication *app)
+{
+    static QObject *receiver = [app] {
+        auto *r = new CallReceiver;
+        r->moveToThread(app->thread());
+        return r;
+    }();
+    return receiver;
+}
+
+} // namespace
+
+bool PostToUiThread(std::function<void()> work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || closed)
+        return false;
+    auto *call = new CallEvent(std::move(work));
+    HandOffMark::Sent();
+    QCoreApplication::postEvent(callReceiver(app), call);
+    return true;
+}
+
 bool RunOnUiThread(const std::function<void()> &work)
 {
     if (OnUiThread()) {
@@ -60,23 +116,20 @@ bool RunOnUiThread(const std::function<void()> &work)
     // The work is referenced, not copied: this thread waits until it has run
     // or has been cancelled before it started.
     const std::function<void()> *job = &work;
-    QMetaObject::invokeMethod(
-        app,
-        [state, job] {
-            {
-                std::lock_guard<std::mutex> hold(state->mutex);
-                if (state->cancelled)
-                    return;
-                state->started = true;
-            }
-            (*job)();
-            {
-                std::lock_guard<std::mutex> hold(state->mutex);
-                state->done = true;
-            }
-            state->doneSignal.notify_all();
-        },
-        Qt::QueuedConnection);
+    PostToUiThread([state, job] {
+        {
+            std::lock_guard<std::mutex> hold(state->mutex);
+            if (state->cancelled)
+                return;
+            state->started = true;
+        }
+        (*job)();
+        {
+            std::lock_guard<std::mutex> hold(state->mutex);
+            state->done = true;
+        }
+        state->doneSignal.notify_all();
+    });
 
     std::unique_lock<std::mutex> hold(state->mutex);
     for (;;) {

@@ -12,6 +12,11 @@
 // end. Returns true when the work ran.
 bool RunOnUiThread(const std::function<void()> &work);
 
+// Queues work to the user-interface thread without waiting for it (for
+// display updates that must not hold the caller back). False, and nothing
+// queued, once the main window has begun to close.
+bool PostToUiThread(std::function<void()> work);
+
 // From now on RunOnUiThread returns false at once instead of waiting.
 void CloseUiThreadCalls();
 // Opens them again (for a new main window in tests).

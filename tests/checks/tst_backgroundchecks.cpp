@@ -17,11 +17,11 @@ namespace {
 // Short limits, so a server that never answers costs the test little.
 const TBackgroundLimits quick{300ms, 600ms, 256 * 1024};
 
-bool runToEnd(QThread &thread)
+bool runToEnd(TSelfFreeingThread &thread)
 {
     thread.start();
     // Processes events meanwhile: the update thread's window call needs them.
-    return QTest::qWaitFor([&] { return thread.isFinished(); }, 10000);
+    return QTest::qWaitFor([&] { return thread.isFinished(); }, 10000) && thread.wait() && thread.bodyHasEnded();
 }
 
 } // namespace
@@ -199,6 +199,7 @@ void TestBackgroundChecks::noWindowOnceTheProgramEnds()
     thread.start();
     // No events are processed here: a waiting thread would hang this test.
     QVERIFY(thread.wait(QDeadlineTimer(10000)));
+    QVERIFY(thread.bodyHasEnded());
     OpenUiThreadCalls();
     QCoreApplication::processEvents();
     QCOMPARE(calls, 0);

@@ -289,20 +289,20 @@ void TestSingleInstance::claimWaitsForTheStartLock()
     const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("waits")));
     QThread *testThread = QThread::currentThread();
     std::unique_ptr<SingleInstance> instance;
-    std::unique_ptr<QThread> start(QThread::create([&] {
-        SingleInstance::Claim claim = SingleInstance::ClaimInstance(path, {});
-        if (claim.instance)
-            claim.instance->moveToThread(testThread);
-        instance = std::move(claim.instance);
-    }));
+    std::thread start;
     bool listenedTooEarly = false;
     {
         SingleInstance::StartLock other(path);
-        start->start();
+        start = std::thread([&] {
+            SingleInstance::Claim claim = SingleInstance::ClaimInstance(path, {});
+            if (claim.instance)
+                claim.instance->moveToThread(testThread);
+            instance = std::move(claim.instance);
+        });
         QTest::qWait(100);
         listenedTooEarly = QFileInfo::exists(path);
     }
-    QVERIFY(start->wait(10000));
+    start.join();
     QVERIFY(!listenedTooEarly);
     QVERIFY(instance);
     QVERIFY(QFileInfo::exists(path));

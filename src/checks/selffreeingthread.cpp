@@ -1,0 +1,17 @@
+#include "checks/selffreeingthread.h"
+
+void TSelfFreeingThread::startDetached()
+{
+    // Runs on the thread that owns the object, after the body has returned.
+    connect(this, &QThread::finished, this, [this] {
+        if (bodyHasEnded())
+            deleteLater();
+    });
+    start();
+}
+
+void TSelfFreeingThread::run()
+{
+    body();
+    bodyEnded.store(true, std::memory_order_release);
+}
