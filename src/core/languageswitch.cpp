@@ -15,6 +15,9 @@ namespace {
 std::unique_ptr<QTranslator> programTranslator;
 std::unique_ptr<QTranslator> qtTranslator;
 
+// The language of the texts written into the program.
+const QString SourceLanguage = QStringLiteral("cs");
+
 // Codes name folders: nothing but letters, digits, "_" and "-" may reach a path.
 bool isPlainCode(const QString &code)
 {
@@ -29,6 +32,15 @@ bool isPlainCode(const QString &code)
 QString effectiveCode(const QString &code)
 {
     return code.isEmpty() ? SystemLanguageCode() : code;
+}
+
+void replaceTranslator(std::unique_ptr<QTranslator> &slot, std::unique_ptr<QTranslator> next)
+{
+    if (slot)
+        QCoreApplication::removeTranslator(slot.get());
+    slot = std::move(next);
+    if (slot)
+        QCoreApplication::installTranslator(slot.get());
 }
 
 } // namespace
@@ -50,46 +62,49 @@ QString SystemLanguageCode()
     return {};
 }
 
-QString CatalogueFileFor(const QString &requested)
+TCatalogueFile FindCatalogue(const QString &requested, const QStringList &localeFolders)
 {
     const QString code = effectiveCode(requested);
     QStringList candidates;
     if (isPlainCode(code))
         candidates << code;
-    if (isPlainCode(code.left(2)) && code.size() > 2)
+    // The first two letters alone are a folder name of their own, checked as such.
+    if (code.size() > 2 && isPlainCode(code.left(2)))
         candidates << code.left(2);
     for (const QString &candidate : std::as_const(candidates))
-        for (const QString &folder : LocaleFolders()) {
+        for (const QString &folder : localeFolders) {
             const QString path = folder + QLatin1Char('/') + candidate + QStringLiteral("/LC_MESSAGES/default.mo");
             if (QFileInfo(path).isFile())
-                return path;
+                return {path, candidate};
         }
     return {};
 }
 
+QString CatalogueFileFor(const QString &code)
+{
+    return FindCatalogue(code, LocaleFolders()).path;
+}
+
 void SwitchLanguage(const QString &requested)
 {
-    if (programTranslator)
-        QCoreApplication::removeTranslator(programTranslator.get());
-    if (qtTranslator)
-        QCoreApplication::removeTranslator(qtTranslator.get());
-    programTranslator.reset();
-    qtTranslator.reset();
+    std::unique_ptr<QTranslator> program;
+    QString shownLanguage = SourceLanguage;
+    if (const TCatalogueFile file = FindCatalogue(requested, LocaleFolders()); !file.path.isEmpty()) {
+        // A malformed catalogue counts as missing.
+        if (auto catalogue = TMoCatalogue::load(file.path)) {
+            program = std::make_unique<TMoTranslator>(std::move(*catalogue));
+            shownLanguage = file.language;
+        }
+    }
 
-    const QString code = effectiveCode(requested);
-    if (const QString file = CatalogueFileFor(requested); !file.isEmpty()) {
-        if (auto catalogue = TMoCatalogue::load(file)) {
-            programTranslator = std::make_unique<TMoTranslator>(std::move(*catalogue));
-            QCoreApplication::installTranslator(programTranslator.get());
-        }
-    }
-    // Message-box buttons and file dialogs in the same language.
-    if (isPlainCode(code)) {
-        auto qt = std::make_unique<QTranslator>();
-        if (qt->load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            qtTranslator = std::move(qt);
-            QCoreApplication::installTranslator(qtTranslator.get());
-        }
-    }
+    // Qt's own texts in the language the program's texts are shown in, so a
+    // code without a catalogue does not mix Czech texts with another
+    // language's buttons.
+    auto qt = std::make_unique<QTranslator>();
+    if (!qt->load(QLocale(shownLanguage), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        qt.reset();
+
+    replaceTranslator(programTranslator, std::move(program));
+    replaceTranslator(qtTranslator, std::move(qt));
 }

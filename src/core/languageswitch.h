@@ -1,19 +1,33 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The language the user's environment asks for (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG, first set wins), without encoding and modifier, e.g.
 // "cs_CZ"; empty when none is set or it is "C"/"POSIX".
 QString SystemLanguageCode();
 
+// Where a code's catalogue lies, and the code of the folder that held it
+// (the code itself, or its first two letters).
+struct TCatalogueFile
+{
+    QString path;
+    QString language;
+};
+
 // The catalogue for a language code: locale/<code>/LC_MESSAGES/default.mo in
-// the first locale folder that has it, else the same for the code's first
-// two letters; empty when there is none. The empty code means the system's
-// language.
+// the first of the folders that has it, else the same for the code's first
+// two letters; an empty path when there is none. The empty code means the
+// system's language. Codes that are not plain letters, digits, "_" and "-"
+// never name a folder.
+TCatalogueFile FindCatalogue(const QString &code, const QStringList &localeFolders);
+
+// The same in the program's locale folders; only the path.
 QString CatalogueFileFor(const QString &code);
 
 // Makes later translations use the catalogue of the code (unchanged; empty
-// for the system's language), and Qt's own texts follow the same language.
-// A code without a catalogue shows the Czech source texts.
+// for the system's language). A code without a catalogue shows the Czech
+// source texts. Qt's own texts (standard buttons, file dialogs) follow the
+// language the program then shows.
 void SwitchLanguage(const QString &code);

@@ -1,10 +1,18 @@
 #include "core/motranslator.h"
 
+#include <cstring>
+
 TMoTranslator::TMoTranslator(TMoCatalogue c, QObject *parent) : QTranslator(parent), catalogue(std::move(c)) {}
 
-QString TMoTranslator::translate(const char *, const char *sourceText, const char *, int) const
+QString TMoTranslator::translate(const char *context, const char *sourceText, const char *, int) const
 {
-    return sourceText ? catalogue.lookup(QByteArray(sourceText)) : QString();
+    if (!sourceText)
+        return {};
+    if (!context || std::strcmp(context, "default") == 0)
+        return catalogue.lookup(QByteArray(sourceText));
+    // Another context is an entry with that msgctxt: Qt's own texts that
+    // Qt's catalogue of the language lacks can be supplied this way.
+    return catalogue.lookup(QByteArray(context) + '\x04' + sourceText);
 }
 
 bool TMoTranslator::isEmpty() const

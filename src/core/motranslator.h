@@ -4,8 +4,10 @@
 
 #include <QTranslator>
 
-// Serves the program's texts from a gettext catalogue. Every text of the
-// program lives in one domain, so the context is not looked at.
+// Serves the program's texts from a gettext catalogue: every text of the
+// program lives in one domain, the translation context "default" that Tr
+// asks in. A text of another context (one of Qt's own) is answered only by
+// an entry with that context as its msgctxt.
 class TMoTranslator : public QTranslator
 {
     Q_OBJECT

@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 
-QString Tr(const char *czechSource)
+namespace TranslateDetail {
+
+QString lookup(const char *czechSource)
 {
-    // One text domain for the whole program; the installed translator ignores
-    // the context and looks the source text up by itself.
+    // One text domain for the whole program, the context the program's
+    // translator answers for.
     return QCoreApplication::translate("default", czechSource);
 }
+
+} // namespace TranslateDetail

@@ -49,10 +49,10 @@ struct TMainForm::ActionText
 {
     QAction *TMainForm::*member;
     const char *name;
-    const char *caption;     // the action's caption
-    const char *menuCaption; // a menu entry's own caption, where it differs
-    const char *toolCaption; // the tool bar entry's own caption, where it differs
-    const char *hint;        // tooltip before "|", a long hint after it
+    TSourceText caption;                     // the action's caption
+    std::optional<TSourceText> menuCaption; // a menu entry's own caption, where it differs
+    std::optional<TSourceText> toolCaption; // the tool bar entry's own caption, where it differs
+    std::optional<TSourceText> hint;        // tooltip before "|", a long hint after it
     int key;
     std::optional<ActionIcon> icon;
 };
@@ -60,38 +60,40 @@ struct TMainForm::ActionText
 std::span<const TMainForm::ActionText> TMainForm::actionTable()
 {
     using K = QKeyCombination;
+    constexpr auto none = std::nullopt;
     static const ActionText table[] = {
-        {&TMainForm::ActionPridatSoubor, "ActionPridatSoubor", "&Přidat soubor(y) ...", nullptr, nullptr,
-         "Přidat soubor do fronty", K(Qt::Key_Insert).toCombined(), ActionIcon::Add},
-        {&TMainForm::ActionPridatAdresar, "ActionPridatAdresar", "Přidat &adresář ...", nullptr, nullptr, nullptr,
+        {&TMainForm::ActionPridatSoubor, "ActionPridatSoubor", TrNoop("&Přidat soubor(y) ..."), none, none,
+         TrNoop("Přidat soubor do fronty"), K(Qt::Key_Insert).toCombined(), ActionIcon::Add},
+        {&TMainForm::ActionPridatAdresar, "ActionPridatAdresar", TrNoop("Přidat &adresář ..."), none, none, none,
          K(Qt::SHIFT, Qt::Key_Insert).toCombined(), ActionIcon::Add},
-        {&TMainForm::ActionOdstranitSoubor, "ActionOdstranitSoubor", "&Odstranit", nullptr, nullptr,
-         "Odstranit soubor z fronty", K(Qt::Key_Delete).toCombined(), ActionIcon::Remove},
-        {&TMainForm::ActionClearFront, "ActionClearFront", "V&yprázdnit frontu", nullptr, nullptr, nullptr,
+        {&TMainForm::ActionOdstranitSoubor, "ActionOdstranitSoubor", TrNoop("&Odstranit"), none, none,
+         TrNoop("Odstranit soubor z fronty"), K(Qt::Key_Delete).toCombined(), ActionIcon::Remove},
+        {&TMainForm::ActionClearFront, "ActionClearFront", TrNoop("V&yprázdnit frontu"), none, none, none,
          K(Qt::CTRL, Qt::Key_Delete).toCombined(), ActionIcon::Clear},
-        {&TMainForm::ActionMoveUp, "ActionMoveUp", "&Nahoru", nullptr, nullptr, "Posunout ve frontě nahoru",
+        {&TMainForm::ActionMoveUp, "ActionMoveUp", TrNoop("&Nahoru"), none, none, TrNoop("Posunout ve frontě nahoru"),
          K(Qt::CTRL, Qt::Key_N).toCombined(), ActionIcon::Up},
-        {&TMainForm::ActionMoveDown, "ActionMoveDown", "&Dolů", nullptr, nullptr, "Posunout ve frontě dolů",
+        {&TMainForm::ActionMoveDown, "ActionMoveDown", TrNoop("&Dolů"), none, none, TrNoop("Posunout ve frontě dolů"),
          K(Qt::CTRL, Qt::Key_D).toCombined(), ActionIcon::Down},
-        {&TMainForm::ActionCopyURL, "ActionCopyURL", "Zkopírovat &URL", nullptr, nullptr,
-         "Zkopírovat URL uložených souborů do schránky", 0, ActionIcon::CopyUrl},
-        {&TMainForm::ActionShowURL, "ActionShowURL", "Zo&brazit URL", nullptr, nullptr,
-         "Zobrazit URL uložených souborů", 0, std::nullopt},
-        {&TMainForm::FileExit, "FileExit", "&Konec", nullptr, nullptr, "Ukončí|aplikaci", 0, ActionIcon::Exit},
-        {&TMainForm::ActionUploadSwitch, "ActionUploadSwitch", "&Start / Stop", nullptr, nullptr,
-         "Start / Stop nahrávání na Parcelo", K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
-        {&TMainForm::ActionClearHistory, "ActionClearHistory", "&Vymazat historii", nullptr, nullptr,
-         "Vymazat historii nahrávání (seznam souborů)", 0, ActionIcon::Clear},
-        {&TMainForm::ActionSetup, "ActionSetup", "&Nastavení...", nullptr, "Nas&tavení...", nullptr,
+        {&TMainForm::ActionCopyURL, "ActionCopyURL", TrNoop("Zkopírovat &URL"), none, none,
+         TrNoop("Zkopírovat URL uložených souborů do schránky"), 0, ActionIcon::CopyUrl},
+        {&TMainForm::ActionShowURL, "ActionShowURL", TrNoop("Zo&brazit URL"), none, none,
+         TrNoop("Zobrazit URL uložených souborů"), 0, none},
+        {&TMainForm::FileExit, "FileExit", TrNoop("&Konec"), none, none, TrNoop("Ukončí|aplikaci"), 0,
+         ActionIcon::Exit},
+        {&TMainForm::ActionUploadSwitch, "ActionUploadSwitch", TrNoop("&Start / Stop"), none, none,
+         TrNoop("Start / Stop nahrávání na Parcelo"), K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
+        {&TMainForm::ActionClearHistory, "ActionClearHistory", TrNoop("&Vymazat historii"), none, none,
+         TrNoop("Vymazat historii nahrávání (seznam souborů)"), 0, ActionIcon::Clear},
+        {&TMainForm::ActionSetup, "ActionSetup", TrNoop("&Nastavení..."), none, TrNoop("Nas&tavení..."), none,
          K(Qt::Key_F4).toCombined(), ActionIcon::Settings},
-        {&TMainForm::ActionShutdownAfter, "ActionShutdownAfter", "Po přenosu vypnout", "&Po přenosu vypnout",
-         nullptr, nullptr, 0, std::nullopt},
-        {&TMainForm::ActionAbout, "ActionAbout", "&O aplikaci...", nullptr, nullptr, nullptr, 0, ActionIcon::About},
-        {&TMainForm::ActionLangSystem, "ActionLangSystem", "Systémové nastavení", "S&ystémové nastavení", nullptr,
-         nullptr, 0, std::nullopt},
-        {&TMainForm::ActionLangCS, "ActionLangCS", "Čeština", "Č&eština", nullptr, nullptr, 0, std::nullopt},
-        {&TMainForm::ActionLangSK, "ActionLangSK", "Slovenčina", "&Slovenčina", nullptr, nullptr, 0, std::nullopt},
-        {&TMainForm::ActionLangEN, "ActionLangEN", "English", "E&nglish", nullptr, nullptr, 0, std::nullopt},
+        {&TMainForm::ActionShutdownAfter, "ActionShutdownAfter", TrNoop("Po přenosu vypnout"),
+         TrNoop("&Po přenosu vypnout"), none, none, 0, none},
+        {&TMainForm::ActionAbout, "ActionAbout", TrNoop("&O aplikaci..."), none, none, none, 0, ActionIcon::About},
+        {&TMainForm::ActionLangSystem, "ActionLangSystem", TrNoop("Systémové nastavení"),
+         TrNoop("S&ystémové nastavení"), none, none, 0, none},
+        {&TMainForm::ActionLangCS, "ActionLangCS", TrNoop("Čeština"), TrNoop("Č&eština"), none, none, 0, none},
+        {&TMainForm::ActionLangSK, "ActionLangSK", TrNoop("Slovenčina"), TrNoop("&Slovenčina"), none, none, 0, none},
+        {&TMainForm::ActionLangEN, "ActionLangEN", TrNoop("English"), TrNoop("E&nglish"), none, none, 0, none},
     };
     return table;
 }
@@ -104,7 +106,8 @@ constexpr int HistoryTimeWidth = 120;
 constexpr int HistoryResultWidth = 120;
 constexpr int RowHeight = 18;
 
-const char *const StatusStartTexts[4] = {"Odpojen", "Rychlost:", "Přeneseno:", "Do konce:"};
+const TSourceText StatusStartTexts[4] = {TrNoop("Odpojen"), TrNoop("Rychlost:"), TrNoop("Přeneseno:"),
+                                         TrNoop("Do konce:")};
 constexpr int StatusPanelWidths[4] = {70, 150, 150, 120};
 
 // The designed width of a fixed column, or what the grid's font needs for
@@ -386,11 +389,11 @@ void TMainForm::retranslateUi()
 {
     for (const ActionText &entry : actionTable()) {
         QAction *action = this->*entry.member;
-        const QString caption = Tr(entry.caption);
-        action->setText(entry.menuCaption ? Tr(entry.menuCaption) : caption);
-        action->setIconText(entry.toolCaption ? Tr(entry.toolCaption) : withoutAccelerator(caption));
+        const QString caption = entry.caption.translated();
+        action->setText(entry.menuCaption ? entry.menuCaption->translated() : caption);
+        action->setIconText(entry.toolCaption ? entry.toolCaption->translated() : withoutAccelerator(caption));
         if (entry.hint) {
-            const QString hint = Tr(entry.hint);
+            const QString hint = entry.hint->translated();
             action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
         } else {
             action->setToolTip(withoutAccelerator(caption));
@@ -410,7 +413,7 @@ void TMainForm::retranslateUi()
         progressName.chop(1);
     ProgressBarOneFile->setAccessibleName(progressName);
     for (size_t i = 0; i < StatusPanels.size(); ++i)
-        StatusPanels[i]->setText(Tr(StatusStartTexts[i]));
+        StatusPanels[i]->setText(StatusStartTexts[i].translated());
     fitStatusPanels();
 }
 

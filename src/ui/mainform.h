@@ -50,6 +50,9 @@ public:
     void FitColumns();
     void RefreshActionStates();
     void ToggleTransfer();
+    // Checks the item of the code ("cs", "sk", "en"; the system's for any
+    // other, the empty one included), switches the catalogue to the code as
+    // it is, and retranslates the window and prepares its views at once.
     void ApplyLanguage(const QString &code);
 
     // The settings dialog, filled from the settings and copied back on OK;

@@ -1,7 +1,11 @@
 #include "core/languageswitch.h"
 #include "core/mocatalogue.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
@@ -50,10 +54,17 @@ QByteArray buildMo(std::map<QByteArray, QByteArray> entries, bool bigEndian = fa
     return out + pool;
 }
 
-void setWord(QByteArray &data, int offset, uint32_t v)
+void setWord(QByteArray &data, int offset, uint32_t v, bool bigEndian = false)
 {
     for (int i = 0; i < 4; ++i)
-        data[offset + i] = char((v >> (8 * i)) & 0xff);
+        data[offset + (bigEndian ? 3 - i : i)] = char((v >> (8 * i)) & 0xff);
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 const std::map<QByteArray, QByteArray> sample = {
@@ -73,12 +84,15 @@ class TestMoCatalogue : public QObject
 private Q_SLOTS:
     void readsBothByteOrders_data();
     void readsBothByteOrders();
+    void readsWhatMsgfmtWrites_data();
+    void readsWhatMsgfmtWrites();
     void rejectsMalformedFiles_data();
     void rejectsMalformedFiles();
     void survivesEveryTruncationAndRandomDamage();
     void systemLanguageFromEnvironment_data();
     void systemLanguageFromEnvironment();
-    void codesNeverBecomePaths();
+    void findsTheCatalogueOfACode_data();
+    void findsTheCatalogueOfACode();
 };
 
 void TestMoCatalogue::readsBothByteOrders_data()
@@ -137,6 +151,25 @@ void TestMoCatalogue::rejectsMalformedFiles_data()
     setWord(longString, 28 + 8, 0xfffffff0); // second id's length wraps past the end
     QTest::newRow("length wraps around") << longString;
     QTest::newRow("truncated strings") << good.left(good.size() - 5);
+    QByteArray stringInHeader = good;
+    setWord(stringInHeader, 28 + 8 + 4, 8); // second id inside the header
+    QTest::newRow("string inside the header") << stringInHeader;
+    QByteArray tableWraps = good;
+    setWord(tableWraps, 12, 0xfffffffc);
+    QTest::newRow("table offset wraps around") << tableWraps;
+
+    // The same checks for the other byte order.
+    const QByteArray big = buildMo(sample, true);
+    QTest::newRow("big endian, cut") << big.left(big.size() - 5);
+    QByteArray bigHuge = big;
+    setWord(bigHuge, 8, 0x7fffffff, true);
+    QTest::newRow("big endian, huge count") << bigHuge;
+    QByteArray bigPastEnd = big;
+    setWord(bigPastEnd, 28 + 8 + 4, uint32_t(big.size()), true);
+    QTest::newRow("big endian, string past the end") << bigPastEnd;
+    QByteArray bigRevision = big;
+    setWord(bigRevision, 4, 0x00020000, true);
+    QTest::newRow("big endian, unknown revision") << bigRevision;
 }
 
 void TestMoCatalogue::rejectsMalformedFiles()
@@ -192,12 +225,87 @@ void TestMoCatalogue::systemLanguageFromEnvironment()
     QCOMPARE(SystemLanguageCode(), expected);
 }
 
-void TestMoCatalogue::codesNeverBecomePaths()
+void TestMoCatalogue::readsWhatMsgfmtWrites_data()
 {
-    // A code from the settings file names a folder: nothing that climbs out of
-    // the locale folders is looked up.
-    for (const char *code : {"../../../etc", "cs/../../x", "/etc/passwd", "en\n"})
-        QVERIFY(CatalogueFileFor(QString::fromLatin1(code)).isEmpty());
+    QTest::addColumn<QString>("endianness");
+    QTest::newRow("little endian") << "little";
+    QTest::newRow("big endian") << "big";
+}
+
+void TestMoCatalogue::readsWhatMsgfmtWrites()
+{
+    // The real tool's output, hash table and all.
+    QFETCH(QString, endianness);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("x.po")),
+                      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                      "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+                      "msgid \"Přeneseno: %5u%%\"\nmsgstr \"Transferred: %5u%%\"\n\n"
+                      "msgid \"soubor\"\nmsgid_plural \"soubory\"\nmsgstr[0] \"file\"\nmsgstr[1] \"files\"\n\n"
+                      "msgctxt \"jinde\"\nmsgid \"Odpojen\"\nmsgstr \"elsewhere\"\n\n"
+                      "msgid \"Řádky\\r\\nDvě\"\nmsgstr \"Lines\\r\\nTwo\"\n\n"
+                      "#, fuzzy\nmsgid \"Připojen\"\nmsgstr \"Connected\"\n"));
+    QProcess msgfmt;
+    msgfmt.start(QStringLiteral("msgfmt"),
+                 {QStringLiteral("--endianness=") + endianness, QStringLiteral("-o"),
+                  folder.filePath(QStringLiteral("x.mo")), folder.filePath(QStringLiteral("x.po"))});
+    QVERIFY(msgfmt.waitForFinished(10000));
+    QCOMPARE(msgfmt.exitCode(), 0);
+
+    const auto catalogue = TMoCatalogue::load(folder.filePath(QStringLiteral("x.mo")));
+    QVERIFY(catalogue);
+    QCOMPARE(catalogue->lookup("Přeneseno: %5u%%"), QStringLiteral("Transferred: %5u%%"));
+    QCOMPARE(catalogue->lookup("soubor"), QStringLiteral("file"));
+    QCOMPARE(catalogue->lookup("Řádky\r\nDvě"), QStringLiteral("Lines\r\nTwo"));
+    // A text of another context is another text; msgfmt leaves fuzzy ones out.
+    QVERIFY(catalogue->lookup("Odpojen").isNull());
+    QVERIFY(catalogue->lookup("Připojen").isNull());
+}
+
+void TestMoCatalogue::findsTheCatalogueOfACode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("found"); // folder/code of the file found, empty for none
+    QTest::newRow("the code") << "sk" << "first/sk";
+    QTest::newRow("first folder wins") << "en" << "first/en";
+    QTest::newRow("later folder") << "de_AT" << "second/de_AT";
+    QTest::newRow("first two letters") << "sk_SK" << "first/sk";
+    QTest::newRow("first two letters, later folder") << "de_CH" << "second/de";
+    QTest::newRow("no catalogue") << "xx" << "";
+    QTest::newRow("system language, none set") << "" << "";
+    // A code names a folder only when it is a plain name.
+    QTest::newRow("climbs out") << "../outside" << "";
+    QTest::newRow("parent") << ".." << "";
+    QTest::newRow("absolute") << "/etc" << "";
+    QTest::newRow("blank inside") << "s k" << "";
+    QTest::newRow("line end") << "en\n" << "first/en";
+    QTest::newRow("plain first letters of a path") << "sk/../../outside" << "first/sk";
+}
+
+void TestMoCatalogue::findsTheCatalogueOfACode()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, found);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const char *file : {"first/sk", "first/en", "second/en", "second/sk", "second/de_AT", "second/de",
+                             // Reachable only by climbing out of a locale folder.
+                             "outside", "first", "etc"})
+        QVERIFY(writeFile(root.filePath(QLatin1String(file) + QStringLiteral("/LC_MESSAGES/default.mo")), "mo"));
+    qputenv("LANGUAGE", "");
+    qputenv("LC_ALL", "");
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "C.UTF-8");
+
+    const TCatalogueFile file =
+        FindCatalogue(code, {root.filePath(QStringLiteral("first")), root.filePath(QStringLiteral("second"))});
+    if (found.isEmpty()) {
+        QCOMPARE(file.path, QString());
+        return;
+    }
+    QCOMPARE(file.path, root.filePath(found + QStringLiteral("/LC_MESSAGES/default.mo")));
+    QCOMPARE(file.language, found.section(QLatin1Char('/'), 1));
 }
 
 QTEST_GUILESS_MAIN(TestMoCatalogue)

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 class MainFormFixture
 {
@@ -31,11 +32,17 @@ public:
         return true;
     }
 
-    // A new window after FormCreate, shown and active; no stored lists.
-    bool start()
+    // A new window after FormCreate, shown and active; no stored lists but
+    // the files given (name, contents) in the program folder.
+    bool start(const QList<std::pair<QString, QByteArray>> &storedFiles = {})
     {
         for (const QString &name : QDir(programFolder.path()).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(programFolder.filePath(name));
+        for (const auto &[name, contents] : storedFiles) {
+            QFile file(programFolder.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+                return false;
+        }
         ResetProgramState();
         OpenUiThreadCalls();
         form = std::make_unique<TMainForm>();
@@ -99,6 +106,8 @@ public:
 
     // Rows numbered from 1.
     static void setCurrentRow(QTableView *grid, int row) { grid->setCurrentIndex(grid->model()->index(row - 1, 0)); }
+
+    QString programFile(const QString &name) const { return programFolder.filePath(name); }
 
     std::unique_ptr<TMainForm> form;
 

@@ -1,0 +1,684 @@
+// The interface language: the language menu, the catalogues of the build,
+// Qt's own catalogues, and every window in the language chosen.
+
+#include "checks/version.h"
+#include "core/definitions.h"
+#include "core/historymodel.h"
+#include "core/languageswitch.h"
+#include "core/queuemodel.h"
+#include "core/translate.h"
+#include "core/userprompt.h"
+#include "support/dialoganswerer.h"
+#include "support/mainformfixture.h"
+#include "support/programrun.h"
+#include "support/testfiles.h"
+#include "ui/formupdate.h"
+#include "ui/historydelegate.h"
+#include "ui/shutdowndlg.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <csignal>
+#include <map>
+
+namespace {
+
+// What the main window shows, each text under a name of its own.
+using Texts = std::map<QString, QString>;
+
+const char *const Menus[] = {"MenuSoubor", "MenuPrenos", "MenuJazyk", "MenuNapoveda"};
+const char *const StatusPanels[] = {"StatusPanel0", "StatusPanel1", "StatusPanel2", "StatusPanel3"};
+
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char *name, const QByteArray &value)
+        : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentVariable()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+    EnvironmentVariable(const EnvironmentVariable &) = delete;
+    EnvironmentVariable &operator=(const EnvironmentVariable &) = delete;
+
+private:
+    const char *name;
+    bool had;
+    QByteArray old;
+};
+
+// The accelerator letter of a text ("&&" is a plain ampersand), and how many
+// marks it holds.
+std::pair<QChar, int> acceleratorOf(QString text)
+{
+    text.replace(QStringLiteral("&&"), QString());
+    const int at = int(text.indexOf(QLatin1Char('&')));
+    return {at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar(), int(text.count(QLatin1Char('&')))};
+}
+
+} // namespace
+
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void switchChangesTheWholeWindowAtOnce_data();
+    void switchChangesTheWholeWindowAtOnce();
+    void codeWithoutCatalogueShowsCzech_data();
+    void codeWithoutCatalogueShowsCzech();
+    void unknownStoredCodeIsKeptAndWrittenBack();
+    void systemLanguageFromTheEnvironment_data();
+    void systemLanguageFromTheEnvironment();
+    void acceleratorsDistinctInEveryMenu_data();
+    void acceleratorsDistinctInEveryMenu();
+    void qtButtonsFollowTheLanguage_data();
+    void qtButtonsFollowTheLanguage();
+    void dialogsOpenInTheLanguageInForce_data();
+    void dialogsOpenInTheLanguageInForce();
+    void historyRowsKeepTheirLanguage();
+    void realProgramUsesTheStoredOrSystemLanguage_data();
+    void realProgramUsesTheStoredOrSystemLanguage();
+
+private:
+    Texts windowTexts() const;
+    QToolButton *toolButton(const char *actionName) const;
+    // Opens every dialog of the program in turn and records its texts.
+    QStringList openEveryDialog();
+
+    MainFormFixture fixture;
+};
+
+void TestLanguage::initTestCase()
+{
+    QVERIFY(fixture.setUpProgramFolder());
+    // The catalogues of the build lie beside the test program.
+    QVERIFY(!CatalogueFileFor(QStringLiteral("sk")).isEmpty());
+    QVERIFY(!CatalogueFileFor(QStringLiteral("en")).isEmpty());
+    QVERIFY(CatalogueFileFor(QStringLiteral("de")).isEmpty());
+    QVERIFY(CatalogueFileFor(QStringLiteral("xx")).isEmpty());
+}
+
+void TestLanguage::cleanup()
+{
+    fixture.stop();
+    // Back to the tests' own environment: no language set, Czech texts.
+    SwitchLanguage(QString());
+}
+
+QToolButton *TestLanguage::toolButton(const char *actionName) const
+{
+    auto *bar = fixture.child<QToolBar>("ActionMainToolBar");
+    return qobject_cast<QToolButton *>(bar->widgetForAction(fixture.action(actionName)));
+}
+
+Texts TestLanguage::windowTexts() const
+{
+    Texts texts;
+    for (const char *name : Menus)
+        texts[QLatin1String(name)] = fixture.child<QMenu>(name)->title();
+    for (const char *name : {"ActionPridatSoubor", "ActionClearFront", "ActionShutdownAfter", "ActionLangSystem",
+                             "ActionLangSK", "FileExit"})
+        texts[QLatin1String(name)] = fixture.action(name)->text();
+    // Tool bar: the caption and the tooltip shown on the button itself.
+    for (const char *name : {"ActionPridatSoubor", "ActionMoveUp", "ActionSetup"}) {
+        texts[QLatin1String("tool ") + QLatin1String(name)] = toolButton(name)->text();
+        texts[QLatin1String("tip ") + QLatin1String(name)] = toolButton(name)->toolTip();
+    }
+    texts[QStringLiteral("tip FileExit")] = fixture.action("FileExit")->toolTip();
+    QTabWidget *pages = fixture.pages();
+    texts[QStringLiteral("page 0")] = pages->tabText(0);
+    texts[QStringLiteral("page 1")] = pages->tabText(1);
+    const QAbstractItemModel *queue = fixture.files()->model();
+    const QAbstractItemModel *history = fixture.history()->model();
+    texts[QStringLiteral("queue header")] = QStringList{queue->headerData(0, Qt::Horizontal).toString(),
+                                                        queue->headerData(1, Qt::Horizontal).toString(),
+                                                        queue->headerData(2, Qt::Horizontal).toString()}
+                                                .join(QLatin1Char('|'));
+    texts[QStringLiteral("history header")] = QStringList{history->headerData(0, Qt::Horizontal).toString(),
+                                                          history->headerData(3, Qt::Horizontal).toString()}
+                                                  .join(QLatin1Char('|'));
+    QStringList panels;
+    for (const char *name : StatusPanels)
+        panels << fixture.child<QLabel>(name)->text();
+    texts[QStringLiteral("status")] = panels.join(QLatin1Char('|'));
+    return texts;
+}
+
+void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<Texts>("expected");
+    QTest::newRow("English") << "ActionLangEN" << "en"
+                             << Texts{{"MenuSoubor", "&File"},
+                                      {"MenuPrenos", "&Transfer"},
+                                      {"MenuJazyk", "&Language"},
+                                      {"MenuNapoveda", "&Help"},
+                                      {"ActionPridatSoubor", "&Add File(s)..."},
+                                      {"ActionClearFront", "Clear &Queue"},
+                                      {"ActionShutdownAfter", "Shut &Down After Transfer"},
+                                      {"ActionLangSystem", "S&ystem Language"},
+                                      {"ActionLangSK", "&Slovenčina"},
+                                      {"FileExit", "E&xit"},
+                                      {"tool ActionPridatSoubor", "Add File(s)..."},
+                                      {"tip ActionPridatSoubor", "Add files to the queue"},
+                                      {"tool ActionMoveUp", "Move Up"},
+                                      {"tip ActionMoveUp", "Move up in the queue"},
+                                      {"tool ActionSetup", "&Settings..."},
+                                      {"tip ActionSetup", "Settings..."},
+                                      {"tip FileExit", "Exit"},
+                                      {"page 0", "File Queue"},
+                                      {"page 1", "Transfer History"},
+                                      {"queue header", "No.|file|size"},
+                                      {"history header", "time|result"},
+                                      {"status", "Disconnected|Speed:|Transferred:|Time left:"}};
+    QTest::newRow("Slovak") << "ActionLangSK" << "sk"
+                            << Texts{{"MenuSoubor", "&Súbor"},
+                                     {"MenuPrenos", "&Prenos"},
+                                     {"MenuJazyk", "&Jazyk (Language)"},
+                                     {"MenuNapoveda", "P&omocník"},
+                                     {"ActionPridatSoubor", "&Pridať súbor(y) ..."},
+                                     {"ActionClearFront", "V&yprázdniť front"},
+                                     {"ActionShutdownAfter", "&Po prenose vypnúť"},
+                                     {"ActionLangSystem", "S&ystémové nastavenie"},
+                                     {"ActionLangSK", "&Slovenčina"},
+                                     {"FileExit", "&Koniec"},
+                                     {"tool ActionPridatSoubor", "Pridať súbor(y) ..."},
+                                     {"tip ActionPridatSoubor", "Pridať súbor do frontu"},
+                                     {"tool ActionMoveUp", "Nahor"},
+                                     {"tip ActionMoveUp", "Posunúť vo fronte nahor"},
+                                     {"tool ActionSetup", "Nas&tavenia..."},
+                                     {"tip ActionSetup", "Nastavenia..."},
+                                     {"tip FileExit", "Ukončí"},
+                                     {"page 0", "Front súborov"},
+                                     {"page 1", "Záznam prenosu"},
+                                     {"queue header", "č.|súbor|veľkosť"},
+                                     {"history header", "čas|výsledok"},
+                                     {"status", "Odpojený|Rýchlosť:|Prenesené:|Do konca:"}};
+    QTest::newRow("Czech") << "ActionLangCS" << "cs"
+                           << Texts{{"MenuSoubor", "&Soubor"},
+                                    {"MenuPrenos", "&Přenos"},
+                                    {"MenuJazyk", "&Jazyk (Language)"},
+                                    {"MenuNapoveda", "&Nápověda"},
+                                    {"ActionPridatSoubor", "&Přidat soubor(y) ..."},
+                                    {"ActionClearFront", "V&yprázdnit frontu"},
+                                    {"ActionShutdownAfter", "&Po přenosu vypnout"},
+                                    {"ActionLangSystem", "S&ystémové nastavení"},
+                                    {"ActionLangSK", "&Slovenčina"},
+                                    {"FileExit", "&Konec"},
+                                    {"tool ActionPridatSoubor", "Přidat soubor(y) ..."},
+                                    {"tip ActionPridatSoubor", "Přidat soubor do fronty"},
+                                    {"tool ActionMoveUp", "Nahoru"},
+                                    {"tip ActionMoveUp", "Posunout ve frontě nahoru"},
+                                    {"tool ActionSetup", "Nas&tavení..."},
+                                    {"tip ActionSetup", "Nastavení..."},
+                                    {"tip FileExit", "Ukončí"},
+                                    {"page 0", "Fronta souborů"},
+                                    {"page 1", "Záznam přenosu"},
+                                    {"queue header", "č.|soubor|velikost"},
+                                    {"history header", "čas|výsledek"},
+                                    {"status", "Odpojen|Rychlost:|Přeneseno:|Do konce:"}};
+}
+
+void TestLanguage::switchChangesTheWholeWindowAtOnce()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QString, code);
+    QFETCH(Texts, expected);
+    QVERIFY(fixture.start());
+    const QString caption = fixture.form->windowTitle();
+    QCOMPARE(caption,
+             QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath()));
+    // Czech (from another language for Czech itself), and a transfer under
+    // way: the panels hold what the worker wrote.
+    fixture.form->ApplyLanguage(code == QLatin1String("cs") ? QStringLiteral("en") : QString());
+    fixture.child<QLabel>("StatusPanel0")->setText(QStringLiteral("Připojen"));
+    fixture.child<QLabel>("StatusPanel1")->setText(QStringLiteral("Rychlost: 12,0 kB/s"));
+    fixture.child<QLabel>("StatusPanel2")->setText(QStringLiteral("Přeneseno:    42%"));
+
+    // Without the event loop running in between: at once.
+    fixture.action(actionName.toLatin1().constData())->trigger();
+    QCOMPARE(LanguageCode.get(), code);
+    const Texts shown = windowTexts();
+    for (const auto &[name, text] : expected)
+        QVERIFY2(shown.at(name) == text, qPrintable(name + QLatin1String(": ") + shown.at(name)));
+    QVERIFY(fixture.action(actionName.toLatin1().constData())->isChecked());
+    QCOMPARE(fixture.form->windowTitle(), caption);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+
+    // The posted change events of the switch find nothing left to change.
+    QCoreApplication::processEvents();
+    QCOMPARE(windowTexts(), shown);
+}
+
+void TestLanguage::codeWithoutCatalogueShowsCzech_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("German") << "de";
+    QTest::newRow("made up") << "xx";
+    QTest::newRow("not a folder name") << "../en";
+}
+
+void TestLanguage::codeWithoutCatalogueShowsCzech()
+{
+    QFETCH(QString, code);
+    QVERIFY(fixture.start());
+    const Texts czech = windowTexts();
+    fixture.action("ActionLangEN")->trigger();
+    QCOMPARE(fixture.child<QMenu>("MenuSoubor")->title(), QStringLiteral("&File"));
+
+    fixture.form->ApplyLanguage(code);
+    QCOMPARE(windowTexts(), czech);
+    QVERIFY(fixture.action("ActionLangSystem")->isChecked());
+    QVERIFY(!fixture.action("ActionLangEN")->isChecked());
+}
+
+void TestLanguage::unknownStoredCodeIsKeptAndWrittenBack()
+{
+    QVERIFY(fixture.start({{QStringLiteral("settings.ini"), "[global]\r\nlanguage=de\r\n"}}));
+    QVERIFY(fixture.action("ActionLangSystem")->isChecked());
+    QCOMPARE(fixture.child<QMenu>("MenuSoubor")->title(), QStringLiteral("&Soubor"));
+    QCOMPARE(LanguageCode.get(), QStringLiteral("de"));
+    QVERIFY(fixture.form->close());
+    QVERIFY(FileContents(fixture.programFile(QStringLiteral("settings.ini"))).startsWith(
+        "[global]\r\nlanguage=de\r\nautostart=0\r\n"));
+}
+
+void TestLanguage::systemLanguageFromTheEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("fileMenu");
+    QTest::newRow("LANG English") << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << "&File";
+    QTest::newRow("LANG Slovak") << QByteArray() << QByteArray() << QByteArray("sk_SK.UTF-8") << "&Súbor";
+    QTest::newRow("LC_ALL over LANG") << QByteArray() << QByteArray("sk_SK.UTF-8") << QByteArray("en_US.UTF-8")
+                                      << "&Súbor";
+    QTest::newRow("LANGUAGE first") << QByteArray("en_GB:sk") << QByteArray() << QByteArray("sk_SK.UTF-8")
+                                    << "&File";
+    QTest::newRow("no catalogue") << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << "&Soubor";
+    QTest::newRow("C") << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << "&Soubor";
+}
+
+void TestLanguage::systemLanguageFromTheEnvironment()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, lang);
+    QFETCH(QString, fileMenu);
+    QVERIFY(fixture.start());
+    {
+        const EnvironmentVariable languageList("LANGUAGE", language), all("LC_ALL", lcAll), messages("LC_MESSAGES", {}),
+            main("LANG", lang);
+        fixture.action("ActionLangEN")->trigger();
+        fixture.action("ActionLangSystem")->trigger();
+    }
+    QCOMPARE(LanguageCode.get(), QString());
+    QVERIFY(fixture.action("ActionLangSystem")->isChecked());
+    QCOMPARE(fixture.child<QMenu>("MenuSoubor")->title(), fileMenu);
+}
+
+void TestLanguage::acceleratorsDistinctInEveryMenu_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("Czech") << "cs";
+    QTest::newRow("Slovak") << "sk";
+    QTest::newRow("English") << "en";
+}
+
+void TestLanguage::acceleratorsDistinctInEveryMenu()
+{
+    QFETCH(QString, code);
+    QVERIFY(fixture.start());
+    fixture.form->ApplyLanguage(code);
+
+    // The window's own: the menu titles and the tool bar buttons that carry one.
+    QMap<QChar, QString> windowKeys;
+    auto claim = [](QMap<QChar, QString> &keys, const QString &text) {
+        const auto [letter, marks] = acceleratorOf(text);
+        QVERIFY2(marks == 1 && letter.isLetterOrNumber(), qPrintable(text));
+        QVERIFY2(!keys.contains(letter), qPrintable(text + QLatin1String(" and ") + keys.value(letter)));
+        keys.insert(letter, text);
+    };
+    for (const char *name : Menus) {
+        claim(windowKeys, fixture.child<QMenu>(name)->title());
+        if (QTest::currentTestFailed())
+            return;
+    }
+    int toolKeys = 0;
+    auto *toolBar = fixture.child<QToolBar>("ActionMainToolBar");
+    for (QAction *action : toolBar->actions()) {
+        auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action));
+        if (button && button->text().contains(QLatin1Char('&'))) {
+            claim(windowKeys, button->text());
+            ++toolKeys;
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(toolKeys, 1); // the settings button
+
+    for (const char *name : {"MenuSoubor", "MenuPrenos", "MenuJazyk", "MenuNapoveda", "PopupMenuGridFiles",
+                             "PopupMenuGridHistory"}) {
+        QMap<QChar, QString> keys;
+        for (QAction *action : fixture.child<QMenu>(name)->actions()) {
+            if (action->isSeparator())
+                continue;
+            claim(keys, action->text());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(keys.size() >= 1);
+    }
+}
+
+void TestLanguage::qtButtonsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("Czech") << "cs" << QStringList{"Potvrzení", "Přerušit přenos?", "&Ano", "&Ne"};
+    QTest::newRow("Slovak") << "sk" << QStringList{"Potvrdenie", "Prerušiť prenos?", "&Áno", "&Nie"};
+    QTest::newRow("English") << "en" << QStringList{"Confirm", "Stop the transfer?", "&Yes", "&No"};
+    // The program shows Czech, so do Qt's buttons.
+    QTest::newRow("no catalogue") << "de" << QStringList{"Potvrzení", "Přerušit přenos?", "&Ano", "&Ne"};
+}
+
+void TestLanguage::qtButtonsFollowTheLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, expected);
+    QVERIFY(fixture.start());
+    fixture.form->ApplyLanguage(code);
+    QStringList seen;
+    DialogAnswerer answers;
+    answers.then([&seen](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (box && box->button(QMessageBox::Yes) && box->button(QMessageBox::No))
+            seen << box->windowTitle() << box->text() << box->button(QMessageBox::Yes)->text()
+                 << box->button(QMessageBox::No)->text();
+        dialog->reject();
+    });
+    QVERIFY(!fixture.form->ConfirmAbortTransfer());
+    QCOMPARE(seen, expected);
+}
+
+QStringList TestLanguage::openEveryDialog()
+{
+    QStringList seen;
+    auto title = [&seen](QDialog *dialog) { seen << dialog->windowTitle(); };
+    auto text = [&seen](QDialog *dialog, const char *name) {
+        if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(name))) {
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                seen << button->text();
+            else if (auto *label = qobject_cast<QLabel *>(widget))
+                seen << label->text();
+        } else {
+            seen << QStringLiteral("no ") + QLatin1String(name);
+        }
+    };
+    DialogAnswerer answers;
+    answers
+        .then([&](QDialog *dialog) {
+            title(dialog);
+            text(dialog, "ButtonOK");
+            text(dialog, "LabelUser");
+            dialog->reject();
+        })
+        .then([&](QDialog *dialog) {
+            title(dialog);
+            text(dialog, "ButtonCopy");
+            dialog->accept();
+        })
+        .then([&](QDialog *dialog) {
+            title(dialog);
+            text(dialog, "JvLabelWiki");
+            dialog->accept();
+        })
+        .then([&](QDialog *dialog) {
+            title(dialog);
+            text(dialog, "Label2");
+            text(dialog, "ButtonNo");
+            text(dialog, "ButtonYes");
+            // Refused: any other answer switches the computer off.
+            if (auto *no = dialog->findChild<QPushButton *>(QStringLiteral("ButtonNo")))
+                no->click();
+            if (dialog->isVisible())
+                dialog->done(TShutdownDlg::ResultNo);
+        })
+        .then([&](QDialog *dialog) {
+            // Qt's own file dialog: its buttons from Qt's catalogue.
+            title(dialog);
+            const auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            seen << (buttons && buttons->button(QDialogButtonBox::Cancel)
+                         ? buttons->button(QDialogButtonBox::Cancel)->text()
+                         : QStringLiteral("no cancel button"));
+            dialog->reject();
+        })
+        .then([&](QDialog *dialog) {
+            title(dialog);
+            dialog->reject();
+        })
+        .then([&](QDialog *dialog) {
+            title(dialog);
+            dialog->reject();
+        });
+    fixture.form->EditSettings();
+    fixture.form->ActionShowURLExecute();
+    fixture.form->ActionAboutExecute();
+    ShutdownAfter = true;
+    OfferShutdown(fixture.form.get());
+    fixture.form->ActionPridatSouborExecute();
+    Prompt().ShowWarning(QStringLiteral("!"));
+    Prompt().Confirm(QStringLiteral("?"));
+    seen << QString::number(answers.unexpected);
+
+    TFormUpdate update;
+    update.Fill(QStringLiteral("1.0.0.1"), QStringLiteral("1.0.0.2"), {}, QStringLiteral("http://127.0.0.1:9/x"));
+    seen << update.windowTitle() << update.findChild<QLabel *>(QStringLiteral("LabelCurrent"))->text();
+    return seen;
+}
+
+void TestLanguage::dialogsOpenInTheLanguageInForce_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("English") << QStringList{"en"}
+                             << QStringList{"Parcelo Uploader - Settings",
+                                            "Done",
+                                            "User name",
+                                            "Information",
+                                            "Copy",
+                                            "About...",
+                                            "Help",
+                                            "System Shutdown",
+                                            "Do you want to shut down the computer?",
+                                            "No",
+                                            "Yes",
+                                            "Add File(s) to the Queue",
+                                            "Cancel",
+                                            "Warning",
+                                            "Confirm",
+                                            "0",
+                                            "Parcelo Uploader - Update",
+                                            "You are using version 1.0.0.1. A new version is available"};
+    QTest::newRow("Slovak") << QStringList{"sk"}
+                            << QStringList{"Parcelo Uploader - Nastavenia",
+                                           "Hotovo",
+                                           "Používateľské meno",
+                                           "Informačné okno",
+                                           "Do schránky",
+                                           "O aplikácii...",
+                                           "Pomocník",
+                                           "Vypnutie systému",
+                                           "Chcete počítač vypnúť?",
+                                           "Nie",
+                                           "Áno",
+                                           "Pridať súbor(y) do frontu",
+                                           "Zrušiť",
+                                           "Upozornenie",
+                                           "Potvrdenie",
+                                           "0",
+                                           "Parcelo Uploader - Aktualizácia",
+                                           "Používate verziu 1.0.0.1. K dispozícii je nová verzia"};
+    QTest::newRow("Czech after English") << QStringList{"en", "cs"}
+                                         << QStringList{"Parcelo Uploader - Nastavení",
+                                                        "Hotovo",
+                                                        "Uživatelské jméno",
+                                                        "Informační okno",
+                                                        "Do schránky",
+                                                        "O aplikaci...",
+                                                        "Nápověda",
+                                                        "Vypnutí systému",
+                                                        "Chcete počítač vypnout?",
+                                                        "Ne",
+                                                        "Ano",
+                                                        "Přidat soubor(y) do fronty",
+                                                        "Zrušit",
+                                                        "Upozornění",
+                                                        "Potvrzení",
+                                                        "0",
+                                                        "Parcelo Uploader - Aktualizace",
+                                                        "Používáte verzi 1.0.0.1. Je k dispozici nová verze"};
+}
+
+void TestLanguage::dialogsOpenInTheLanguageInForce()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QStringList, expected);
+    QVERIFY(fixture.start());
+    for (const QString &code : std::as_const(codes))
+        fixture.form->ApplyLanguage(code);
+    QCOMPARE(openEveryDialog(), expected);
+}
+
+void TestLanguage::historyRowsKeepTheirLanguage()
+{
+    QVERIFY(fixture.start());
+    THistoryModel *history = fixture.form->historyModel();
+    history->append({QStringLiteral("1.1.2026 10:00:00"), QStringLiteral("/tmp/a"), QStringLiteral("http://x/1"),
+                     Tr("v pořádku")});
+    fixture.action("ActionLangEN")->trigger();
+    history->append({QStringLiteral("1.1.2026 10:00:01"), QStringLiteral("/tmp/b"), QString(), Tr("zastaveno")});
+
+    const QAbstractItemModel *grid = fixture.history()->model();
+    QCOMPARE(grid->index(0, THistoryModel::ColumnResult).data().toString(), QStringLiteral("v pořádku"));
+    QCOMPARE(grid->index(1, THistoryModel::ColumnResult).data().toString(), QStringLiteral("stopped"));
+    QCOMPARE(grid->headerData(THistoryModel::ColumnResult, Qt::Horizontal).toString(), QStringLiteral("result"));
+    // The colours compare with the texts of the language now in force: the
+    // older row is drawn in the window colour.
+    QVERIFY(!THistoryDelegate::ResultColor(QStringLiteral("v pořádku")).isValid());
+    QCOMPARE(THistoryDelegate::ResultColor(QStringLiteral("OK")), THistoryDelegate::SentColor);
+    QCOMPARE(THistoryDelegate::ResultColor(QStringLiteral("stopped")), THistoryDelegate::StoppedColor);
+    QCOMPARE(THistoryDelegate::ResultColor(QStringLiteral("transfer error")), THistoryDelegate::FailedColor);
+}
+
+void TestLanguage::realProgramUsesTheStoredOrSystemLanguage_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("germanCatalogue"); // beside a copy of the program: "", "good" or "malformed"
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("stored code without catalogue") << QByteArray("de") << "C.UTF-8" << ""
+                                                   << "Soubor %1\r\nneexistuje.";
+    QTest::newRow("stored code with a catalogue") << QByteArray("de") << "C.UTF-8" << "good"
+                                                  << "Die Datei %1\r\ngibt es nicht.";
+    QTest::newRow("stored code with a malformed catalogue") << QByteArray("de") << "C.UTF-8" << "malformed"
+                                                            << "Soubor %1\r\nneexistuje.";
+    QTest::newRow("system English") << QByteArray() << "en_US.UTF-8" << "" << "The file %1\r\ndoes not exist.";
+    QTest::newRow("stored Slovak over system English") << QByteArray("sk") << "en_US.UTF-8" << ""
+                                                       << "Súbor %1\r\nneexistuje.";
+}
+
+void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, lang);
+    QFETCH(QString, germanCatalogue);
+    QFETCH(QString, warning);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    // A desktop session of its own: the instance socket lies in its runtime folder.
+    const QString runtime = root.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ProgramHome home(root.filePath(QStringLiteral("home")), runtime);
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    QVERIFY(WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + stored + "\r\n"));
+    // A stored queue entry that is gone: its warning shows the language in force.
+    const QString gone = root.filePath(QStringLiteral("gone"));
+    QVERIFY(WriteFileContents(home.programFile("files.dat"), gone.toUtf8() + "\r\n"));
+    QVERIFY(home.setAnswers({QStringLiteral("OK")}));
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("LANG"), lang);
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+
+    QString executable = QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader");
+    if (!germanCatalogue.isEmpty()) {
+        // The catalogues are looked for beside the executable first.
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin + QStringLiteral("/locale/de/LC_MESSAGES")));
+        QVERIFY(QFile::copy(executable, bin + QStringLiteral("/parcelo-uploader")));
+        executable = bin + QStringLiteral("/parcelo-uploader");
+        QVERIFY(WriteFileContents(root.filePath(QStringLiteral("de.po")),
+                                  "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                  "msgid \"Soubor %s%sneexistuje.%1:sNebude odeslán.\"\n"
+                                  "msgstr \"Die Datei %s%sgibt es nicht.%1:sSie wird nicht gesendet.\"\n"));
+        QProcess msgfmt;
+        msgfmt.start(QStringLiteral("msgfmt"),
+                     {QStringLiteral("-o"), bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"),
+                      root.filePath(QStringLiteral("de.po"))});
+        QVERIFY(msgfmt.waitForFinished(10000));
+        QCOMPARE(msgfmt.exitCode(), 0);
+        if (germanCatalogue == QLatin1String("malformed")) {
+            // Cut inside its strings: rejected as a whole, as if missing.
+            const QString mo = bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo");
+            const QByteArray whole = FileContents(mo);
+            QVERIFY(WriteFileContents(mo, whole.left(whole.size() - 20)));
+        }
+    }
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(root.path());
+    EndPeerWithTest(program);
+    program.start(executable, {});
+    QVERIFY(program.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    const QString line = home.shownBoxes().constFirst();
+    const QString expected = warning.arg(gone).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
+    QVERIFY2(line.startsWith(QStringLiteral("warning OK ") + expected), qPrintable(line));
+
+    // The close writes the stored code back as it was.
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray saved = FileContents(home.programFile("settings.ini"));
+    QVERIFY2(saved.startsWith(QByteArray("[global]\r\nlanguage=" + stored + "\r\n")), saved.constData());
+}
+
+QTEST_MAIN(TestLanguage)
+#include "tst_language.moc"
