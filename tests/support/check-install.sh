@@ -32,18 +32,25 @@ desktop-file-validate "$prefix/share/applications/cz.parcelo.Uploader.desktop"
 grep -q '^Exec=parcelo-uploader %F$' "$prefix/share/applications/cz.parcelo.Uploader.desktop" || fail "Exec line"
 appstreamcli validate --no-net "$prefix/share/metainfo/cz.parcelo.Uploader.metainfo.xml" >/dev/null
 
-# The installed program starts and ends cleanly on SIGTERM.
+# The installed program starts in English from its installed catalogue (the
+# stored queue names a file that is gone, so it warns), and ends cleanly on
+# SIGTERM.
 home="$scratch/home"
-mkdir -p "$home"
-HOME="$home" XDG_RUNTIME_DIR="$home" XDG_DATA_HOME="$home/data" PARCELO_UPLOADER_HOME="$home/program" \
+mkdir -p "$home/program" "$home/run"
+chmod 700 "$home/run"
+printf '[global]\r\nlanguage=en\r\n' >"$home/program/settings.ini"
+printf '/nonexistent/parcelo/gone.txt\r\n' >"$home/program/files.dat"
+answers="$home/answers"
+printf 'parcelo-uploader test answers\nOK\n' >"$answers"
+chmod 600 "$answers"
+HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/data" PARCELO_UPLOADER_HOME="$home/program" \
     QT_QPA_PLATFORM=offscreen PARCELO_API_HOST=127.0.0.1:9 PARCELO_DISTRIBUTION_HOST=127.0.0.1:9 \
-    "$prefix/bin/parcelo-uploader" &
+    PARCELO_UPLOADER_TEST_ANSWERS="$answers" "$prefix/bin/parcelo-uploader" &
 pid=$!
-# Wait until it catches SIGTERM (bit 15 of the caught-signal mask).
+# Wait until it has shown its warning.
 tries=0
 while :; do
-    mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null || true)
-    [ -n "$mask" ] && [ $(( (0x$mask >> 14) & 1 )) -eq 1 ] && break
+    grep -q 'The file' "$answers.log" 2>/dev/null && break
     kill -0 $pid 2>/dev/null || fail "the installed program ended by itself"
     tries=$((tries + 1))
     [ $tries -lt 200 ] || fail "the installed program did not come up"
@@ -51,5 +58,6 @@ while :; do
 done
 kill -TERM $pid
 wait $pid || fail "the installed program ended with status $?"
-[ -s "$home/program/settings.ini" ] || fail "the installed program saved no settings"
+grep -q 'The file /nonexistent/parcelo/gone.txt' "$answers.log" || fail "the installed program did not speak English: $(cat "$answers.log" 2>/dev/null)"
+grep -q '^language=en' "$home/program/settings.ini" || fail "the installed program did not keep its settings"
 echo "check-install: all in place"
