@@ -1,8 +1,13 @@
 #include "core/languageswitch.h"
 #include "core/terminationwatcher.h"
 #include "ui/mainform.h"
+#include "upload/threadupload.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -20,9 +25,18 @@ int main(int argc, char *argv[])
     // choice is applied when the settings are loaded.
     SwitchLanguage(QString());
 
-    TMainForm mainForm;
-    QObject::connect(&mainForm, &TMainForm::FormClosed, &app, [](int status) { QCoreApplication::exit(status); });
-    mainForm.FormCreate();
-    mainForm.show();
-    return app.exec();
+    auto mainForm = std::make_unique<TMainForm>();
+    QObject::connect(mainForm.get(), &TMainForm::FormClosed, &app, [](int status) { QCoreApplication::exit(status); });
+    mainForm->FormCreate();
+    mainForm->show();
+    const int status = app.exec();
+    mainForm.reset();
+    // Everything is saved. An upload worker still stuck in the system (a
+    // file on a dead mount, say) must not hold up the end, and nothing may
+    // be torn down under it.
+    if (TThreadUpload::RunningCount() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -15,9 +15,11 @@
 #include "core/uithreadcall.h"
 #include "intake/fileintake.h"
 #include "storage/settingsfile.h"
+#include "upload/threadupload.h"
 #include "ui/actionicons.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
+#include "ui/mainformuploadview.h"
 #include "ui/messageboxes.h"
 #include "ui/settingsexchange.h"
 #include "ui/uniformrowheader.h"
@@ -175,6 +177,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    ReleaseUploadWorker();
     SetPrompt(nullptr);
 }
 
@@ -378,6 +381,8 @@ void TMainForm::retranslateUi()
     GridHistory->setAccessibleName(Tr("Záznam přenosu"));
     for (size_t i = 0; i < StatusPanels.size(); ++i)
         StatusPanels[i]->setText(Tr(StatusStartTexts[i]));
+    // Once the worker reports there, the panels show its state.
+    RetranslateUploadStatus();
 }
 
 void TMainForm::changeEvent(QEvent *event)
@@ -412,9 +417,14 @@ void TMainForm::FormCreate()
             window.Fill(offer.RunningVersion, offer.NewVersion, offer.Lines, offer.DownloadAddress);
             DialogRunner::exec(&window);
         });
+        CreateUploadWorker();
         TThreadStartup::Start(DistributionHost());
+        StartUploadWorker();
 
-        queue->clear();
+        {
+            LockHold hold(QueueLock);
+            queue->clear();
+        }
         history->clear();
         QueueCount = 0;
         HistoryCount = 0;
@@ -465,11 +475,14 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::FormClose(bool askFirst)
 {
+    if (closeRunning)
+        return false;
     if (askFirst && TransferInProgress && !ConfirmAbortTransfer())
         return false;
 
-    // The worker is told to stop; from now on its calls to this thread no
-    // longer wait.
+    // The worker is told to stop and given a moment to leave its transfer;
+    // from then on its calls to this thread no longer wait.
+    StopUploadWorker();
     CloseUiThreadCalls();
 
     try {
@@ -504,7 +517,7 @@ void TMainForm::RunPendingTermination()
         return;
     // Let the step that asked a question finish, and the load complete,
     // before the state is saved.
-    if (!createFinished || DialogRunner::depth() > 0) {
+    if (!createFinished || DialogRunner::depth() > 0 || closeRunning) {
         QTimer::singleShot(20, this, &TMainForm::RunPendingTermination);
         return;
     }
