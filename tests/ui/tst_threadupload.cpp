@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <map>
 #include <memory>
@@ -76,6 +77,17 @@ void closeDialog(QDialog *dialog)
     dialog->reject();
 }
 
+// A language in which every text is its Czech source in brackets.
+class BracketLanguage : public QTranslator
+{
+public:
+    QString translate(const char *, const char *source, const char *, int) const override
+    {
+        return QLatin1Char('[') + QString::fromUtf8(source) + QLatin1Char(']');
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 class TestThreadUpload : public QObject
@@ -98,6 +110,7 @@ private Q_SLOTS:
     void filesAddedToAnEmptyQueueGoAtTheNextPass();
     void closeDuringATransfer_data();
     void closeDuringATransfer();
+    void closeWithoutATransferAsksNothing();
     void filesChangingWhileSent_data();
     void filesChangingWhileSent();
     void serviceKilledMidTransferAndRestarted();
@@ -252,6 +265,16 @@ void TestThreadUpload::threeFilesOneLogin()
     for (int i = 0; i < 3; ++i)
         QVERIFY(log.contains((files[i] + QStringLiteral(" - v pořádku - ") + historyRow(i).Url).toUtf8()));
     QCOMPARE(answers->shown, QStringList());
+
+    // Another language shows the same state in its words.
+    BracketLanguage brackets;
+    QCoreApplication::installTranslator(&brackets);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel(0), QStringLiteral("[Připojen]"));
+    QCOMPARE(panel(3), QStringLiteral("[Do konce:]"));
+    QCoreApplication::removeTranslator(&brackets);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel(0), QStringLiteral("Připojen"));
 }
 
 void TestThreadUpload::stopDuringAnUpload()
@@ -546,6 +569,20 @@ void TestThreadUpload::closeDuringATransfer()
         QCOMPARE(standIn->uploads().first().data(), FileContents(file));
     }
     QCOMPARE(answers->unexpected, 0);
+}
+
+void TestThreadUpload::closeWithoutATransferAsksNothing()
+{
+    QVERIFY(open(Account));
+    login();
+    toggleTransfer();
+    const uint64_t start = worker()->Passes();
+    QTRY_VERIFY(worker()->Passes() >= start + 1);
+    // Sending is on, but nothing is being sent.
+    QVERIFY(form->close());
+    QCOMPARE(answers->shown, QStringList());
+    QVERIFY(worker()->isFinished());
+    QCOMPARE(FileContents(home.filePath(QStringLiteral("program/files.dat"))), QByteArray());
 }
 
 void TestThreadUpload::filesChangingWhileSent_data()
