@@ -512,14 +512,21 @@ void TestThreadUpload::filesAddedToAnEmptyQueueGoAtTheNextPass()
     QTRY_VERIFY(worker()->Passes() >= start + 2);
     QVERIFY(!TransferInProgress);
 
+    // The first row of the history fills its empty row; later ones are inserted.
     uint64_t passOfTheRow = 0;
-    connect(form->historyModel(), &QAbstractItemModel::rowsInserted, this,
-            [&] { passOfTheRow = worker()->Passes(); });
+    const auto notePass = [&] {
+        if (!passOfTheRow && historyCount() > 0)
+            passOfTheRow = worker()->Passes();
+    };
+    const QObject listening; // the connections end with this test
+    connect(form->historyModel(), &QAbstractItemModel::dataChanged, &listening, notePass);
+    connect(form->historyModel(), &QAbstractItemModel::rowsInserted, &listening, notePass);
     const uint64_t passOfTheAdd = worker()->Passes();
     queue({makeFile(QStringLiteral("late.txt"), 100)});
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
     QCOMPARE(historyRow(0).Result, Sent);
     // Sent in the pass under way when it came, or in the next one.
+    QVERIFY(passOfTheRow >= passOfTheAdd);
     QVERIFY2(passOfTheRow <= passOfTheAdd + 1, qPrintable(QStringLiteral("added in pass %1, sent in pass %2")
                                                               .arg(passOfTheAdd)
                                                               .arg(passOfTheRow)));
