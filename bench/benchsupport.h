@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,15 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+// The "--name value" pairs of a command line.
+inline QMap<QString, QString> namedArguments(const QStringList &arguments)
+{
+    QMap<QString, QString> named;
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2)
+        named.insert(arguments[i], arguments[i + 1]);
+    return named;
 }
 
 // User and system processor seconds of this process or of its ended children.

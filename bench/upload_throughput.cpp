@@ -85,18 +85,10 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 sizeMiB = 1024;
-    int runs = 5;
-    double capSeconds = 10;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--size-mib"))
-            sizeMiB = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--cap-seconds"))
-            capSeconds = args[i + 1].toDouble();
-    }
+    const QMap<QString, QString> options = bench::namedArguments(app.arguments());
+    const qint64 sizeMiB = options.value(QStringLiteral("--size-mib"), QStringLiteral("1024")).toLongLong();
+    const int runs = options.value(QStringLiteral("--runs"), QStringLiteral("5")).toInt();
+    const double capSeconds = options.value(QStringLiteral("--cap-seconds"), QStringLiteral("10")).toDouble();
 
     QTemporaryDir work;
     qputenv("PARCELO_UPLOADER_HOME", work.filePath(QStringLiteral("home")).toUtf8());

@@ -155,18 +155,10 @@ int main(int argc, char **argv)
     qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
     QApplication app(argc, argv);
 
-    qint64 sizeMiB = 1024;
-    int runs = 3;
-    double idleSeconds = 10;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--size-mib"))
-            sizeMiB = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--idle-seconds"))
-            idleSeconds = args[i + 1].toDouble();
-    }
+    const QMap<QString, QString> options = bench::namedArguments(app.arguments());
+    const qint64 sizeMiB = options.value(QStringLiteral("--size-mib"), QStringLiteral("1024")).toLongLong();
+    const int runs = options.value(QStringLiteral("--runs"), QStringLiteral("3")).toInt();
+    const double idleSeconds = options.value(QStringLiteral("--idle-seconds"), QStringLiteral("10")).toDouble();
 
     StandIn standIn;
     if (!standIn.start({QStringLiteral("--discard"), QStringLiteral("--account"), QStringLiteral("demo:demo")})) {

@@ -120,6 +120,8 @@ private:
     // Starts the stand-in with the arguments and the window talking to it.
     bool open(const QStringList &standInArguments, const QString &host = {});
     void login() const;
+    // Sending through the proxy on 127.0.0.1 with the user and the password.
+    void useProxy(int port, const QString &password) const;
     QString makeFile(const QString &name, qsizetype size, quint32 seed = 1);
     void queue(const QStringList &paths) { form->fileIntake().AddFiles(paths); }
     void toggleTransfer() { action("ActionUploadSwitch")->trigger(); }
@@ -192,6 +194,15 @@ void TestThreadUpload::login() const
 {
     LoginName.set(QStringLiteral("demo"));
     LoginPassword.set(QStringLiteral("heslo"));
+}
+
+void TestThreadUpload::useProxy(int port, const QString &password) const
+{
+    ProxyUse = true;
+    ProxyHost.set(QStringLiteral("127.0.0.1"));
+    ProxyPort = port;
+    ProxyUserName.set(ProxyUser);
+    ProxyPassword.set(password);
 }
 
 QString TestThreadUpload::makeFile(const QString &name, qsizetype size, quint32 seed)
@@ -348,11 +359,7 @@ void TestThreadUpload::loginProblems()
         LoginName.set({});
     } else if (problem == QLatin1String("proxy refuses the credentials")) {
         QVERIFY2(proxy.start(ProxyUser, ProxyPass), qPrintable(proxy.error()));
-        ProxyUse = true;
-        ProxyHost.set(QStringLiteral("127.0.0.1"));
-        ProxyPort = proxy.port();
-        ProxyUserName.set(ProxyUser);
-        ProxyPassword.set(QStringLiteral("wrong"));
+        useProxy(proxy.port(), QStringLiteral("wrong"));
         fixed[QStringLiteral("LabeledEditProxyPassword")] = ProxyPass;
     }
 
@@ -686,11 +693,7 @@ void TestThreadUpload::proxyGoneBetweenFiles()
     QVERIFY2(proxy.start(ProxyUser, ProxyPass), qPrintable(proxy.error()));
     QVERIFY(open(Account));
     login();
-    ProxyUse = true;
-    ProxyHost.set(QStringLiteral("127.0.0.1"));
-    ProxyPort = proxy.port();
-    ProxyUserName.set(ProxyUser);
-    ProxyPassword.set(ProxyPass);
+    useProxy(proxy.port(), ProxyPass);
     const QString first = makeFile(QStringLiteral("first.bin"), 5000, 1);
     queue({first});
     toggleTransfer();

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -56,31 +57,71 @@ class TestUploadLifecycle : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
     void terminationBreaksTheTransferOff();
     void stuckWorkerDoesNotHoldUpTheEnd();
+
+private:
+    // The stand-in, and a program folder that queues one new file of the
+    // size with sending on at the cap; the file's path, empty on a failure.
+    QString prepare(const QString &name, qint64 size, int maxBaud);
+    // Ends the running program by SIGTERM; true when it ended with status 0.
+    bool terminate();
+
+    std::unique_ptr<StandIn> standIn;
+    std::unique_ptr<QTemporaryDir> home;
+    QString program;
+    std::unique_ptr<QProcess> uploader;
 };
+
+void TestUploadLifecycle::init()
+{
+    standIn = std::make_unique<StandIn>();
+    home = std::make_unique<QTemporaryDir>();
+    uploader = std::make_unique<QProcess>();
+}
+
+void TestUploadLifecycle::cleanup()
+{
+    if (uploader->state() != QProcess::NotRunning) {
+        uploader->kill();
+        uploader->waitForFinished();
+    }
+    uploader.reset();
+    standIn.reset();
+    home.reset();
+}
+
+QString TestUploadLifecycle::prepare(const QString &name, qint64 size, int maxBaud)
+{
+    if (!standIn->start({QStringLiteral("--account"), QStringLiteral("demo:heslo")})) {
+        qWarning("stand-in: %s", qPrintable(standIn->error()));
+        return {};
+    }
+    program = home->filePath(QStringLiteral("program"));
+    const QString file = MakeFile(home->filePath(name), size);
+    if (!QDir().mkpath(program) || !WriteFileContents(program + QStringLiteral("/settings.ini"), settings(maxBaud))
+        || !WriteFileContents(program + QStringLiteral("/files.dat"), file.toUtf8() + "\r\n"))
+        return {};
+    return file;
+}
+
+bool TestUploadLifecycle::terminate()
+{
+    ::kill(pid_t(uploader->processId()), SIGTERM);
+    return uploader->waitForFinished(15000) && uploader->exitStatus() == QProcess::NormalExit
+           && uploader->exitCode() == 0;
+}
 
 void TestUploadLifecycle::terminationBreaksTheTransferOff()
 {
-    StandIn standIn;
-    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:heslo")}), qPrintable(standIn.error()));
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString program = home.filePath(QStringLiteral("program"));
-    QVERIFY(QDir().mkpath(program));
-    const QString file = MakeFile(home.filePath(QStringLiteral("velký.bin")), 1024 * 1024);
-    QVERIFY(WriteFileContents(program + QStringLiteral("/settings.ini"), settings(800)));
-    QVERIFY(WriteFileContents(program + QStringLiteral("/files.dat"), file.toUtf8() + "\r\n"));
-
-    QProcess uploader;
-    startProgram(uploader, home, standIn.host());
-    QVERIFY(uploader.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(receiving(standIn), 20000);
-
-    ::kill(pid_t(uploader.processId()), SIGTERM);
-    QVERIFY(uploader.waitForFinished(10000));
-    QCOMPARE(uploader.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(uploader.exitCode(), 0);
+    const QString file = prepare(QStringLiteral("velký.bin"), 1024 * 1024, 800);
+    QVERIFY(!file.isEmpty());
+    startProgram(*uploader, *home, standIn->host());
+    QVERIFY(uploader->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(receiving(*standIn), 20000);
+    QVERIFY(terminate());
     // The file stays first in the saved queue; its stopped transfer is in
     // the saved history; the stand-in kept nothing of it.
     QCOMPARE(FileContents(program + QStringLiteral("/files.dat")), file.toUtf8() + "\r\n");
@@ -88,34 +129,21 @@ void TestUploadLifecycle::terminationBreaksTheTransferOff()
     const QByteArray stoppedRow = "\",\"" + file.toUtf8() + "\",\"\",\"zastaveno\"\r\n";
     QVERIFY2(history.endsWith(stoppedRow), history.constData());
     QCOMPARE(history.count('\n'), 1);
-    QVERIFY(standIn.uploads().isEmpty());
+    QVERIFY(standIn->uploads().isEmpty());
     QVERIFY(FileContents(program + QStringLiteral("/upload.log")).contains((file + QStringLiteral(" - \r\n")).toUtf8()));
 }
 
 void TestUploadLifecycle::stuckWorkerDoesNotHoldUpTheEnd()
 {
-    StandIn standIn;
-    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:heslo")}), qPrintable(standIn.error()));
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString program = home.filePath(QStringLiteral("program"));
-    QVERIFY(QDir().mkpath(program));
-    const QString file = MakeFile(home.filePath(QStringLiteral("a.bin")), 5000);
-    QVERIFY(WriteFileContents(program + QStringLiteral("/settings.ini"), settings(0)));
-    QVERIFY(WriteFileContents(program + QStringLiteral("/files.dat"), file.toUtf8() + "\r\n"));
+    const QString file = prepare(QStringLiteral("a.bin"), 5000, 0);
+    QVERIFY(!file.isEmpty());
     // A pipe nobody reads stands where the activity log belongs: writing the
     // upload's entry blocks in the system for good, as a dead mount would.
     QVERIFY(::mkfifo(QFile::encodeName(program + QStringLiteral("/upload.log")).constData(), 0600) == 0);
-
-    QProcess uploader;
-    startProgram(uploader, home, standIn.host());
-    QVERIFY(uploader.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(standIn.uploads().size() == 1, 20000);
-
-    ::kill(pid_t(uploader.processId()), SIGTERM);
-    QVERIFY(uploader.waitForFinished(15000));
-    QCOMPARE(uploader.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(uploader.exitCode(), 0);
+    startProgram(*uploader, *home, standIn->host());
+    QVERIFY(uploader->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(standIn->uploads().size() == 1, 20000);
+    QVERIFY(terminate());
     // Saved all the same. The worker never got to remove the row, so the
     // file is still queued; its attempt is in the history once.
     QCOMPARE(FileContents(program + QStringLiteral("/files.dat")), file.toUtf8() + "\r\n");
