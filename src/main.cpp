@@ -1,13 +1,39 @@
 #include "core/languageswitch.h"
+#include "core/programfolder.h"
+#include "core/singleinstance.h"
 #include "core/terminationwatcher.h"
+#include "intake/absolutepath.h"
 #include "ui/mainform.h"
+#include "ui/programicon.h"
+#include "ui/scriptedanswers.h"
 #include "upload/threadupload.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+namespace {
+
+QStringList processArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// The token that lets the running instance's window come to the front; the
+// toolkit takes the X11 one out of the environment when it starts.
+QString activationToken()
+{
+    const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -15,18 +41,52 @@ int main(int argc, char *argv[])
     // the window's event loop runs.
     TerminationWatcher::InstallTerminationHandlers();
 
+    // As the process got them, before the toolkit takes out its own options.
+    const QStringList startArguments = processArguments(argc, argv);
+    const QString token = activationToken();
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
     QCoreApplication::setOrganizationName(QString());
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("parcelo-uploader"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.parcelo.Uploader"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    // Before anything else is created or read: a start while an instance runs
+    // for this program folder hands its arguments over and ends. Relative
+    // paths mean this start's current folder, so they travel absolute.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    THandOver handOver{{}, token};
+    const QString here = QDir::currentPath();
+    for (const QString &argument : arguments)
+        handOver.Arguments.append(MakeAbsolutePath(argument, here));
+    SingleInstance::Claim claim =
+        SingleInstance::ClaimInstance(SingleInstance::SocketPath(ProgramFolder()), handOver);
+    switch (claim.outcome) {
+    case SingleInstance::Claim::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Claim::Outcome::Lost:
+        std::fprintf(stderr, "Parcelo Uploader: %s\n", qPrintable(claim.problem));
+        return 1;
+    case SingleInstance::Claim::Outcome::Alone:
+        std::fprintf(stderr, "Parcelo Uploader: %s; running without the single-instance check\n",
+                     qPrintable(claim.problem));
+        break;
+    case SingleInstance::Claim::Outcome::Listening:
+        break;
+    }
+
+    QApplication::setWindowIcon(ProgramIcon());
+    ScriptedAnswers::InstallFromEnvironment();
     // The window is first translated into the system's language; the stored
     // choice is applied when the settings are loaded.
     SwitchLanguage(QString());
 
     auto mainForm = std::make_unique<TMainForm>();
     QObject::connect(mainForm.get(), &TMainForm::FormClosed, &app, [](int status) { QCoreApplication::exit(status); });
+    mainForm->SetCommandLine(startArguments, arguments);
+    if (claim.instance)
+        mainForm->AdoptSingleInstance(std::move(claim.instance));
     mainForm->FormCreate();
     mainForm->show();
     const int status = app.exec();

@@ -1,4 +1,5 @@
 #include "core/handover.h"
+#include "core/utf8.h"
 
 #include <QtEndian>
 
@@ -58,7 +59,7 @@ std::optional<THandOver> HandOverFrame::DecodePayload(const QByteArray &payload)
         const QByteArray utf8 = payload.mid(at, qsizetype(length));
         at += qsizetype(length);
         // Texts must be valid UTF-8 without NUL: a path can hold neither.
-        QString text = QString::fromUtf8(utf8);
+        QString text = Utf8ToText(utf8);
         if (utf8.contains('\0') || text.toUtf8() != utf8)
             return std::nullopt;
         if (first)

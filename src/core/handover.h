@@ -16,9 +16,11 @@ struct THandOver
 
 // The frame on the socket: "PUH1", the payload's length (32 bits, little
 // endian), then the payload: the activation token and each argument, each as
-// a 32-bit length followed by UTF-8 bytes.
+// a 32-bit length followed by UTF-8 bytes. The instance answers a frame it
+// has taken with one byte, "K".
 namespace HandOverFrame {
 inline constexpr char Magic[4] = {'P', 'U', 'H', '1'};
+inline constexpr char Acknowledgement = 'K';
 inline constexpr int HeaderSize = 8;
 // Far above any real command line (the kernel's own limit is 2 MiB).
 inline constexpr int MaxPayload = 8 * 1024 * 1024;

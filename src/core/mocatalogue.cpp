@@ -1,4 +1,5 @@
 #include "core/mocatalogue.h"
+#include "core/utf8.h"
 
 #include <QFile>
 
@@ -88,7 +89,7 @@ std::optional<TMoCatalogue> TMoCatalogue::parse(const QByteArray &data)
         const qsizetype textEnd = text->indexOf('\0');
         if (textEnd >= 0)
             text->truncate(textEnd);
-        catalogue.entries.insert(*id, QString::fromUtf8(*text));
+        catalogue.entries.insert(*id, Utf8ToText(*text));
     }
     return catalogue;
 }

@@ -18,19 +18,18 @@ QDBusMessage logindCall(const char *method)
 
 } // namespace
 
-void PowerOff()
+void PowerOff(const QDBusConnection &bus)
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return;
     auto *asking = new QDBusPendingCallWatcher(bus.asyncCall(logindCall("CanPowerOff")), QCoreApplication::instance());
-    QObject::connect(asking, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher *watch) {
+    QObject::connect(asking, &QDBusPendingCallWatcher::finished, [bus](QDBusPendingCallWatcher *watch) {
         watch->deleteLater();
         const QDBusPendingReply<QString> answer = *watch;
         if (answer.isError() || answer.value() == QLatin1String("na"))
             return;
         QDBusMessage call = logindCall("PowerOff");
         call << true; // interactive: polkit may ask the user
-        QDBusConnection::systemBus().asyncCall(call);
+        QDBusConnection(bus).asyncCall(call);
     });
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDBusConnection>
+
 // Asks logind on the system bus to switch the computer off: first whether it
 // may (nothing happens when the answer is "na"), then a normal, interactive
 // power-off that polkit grants or refuses. Returns at once; every failure is
 // silent.
-void PowerOff();
+void PowerOff(const QDBusConnection &bus = QDBusConnection::systemBus());

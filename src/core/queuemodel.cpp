@@ -1,22 +1,6 @@
 #include "core/queuemodel.h"
 
-#include <algorithm>
-#include <iterator>
-
-TQueueModel::TQueueModel(QObject *parent) : QAbstractTableModel(parent)
-{
-    headers.resize(ColumnCount);
-}
-
-int TQueueModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : std::max(1, count());
-}
-
-int TQueueModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
+TQueueModel::TQueueModel(QObject *parent) : TRowTable(ColumnCount, QueueCount, parent) {}
 
 QVariant TQueueModel::data(const QModelIndex &index, int role) const
 {
@@ -34,57 +18,6 @@ QVariant TQueueModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant TQueueModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers.size())
-        return headers[section];
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-void TQueueModel::setHeaderTexts(const QStringList &texts)
-{
-    for (int i = 0; i < ColumnCount; ++i)
-        headers[i] = texts.value(i);
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
-}
-
-void TQueueModel::syncCount() const noexcept
-{
-    QueueCount = int32_t(rows.size());
-}
-
-void TQueueModel::append(TQueueRow row)
-{
-    if (rows.empty()) {
-        // The empty row becomes the first file.
-        rows.push_back(std::move(row));
-        syncCount();
-        Q_EMIT dataChanged(index(0, 0), index(0, ColumnCount - 1));
-        return;
-    }
-    const int at = count();
-    beginInsertRows({}, at, at);
-    rows.push_back(std::move(row));
-    syncCount();
-    endInsertRows();
-}
-
-void TQueueModel::appendRows(std::vector<TQueueRow> more)
-{
-    auto next = more.begin();
-    if (next == more.end())
-        return;
-    if (rows.empty())
-        append(std::move(*next++));
-    if (next == more.end())
-        return;
-    const int at = count();
-    beginInsertRows({}, at, at + int(more.end() - next) - 1);
-    std::move(next, more.end(), std::back_inserter(rows));
-    syncCount();
-    endInsertRows();
-}
-
 void TQueueModel::removeAt(int at)
 {
     if (at < 0 || at >= count())
@@ -93,7 +26,7 @@ void TQueueModel::removeAt(int at)
         // The last file leaves an empty row behind.
         rows.clear();
         syncCount();
-        Q_EMIT dataChanged(index(0, 0), index(0, ColumnCount - 1));
+        firstRowChanged();
         return;
     }
     // The rows below move up; numbers belong to positions, so the last
@@ -111,12 +44,4 @@ void TQueueModel::swap(int first, int second)
     std::swap(rows[size_t(first)], rows[size_t(second)]);
     const int top = std::min(first, second), bottom = std::max(first, second);
     Q_EMIT dataChanged(index(top, ColumnFile), index(bottom, ColumnSize));
-}
-
-void TQueueModel::clear()
-{
-    beginResetModel();
-    rows.clear();
-    syncCount();
-    endResetModel();
 }

@@ -1,6 +1,7 @@
 #include "core/singleinstance.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -14,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -64,6 +66,43 @@ bool sendAll(int fd, const QByteArray &data)
     return true;
 }
 
+// Connects, also when a signal interrupts the wait. False with errno set.
+bool connectTo(int fd, const sockaddr_un &address)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINTR)
+        return false;
+    // The connection goes on by itself; wait for its end.
+    pollfd waiting{fd, POLLOUT, 0};
+    while (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return false;
+    errno = error;
+    return error == 0;
+}
+
+// Closes the descriptor when it goes out of scope.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) noexcept : fd(fd) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const noexcept { return fd; }
+
+private:
+    const int fd;
+};
+
 bool peerIsThisUser(qintptr descriptor)
 {
     struct ucred credentials;
@@ -106,36 +145,92 @@ SingleInstance::StartLock::StartLock(const QString &socketPath)
 
 SingleInstance::StartLock::~StartLock()
 {
-    if (fd >= 0)
-        ::close(fd); // releases the lock
+    release();
 }
 
-bool SingleInstance::HandOver(const QString &socketPath, const THandOver &handOver, int timeoutMs)
+void SingleInstance::StartLock::release() noexcept
+{
+    if (fd >= 0)
+        ::close(fd); // releases the lock
+    fd = -1;
+}
+
+SingleInstance::HandOverOutcome SingleInstance::HandOver(const QString &socketPath, const THandOver &handOver,
+                                                         int timeoutMs, StartLock *lock)
 {
     sockaddr_un address;
     if (!fillAddress(socketPath, address))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    bool taken = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-        // The listener must be this user too.
-        struct ucred credentials;
-        socklen_t length = sizeof credentials;
-        const bool ours = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
-                          && credentials.uid == ::getuid();
-        if (ours && sendAll(fd, HandOverFrame::Encode(handOver))) {
-            // An instance runs: it reads the frame when its event loop gets to
-            // it, even if that takes longer than we wait for its answer here.
-            taken = true;
-            pollfd waiting{fd, POLLIN, 0};
-            while (::poll(&waiting, 1, timeoutMs) < 0 && errno == EINTR) {
+        return HandOverOutcome::Unusable;
+    const Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return HandOverOutcome::Unusable;
+    if (!connectTo(fd.get(), address))
+        return errno == ECONNREFUSED || errno == ENOENT ? HandOverOutcome::NoInstance : HandOverOutcome::Unusable;
+    // The listener must be this user too.
+    if (!peerIsThisUser(fd.get()))
+        return HandOverOutcome::Unusable;
+    if (lock)
+        lock->release();
+
+    // An instance that is busy (still loading, say) reads the frame when its
+    // event loop gets to it; the frame waits in the socket meanwhile, also
+    // after this process has ended. Only a frame too large for the socket's
+    // buffer needs the instance to read before it is all sent.
+    const QDeadlineTimer deadline(timeoutMs);
+    const timeval sendLimit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+    if (!sendAll(fd.get(), HandOverFrame::Encode(handOver)))
+        return HandOverOutcome::Lost;
+
+    pollfd waiting{fd.get(), POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&waiting, 1, int(deadline.remainingTime()))) < 0 && errno == EINTR) {
+    }
+    if (ready == 0)
+        return HandOverOutcome::Taken; // busy; the frame is read later
+    char answer = 0;
+    return ::recv(fd.get(), &answer, 1, 0) == 1 && answer == HandOverFrame::Acknowledgement
+               ? HandOverOutcome::Taken
+               : HandOverOutcome::Lost;
+}
+
+SingleInstance::Claim SingleInstance::ClaimInstance(const QString &socketPath, const THandOver &handOver,
+                                                    int timeoutMs)
+{
+    Claim claim;
+    if (socketPath.isEmpty()) {
+        claim.problem = QStringLiteral("no private folder for the single-instance socket");
+        return claim;
+    }
+    // An instance that is ending may still listen for a moment; after it has
+    // gone this start becomes the instance.
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        StartLock lock(socketPath);
+        switch (HandOver(socketPath, handOver, timeoutMs, &lock)) {
+        case HandOverOutcome::Taken:
+            claim.outcome = Claim::Outcome::HandedOver;
+            return claim;
+        case HandOverOutcome::NoInstance: {
+            auto instance = std::make_unique<SingleInstance>();
+            if (instance->listen(socketPath)) {
+                claim.outcome = Claim::Outcome::Listening;
+                claim.instance = std::move(instance);
+            } else {
+                claim.problem = QStringLiteral("cannot listen at ") + socketPath;
             }
+            return claim;
+        }
+        case HandOverOutcome::Unusable:
+            claim.problem = QStringLiteral("cannot use ") + socketPath;
+            return claim;
+        case HandOverOutcome::Lost:
+            break;
         }
     }
-    ::close(fd);
-    return taken;
+    claim.outcome = Claim::Outcome::Lost;
+    claim.problem = QStringLiteral("the running instance did not take the command line");
+    return claim;
 }
 
 bool SingleInstance::listen(const QString &socketPath)
@@ -193,7 +288,7 @@ void SingleInstance::serve(QLocalSocket *socket)
             socket->abort();
             return;
         }
-        socket->write("K", 1);
+        socket->write(&HandOverFrame::Acknowledgement, 1);
         socket->flush();
         socket->disconnectFromServer();
         // Reported from the event loop, not from inside this socket's signal:

@@ -1,4 +1,5 @@
 #include "storage/inifile.h"
+#include "core/utf8.h"
 
 #include "core/strtoint.h"
 #include "storage/atomicfile.h"
@@ -36,7 +37,7 @@ QString decodeValue(QByteArrayView raw)
     QByteArrayView value = trimBlanks(raw);
     if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    return QString::fromUtf8(value);
+    return Utf8ToText(value);
 }
 
 // The text after "=" that reads back as the value. A value cannot span
@@ -71,7 +72,7 @@ TIniFile::Line TIniFile::parseLine(QByteArray text)
         const qsizetype close = content.indexOf(']');
         if (close > 0) {
             line.kind = LineKind::Section;
-            line.name = QString::fromUtf8(trimBlanks(content.sliced(1, close - 1)));
+            line.name = Utf8ToText(trimBlanks(content.sliced(1, close - 1)));
         }
         return line;
     }
@@ -84,7 +85,7 @@ TIniFile::Line TIniFile::parseLine(QByteArray text)
     if (key.isEmpty())
         return line;
     line.kind = LineKind::Key;
-    line.name = QString::fromUtf8(key);
+    line.name = Utf8ToText(key);
     return line;
 }
 

@@ -1,4 +1,5 @@
 #include "storage/textlines.h"
+#include "core/utf8.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -53,7 +54,7 @@ private:
         first = false;
         if (size > 0 && line[size - 1] == '\r')
             --size;
-        take(QString::fromUtf8(line, size));
+        take(Utf8ToText(QByteArrayView(line, size)));
     }
 
     const std::function<void(QString)> &take;

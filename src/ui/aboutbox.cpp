@@ -42,10 +42,18 @@ QPixmap programLogo(QSize size, qreal ratio)
     painter.drawPolygon(arrow, 7);
     QFont font = painter.font();
     font.setBold(true);
-    font.setPixelSize(int(size.height() * 0.36));
+    // As large as fits beside the arrow in the font at hand.
+    const QString name = QStringLiteral("Parcelo");
+    const QRectF textBox = box.adjusted(42, 0, -6, 0);
+    int pixelSize = int(size.height() * 0.36);
+    for (; pixelSize > 6; --pixelSize) {
+        font.setPixelSize(pixelSize);
+        if (QFontMetricsF(font).horizontalAdvance(name) <= textBox.width())
+            break;
+    }
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(box.adjusted(44, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Parcelo"));
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, name);
     return pixmap;
 }
 
@@ -58,7 +66,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
 
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setFrameShape(QFrame::Panel);
+    // A lowered outer and a raised inner bevel.
+    panel->setFrameShape(QFrame::Box);
     panel->setFrameShadow(QFrame::Sunken);
 
     ProgramIcon = new QLabel(panel);

@@ -20,6 +20,9 @@ namespace {
 
 // The designed client area; a larger font may need more.
 constexpr QSize DesignedSize(330, 489);
+// Rows a little apart, so the fields fill the designed height rather than
+// leaving it empty above the button.
+constexpr int RowSpacing = 10;
 constexpr int PortLength = 5;
 constexpr int32_t HighestPort = 65535;
 
@@ -73,6 +76,7 @@ void TFormSettings::FormCreate()
     login->addWidget(LabelPassword, 1, 0);
     login->addWidget(LabeledEditPassword, 1, 1);
     login->addWidget(LinkRegURL, 2, 1, Qt::AlignLeft);
+    login->setVerticalSpacing(RowSpacing);
 
     GroupBoxParams = named(new QGroupBox(this), "GroupBoxParams");
     CheckBoxAutoStart = named(new QCheckBox(GroupBoxParams), "CheckBoxAutoStart");
@@ -109,6 +113,7 @@ void TFormSettings::FormCreate()
     params->addWidget(LabelMaxBaud, 6, 0);
     params->addWidget(EditMaxBaud, 6, 1);
     params->addWidget(LabelMaxBaudUnit, 6, 2);
+    params->setVerticalSpacing(RowSpacing);
     params->setColumnStretch(1, 1);
     params->setColumnStretch(2, 1);
 
@@ -122,6 +127,7 @@ void TFormSettings::FormCreate()
     buttons->addWidget(ButtonOK);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(GroupBoxLogin);
+    layout->addSpacing(RowSpacing);
     layout->addWidget(GroupBoxParams);
     layout->addStretch(1);
     layout->addLayout(buttons);

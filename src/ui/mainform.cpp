@@ -3,7 +3,9 @@
 #include "checks/threadstartup.h"
 #include "checks/threadupdate.h"
 #include "checks/version.h"
+#include "core/datetimetext.h"
 #include "core/definitions.h"
+#include "core/format.h"
 #include "core/historymodel.h"
 #include "core/languageswitch.h"
 #include "core/logindwatcher.h"
@@ -13,6 +15,7 @@
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
+#include "intake/fileinfo.h"
 #include "intake/fileintake.h"
 #include "storage/settingsfile.h"
 #include "upload/threadupload.h"
@@ -20,6 +23,7 @@
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/mainformuploadview.h"
+#include "ui/menubarstyle.h"
 #include "ui/messageboxes.h"
 #include "ui/settingsexchange.h"
 #include "ui/uniformrowheader.h"
@@ -105,6 +109,18 @@ constexpr int RowHeight = 18;
 const char *const StatusStartTexts[4] = {"Odpojen", "Rychlost:", "Přeneseno:", "Do konce:"};
 constexpr int StatusPanelWidths[4] = {70, 150, 150, 120};
 
+// The designed width of a fixed column, or what the grid's font needs for
+// the widest of the texts (a larger desktop font must not cut them off).
+int columnWidthFor(const QTableView *grid, int designed, std::initializer_list<QString> widest)
+{
+    constexpr int CellMargins = 10;
+    const QFontMetrics metrics = grid->fontMetrics();
+    int needed = 0;
+    for (const QString &text : widest)
+        needed = std::max(needed, metrics.horizontalAdvance(text));
+    return std::max(designed, needed + CellMargins);
+}
+
 // The caption without its accelerator marks, for tool bar buttons.
 QString withoutAccelerator(QString text)
 {
@@ -123,8 +139,10 @@ void setUpGrid(QTableView *grid, const char *name)
     grid->verticalHeader()->hide();
     // Fixed row heights keep a view of 100,000 rows cheap.
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setMinimumSectionSize(RowHeight);
-    grid->verticalHeader()->setDefaultSectionSize(RowHeight);
+    // Taller only where the font needs it.
+    const int rowHeight = std::max(RowHeight, grid->fontMetrics().height() + 4);
+    grid->verticalHeader()->setMinimumSectionSize(rowHeight);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setSectionsMovable(false);
     grid->horizontalHeader()->setHighlightSections(false);
@@ -166,6 +184,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createPages();
     createStatusBar();
     createQueueEditing();
+    createHistoryViewing();
 
     terminationWatcher = new TerminationWatcher(this);
     connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
@@ -233,11 +252,18 @@ void TMainForm::createMenus()
     // The check mark follows the flag, which the worker clears after its offer.
     connect(MenuPrenos, &QMenu::aboutToShow, this, [this] { ActionShutdownAfter->setChecked(ShutdownAfter); });
 
-    // Qt's menu bar cannot put one menu at its right end; help goes last.
     MenuJazyk = bar->addMenu(QString());
     MenuJazyk->setObjectName(QStringLiteral("MenuJazyk"));
     MenuJazyk->addActions({ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN});
 
+    // Help last, at the right end: the bar's style puts what follows a
+    // separator there. A desktop's global menu lays itself out.
+    if (!bar->isNativeMenuBar()) {
+        auto *barStyle = new TMenuBarStyle;
+        barStyle->setParent(bar);
+        bar->setStyle(barStyle);
+        bar->addSeparator();
+    }
     MenuNapoveda = bar->addMenu(QString());
     MenuNapoveda->setObjectName(QStringLiteral("MenuNapoveda"));
     MenuNapoveda->addAction(ActionAbout);
@@ -306,9 +332,11 @@ void TMainForm::createPages()
     for (QTableView *grid : {GridFiles, GridHistory}) {
         keepCurrentRow(grid);
         grid->viewport()->installEventFilter(this);
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                &TMainForm::RefreshActionStates);
     }
+    // The queue's current row moved by the keyboard (the history grid reports
+    // its own, see GridHistoryClick).
+    connect(GridFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TMainForm::RefreshActionStates);
     connect(GridFiles, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenuGridFiles->popup(GridFiles->viewport()->mapToGlobal(at)); });
     connect(GridHistory, &QWidget::customContextMenuRequested, this,
@@ -379,10 +407,37 @@ void TMainForm::retranslateUi()
     MainPageControl->setTabText(MainPageControl->indexOf(TabSheetLog), Tr("Záznam přenosu"));
     GridFiles->setAccessibleName(Tr("Fronta souborů"));
     GridHistory->setAccessibleName(Tr("Záznam přenosu"));
+    // Screen readers name the bar after the panel that shows its figure.
+    QString progressName = Tr("Přeneseno:");
+    while (progressName.endsWith(QLatin1Char(':')) || progressName.endsWith(QLatin1Char(' ')))
+        progressName.chop(1);
+    ProgressBarOneFile->setAccessibleName(progressName);
     for (size_t i = 0; i < StatusPanels.size(); ++i)
         StatusPanels[i]->setText(Tr(StatusStartTexts[i]));
     // Once the worker reports there, the panels show its state.
     RetranslateUploadStatus();
+    fitStatusPanels();
+}
+
+void TMainForm::fitStatusPanels()
+{
+    // The designed widths, or as wide as the longest text each panel shows
+    // in this language and font.
+    const QStringList longest[4] = {
+        {Tr("Odpojen"), Tr("Připojen")},
+        {Format(Tr("Rychlost: %1.1f kB/s"), {99999.9})},
+        {Format(Tr("Přeneseno: %5u%%"), {100u})},
+        {Format(Tr("Do konce: %s"), {QStringLiteral("00:00:00.000")}), Tr("Do konce: ukončuji přenos")},
+    };
+    for (size_t i = 0; i < StatusPanels.size(); ++i) {
+        QLabel *panel = StatusPanels[i];
+        const QFontMetrics metrics = panel->fontMetrics();
+        int needed = 0;
+        for (const QString &text : longest[i])
+            needed = std::max(needed, metrics.horizontalAdvance(text));
+        const int margins = panel->contentsMargins().left() + panel->contentsMargins().right() + 2 * panel->margin();
+        panel->setFixedWidth(std::max(StatusPanelWidths[i], needed + margins + 4));
+    }
 }
 
 void TMainForm::changeEvent(QEvent *event)
@@ -433,6 +488,7 @@ void TMainForm::FormCreate()
         LoadSettings(ProgramFilePath(SettingsFileName), [this](const QString &code) { ApplyLanguage(code); });
         settingsLoaded = true;
         LoadQueueAndHistory();
+        TakeCommandLine();
 
         // The queue view takes dropped files from now on.
         EnableFileDrops();
@@ -448,6 +504,7 @@ void TMainForm::FormCreate()
         resize(std::max(800, ActionMainToolBar->sizeHint().width()), 600);
 
     createFinished = true;
+    TakePendingHandOvers();
     // A termination that came during the load is carried out by the event loop.
     if (terminationPending)
         QTimer::singleShot(0, this, &TMainForm::RunPendingTermination);
@@ -558,15 +615,22 @@ void TMainForm::FitColumns()
     // One pixel per column goes to the grid lines; widths stay positive even
     // in a grid that is not laid out yet.
     const int queueWidth = GridFiles->viewport()->width();
-    GridFiles->setColumnWidth(TQueueModel::ColumnNumber, QueueNumberWidth);
-    GridFiles->setColumnWidth(TQueueModel::ColumnSize, QueueSizeWidth);
+    const int numberWidth = columnWidthFor(GridFiles, QueueNumberWidth, {QStringLiteral("99999"), Tr("č.")});
+    const int sizeWidth = columnWidthFor(GridFiles, QueueSizeWidth, {FormatFileSize(1048570), Tr("velikost")});
+    GridFiles->setColumnWidth(TQueueModel::ColumnNumber, numberWidth);
+    GridFiles->setColumnWidth(TQueueModel::ColumnSize, sizeWidth);
     GridFiles->setColumnWidth(TQueueModel::ColumnFile,
-                              std::max(1, queueWidth - QueueNumberWidth - QueueSizeWidth - TQueueModel::ColumnCount));
+                              std::max(1, queueWidth - numberWidth - sizeWidth - TQueueModel::ColumnCount));
 
     const int historyWidth = GridHistory->viewport()->width();
-    const int w = std::max(3, historyWidth - HistoryTimeWidth - HistoryResultWidth - THistoryModel::ColumnCount);
-    GridHistory->setColumnWidth(THistoryModel::ColumnTime, HistoryTimeWidth);
-    GridHistory->setColumnWidth(THistoryModel::ColumnResult, HistoryResultWidth);
+    const int timeWidth = columnWidthFor(
+        GridHistory, HistoryTimeWidth, {DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(22, 58, 58))), Tr("čas")});
+    const int resultWidth = columnWidthFor(
+        GridHistory, HistoryResultWidth,
+        {Tr("v pořádku"), Tr("chyba přenosu"), Tr("zastaveno"), Tr("výsledek")});
+    const int w = std::max(3, historyWidth - timeWidth - resultWidth - THistoryModel::ColumnCount);
+    GridHistory->setColumnWidth(THistoryModel::ColumnTime, timeWidth);
+    GridHistory->setColumnWidth(THistoryModel::ColumnResult, resultWidth);
     GridHistory->setColumnWidth(THistoryModel::ColumnFile, 2 * w / 3);
     GridHistory->setColumnWidth(THistoryModel::ColumnUrl, w / 3);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/handover.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -14,6 +16,7 @@ class QProgressBar;
 class QTabWidget;
 class QTableView;
 class QToolBar;
+class SingleInstance;
 class LogindWatcher;
 class MessageBoxes;
 class TerminationWatcher;
@@ -86,6 +89,27 @@ public:
     void MoveRowDown();
     void WarnBusyFile();
 
+    // The command line of this start: the process's arguments as it got them
+    // (its own path first), and the arguments left after the toolkit's options.
+    void SetCommandLine(const QStringList &processArguments, const QStringList &arguments);
+    // Takes over the listening socket; what it receives once FormCreate has
+    // ended is added to the queue.
+    void AdoptSingleInstance(std::unique_ptr<SingleInstance> instance);
+    // The files of this start's command line, after the loads.
+    void TakeCommandLine();
+    // The arguments a later start handed over.
+    void SingleInstanceCmdLineReceived(const QStringList &arguments);
+    // Restores the window if minimised, raises and activates it.
+    void BringToFront(const QString &activationToken);
+
+    // The history page and the About box.
+    // The addresses of the selected history rows, each followed by LineBreak.
+    QString getHistoryURLs() const;
+    void ActionCopyURLExecute();
+    void ActionShowURLExecute();
+    void ActionClearHistoryExecute();
+    void ActionAboutExecute();
+
 Q_SIGNALS:
     // The close sequence has ended; the program should end with the status.
     void FormClosed(int exitStatus);
@@ -105,6 +129,7 @@ private:
     void createPages();
     void createStatusBar();
     void retranslateUi();
+    void fitStatusPanels();
 
     // The close sequence: true when the window may close.
     bool FormClose(bool askFirst);
@@ -125,12 +150,17 @@ private:
     void FocusGridOfPage();
 
     void createQueueEditing();
+    void createHistoryViewing();
+    void GridHistoryClick();
     void LoadQueueAndHistory();
     void SaveQueueAndHistory();
     void EnableFileDrops();
     void ShowQueuePage();
     // The current row after a move (1-based; 0 when nothing moved).
     void SelectMovedRow(int row);
+
+    void HandOverReceived(const THandOver &handOver);
+    void TakePendingHandOvers();
 
     int currentQueueRow() const;
     int currentHistoryRow() const;
@@ -189,6 +219,11 @@ private:
     bool uploadWorkerEnabled = true;
     bool closeRunning = false;
     LogindWatcher *logindWatcher = nullptr;
+    SingleInstance *singleInstance = nullptr;
+    QStringList processArguments;
+    QStringList startArguments;
+    // Hand-overs that came while FormCreate ran, taken after it.
+    QList<THandOver> pendingHandOvers;
 
     bool viewsPrepared = false;
     bool settingsLoaded = false;

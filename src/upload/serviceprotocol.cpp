@@ -6,6 +6,7 @@
 #include "core/programfolder.h"
 #include "core/translate.h"
 #include "upload/activitylog.h"
+#include "upload/serviceanswers.h"
 #include "upload/transfererror.h"
 #include "upload/uploadevents.h"
 
@@ -22,18 +23,6 @@ namespace {
 QString queryValue(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
-// Without the blanks and control characters (codes up to 32) at both ends.
-QString trimmedOfControls(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 QString loginErrorText(const HttpResult &result)
@@ -76,10 +65,10 @@ bool TServiceProtocol::Login(const QString &name, const QString &password)
     if (result.failed())
         throw TransferError(loginErrorText(result), result.brokenOff, result.status);
 
-    const QString answer = QString::fromUtf8(result.body);
-    if (answer == QLatin1String("ERROR"))
+    const std::optional<QString> answer = ReadLoginAnswer(result.body);
+    if (!answer)
         return false;
-    UserId.set(answer);
+    UserId.set(*answer);
     return true;
 }
 
@@ -109,13 +98,13 @@ bool TServiceProtocol::UploadFile(const QString &path, const QString &userId)
                 // Taken in without a redirect: the file stays and is sent again.
                 done = false;
             } else {
-                const QString answer = answerText(post);
-                if (answer.startsWith(QLatin1String("OK"))) {
-                    DownloadUrl = answer.mid(4);
+                const TResultAnswer answer = resultAnswer(post);
+                if (answer.ok) {
+                    DownloadUrl = answer.address;
                     OutcomeText = Tr("v pořádku");
                     logDetail = Format(Tr("v pořádku - %s"), {DownloadUrl});
                 } else {
-                    logDetail = Format(Tr("chyba přenosu (%s)"), {answer});
+                    logDetail = Format(Tr("chyba přenosu (%s)"), {answer.text});
                 }
             }
         }
@@ -132,14 +121,16 @@ bool TServiceProtocol::UploadFile(const QString &path, const QString &userId)
     return done;
 }
 
-QString TServiceProtocol::answerText(const HttpResult &post)
+TResultAnswer TServiceProtocol::resultAnswer(const HttpResult &post)
 {
+    // No address to follow, or a page that cannot be fetched, reads as an
+    // empty answer.
     if (post.rawLocation.isEmpty() || post.location.isEmpty())
         return {};
     const HttpResult page = Http.get(post.location);
     if (page.failed())
         return {};
-    return trimmedOfControls(QString::fromUtf8(page.body));
+    return ReadResultAnswer(page.body);
 }
 
 QString MakeTemporaryId()
@@ -155,7 +146,7 @@ QString MakeTemporaryId()
 
 QString PartFileName(const QString &path)
 {
-    return trimmedOfControls(QFileInfo(path).fileName());
+    return TrimmedOfControls(QFileInfo(path).fileName());
 }
 
 QString PartContentType(const QString &fileName)

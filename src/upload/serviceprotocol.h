@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class IUploadEvents;
+struct TResultAnswer;
 
 // The two exchanges with the service, on the worker's thread through the one
 // HTTP client the worker keeps for its life: the login, which turns a name
@@ -39,7 +40,7 @@ public:
     QString DownloadUrl; // empty unless the upload succeeded
 
 private:
-    QString answerText(const HttpResult &post);
+    TResultAnswer resultAnswer(const HttpResult &post);
 
     IUploadEvents &Events;
     QString Host;

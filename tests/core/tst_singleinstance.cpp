@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <atomic>
@@ -16,6 +17,21 @@
 Q_DECLARE_METATYPE(THandOver)
 
 namespace {
+
+// A listening socket of the test's own at the path.
+int listenRaw(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 int connectRaw(const QString &path)
 {
@@ -53,6 +69,11 @@ private Q_SLOTS:
     void nobodyListening();
     void staleSocketIsReplaced();
     void garbageAndSilentPeersAreDropped();
+    void busyInstanceReadsTheFrameLater();
+    void claimMakesOneInstance();
+    void claimWaitsForTheStartLock();
+    void claimRetriesAnInstanceThatGoesAway_data();
+    void claimRetriesAnInstanceThatGoesAway();
     void startLockSerialisesStarts();
 
 private:
@@ -94,24 +115,29 @@ void TestSingleInstance::framesRoundTrip()
 void TestSingleInstance::malformedFramesAreRejected_data()
 {
     QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("headerAccepted");
     QTest::addColumn<QByteArray>("payload");
     const QByteArray goodHeader = QByteArray("PUH1") + word(8);
-    QTest::newRow("wrong magic") << (QByteArray("HTTP") + word(8)) << QByteArray();
-    QTest::newRow("short header") << QByteArray("PUH1") << QByteArray();
-    QTest::newRow("huge length") << (QByteArray("PUH1") + word(0x7fffffff)) << QByteArray();
-    QTest::newRow("empty payload") << goodHeader << QByteArray();
-    QTest::newRow("length past the end") << goodHeader << (word(0) + word(100) + "abc");
-    QTest::newRow("cut length word") << goodHeader << (word(0) + "ab");
-    QTest::newRow("invalid UTF-8") << goodHeader << (word(0) + word(2) + "\xc3\x28");
-    QTest::newRow("NUL in a path") << goodHeader << (word(0) + word(3) + QByteArray("a\0b", 3));
+    // A refused header ends the exchange before any payload is read.
+    QTest::newRow("wrong magic") << (QByteArray("HTTP") + word(8)) << false << QByteArray();
+    QTest::newRow("short header") << QByteArray("PUH1") << false << QByteArray();
+    QTest::newRow("huge length") << (QByteArray("PUH1") + word(HandOverFrame::MaxPayload + 1)) << false
+                                 << QByteArray();
+    QTest::newRow("length below one token") << (QByteArray("PUH1") + word(3)) << false << QByteArray();
+    QTest::newRow("empty payload") << goodHeader << true << QByteArray();
+    QTest::newRow("length past the end") << goodHeader << true << (word(0) + word(100) + "abc");
+    QTest::newRow("cut length word") << goodHeader << true << (word(0) + "ab");
+    QTest::newRow("invalid UTF-8") << goodHeader << true << (word(0) + word(2) + "\xc3\x28");
+    QTest::newRow("NUL in a path") << goodHeader << true << (word(0) + word(3) + QByteArray("a\0b", 3));
 }
 
 void TestSingleInstance::malformedFramesAreRejected()
 {
     QFETCH(QByteArray, header);
+    QFETCH(bool, headerAccepted);
     QFETCH(QByteArray, payload);
-    const auto length = HandOverFrame::PayloadLength(header);
-    if (length)
+    QCOMPARE(bool(HandOverFrame::PayloadLength(header)), headerAccepted);
+    if (headerAccepted)
         QVERIFY(!HandOverFrame::DecodePayload(payload));
 }
 
@@ -145,10 +171,10 @@ void TestSingleInstance::handsOverToTheRunningInstance()
     QCOMPARE(int(st.st_mode & 077), 0); // only this user may connect
 
     QSignalSpy received(&running, &SingleInstance::handOverReceived);
-    std::atomic<int> taken{-1};
-    std::thread second([&] { taken = SingleInstance::HandOver(path, {{"/a", "/b c"}, "tok"}) ? 1 : 0; });
+    std::atomic<int> outcome{-1};
+    std::thread second([&] { outcome = int(SingleInstance::HandOver(path, {{"/a", "/b c"}, "tok"})); });
     QTRY_COMPARE(received.count(), 1);
-    QTRY_COMPARE(taken.load(), 1);
+    QTRY_COMPARE(outcome.load(), int(SingleInstance::HandOverOutcome::Taken));
     second.join();
     const auto handOver = received.first().first().value<THandOver>();
     QCOMPARE(handOver.Arguments, (QStringList{"/a", "/b c"}));
@@ -157,7 +183,8 @@ void TestSingleInstance::handsOverToTheRunningInstance()
 
 void TestSingleInstance::nobodyListening()
 {
-    QVERIFY(!SingleInstance::HandOver(runtime.filePath(QStringLiteral("nothing.sock")), {}));
+    QCOMPARE(SingleInstance::HandOver(runtime.filePath(QStringLiteral("nothing.sock")), {}),
+             SingleInstance::HandOverOutcome::NoInstance);
 }
 
 void TestSingleInstance::staleSocketIsReplaced()
@@ -173,7 +200,7 @@ void TestSingleInstance::staleSocketIsReplaced()
     ::close(fd);
     QVERIFY(QFileInfo::exists(path));
 
-    QVERIFY(!SingleInstance::HandOver(path, {{"/x"}, {}}, 200));
+    QCOMPARE(SingleInstance::HandOver(path, {{"/x"}, {}}, 200), SingleInstance::HandOverOutcome::NoInstance);
     SingleInstance next;
     QVERIFY(next.listen(path));
     QSignalSpy received(&next, &SingleInstance::handOverReceived);
@@ -216,6 +243,112 @@ void TestSingleInstance::garbageAndSilentPeersAreDropped()
     second.join();
 }
 
+void TestSingleInstance::busyInstanceReadsTheFrameLater()
+{
+    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("busy")));
+    SingleInstance running;
+    QVERIFY(running.listen(path));
+    QSignalSpy received(&running, &SingleInstance::handOverReceived);
+    // The instance's event loop does not run meanwhile, so no answer comes:
+    // the frame is still taken, and read once the loop runs, after the
+    // sender has gone.
+    QCOMPARE(SingleInstance::HandOver(path, {{"/later"}, {}}, 100), SingleInstance::HandOverOutcome::Taken);
+    QCOMPARE(received.count(), 0);
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(received.first().first().value<THandOver>().Arguments, QStringList{"/later"});
+}
+
+void TestSingleInstance::claimMakesOneInstance()
+{
+    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("claim")));
+    SingleInstance::Claim first = SingleInstance::ClaimInstance(path, {{"/first"}, {}});
+    QCOMPARE(first.outcome, SingleInstance::Claim::Outcome::Listening);
+    QVERIFY(first.instance);
+    QSignalSpy received(first.instance.get(), &SingleInstance::handOverReceived);
+
+    std::atomic<int> second{-1};
+    std::thread start([&] { second = int(SingleInstance::ClaimInstance(path, {{"/second"}, {}}).outcome); });
+    QTRY_COMPARE(received.count(), 1);
+    start.join();
+    QCOMPARE(second.load(), int(SingleInstance::Claim::Outcome::HandedOver));
+    QCOMPARE(received.first().first().value<THandOver>().Arguments, QStringList{"/second"});
+
+    // Without a usable socket the start runs alone and says why.
+    for (const QString &unusable : {QString(), runtime.filePath(QStringLiteral("no-such-folder/x.sock"))}) {
+        const SingleInstance::Claim alone = SingleInstance::ClaimInstance(unusable, {});
+        QCOMPARE(alone.outcome, SingleInstance::Claim::Outcome::Alone);
+        QVERIFY(!alone.instance);
+        QVERIFY(!alone.problem.isEmpty());
+    }
+}
+
+void TestSingleInstance::claimWaitsForTheStartLock()
+{
+    // Another start is deciding: this one neither connects nor listens until
+    // that one is done, so two starts at once cannot both listen.
+    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("waits")));
+    QThread *testThread = QThread::currentThread();
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<QThread> start(QThread::create([&] {
+        SingleInstance::Claim claim = SingleInstance::ClaimInstance(path, {});
+        if (claim.instance)
+            claim.instance->moveToThread(testThread);
+        instance = std::move(claim.instance);
+    }));
+    bool listenedTooEarly = false;
+    {
+        SingleInstance::StartLock other(path);
+        start->start();
+        QTest::qWait(100);
+        listenedTooEarly = QFileInfo::exists(path);
+    }
+    QVERIFY(start->wait(10000));
+    QVERIFY(!listenedTooEarly);
+    QVERIFY(instance);
+    QVERIFY(QFileInfo::exists(path));
+}
+
+void TestSingleInstance::claimRetriesAnInstanceThatGoesAway_data()
+{
+    QTest::addColumn<bool>("listenerEnds");
+    QTest::addColumn<int>("outcome");
+    // An instance that ends while a start hands over: the start takes its place.
+    QTest::newRow("instance ends") << true << int(SingleInstance::Claim::Outcome::Listening);
+    // One that keeps closing the connection without an answer: the start gives up.
+    QTest::newRow("instance never answers") << false << int(SingleInstance::Claim::Outcome::Lost);
+}
+
+void TestSingleInstance::claimRetriesAnInstanceThatGoesAway()
+{
+    QFETCH(bool, listenerEnds);
+    QFETCH(int, outcome);
+    const QString path = SingleInstance::SocketPath(runtime.filePath(QString::fromLatin1(QTest::currentDataTag())));
+    const int listener = listenRaw(path);
+    QVERIFY(listener >= 0);
+    std::atomic<int> accepted{0};
+    std::thread instance([&] {
+        for (;;) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            ++accepted;
+            if (listenerEnds) {
+                ::unlink(QFile::encodeName(path).constData());
+                ::close(connection);
+                return;
+            }
+            ::close(connection);
+        }
+    });
+    const SingleInstance::Claim claim = SingleInstance::ClaimInstance(path, {{"/x"}, {}});
+    ::shutdown(listener, SHUT_RDWR);
+    instance.join();
+    ::close(listener);
+    QCOMPARE(int(claim.outcome), outcome);
+    QCOMPARE(bool(claim.instance), listenerEnds);
+    QCOMPARE(accepted.load(), listenerEnds ? 1 : 3);
+}
+
 void TestSingleInstance::startLockSerialisesStarts()
 {
     const QString path = socketPath();
@@ -232,6 +365,12 @@ void TestSingleInstance::startLockSerialisesStarts()
     }
     second.join();
     QVERIFY(secondIn);
+
+    // Released early, the lock lets the next start in while its holder lives on.
+    SingleInstance::StartLock held(path);
+    held.release();
+    std::thread third([&] { SingleInstance::StartLock lock(path); });
+    third.join();
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -47,7 +47,7 @@ public:
             return;
 
         bus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("logind-mock-observer")));
+            QDBusConnection::connectToBus(address, observerName()));
         const QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired()) {
             if (bus->isConnected() && bus->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"))) {
@@ -61,7 +61,7 @@ public:
     ~LogindMock()
     {
         if (bus)
-            QDBusConnection::disconnectFromBus(QStringLiteral("logind-mock-observer"));
+            QDBusConnection::disconnectFromBus(observerName());
         for (QProcess *p : {&mock, &daemon}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
@@ -76,6 +76,7 @@ public:
     LogindMock &operator=(const LogindMock &) = delete;
 
     bool isReady() const { return ready; }
+    QString busAddress() const { return address; }
 
     // The methods called on logind so far, each with its arguments as text.
     QStringList calls() const
@@ -123,6 +124,9 @@ public:
     }
 
 private:
+    // One connection of its own per mock: a shared name would reuse the first bus.
+    QString observerName() const { return QStringLiteral("logind-mock-observer ") + address; }
+
     QTemporaryDir folder;
     QProcess daemon;
     QProcess mock;

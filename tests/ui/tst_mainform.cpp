@@ -131,12 +131,16 @@ void TestMainForm::captionTextsAndLayout()
     QCOMPARE(pages->currentIndex(), 0);
 
     const QStringList starts{"Odpojen", "Rychlost:", "Přeneseno:", "Do konce:"};
+    // The designed widths, wider where the font needs it for the longest text.
     const int widths[] = {70, 150, 150, 120};
+    const QStringList longest{"Připojen", "Rychlost: 99999.9 kB/s", "Přeneseno:   100%", "Do konce: 00:00:00.000"};
     for (int i = 0; i < 4; ++i) {
         auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i));
         QVERIFY(panel);
         QCOMPARE(panel->text(), starts[i]);
-        QCOMPARE(panel->width(), widths[i]);
+        QVERIFY(panel->width() >= widths[i]);
+        QVERIFY2(panel->fontMetrics().horizontalAdvance(longest[i]) <= panel->contentsRect().width(),
+                 qPrintable(longest[i]));
     }
 
     auto *files = child<QTableView>("GridFiles");
@@ -172,7 +176,8 @@ void TestMainForm::menusToolBarAndPopupsShowTheActionList()
 
     QStringList titles;
     for (QAction *menuAction : form->menuBar()->actions())
-        titles << menuAction->text();
+        if (!menuAction->isSeparator())
+            titles << menuAction->text();
     QCOMPARE(titles, (QStringList{"&Soubor", "&Přenos", "&Jazyk (Language)", "&Nápověda"}));
 
     QCOMPARE(names(child<QMenu>("MenuSoubor")->actions()),
@@ -207,6 +212,14 @@ void TestMainForm::menusToolBarAndPopupsShowTheActionList()
     QCOMPARE(settingsButton->text(), QStringLiteral("Nas&tavení..."));
     QVERIFY(settingsButton->isVisible()); // not pushed into the overflow menu
     QVERIFY(settingsButton->geometry().right() >= toolBar->contentsRect().right() - 12);
+
+    // Help at the right end of the menu bar, the other menus at its left.
+    QMenuBar *bar = form->menuBar();
+    const QRect help = bar->actionGeometry(child<QMenu>("MenuNapoveda")->menuAction());
+    const QRect language = bar->actionGeometry(child<QMenu>("MenuJazyk")->menuAction());
+    QVERIFY(help.right() >= bar->width() - 12);
+    QVERIFY(language.right() < bar->width() / 2);
+    QVERIFY(bar->actionGeometry(child<QMenu>("MenuSoubor")->menuAction()).left() <= 12);
 }
 
 void TestMainForm::actionKeysAndTooltips_data()
@@ -359,15 +372,25 @@ void TestMainForm::columnsStayPositiveAtTheSmallestSize()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->resize(form->minimumSize());
     QTRY_COMPARE(form->size(), form->minimumSize());
+    // The fixed columns keep their designed widths, or more where the font
+    // needs it for their widest texts; the file column takes the rest.
     auto *files = child<QTableView>("GridFiles");
-    QTRY_COMPARE(files->columnWidth(1), files->viewport()->width() - 40 - 67 - 3);
+    const int number = files->columnWidth(0);
+    const int size = files->columnWidth(2);
+    QVERIFY(number >= 40 && size >= 67);
+    QVERIFY(files->fontMetrics().horizontalAdvance(QStringLiteral("99999")) < number);
+    QVERIFY(files->fontMetrics().horizontalAdvance(QStringLiteral("1023.99 KiB")) < size);
+    QTRY_COMPARE(files->columnWidth(1), files->viewport()->width() - number - size - 3);
     QVERIFY(files->columnWidth(1) > 0);
-    QCOMPARE(files->columnWidth(0), 40);
-    QCOMPARE(files->columnWidth(2), 67);
 
     child<QTabWidget>("MainPageControl")->setCurrentIndex(1);
     auto *historyGrid = child<QTableView>("GridHistory");
-    const int w = historyGrid->viewport()->width() - 120 - 120 - 4;
+    const int time = historyGrid->columnWidth(0);
+    const int result = historyGrid->columnWidth(3);
+    QVERIFY(time >= 120 && result >= 120);
+    QVERIFY(historyGrid->fontMetrics().horizontalAdvance(QStringLiteral("28.12.2000 22:58:58")) < time);
+    QVERIFY(historyGrid->fontMetrics().horizontalAdvance(QStringLiteral("chyba přenosu")) < result);
+    const int w = historyGrid->viewport()->width() - time - result - 4;
     QTRY_COMPARE(historyGrid->columnWidth(1), 2 * w / 3);
     QCOMPARE(historyGrid->columnWidth(2), w / 3);
     QVERIFY(historyGrid->columnWidth(1) > 0 && historyGrid->columnWidth(2) > 0);

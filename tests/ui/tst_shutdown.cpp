@@ -1,4 +1,5 @@
 #include "core/definitions.h"
+#include "core/poweroff.h"
 #include "support/dialoganswerer.h"
 #include "support/logindmock.h"
 #include "ui/shutdowndlg.h"
@@ -129,13 +130,11 @@ void TestShutdown::nothingWithoutTheRequest()
     QCOMPARE(logind->calls(), before);
 
     // A logind that says the machine cannot be switched off is not asked to.
-    logind.reset();
-    QDBusConnection::disconnectFromBus(QDBusConnection::systemBus().name());
+    const QByteArray systemBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     LogindMock refusing(QStringLiteral("{\"CanPowerOff\": \"na\"}"));
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus);
     QVERIFY(refusing.isReady());
-    ShutdownAfter = true;
-    answerer.then([](QDialog *dialog) { button(dialog, "ButtonYes")->click(); });
-    OfferShutdown();
+    PowerOff(QDBusConnection::connectToBus(refusing.busAddress(), QStringLiteral("refusing-logind")));
     QTRY_VERIFY(refusing.calls().contains(QStringLiteral("CanPowerOff()")));
     QTest::qWait(200);
     QVERIFY(!refusing.calls().contains(QStringLiteral("PowerOff(true)")));

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <vector>
+
+// What the queue and the history have in common: a table of rows with fixed
+// columns that always shows at least one row (an empty one when it holds
+// none), header texts set from outside, and a program-wide counter kept
+// equal to the number of rows.
+class TRowTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TRowTableModel)
+
+public:
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void setHeaderTexts(const QStringList &texts);
+
+    // Number of rows held (0 while the empty row is shown).
+    virtual int count() const noexcept = 0;
+
+protected:
+    TRowTableModel(int columns, std::atomic<int32_t> &counter, QObject *parent);
+
+    // The counter follows the rows.
+    void syncCount() const noexcept { counter = int32_t(count()); }
+    // The shown row 0 changed its content (filled or emptied) without a row
+    // being inserted or removed.
+    void firstRowChanged();
+
+    const int columns;
+
+private:
+    std::atomic<int32_t> &counter;
+    QStringList headers;
+};
+
+// The rows themselves, kept in a deque so that the top row leaves in
+// constant time however long the table is.
+template <typename Row> class TRowTable : public TRowTableModel
+{
+public:
+    int count() const noexcept override { return int(rows.size()); }
+    const Row &row(int index) const { return rows.at(size_t(index)); }
+
+    void append(Row row)
+    {
+        if (rows.empty()) {
+            // The empty row becomes the first one.
+            rows.push_back(std::move(row));
+            syncCount();
+            firstRowChanged();
+            return;
+        }
+        const int at = count();
+        beginInsertRows({}, at, at);
+        rows.push_back(std::move(row));
+        syncCount();
+        endInsertRows();
+    }
+
+    // Appends the rows in order as one insertion.
+    void appendRows(std::vector<Row> more)
+    {
+        auto next = more.begin();
+        if (next == more.end())
+            return;
+        if (rows.empty())
+            append(std::move(*next++));
+        if (next == more.end())
+            return;
+        const int at = count();
+        beginInsertRows({}, at, at + int(more.end() - next) - 1);
+        std::move(next, more.end(), std::back_inserter(rows));
+        syncCount();
+        endInsertRows();
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        rows.clear();
+        syncCount();
+        endResetModel();
+    }
+
+protected:
+    TRowTable(int columns, std::atomic<int32_t> &counter, QObject *parent) : TRowTableModel(columns, counter, parent) {}
+
+    std::deque<Row> rows;
+};

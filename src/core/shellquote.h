@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The argument as a POSIX shell reads it back: unchanged when it holds only
+// characters that no shell treats specially, else in single quotes (a single
+// quote inside becomes '\'').
+QString ShellQuote(const QString &argument);
+
+// The arguments, each quoted where it needs it, joined with spaces.
+QString ShellQuotedCommandLine(const QStringList &arguments);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// UTF-8 bytes as text, every character kept. QString::fromUtf8 drops a
+// byte-order mark at the start, which would change a value that happens to
+// begin with one (U+FEFF) on its way through a file or an answer.
+QString Utf8ToText(QByteArrayView bytes);

@@ -1,0 +1,104 @@
+#include "ui/historydelegate.h"
+
+#include "core/historymodel.h"
+#include "core/translate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QPalette::ColorGroup colorGroupOf(const QStyleOptionViewItem &option)
+{
+    if (!(option.state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return (option.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+}
+
+double relativeLuminance(const QColor &color)
+{
+    auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Black, unless the desktop's own window or selection colour is so dark (a
+// dark colour scheme) that the text colour going with it reads better.
+QColor textColorOn(const QColor &background, const QColor &paletteText)
+{
+    const QColor black(Qt::black);
+    return contrast(paletteText, background) > contrast(black, background) ? paletteText : black;
+}
+
+} // namespace
+
+THistoryDelegate::THistoryDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QColor THistoryDelegate::ResultColor(const QString &result)
+{
+    // Exact comparison with the texts of the language now in force.
+    if (result == Tr("v pořádku"))
+        return SentColor;
+    if (result == Tr("chyba přenosu"))
+        return FailedColor;
+    if (result == Tr("zastaveno"))
+        return StoppedColor;
+    return {};
+}
+
+void THistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QPalette::ColorGroup group = colorGroupOf(option);
+    // The view selects whole rows in one block, so a selected cell is a cell
+    // of a row inside the selection.
+    const bool selected = option.state & QStyle::State_Selected;
+    QColor background;
+    QColor text;
+    if (selected) {
+        background = option.palette.color(group, QPalette::Highlight);
+        text = textColorOn(background, option.palette.color(group, QPalette::HighlightedText));
+    } else {
+        background = ResultColor(index.siblingAtColumn(THistoryModel::ColumnResult).data().toString());
+        if (background.isValid()) {
+            text = Qt::black;
+        } else {
+            background = option.palette.color(group, QPalette::Base);
+            text = textColorOn(background, option.palette.color(group, QPalette::Text));
+        }
+    }
+
+    painter->save();
+    painter->fillRect(option.rect, background);
+    const QRect textArea = option.rect.adjusted(TextIndent, TextIndent, -TextIndent, 0);
+    painter->setClipRect(option.rect);
+    painter->setFont(option.font);
+    painter->setPen(text);
+    const QString shown = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                        textArea.width());
+    painter->drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    painter->restore();
+
+    if (option.state & QStyle::State_HasFocus) {
+        // Keyboard users see which row the cursor keys move from.
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = option.rect.adjusted(1, 1, -1, -1);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = background;
+        const QWidget *widget = option.widget;
+        (widget ? widget->style() : QApplication::style())
+            ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+}

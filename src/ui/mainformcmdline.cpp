@@ -1,0 +1,98 @@
+// TMainForm: the files named on the command line, of this start and of later
+// starts that hand theirs over.
+
+#include "ui/mainform.h"
+
+#include "core/definitions.h"
+#include "core/programfolder.h"
+#include "core/shellquote.h"
+#include "core/singleinstance.h"
+#include "core/userprompt.h"
+#include "intake/fileintake.h"
+#include "upload/activitylog.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace {
+
+const QString CmdLineTag = QStringLiteral("cmdline");
+
+} // namespace
+
+void TMainForm::SetCommandLine(const QStringList &processArgs, const QStringList &arguments)
+{
+    processArguments = processArgs;
+    startArguments = arguments;
+}
+
+void TMainForm::AdoptSingleInstance(std::unique_ptr<SingleInstance> instance)
+{
+    singleInstance = instance.release();
+    singleInstance->setParent(this);
+    connect(singleInstance, &SingleInstance::handOverReceived, this, &TMainForm::HandOverReceived);
+}
+
+void TMainForm::TakeCommandLine()
+{
+    if (startArguments.isEmpty())
+        return;
+    // Linux hands a program its arguments split: the entry shows them as a
+    // shell would take them back, the toolkit's own options included.
+    AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, ShellQuotedCommandLine(processArguments));
+    intake->AddPaths(startArguments);
+}
+
+void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
+{
+    QString text;
+    for (const QString &argument : arguments)
+        text += argument + LineBreak;
+    try {
+        AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, text);
+    } catch (const std::exception &failure) {
+        Prompt().ShowError(QString::fromStdString(failure.what()));
+        return;
+    }
+    // No folder scan here: a folder counts as one and is reported as no file.
+    intake->ConfirmAndAddFiles(arguments);
+}
+
+void TMainForm::BringToFront(const QString &activationToken)
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible())
+        show();
+    raise();
+    // On Wayland the toolkit activates with the token it finds here (and
+    // removes it); without one the compositor may only mark the window.
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    activateWindow();
+}
+
+void TMainForm::HandOverReceived(const THandOver &handOver)
+{
+    // Once the close has begun nothing more is added: the queue is saved.
+    if (closeDone || terminationPending)
+        return;
+    if (!createFinished) {
+        pendingHandOvers.append(handOver);
+        return;
+    }
+    BringToFront(handOver.ActivationToken);
+    SingleInstanceCmdLineReceived(handOver.Arguments);
+}
+
+void TMainForm::TakePendingHandOvers()
+{
+    if (pendingHandOvers.isEmpty())
+        return;
+    // From the event loop, once the window is shown.
+    QTimer::singleShot(0, this, [this] {
+        const QList<THandOver> waiting = std::exchange(pendingHandOvers, {});
+        for (const THandOver &handOver : waiting)
+            HandOverReceived(handOver);
+    });
+}

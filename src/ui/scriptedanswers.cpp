@@ -1,0 +1,141 @@
+#include "ui/scriptedanswers.h"
+
+#include "ui/dialogrunner.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char MagicLine[] = "parcelo-uploader test answers";
+constexpr qsizetype MaxFileSize = 64 * 1024;
+
+// The answers in the file, or nothing when it is not a valid answers file.
+std::optional<QStringList> readAnswers(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray contents;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0
+        && st.st_size <= MaxFileSize) {
+        contents.resize(qsizetype(st.st_size));
+        qsizetype got = 0;
+        while (got < contents.size()) {
+            const ssize_t n = ::read(fd, contents.data() + got, size_t(contents.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        contents.truncate(got);
+    }
+    ::close(fd);
+
+    QStringList lines = QString::fromUtf8(contents).split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.trimmed();
+    if (lines.isEmpty() || lines.takeFirst() != QLatin1String(MagicLine))
+        return std::nullopt;
+    lines.removeAll(QString());
+    return lines;
+}
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return text;
+}
+
+const char *kindOf(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Question:
+        return "question";
+    case QMessageBox::Warning:
+        return "warning";
+    case QMessageBox::Critical:
+        return "error";
+    default:
+        return "information";
+    }
+}
+
+class Script
+{
+public:
+    explicit Script(const QByteArray &answersPath) : answersPath(answersPath), logPath(answersPath + ".log") {}
+
+    void answer(QDialog *dialog)
+    {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box) {
+            record("dialog", QStringLiteral("-"), dialog->windowTitle());
+            return;
+        }
+        const QStringList answers = readAnswers(answersPath).value_or(QStringList());
+        const QString wanted = used < answers.size() ? answers.at(used) : QString();
+        ++used;
+        QAbstractButton *button = nullptr;
+        if (wanted == QLatin1String("Yes"))
+            button = box->button(QMessageBox::Yes);
+        else if (wanted == QLatin1String("No"))
+            button = box->button(QMessageBox::No);
+        else if (wanted == QLatin1String("OK"))
+            button = box->button(QMessageBox::Ok);
+        // Recorded first: the answer may open the next box.
+        record(kindOf(box->icon()), button ? wanted : QStringLiteral("none"), box->text());
+        if (!button)
+            button = box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
+        if (button)
+            button->click();
+        else
+            box->reject();
+    }
+
+private:
+    void record(const char *kind, const QString &answer, const QString &text) const
+    {
+        const QByteArray line = QByteArray(kind) + ' ' + answer.toUtf8() + ' ' + escaped(text).toUtf8() + '\n';
+        const int fd = ::open(logPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        // One write per line: a reader never sees half of one.
+        while (::write(fd, line.constData(), size_t(line.size())) < 0 && errno == EINTR) {
+        }
+        ::close(fd);
+    }
+
+    const QByteArray answersPath;
+    const QByteArray logPath;
+    int used = 0;
+};
+
+} // namespace
+
+bool ScriptedAnswers::InstallFromEnvironment()
+{
+    const QByteArray path = qgetenv(VariableName);
+    if (path.isEmpty())
+        return false;
+    if (!path.startsWith('/') || !readAnswers(path)) {
+        qWarning("Parcelo Uploader: %s does not name an answers file; the boxes are shown as usual", VariableName);
+        return false;
+    }
+    auto script = std::make_shared<Script>(path);
+    DialogRunner::setResponder([script](QDialog *dialog) { script->answer(dialog); });
+    return true;
+}

@@ -1,0 +1,30 @@
+#include "upload/serviceanswers.h"
+#include "core/utf8.h"
+
+QString TrimmedOfControls(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<QString> ReadLoginAnswer(const QByteArray &body)
+{
+    if (body == "ERROR")
+        return std::nullopt;
+    return Utf8ToText(body);
+}
+
+TResultAnswer ReadResultAnswer(const QByteArray &page)
+{
+    TResultAnswer answer;
+    answer.text = TrimmedOfControls(Utf8ToText(page));
+    answer.ok = answer.text.startsWith(QLatin1String("OK"));
+    if (answer.ok)
+        answer.address = answer.text.mid(4);
+    return answer;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// How the service's answers are read, apart from the requests that fetch them.
+
+// The text without the blanks and control characters (codes up to 32) at
+// both ends.
+QString TrimmedOfControls(const QString &text);
+
+// The user identifier a login answer gives: the whole body, unchanged and
+// untrimmed (possibly empty). Nothing when the service refused the login,
+// which it says with exactly "ERROR".
+std::optional<QString> ReadLoginAnswer(const QByteArray &body);
+
+// A result page: "OK", two characters the program skips, then the download
+// address.
+struct TResultAnswer
+{
+    bool ok = false;  // the page begins with "OK"
+    QString text;     // the page's text, trimmed
+    QString address;  // from the fifth character on, when ok
+};
+TResultAnswer ReadResultAnswer(const QByteArray &page);

@@ -1,0 +1,107 @@
+#pragma once
+
+// A main window built as at a start, in a throwaway program folder, with
+// helpers to fill its queue and history and to find its controls.
+
+#include "core/definitions.h"
+#include "core/historymodel.h"
+#include "core/queuemodel.h"
+#include "core/uithreadcall.h"
+#include "ui/mainform.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class MainFormFixture
+{
+public:
+    // Points the program folder at a folder of its own; call once per test program.
+    bool setUpProgramFolder()
+    {
+        if (!programFolder.isValid())
+            return false;
+        qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(programFolder.path()));
+        return true;
+    }
+
+    // A new window after FormCreate, shown and active; no stored lists.
+    bool start()
+    {
+        for (const QString &name : QDir(programFolder.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(programFolder.filePath(name));
+        ResetProgramState();
+        OpenUiThreadCalls();
+        form = std::make_unique<TMainForm>();
+        form->FormCreate();
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
+    void stop()
+    {
+        TransferInProgress = false;
+        form.reset();
+        ResetProgramState();
+    }
+
+    template <typename T> T *child(const char *name) const
+    {
+        T *found = form->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no %s", name);
+        return found;
+    }
+    QAction *action(const char *name) const { return child<QAction>(name); }
+    QTableView *files() const { return child<QTableView>("GridFiles"); }
+    QTableView *history() const { return child<QTableView>("GridHistory"); }
+    QTabWidget *pages() const { return child<QTabWidget>("MainPageControl"); }
+    void showHistoryPage() const { pages()->setCurrentIndex(1); }
+
+    // Files "/tmp/q1" ... "/tmp/qN".
+    void addFiles(int n) const
+    {
+        LockHold hold(QueueLock);
+        const int first = form->queueModel()->count() + 1;
+        for (int i = first; i < first + n; ++i)
+            form->queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), QStringLiteral("1 B")});
+    }
+    // The numbers in the names of the queued files: "1 2 3".
+    QString queueText() const
+    {
+        QStringList numbers;
+        for (int i = 0; i < form->queueModel()->count(); ++i)
+            numbers << form->queueModel()->row(i).File.mid(6);
+        return numbers.join(QLatin1Char(' '));
+    }
+
+    // One history row per character: "u" an upload with the address
+    // "http://127.0.0.1:9/f/<row>", "-" a failed transfer without one.
+    void addHistory(const QString &rows) const
+    {
+        for (QChar kind : rows) {
+            const int row = form->historyModel()->count() + 1;
+            const bool sent = kind == QLatin1Char('u');
+            form->historyModel()->append({QStringLiteral("1.1.2025 10:00:%1").arg(row, 2, 10, QLatin1Char('0')),
+                                          QStringLiteral("/tmp/h%1").arg(row),
+                                          sent ? UrlOf(row) : QString(),
+                                          sent ? QStringLiteral("v pořádku") : QStringLiteral("chyba přenosu")});
+        }
+    }
+    static QString UrlOf(int row) { return QStringLiteral("http://127.0.0.1:9/f/%1").arg(row); }
+
+    // Rows numbered from 1.
+    static void setCurrentRow(QTableView *grid, int row) { grid->setCurrentIndex(grid->model()->index(row - 1, 0)); }
+
+    std::unique_ptr<TMainForm> form;
+
+private:
+    QTemporaryDir programFolder;
+};

@@ -1,0 +1,102 @@
+// The running window and the starts that hand their files to it.
+
+#include "core/definitions.h"
+#include "core/queuemodel.h"
+#include "core/singleinstance.h"
+#include "core/uithreadcall.h"
+#include "support/dialoganswerer.h"
+#include "support/testfiles.h"
+#include "ui/mainform.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+Q_DECLARE_METATYPE(THandOver)
+
+class TestHandOverWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void handOversWaitForTheLoadAndBringTheWindowBack();
+
+private:
+    QTemporaryDir folder;
+};
+
+void TestHandOverWindow::initTestCase()
+{
+    QVERIFY(folder.isValid());
+    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(folder.filePath(QStringLiteral("program"))));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("program"))));
+    const QString runtime = folder.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qRegisterMetaType<THandOver>();
+}
+
+void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
+{
+    const QString stored = MakeFile(folder.filePath(QStringLiteral("stored")), 1);
+    const QString early = MakeFile(folder.filePath(QStringLiteral("early")), 2);
+    const QString later = MakeFile(folder.filePath(QStringLiteral("later")), 3);
+    QVERIFY(WriteFileContents(folder.filePath(QStringLiteral("program/files.dat")),
+                              stored.toUtf8() + "\r\n" + folder.filePath(QStringLiteral("gone")).toUtf8() + "\r\n"));
+    ResetProgramState();
+    OpenUiThreadCalls();
+    TMainForm form;
+    const QString socket = SingleInstance::SocketPath(folder.filePath(QStringLiteral("program")));
+    SingleInstance::Claim claim = SingleInstance::ClaimInstance(socket, {});
+    QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Listening);
+    QSignalSpy received(claim.instance.get(), &SingleInstance::handOverReceived);
+    form.AdoptSingleInstance(std::move(claim.instance));
+
+    // A start hands a file over before the window's loop runs; the window
+    // reads it while the load's warning is open, and asks only after the load.
+    QCOMPARE(SingleInstance::HandOver(socket, {{early}, {}}, 50), SingleInstance::HandOverOutcome::Taken);
+    DialogAnswerer answers;
+    bool receivedDuringLoad = false;
+    answers
+        .then([&](QDialog *warning) {
+            receivedDuringLoad = QTest::qWaitFor([&] { return received.count() == 1; }, 10000);
+            DialogAnswerer::click(QMessageBox::Ok)(warning);
+        })
+        .thenClick(QMessageBox::Yes)
+        .thenClick(QMessageBox::Yes);
+    form.FormCreate();
+    form.show();
+    QVERIFY(receivedDuringLoad);
+    QCOMPARE(answers.shown.size(), 1);
+    QTRY_COMPARE(answers.shown.size(), 2);
+    QCOMPARE(answers.shown.at(1), QStringLiteral("Chcete přidat 1 souborů do fronty?"));
+
+    // A minimised window comes back for the next one.
+    form.showMinimized();
+    QVERIFY(form.isMinimized());
+    std::atomic<int> outcome{-1};
+    std::thread start([&] { outcome = int(SingleInstance::HandOver(socket, {{later}, {}})); });
+    QTRY_COMPARE(answers.shown.size(), 3);
+    start.join();
+    QCOMPARE(outcome.load(), int(SingleInstance::HandOverOutcome::Taken));
+    QVERIFY(!form.isMinimized());
+    QCOMPARE(answers.unexpected, 0);
+
+    const TQueueModel &queue = *form.queueModel();
+    QCOMPARE(queue.count(), 3);
+    QCOMPARE(queue.row(0).File, stored);
+    QCOMPARE(queue.row(1).File, early);
+    QCOMPARE(queue.row(2).File, later);
+    form.hide();
+}
+
+QTEST_MAIN(TestHandOverWindow)
+#include "tst_handoverwindow.moc"

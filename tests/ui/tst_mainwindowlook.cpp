@@ -1,0 +1,184 @@
+#include "support/mainformfixture.h"
+#include "ui/actionicons.h"
+
+#include <QAccessible>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QWindow>
+
+namespace {
+
+struct Node
+{
+    QAccessible::Role role;
+    QString name;
+};
+
+// The nodes of the accessibility tree that a user meets, depth first: the
+// visible ones, and the entries of the menus, which show when opened.
+void walk(QAccessibleInterface *node, QList<Node> &out, bool inMenu = false)
+{
+    if (!node)
+        return;
+    inMenu = inMenu || node->role() == QAccessible::PopupMenu;
+    if (node->state().invisible && !inMenu)
+        return;
+    out.append({node->role(), node->text(QAccessible::Name)});
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), out, inMenu);
+}
+
+QImage imageOf(const QIcon &icon)
+{
+    return icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestMainWindowLook : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(fixture.setUpProgramFolder()); }
+    void init() { QVERIFY(fixture.start()); }
+    void cleanup() { fixture.stop(); }
+
+    void bundledIconsAreTenPictures();
+    void themeIconsComeFirst();
+    void actionsShowTheirRolesPicture();
+    void everythingHasAnAccessibleName();
+    void geometryInLogicalPixels();
+
+private:
+    MainFormFixture fixture;
+};
+
+void TestMainWindowLook::bundledIconsAreTenPictures()
+{
+    QList<QImage> pictures;
+    for (int role = 0; role < ActionIconCount; ++role) {
+        const QIcon icon = BundledIcon(ActionIcon(role));
+        const QImage image = imageOf(icon);
+        QCOMPARE(image.size(), QSize(16, 16));
+        int opaque = 0;
+        QSet<QRgb> colours;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                opaque += qAlpha(image.pixel(x, y)) > 200;
+                colours.insert(image.pixel(x, y));
+            }
+        QVERIFY2(opaque >= 30 && colours.size() > 4, qPrintable(QString::number(role)));
+        QVERIFY(!pictures.contains(image));
+        pictures << image;
+        // Drawn for screens of two device pixels per logical pixel, not enlarged.
+        QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+        QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+        // The disabled look differs from the normal one.
+        QVERIFY(icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage() != icon.pixmap(16).toImage());
+    }
+}
+
+void TestMainWindowLook::themeIconsComeFirst()
+{
+    // A theme of one picture: "list-add" in magenta.
+    QTemporaryDir themes;
+    QVERIFY(themes.isValid());
+    const QString folder = themes.filePath(QStringLiteral("parcelo-test/16x16/actions"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile index(themes.filePath(QStringLiteral("parcelo-test/index.theme")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=parcelo-test\nDirectories=16x16/actions\n\n"
+                "[16x16/actions]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage magenta(16, 16, QImage::Format_ARGB32);
+    magenta.fill(Qt::magenta);
+    QVERIFY(magenta.save(folder + QStringLiteral("/list-add.png")));
+
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QString oldTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("parcelo-test"));
+    const QImage add = imageOf(IconFor(ActionIcon::Add));
+    const QImage remove = imageOf(IconFor(ActionIcon::Remove));
+    QIcon::setThemeSearchPaths(oldPaths);
+    QIcon::setThemeName(oldTheme);
+
+    QCOMPARE(add.pixelColor(8, 8), QColor(Qt::magenta));
+    QCOMPARE(remove, imageOf(BundledIcon(ActionIcon::Remove)));
+}
+
+void TestMainWindowLook::actionsShowTheirRolesPicture()
+{
+    const std::pair<const char *, ActionIcon> roles[] = {
+        {"ActionPridatSoubor", ActionIcon::Add},      {"ActionPridatAdresar", ActionIcon::Add},
+        {"ActionOdstranitSoubor", ActionIcon::Remove}, {"ActionMoveUp", ActionIcon::Up},
+        {"ActionMoveDown", ActionIcon::Down},         {"ActionUploadSwitch", ActionIcon::StartStop},
+        {"ActionAbout", ActionIcon::About},           {"ActionSetup", ActionIcon::Settings},
+        {"FileExit", ActionIcon::Exit},               {"ActionCopyURL", ActionIcon::CopyUrl},
+        {"ActionClearFront", ActionIcon::Clear},      {"ActionClearHistory", ActionIcon::Clear}};
+    for (const auto &[name, role] : roles)
+        QVERIFY2(imageOf(fixture.action(name)->icon()) == imageOf(IconFor(role)), name);
+}
+
+void TestMainWindowLook::everythingHasAnAccessibleName()
+{
+    fixture.addHistory(QStringLiteral("u"));
+    QList<Node> nodes;
+    walk(QAccessible::queryAccessibleInterface(fixture.form.get()), nodes);
+
+    // Whatever a user reaches or reads has a name.
+    const QSet<QAccessible::Role> named{QAccessible::MenuItem,    QAccessible::Button,      QAccessible::PageTab,
+                                        QAccessible::Table,       QAccessible::ProgressBar, QAccessible::StaticText,
+                                        QAccessible::ColumnHeader, QAccessible::Window};
+    QStringList seen;
+    for (const Node &node : std::as_const(nodes)) {
+        if (named.contains(node.role))
+            QVERIFY2(!node.name.trimmed().isEmpty(), qPrintable(QStringLiteral("role %1 without a name after %2")
+                                                                    .arg(int(node.role))
+                                                                    .arg(seen.isEmpty() ? QString() : seen.last())));
+        seen << node.name;
+    }
+    for (const char *name : {"Soubor", "Přenos", "Jazyk (Language)", "Nápověda", "Přidat soubor(y) ...",
+                             "Zkopírovat URL", "Zobrazit URL", "Konec", "Vymazat historii", "Po přenosu vypnout",
+                             "O aplikaci...", "English", "Nastavení...", "Fronta souborů", "Záznam přenosu",
+                             "Přeneseno", "Odpojen", "Do konce:"})
+        QVERIFY2(seen.contains(QString::fromUtf8(name)), name);
+
+    // The painted history cells read as their texts.
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(fixture.history());
+    QVERIFY(grid && grid->tableInterface());
+    QCOMPARE(grid->tableInterface()->cellAt(0, 2)->text(QAccessible::Name), MainFormFixture::UrlOf(1));
+    QCOMPARE(grid->tableInterface()->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("v pořádku"));
+}
+
+void TestMainWindowLook::geometryInLogicalPixels()
+{
+    // Sizes are logical pixels: a screen of two device pixels per logical one
+    // (QT_SCALE_FACTOR=2) shows the same layout twice as large.
+    const qreal ratio = fixture.form->windowHandle()->devicePixelRatio();
+    const qreal wanted = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+    QCOMPARE(ratio, wanted);
+    QCOMPARE(fixture.form->height(), 600);
+    QVERIFY(fixture.form->width() >= 800);
+    QCOMPARE(fixture.form->minimumSize(), QSize(510, 197));
+    auto *toolBar = fixture.child<QToolBar>("ActionMainToolBar");
+    QCOMPARE(toolBar->iconSize(), QSize(16, 16));
+    const QImage window = fixture.form->grab().toImage();
+    QCOMPARE(window.size(), fixture.form->size() * ratio);
+    // Every tool bar button and its caption fit at the opening width.
+    for (QAction *action : toolBar->actions()) {
+        QWidget *button = toolBar->widgetForAction(action);
+        if (!action->objectName().startsWith(QLatin1String("Action")))
+            continue;
+        QVERIFY2(button && button->isVisible(), qPrintable(action->objectName()));
+        QVERIFY(button->width() >= button->sizeHint().width());
+    }
+}
+
+QTEST_MAIN(TestMainWindowLook)
+#include "tst_mainwindowlook.moc"

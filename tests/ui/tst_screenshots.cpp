@@ -1,0 +1,110 @@
+#include "ui/historydelegate.h"
+#include "ui/queuedelegate.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool contains(const QImage &image, QColor colour)
+{
+    const QRgb wanted = colour.rgb();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == (wanted & 0xffffff))
+                return true;
+    return false;
+}
+
+int colourCount(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+} // namespace
+
+class TestScreenshots : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void pictures_data();
+    void pictures();
+
+private:
+    QTemporaryDir out;
+};
+
+void TestScreenshots::initTestCase()
+{
+    QVERIFY(out.isValid());
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PARCELO_BUILD_DIR"), QDir(QStringLiteral(PARCELO_BIN_DIR "/..")).absolutePath());
+    // In a sanitizer build: the X keyboard library copies a bounded buffer
+    // without a terminating zero with strndup, which the strict string
+    // check reports though nothing is read past the bound.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral(PARCELO_SOURCE_DIR "/scripts/screenshot"), {QStringLiteral("--no-build"), out.path()});
+    QVERIFY(script.waitForFinished(90000));
+    QCOMPARE(script.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(script.exitCode(), 0);
+}
+
+void TestScreenshots::pictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("smallest"); // logical pixels
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QColor>("showing"); // a colour the picture must hold
+    QTest::newRow("queue page") << "mainwindow-queue" << QSize(800, 600) << false << QColor(TQueueDelegate::BusyColor);
+    QTest::newRow("history page") << "mainwindow-history" << QSize(800, 600) << false
+                                  << QColor(THistoryDelegate::FailedColor);
+    QTest::newRow("settings") << "settings" << QSize(330, 489) << false << QColor();
+    QTest::newRow("information window") << "information" << QSize(379, 260) << true << QColor();
+    QTest::newRow("about box") << "about" << QSize(298, 213) << true << QColor();
+    QTest::newRow("icons") << "icons" << QSize(408, 128) << true << QColor();
+}
+
+void TestScreenshots::pictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, smallest);
+    QFETCH(bool, exact);
+    QFETCH(QColor, showing);
+    const QImage one(out.filePath(name + QStringLiteral(".png")));
+    const QImage two(out.filePath(QStringLiteral("x2/") + name + QStringLiteral(".png")));
+    QVERIFY(!one.isNull() && !two.isNull());
+    if (exact)
+        QCOMPARE(one.size(), smallest);
+    QVERIFY(one.width() >= smallest.width() && one.height() >= smallest.height());
+    // The same layout at two device pixels per logical pixel.
+    QCOMPARE(two.size(), one.size() * 2);
+    // Real pictures, not a blank surface.
+    QVERIFY2(colourCount(one) > 20, qPrintable(QString::number(colourCount(one))));
+    QVERIFY(colourCount(two) > 20);
+    if (showing.isValid()) {
+        QVERIFY(contains(one, showing));
+        QVERIFY(contains(two, showing));
+    }
+    if (name == QLatin1String("mainwindow-history")) {
+        for (QColor result : {THistoryDelegate::SentColor, THistoryDelegate::StoppedColor})
+            QVERIFY(contains(one, result));
+    }
+}
+
+QTEST_MAIN(TestScreenshots)
+#include "tst_screenshots.moc"

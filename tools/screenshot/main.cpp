@@ -1,0 +1,217 @@
+// parcelo-screenshot: builds the main window and the dialogs with sample
+// data, in a throwaway program folder, and saves a picture of each into the
+// folder named on the command line.
+
+#include "core/definitions.h"
+#include "core/format.h"
+#include "core/historymodel.h"
+#include "core/queuemodel.h"
+#include "core/translate.h"
+#include "intake/fileinfo.h"
+#include "ui/aboutbox.h"
+#include "ui/actionicons.h"
+#include "ui/forminfo.h"
+#include "ui/formsettings.h"
+#include "ui/mainform.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolBar>
+
+#include <cstdio>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+bool save(QWidget &widget, const QDir &folder, const char *name)
+{
+    widget.show();
+    settle();
+    const QString path = folder.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "parcelo-screenshot: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+template <typename T> T *child(QWidget &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("parcelo-screenshot: no %s", name);
+    return found;
+}
+
+void fillQueue(TQueueModel &queue)
+{
+    const std::pair<const char *, uint64_t> files[] = {
+        {"/home/jana/Videa/Dovolená 2024/Chorvatsko - pláž.mp4", 734003200},
+        {"/home/jana/Dokumenty/Výroční zpráva.pdf", 2411724},
+        {"/home/jana/Obrázky/Štědrý den/IMG_4711.jpg", 3870208},
+        {"/home/jana/Hudba/Koncert v parku.flac", 48234496},
+        {"/home/jana/Dokumenty/smlouva.odt", 18944},
+    };
+    LockHold hold(QueueLock);
+    for (const auto &[file, size] : files)
+        queue.append({QString::fromUtf8(file), FormatFileSize(size)});
+}
+
+void fillHistory(THistoryModel &history)
+{
+    const QString sent = Tr("v pořádku");
+    history.append({QStringLiteral("14.03.2025 9:12:05"), QStringLiteral("/home/jana/Dokumenty/faktura-03.pdf"),
+                    QStringLiteral("http://parcelo.example/f/8h2kq/faktura-03.pdf"), sent});
+    history.append({QStringLiteral("14.03.2025 9:14:41"), QStringLiteral("/home/jana/Videa/svatba.mkv"), QString(),
+                    Tr("chyba přenosu")});
+    history.append({QStringLiteral("14.03.2025 9:20:17"), QStringLiteral("/home/jana/Videa/svatba.mkv"), QString(),
+                    Tr("zastaveno")});
+    history.append({QStringLiteral("14.03.2025 9:31:58"), QStringLiteral("/home/jana/Obrázky/léto/IMG_0042.jpg"),
+                    QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg"), sent});
+    history.append({QStringLiteral("14.03.2025 9:32:40"), QStringLiteral("/home/jana/Obrázky/léto/IMG_0043.jpg"),
+                    QStringLiteral("http://parcelo.example/f/r7m1c/IMG_0043.jpg"), sent});
+    // Written while another language was in force.
+    history.append({QStringLiteral("02.03.2025 18:03:11"), QStringLiteral("/home/jana/Hudba/demo.ogg"),
+                    QStringLiteral("http://parcelo.example/f/a9d4e/demo.ogg"), QStringLiteral("sent")});
+}
+
+bool mainWindow(const QDir &folder)
+{
+    TMainForm form;
+    // The texts and the working state, as at the end of a start; no stored
+    // lists are loaded and no thread is started.
+    form.ApplyLanguage(QStringLiteral("cs"));
+    settle(); // the windows retranslate on the language change event
+    form.resize(std::max(800, child<QToolBar>(form, "ActionMainToolBar")->sizeHint().width()), 600);
+
+    fillQueue(*form.queueModel());
+    fillHistory(*form.historyModel());
+
+    // A file in transfer: the switch on, the progress and the status texts.
+    UploadSwitch = true;
+    child<QProgressBar>(form, "ProgressBarOneFile")->setValue(42);
+    child<QLabel>(form, "StatusPanel0")->setText(Tr("Připojen"));
+    child<QLabel>(form, "StatusPanel1")->setText(Format(Tr("Rychlost: %1.1f kB/s"), {1843.7}));
+    child<QLabel>(form, "StatusPanel2")->setText(Format(Tr("Přeneseno: %5u%%"), {42u}));
+    child<QLabel>(form, "StatusPanel3")->setText(Format(Tr("Do konce: %s"), {QStringLiteral("00:03:51.204")}));
+    auto *files = child<QTableView>(form, "GridFiles");
+    files->setCurrentIndex(form.queueModel()->index(2, 1));
+    files->setFocus();
+    bool ok = save(form, folder, "mainwindow-queue");
+
+    child<QTabWidget>(form, "MainPageControl")->setCurrentIndex(1);
+    auto *history = child<QTableView>(form, "GridHistory");
+    history->setFocus();
+    history->setCurrentIndex(form.historyModel()->index(3, 0));
+    history->selectionModel()->select(
+        QItemSelection(form.historyModel()->index(3, 0), form.historyModel()->index(4, 3)),
+        QItemSelectionModel::ClearAndSelect);
+    ok = save(form, folder, "mainwindow-history") && ok;
+    UploadSwitch = false;
+    return ok;
+}
+
+bool dialogs(const QDir &folder)
+{
+    TFormSettings settings;
+    TSettingsFields fields;
+    fields.LoginName = QStringLiteral("jana.novakova");
+    fields.LoginPassword = QStringLiteral("sample password");
+    fields.AutoStart = true;
+    fields.ProxyUse = true;
+    fields.ProxyHost = QStringLiteral("proxy.firma.example");
+    fields.ProxyPort = QStringLiteral("3128");
+    fields.ProxyUserName = QStringLiteral("jnovakova");
+    fields.ProxyPassword = QStringLiteral("sample");
+    fields.MaxBaud = QStringLiteral("512");
+    settings.fill(fields);
+    settings.setProxyItems();
+    bool ok = save(settings, folder, "settings");
+
+    TFormInfo info;
+    info.FillInfo(QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg\r\n"
+                                 "http://parcelo.example/f/r7m1c/IMG_0043.jpg\r\n"
+                                 "\r\n"
+                                 "http://parcelo.example/f/8h2kq/faktura-03.pdf\r\n"));
+    ok = save(info, folder, "information") && ok;
+
+    TAboutBox about;
+    ok = save(about, folder, "about") && ok;
+    return ok;
+}
+
+// The program's own ten pictures at 16 and 32 pixels, enabled and disabled.
+bool iconSheet(const QDir &folder)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap sheet(QSize(ActionIconCount * 40 + 8, 128) * ratio);
+    sheet.setDevicePixelRatio(ratio);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int i = 0; i < ActionIconCount; ++i) {
+        const QIcon icon = BundledIcon(ActionIcon(i));
+        const int x = 8 + i * 40;
+        icon.paint(&painter, QRect(x, 8, 16, 16));
+        icon.paint(&painter, QRect(x, 32, 16, 16), Qt::AlignCenter, QIcon::Disabled);
+        icon.paint(&painter, QRect(x, 56, 32, 32));
+        IconFor(ActionIcon(i)).paint(&painter, QRect(x, 104, 16, 16));
+    }
+    painter.end();
+    const QString path = folder.filePath(QStringLiteral("icons.png"));
+    std::printf("%s\n", qPrintable(path));
+    return sheet.save(path);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: parcelo-screenshot OUTPUT-FOLDER\n");
+        return 2;
+    }
+    // Never the user's own program folder, keyring or hosts.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("program"))));
+    qputenv("HOME", QFile::encodeName(scratch.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+    qputenv("PARCELO_API_HOST", "127.0.0.1:9");
+    qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
+
+    // The pointer away from the windows, so no link shows its hover look.
+    QCursor::setPos(0, 0);
+    const QDir folder(QFile::decodeName(argv[1]));
+    if (!QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "parcelo-screenshot: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    bool ok = mainWindow(folder);
+    ok = dialogs(folder) && ok;
+    ok = iconSheet(folder) && ok;
+    return ok ? 0 : 1;
+}
