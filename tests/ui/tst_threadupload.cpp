@@ -104,6 +104,7 @@ private Q_SLOTS:
     void loginProblems_data();
     void loginProblems();
     void answerWithoutRedirectKeepsTheFile();
+    void rowPutAtTheTopMeanwhileStays();
     void serverDroppingMidBodyFailsTheFile();
     void proxyChangeAppliesFromTheNextFile();
     void speedChangeAppliesToTheRunningTransfer();
@@ -428,6 +429,36 @@ void TestThreadUpload::answerWithoutRedirectKeepsTheFile()
     QVERIFY(uploads.size() >= 2);
     QCOMPARE(uploads[1].data(), FileContents(file));
     QCOMPARE(answers->unexpected, 0);
+}
+
+void TestThreadUpload::rowPutAtTheTopMeanwhileStays()
+{
+    QVERIFY(open(Account));
+    login();
+    const QString sent = makeFile(QStringLiteral("a.bin"), 1000);
+    const QString waiting = makeFile(QStringLiteral("b.bin"), 1000);
+    queue({sent, waiting});
+    // Once the first file's row is in the history, and before the worker
+    // removes it from the queue, the user switches off and removes it.
+    const QObject listening;
+    bool removedByHand = false;
+    const auto removeByHand = [&] {
+        if (removedByHand || historyCount() == 0)
+            return;
+        removedByHand = true;
+        UploadSwitch = false;
+        form->RemoveFileAt(1);
+    };
+    connect(form->historyModel(), &QAbstractItemModel::dataChanged, &listening, removeByHand);
+    connect(form->historyModel(), &QAbstractItemModel::rowsInserted, &listening, removeByHand);
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(removedByHand, Timeout);
+    QTRY_VERIFY(!TransferInProgress);
+    // The worker's removal does not take the file that came to the top.
+    QCOMPARE(queuedFiles(), QStringList{waiting});
+    QCOMPARE(historyFiles(), QStringList{sent});
+    QCOMPARE(historyRow(0).Result, Sent);
+    QCOMPARE(answers->shown, QStringList());
 }
 
 void TestThreadUpload::serverDroppingMidBodyFailsTheFile()
