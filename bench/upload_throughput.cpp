@@ -8,6 +8,7 @@
 // caps, how closely a cap changed mid-transfer is followed, and how long a
 // break-off takes to end the request.
 
+#include "benchsupport.h"
 #include "core/definitions.h"
 #include "support/standin.h"
 #include "upload/serviceprotocol.h"
@@ -31,28 +32,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
-
-// User and system processor seconds of this process or of its ended children.
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using bench::Clock;
+using bench::cpuSeconds;
+using bench::curlUpload;
+using bench::makeFile;
+using bench::median;
+using bench::seconds;
 
 long statusField(const char *name)
 {
@@ -95,53 +80,15 @@ public:
     void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
 };
 
-bool makeFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray block(4 * 1024 * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < block.size(); ++i)
-        block[i] = char((i * 131) ^ (i >> 9));
-    for (qint64 left = size; left > 0; left -= block.size())
-        if (file.write(block.constData(), std::min<qint64>(left, block.size())) < 0)
-            return false;
-    // On disk before the clock runs, so write-back does not compete with the runs.
-    return file.flush() && ::fsync(file.handle()) == 0;
-}
-
-// Seconds for one upload by the curl tool, from its own clock; -1 on failure.
-double curlUpload(const QString &path, const QString &url)
-{
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                        QStringLiteral("-w"), QStringLiteral("%{http_code} %{time_total}"),
-                                        QStringLiteral("-F"), QStringLiteral("upfile_0=@") + path, url});
-    if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
-        return -1;
-    const QList<QByteArray> out = curl.readAllStandardOutput().split(' ');
-    if (out.size() != 2 || out[0] != "302")
-        return -1;
-    return out[1].toDouble();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 sizeMiB = 1024;
-    int runs = 5;
-    double capSeconds = 10;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--size-mib"))
-            sizeMiB = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--cap-seconds"))
-            capSeconds = args[i + 1].toDouble();
-    }
+    const QMap<QString, QString> options = bench::namedArguments(app.arguments());
+    const qint64 sizeMiB = options.value(QStringLiteral("--size-mib"), QStringLiteral("1024")).toLongLong();
+    const int runs = options.value(QStringLiteral("--runs"), QStringLiteral("5")).toInt();
+    const double capSeconds = options.value(QStringLiteral("--cap-seconds"), QStringLiteral("10")).toDouble();
 
     QTemporaryDir work;
     qputenv("PARCELO_UPLOADER_HOME", work.filePath(QStringLiteral("home")).toUtf8());

@@ -6,11 +6,14 @@
 #include "ui/mainform.h"
 #include "ui/programicon.h"
 #include "ui/scriptedanswers.h"
+#include "upload/threadupload.h"
 
 #include <QApplication>
 #include <QDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -79,12 +82,21 @@ int main(int argc, char *argv[])
     // choice is applied when the settings are loaded.
     SwitchLanguage(QString());
 
-    TMainForm mainForm;
-    QObject::connect(&mainForm, &TMainForm::FormClosed, &app, [](int status) { QCoreApplication::exit(status); });
-    mainForm.SetCommandLine(startArguments, arguments);
+    auto mainForm = std::make_unique<TMainForm>();
+    QObject::connect(mainForm.get(), &TMainForm::FormClosed, &app, [](int status) { QCoreApplication::exit(status); });
+    mainForm->SetCommandLine(startArguments, arguments);
     if (claim.instance)
-        mainForm.AdoptSingleInstance(std::move(claim.instance));
-    mainForm.FormCreate();
-    mainForm.show();
-    return app.exec();
+        mainForm->AdoptSingleInstance(std::move(claim.instance));
+    mainForm->FormCreate();
+    mainForm->show();
+    const int status = app.exec();
+    mainForm.reset();
+    // Everything is saved. An upload worker still stuck in the system (a
+    // file on a dead mount, say) must not hold up the end, and nothing may
+    // be torn down under it.
+    if (TThreadUpload::RunningCount() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -14,6 +14,7 @@ namespace {
 DialogRunner::Responder responder;
 std::vector<QPointer<QDialog>> openDialogs;
 bool refusingAll = false;
+int noNewDialogs = 0;
 
 // A wait cursor of the work that opened a dialog does not cover the dialog.
 class ArrowCursorWhileOpen
@@ -87,9 +88,19 @@ void DialogRunner::refuseAll()
             refuse(*it);
 }
 
+DialogRunner::NoNewDialogs::NoNewDialogs() noexcept
+{
+    ++noNewDialogs;
+}
+
+DialogRunner::NoNewDialogs::~NoNewDialogs()
+{
+    --noNewDialogs;
+}
+
 int DialogRunner::exec(QDialog *dialog)
 {
-    if (refusingAll) {
+    if (refusingAll || noNewDialogs > 0) {
         refuse(dialog);
         return dialog->result();
     }

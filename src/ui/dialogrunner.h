@@ -40,6 +40,17 @@ public:
     // How many dialogs are open now.
     static int depth();
 
+    // While one lives, new dialogs get their refusing answer without being
+    // shown; dialogs already open stay open.
+    class NoNewDialogs
+    {
+    public:
+        NoNewDialogs() noexcept;
+        ~NoNewDialogs();
+        NoNewDialogs(const NoNewDialogs &) = delete;
+        NoNewDialogs &operator=(const NoNewDialogs &) = delete;
+    };
+
 private:
     static void refuse(QDialog *dialog);
 };

@@ -18,9 +18,11 @@
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
 #include "storage/settingsfile.h"
+#include "upload/threadupload.h"
 #include "ui/actionicons.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
+#include "ui/mainformuploadview.h"
 #include "ui/menubarstyle.h"
 #include "ui/messageboxes.h"
 #include "ui/settingsexchange.h"
@@ -197,6 +199,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    ReleaseUploadWorker();
     SetPrompt(nullptr);
 }
 
@@ -414,6 +417,8 @@ void TMainForm::retranslateUi()
     ProgressBarOneFile->setAccessibleName(progressName);
     for (size_t i = 0; i < StatusPanels.size(); ++i)
         StatusPanels[i]->setText(StatusStartTexts[i].translated());
+    // Once the worker reports there, the panels show its state.
+    RetranslateUploadStatus();
     fitStatusPanels();
 }
 
@@ -470,9 +475,14 @@ void TMainForm::FormCreate()
             window.Fill(offer.RunningVersion, offer.NewVersion, offer.Lines, offer.DownloadAddress);
             DialogRunner::exec(&window);
         });
+        CreateUploadWorker();
         TThreadStartup::Start(DistributionHost());
+        StartUploadWorker();
 
-        queue->clear();
+        {
+            LockHold hold(QueueLock);
+            queue->clear();
+        }
         history->clear();
         QueueCount = 0;
         HistoryCount = 0;
@@ -525,11 +535,14 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::FormClose(bool askFirst)
 {
+    if (closeRunning)
+        return false;
     if (askFirst && TransferInProgress && !ConfirmAbortTransfer())
         return false;
 
-    // The worker is told to stop; from now on its calls to this thread no
-    // longer wait.
+    // The worker is told to stop and given a moment to leave its transfer;
+    // from then on its calls to this thread no longer wait.
+    StopUploadWorker();
     CloseUiThreadCalls();
 
     try {
@@ -564,7 +577,7 @@ void TMainForm::RunPendingTermination()
         return;
     // Let the step that asked a question finish, and the load complete,
     // before the state is saved.
-    if (!createFinished || DialogRunner::depth() > 0) {
+    if (!createFinished || DialogRunner::depth() > 0 || closeRunning) {
         QTimer::singleShot(20, this, &TMainForm::RunPendingTermination);
         return;
     }

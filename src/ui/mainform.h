@@ -23,8 +23,10 @@ class TerminationWatcher;
 class TFileDropTarget;
 class TFileIntake;
 class THistoryModel;
+class TMainFormUploadView;
 class TQueueEditor;
 class TQueueModel;
+class TThreadUpload;
 
 // The program's only lasting window: the queue and the history on two pages,
 // one list of actions shown by the menu bar, the tool bar and two popups, the
@@ -67,6 +69,13 @@ public:
 
     // Runs the close sequence without a question, as for a termination signal.
     void TerminationRequested();
+
+    // The upload worker: the service host it talks to (ApiHost() when
+    // empty), or none at all for a window that must not send. Set before
+    // FormCreate.
+    void setServiceHost(const QString &host) { serviceHost = host; }
+    void setUploadWorkerEnabled(bool enabled) noexcept { uploadWorkerEnabled = enabled; }
+    const TThreadUpload *uploadWorker() const noexcept { return worker.get(); }
 
     // Adding files and editing the queue.
     TFileIntake &fileIntake() const noexcept { return *intake; }
@@ -129,6 +138,15 @@ private:
     bool FormClose(bool askFirst);
     void SaveState();
     void RunPendingTermination();
+
+    // The upload worker's life: created suspended, given the views and
+    // started by FormCreate; stopped by the close, which lets it finish its
+    // transfer for a few seconds at most; let go by the destructor.
+    void CreateUploadWorker();
+    void StartUploadWorker();
+    void StopUploadWorker();
+    void ReleaseUploadWorker();
+    void RetranslateUploadStatus();
 
     void ActionLangExecute(QAction *action);
     void ActionSetupExecute();
@@ -198,6 +216,11 @@ private:
     TFileDropTarget *fileDrops = nullptr;
     QString lastFileFolder; // where the add-files dialog opens again
     TerminationWatcher *terminationWatcher = nullptr;
+    std::shared_ptr<TMainFormUploadView> uploadView;
+    std::unique_ptr<TThreadUpload> worker;
+    QString serviceHost;
+    bool uploadWorkerEnabled = true;
+    bool closeRunning = false;
     LogindWatcher *logindWatcher = nullptr;
     SingleInstance *singleInstance = nullptr;
     QStringList processArguments;

@@ -77,6 +77,9 @@ void TestMainForm::init()
     ResetProgramState();
     OpenUiThreadCalls();
     form = std::make_unique<TMainForm>();
+    // The rows here are made up and sending is switched on by hand: no
+    // worker may try to send them (tst_threadupload tests the worker).
+    form->setUploadWorkerEnabled(false);
 }
 
 void TestMainForm::cleanup()
@@ -353,6 +356,7 @@ void TestMainForm::closeAsksOnlyDuringATransfer()
     // A run with no transfer closes without asking.
     TransferInProgress = false;
     form = std::make_unique<TMainForm>();
+    form->setUploadWorkerEnabled(false);
     OpenUiThreadCalls();
     form->FormCreate();
     form->show();

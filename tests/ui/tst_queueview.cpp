@@ -110,6 +110,9 @@ void TestQueueView::init()
     ResetProgramState();
     OpenUiThreadCalls();
     form = std::make_unique<TMainForm>();
+    // The rows here are made up and sending is switched on by hand: no
+    // worker may try to send them (tst_threadupload tests the worker).
+    form->setUploadWorkerEnabled(false);
     form->FormCreate();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "upload/transferstatus.h"
+#include "upload/uploadview.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QTableView;
+class QTimer;
+class QWidget;
+class THistoryModel;
+class TQueueEditor;
+class TQueueModel;
+class TTransferProgress;
+
+// The main window as the upload worker sees it: the queue and history
+// views, the status panels, the progress bar and the boxes. Shared by the
+// window and the worker, so the worker can still report into it after the
+// window has gone; Detach then cuts every tie to the window.
+class TMainFormUploadView final : public IUploadView, public std::enable_shared_from_this<TMainFormUploadView>
+{
+public:
+    // The parts of the window this view works on.
+    struct Parts
+    {
+        QWidget *Window = nullptr;
+        QTableView *GridFiles = nullptr;
+        TQueueModel *Queue = nullptr;
+        THistoryModel *History = nullptr;
+        TQueueEditor *Editor = nullptr;
+        std::array<QLabel *, 4> StatusPanels{};
+        QProgressBar *ProgressBarOneFile = nullptr;
+        QAction *ActionShutdownAfter = nullptr;
+        std::function<bool()> EditSettings;
+    };
+
+    // How often, at most, the progress is drawn while it moves.
+    static constexpr int RedrawIntervalMs = 50;
+
+    TMainFormUploadView(Parts parts, std::shared_ptr<TTransferProgress> progress);
+    ~TMainFormUploadView() override;
+    TMainFormUploadView(const TMainFormUploadView &) = delete;
+    TMainFormUploadView &operator=(const TMainFormUploadView &) = delete;
+
+    // User-interface thread, with QueueLock held: the window is going away.
+    void Detach();
+
+    // Writes the four panels again, in the language now in force.
+    void ShowPanels();
+    const TStatusPanels &Panels() const noexcept { return panels; }
+
+    void ShowWarning(const QString &text) override;
+    bool AskForSettings() override;
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
+    void RemoveHeadRow(const QString &path) override;
+    void OfferShutdown() override;
+    void ShowConnected(bool connected) override;
+    void ResetStatusTexts() override;
+    void SendingSwitchedOff() override;
+    QString HeadRowPath() const override;
+    void ProgressChanged(bool phaseEnded) override;
+    void ShutdownRequestCleared() override;
+
+private:
+    // User-interface thread: a notice from the worker.
+    void Notice(bool phaseEnded);
+    // Draws the latest counts.
+    void Redraw();
+    void RedrawTimeout();
+    // Posts the function to the user-interface thread unless the window has
+    // begun to close; it runs only while this view still exists.
+    void Post(std::function<void(TMainFormUploadView &)> work);
+
+    Parts parts;
+    bool attached = true;
+    QPointer<QWidget> window;
+    QPointer<QTableView> gridFiles;
+    QPointer<QProgressBar> progressBar;
+    QPointer<QAction> shutdownAction;
+    std::array<QPointer<QLabel>, 4> statusPanels;
+    // Owned by the window, so it is destroyed on its thread.
+    QPointer<QTimer> redrawTimer;
+
+    const std::shared_ptr<TTransferProgress> progress;
+    TStatusPanels panels;
+    uint64_t phaseEndsShown = 0;
+};

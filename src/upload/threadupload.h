@@ -1,0 +1,85 @@
+#pragma once
+
+#include "upload/uploadevents.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class IUploadView;
+class TServiceProtocol;
+class TTransferProgress;
+
+// The one thread that sends the queue. About five times a second it looks
+// whether sending is switched on; if so it sends the file of queue row 1
+// (logging in first when no login is held), records the result as a history
+// row and removes the row when the file is finished with. With the queue
+// empty it offers the switch-off that was asked for. Every change in the
+// window goes through the view, as a UI-thread call or, for progress, as a
+// notice that never waits.
+class TThreadUpload : public QThread, private IUploadEvents
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TThreadUpload)
+
+public:
+    // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
+    TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TTransferProgress> progress,
+                  QString apiHost = {});
+    // Only once the thread has ended (or never started).
+    ~TThreadUpload() override;
+
+    // The terminate request: a transfer under way is broken off, the sleep
+    // between passes ends, and the loop ends at the top of the next pass.
+    // Any thread.
+    void RequestStop();
+    bool StopRequested() const noexcept { return stopRequested.load(); }
+
+    // Passes begun so far (each look at the switch is one).
+    uint64_t Passes() const noexcept { return passes.load(); }
+
+    // Workers whose body is running, in the whole process.
+    static int RunningCount() noexcept;
+
+protected:
+    void run() override;
+
+private:
+    // One pass of the loop; it never leaves TransferInProgress set.
+    void Pass(TServiceProtocol &protocol);
+    void SleepBetweenPasses();
+    // Runs the work as a UI-thread call; false when it did not run (the
+    // window is closing, or the work failed).
+    bool OnUiThread(const std::function<void()> &work);
+
+    void ShowWarning(const QString &text);
+    void AskForSettings();
+    void RemoveHeadRow(const QString &path);
+    void SetConnected(bool flag);
+    void OfferShutdown();
+
+    // IUploadEvents: the service exchanges report here, on this thread.
+    void WorkBegin(Direction direction, int64_t countToMove) override;
+    void WorkProgress(Direction direction, int64_t countSoFar) override;
+    void WorkEnd(Direction direction) override;
+    bool BreakOffRequested() const override;
+    void ResetStatusTexts() override;
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
+
+    const std::shared_ptr<IUploadView> View;
+    const std::shared_ptr<TTransferProgress> Progress;
+    const QString Host;
+
+    bool Connected = false;
+    QString MessageText;
+
+    std::atomic<bool> stopRequested{false};
+    std::atomic<uint64_t> passes{0};
+    std::mutex sleepMutex;
+    std::condition_variable sleepWake;
+};

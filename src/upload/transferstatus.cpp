@@ -1,0 +1,114 @@
+#include "upload/transferstatus.h"
+
+#include "core/format.h"
+#include "core/translate.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int64_t MsPerDay = 24LL * 3600 * 1000;
+
+} // namespace
+
+void ShowProgress(TStatusPanels &panels, int64_t fileSize, int64_t bytesSent, std::chrono::nanoseconds elapsed)
+{
+    if (fileSize == 0 || bytesSent <= 0)
+        return;
+    const double share = std::trunc(double(bytesSent) * 100.0 / double(fileSize));
+    panels.SharePercent = uint64_t(std::max(0.0, share));
+    if (elapsed <= std::chrono::seconds(1))
+        return;
+
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    panels.SpeedKiB = double(bytesSent) / seconds / 1024.0;
+    // The rest is taken to go at the average speed of the phase so far.
+    const double remaining = (double(fileSize) / double(bytesSent) - 1.0) * seconds * 1000.0;
+    const int64_t ms = std::llabs(std::llround(remaining));
+    panels.TimeShown = TStatusPanels::Time::Remaining;
+    panels.RemainingMs = ms % MsPerDay;
+}
+
+void ShowPhaseEnd(TStatusPanels &panels)
+{
+    panels.SpeedKiB.reset();
+    panels.SharePercent.reset();
+    panels.TimeShown = TStatusPanels::Time::Ending;
+}
+
+void ShowIdle(TStatusPanels &panels)
+{
+    panels.SpeedKiB.reset();
+    panels.SharePercent.reset();
+    panels.TimeShown = TStatusPanels::Time::Idle;
+}
+
+QString PanelText(const TStatusPanels &panels, int panel)
+{
+    switch (panel) {
+    case 0:
+        return panels.Connected ? Tr("Připojen") : Tr("Odpojen");
+    case 1:
+        return panels.SpeedKiB ? Format(Tr("Rychlost: %1.1f kB/s"), {*panels.SpeedKiB}) : Tr("Rychlost:");
+    case 2:
+        return panels.SharePercent ? Format(Tr("Přeneseno: %5u%%"), {*panels.SharePercent}) : Tr("Přeneseno:");
+    case 3:
+        switch (panels.TimeShown) {
+        case TStatusPanels::Time::Idle:
+            return Tr("Do konce:");
+        case TStatusPanels::Time::Ending:
+            return Tr("Do konce: ukončuji přenos");
+        case TStatusPanels::Time::Remaining:
+            return Format(Tr("Do konce: %s"), {RemainingTimeText(panels.RemainingMs)});
+        }
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QString RemainingTimeText(int64_t milliseconds)
+{
+    const int64_t ms = std::llabs(milliseconds);
+    const QString separator = LocaleTimeSeparator();
+    const auto two = [](int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return two(ms / 3600000) + separator + two(ms / 60000 % 60) + separator + two(ms / 1000 % 60)
+           + QLatin1Char('.') + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString LocaleTimeSeparator()
+{
+    // What stands between the hour and the minute fields of the locale's
+    // time format, when it is plain punctuation.
+    const QString format = QLocale().timeFormat(QLocale::LongFormat);
+    const qsizetype hour = format.indexOf(QRegularExpression(QStringLiteral("[hH]")));
+    if (hour < 0)
+        return QStringLiteral(":");
+    qsizetype begin = hour;
+    while (begin < format.size() && (format[begin] == QLatin1Char('h') || format[begin] == QLatin1Char('H')))
+        ++begin;
+    const qsizetype minute = format.indexOf(QLatin1Char('m'), begin);
+    if (minute <= begin)
+        return QStringLiteral(":");
+    const QString between = format.mid(begin, minute - begin);
+    for (const QChar c : between)
+        if (c.isLetterOrNumber() || c == QLatin1Char('\'') || c.isSpace())
+            return QStringLiteral(":");
+    return between;
+}
+
+TBarUnits BarUnits(int64_t maximum, int64_t position)
+{
+    maximum = std::max<int64_t>(maximum, 1);
+    position = std::clamp<int64_t>(position, 0, maximum);
+    int shift = 0;
+    while ((maximum >> shift) > INT_MAX)
+        ++shift;
+    return {int(std::max<int64_t>(maximum >> shift, 1)), int(position >> shift)};
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+class QString;
+
+// The upload worker's view of the main window. The worker never touches a
+// widget: what it shows and changes there goes through this interface.
+class IUploadView
+{
+public:
+    virtual ~IUploadView() = default;
+
+    // User-interface thread only; the worker runs these as UI-thread calls.
+
+    // A warning box with the single button OK, then the queue view repainted.
+    virtual void ShowWarning(const QString &text) = 0;
+    // The settings dialog filled with the settings, copied back on OK; true for OK.
+    virtual bool AskForSettings() = 0;
+    // One history row: now, the file that was sent, its address, its result.
+    virtual void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) = 0;
+    // Removes queue row 1 when it still holds the file that was sent.
+    virtual void RemoveHeadRow(const QString &path) = 0;
+    // The switch-off countdown, when a switch-off after the transfer was asked for.
+    virtual void OfferShutdown() = 0;
+    // Panel 0: "Připojen" or "Odpojen".
+    virtual void ShowConnected(bool connected) = 0;
+    // The idle texts of panels 1 to 3.
+    virtual void ResetStatusTexts() = 0;
+    // The worker has turned sending off: the marking of row 1 goes.
+    virtual void SendingSwitchedOff() = 0;
+
+    // The worker's thread, with QueueLock held: the file of queue row 1,
+    // empty when the queue is empty or the window has gone.
+    virtual QString HeadRowPath() const = 0;
+
+    // The worker's thread; they return at once and never wait for the
+    // user-interface thread.
+
+    // The transfer's counts have changed; phaseEnded when a phase has just ended.
+    virtual void ProgressChanged(bool phaseEnded) = 0;
+    // ShutdownAfter was cleared: the check mark follows.
+    virtual void ShutdownRequestCleared() = 0;
+};

@@ -1,0 +1,754 @@
+// The upload worker end to end: the real worker thread and the real main
+// window (offscreen) against the stand-in service, with tinyproxy where a
+// proxy is needed. Every box is answered as a user would.
+
+#include "core/definitions.h"
+#include "core/historymodel.h"
+#include "core/programfolder.h"
+#include "core/queuemodel.h"
+#include "core/uithreadcall.h"
+#include "intake/fileintake.h"
+#include "support/dialoganswerer.h"
+#include "support/freeport.h"
+#include "support/randombytes.h"
+#include "support/standin.h"
+#include "support/testfiles.h"
+#include "support/tinyproxy.h"
+#include "ui/mainform.h"
+#include "upload/threadupload.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int Timeout = 20000;
+
+const QString Refused = QStringLiteral("Nepodařilo se přihlásit.\r\nZadejte v dialogu Nastavení správné údaje.");
+const QString NoName = QStringLiteral("Zadejte v dialogu Nastavení přihlašovací údaje.");
+const QString SettingsTitle = QStringLiteral("Parcelo Uploader - Nastavení");
+const QString AbortQuestion = QStringLiteral("Přerušit přenos?");
+const QString Sent = QStringLiteral("v pořádku");
+const QString Failed = QStringLiteral("chyba přenosu");
+const QString Stopped = QStringLiteral("zastaveno");
+const QString ProxyUser = QStringLiteral("proxyuser");
+const QString ProxyPass = QStringLiteral("proxypass");
+
+const QStringList Account{QStringLiteral("--account"), QStringLiteral("demo:heslo")};
+
+// Cap of 800 units: 100 kB/s, so a file of 1 MiB is still going out when a
+// test acts on it, and is sent at once once the cap is lifted.
+constexpr int32_t SlowBaud = 800;
+
+// The settings dialog answered with these fields changed, then OK.
+DialogAnswerer::Action confirmSettings(std::map<QString, QString> texts, int proxyUse = -1)
+{
+    return [texts = std::move(texts), proxyUse](QDialog *dialog) {
+        for (const auto &[name, text] : texts)
+            if (auto *field = dialog->findChild<QLineEdit *>(name)) {
+                field->setText(text);
+                field->setModified(true);
+            }
+        if (proxyUse >= 0)
+            if (auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("CheckBoxProxy")))
+                box->setChecked(proxyUse == 1);
+        if (auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("ButtonOK")))
+            ok->click();
+        else
+            dialog->reject();
+    };
+}
+
+void closeDialog(QDialog *dialog)
+{
+    dialog->reject();
+}
+
+// A language in which every text is its Czech source in brackets.
+class BracketLanguage : public QTranslator
+{
+public:
+    QString translate(const char *, const char *source, const char *, int) const override
+    {
+        return QLatin1Char('[') + QString::fromUtf8(source) + QLatin1Char(']');
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+class TestThreadUpload : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void threeFilesOneLogin();
+    void stopDuringAnUpload();
+    void loginProblems_data();
+    void loginProblems();
+    void answerWithoutRedirectKeepsTheFile();
+    void rowPutAtTheTopMeanwhileStays();
+    void serverDroppingMidBodyFailsTheFile();
+    void proxyChangeAppliesFromTheNextFile();
+    void speedChangeAppliesToTheRunningTransfer();
+    void filesAddedToAnEmptyQueueGoAtTheNextPass();
+    void closeDuringATransfer_data();
+    void closeDuringATransfer();
+    void closeWithoutATransferAsksNothing();
+    void filesChangingWhileSent_data();
+    void filesChangingWhileSent();
+    void serviceKilledMidTransferAndRestarted();
+    void proxyGoneBetweenFiles();
+
+private:
+    // Starts the stand-in with the arguments and the window talking to it.
+    bool open(const QStringList &standInArguments, const QString &host = {});
+    void login() const;
+    // Sending through the proxy on 127.0.0.1 with the user and the password.
+    void useProxy(int port, const QString &password) const;
+    QString makeFile(const QString &name, qsizetype size, quint32 seed = 1);
+    void queue(const QStringList &paths) { form->fileIntake().AddFiles(paths); }
+    void toggleTransfer() { action("ActionUploadSwitch")->trigger(); }
+    QAction *action(const char *name) const { return form->findChild<QAction *>(QString::fromLatin1(name)); }
+    QString panel(int i) const
+    {
+        return form->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->text();
+    }
+    bool shareShown() const
+    {
+        static const QRegularExpression share(QStringLiteral("^Přeneseno: +\\d+%$"));
+        return share.match(panel(2)).hasMatch();
+    }
+    QProgressBar *bar() const { return form->findChild<QProgressBar *>(QStringLiteral("ProgressBarOneFile")); }
+    int historyCount() const { return form->historyModel()->count(); }
+    THistoryRow historyRow(int i) const { return form->historyModel()->row(i); }
+    QStringList historyFiles() const;
+    QStringList queuedFiles() const;
+    const TThreadUpload *worker() const { return form->uploadWorker(); }
+
+    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<StandIn> standIn;
+    std::unique_ptr<DialogAnswerer> answers;
+    std::unique_ptr<TMainForm> form;
+};
+
+void TestThreadUpload::initTestCase()
+{
+    QVERIFY(home.isValid());
+    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(home.filePath(QStringLiteral("program"))));
+}
+
+void TestThreadUpload::init()
+{
+    QDir(home.filePath(QStringLiteral("program"))).removeRecursively();
+    scratch = std::make_unique<QTemporaryDir>();
+    ResetProgramState();
+    OpenUiThreadCalls();
+    answers = std::make_unique<DialogAnswerer>();
+}
+
+void TestThreadUpload::cleanup()
+{
+    // Whatever is still running is broken off; nothing is asked.
+    UploadSwitch = false;
+    TransferInProgress = false;
+    form.reset();
+    answers.reset();
+    standIn.reset();
+    scratch.reset();
+    ResetProgramState();
+}
+
+bool TestThreadUpload::open(const QStringList &standInArguments, const QString &host)
+{
+    standIn = std::make_unique<StandIn>();
+    if (!standIn->start(standInArguments)) {
+        qWarning("stand-in: %s", qPrintable(standIn->error()));
+        return false;
+    }
+    form = std::make_unique<TMainForm>();
+    form->setServiceHost(host.isEmpty() ? standIn->host() : host);
+    form->FormCreate();
+    form->show();
+    return QTest::qWaitForWindowExposed(form.get()) && worker() && worker()->isRunning();
+}
+
+void TestThreadUpload::login() const
+{
+    LoginName.set(QStringLiteral("demo"));
+    LoginPassword.set(QStringLiteral("heslo"));
+}
+
+void TestThreadUpload::useProxy(int port, const QString &password) const
+{
+    ProxyUse = true;
+    ProxyHost.set(QStringLiteral("127.0.0.1"));
+    ProxyPort = port;
+    ProxyUserName.set(ProxyUser);
+    ProxyPassword.set(password);
+}
+
+QString TestThreadUpload::makeFile(const QString &name, qsizetype size, quint32 seed)
+{
+    const QString path = scratch->filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!WriteFileContents(path, RandomBytes(size, seed)))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QStringList TestThreadUpload::historyFiles() const
+{
+    QStringList files;
+    for (int i = 0; i < historyCount(); ++i)
+        files << historyRow(i).File;
+    return files;
+}
+
+QStringList TestThreadUpload::queuedFiles() const
+{
+    QStringList files;
+    for (int i = 0; i < form->queueModel()->count(); ++i)
+        files << form->queueModel()->row(i).File;
+    return files;
+}
+
+void TestThreadUpload::threeFilesOneLogin()
+{
+    QVERIFY(open(Account));
+    login();
+    QCOMPARE(panel(0), QStringLiteral("Odpojen"));
+    const QStringList files{makeFile(QStringLiteral("první.txt"), 1, 1),
+                            makeFile(QStringLiteral("Žluťoučký kůň.bin"), 300000, 2),
+                            makeFile(QStringLiteral("třetí"), 2500000, 3)};
+    queue(files);
+    QCOMPARE(QueueCount.load(), 3);
+    toggleTransfer();
+    QVERIFY(UploadSwitch);
+
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(form->queueModel()->rowCount(), 1); // the one empty row
+
+    const QList<StandIn::Upload> uploads = standIn->uploads();
+    QCOMPARE(uploads.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const THistoryRow row = historyRow(i);
+        QCOMPARE(row.File, files[i]);
+        QCOMPARE(row.Result, Sent);
+        QVERIFY2(row.Url.startsWith(standIn->url(QStringLiteral("/soubory/"))), qPrintable(row.Url));
+        QVERIFY(!row.Time.isEmpty());
+        QCOMPARE(uploads[i].data(), FileContents(files[i]));
+        QCOMPARE(uploads[i].meta.value(QStringLiteral("filename")), QFileInfo(files[i]).fileName().toUtf8());
+        QCOMPARE(uploads[i].meta.value(QStringLiteral("user_id")), QByteArray("4700"));
+        // Every login hands out a new session cookie: one cookie, one login.
+        QVERIFY(!uploads[i].meta.value(QStringLiteral("cookie")).isEmpty());
+        QCOMPARE(uploads[i].meta.value(QStringLiteral("cookie")), uploads[0].meta.value(QStringLiteral("cookie")));
+    }
+    // Connected from the first file on and still after the queue ran empty;
+    // the idle texts after the last upload.
+    QCOMPARE(panel(0), QStringLiteral("Připojen"));
+    QCOMPARE(panel(1), QStringLiteral("Rychlost:"));
+    QCOMPARE(panel(2), QStringLiteral("Přeneseno:"));
+    QCOMPARE(panel(3), QStringLiteral("Do konce:"));
+    QCOMPARE(bar()->value(), 0);
+    QVERIFY(UploadSwitch);
+
+    const QByteArray log = FileContents(ProgramFilePath(ActivityLogFileName));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(log.contains((files[i] + QStringLiteral(" - v pořádku - ") + historyRow(i).Url).toUtf8()));
+    QCOMPARE(answers->shown, QStringList());
+
+    // Another language shows the same state in its words.
+    BracketLanguage brackets;
+    QCoreApplication::installTranslator(&brackets);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel(0), QStringLiteral("[Připojen]"));
+    QCOMPARE(panel(3), QStringLiteral("[Do konce:]"));
+    QCoreApplication::removeTranslator(&brackets);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel(0), QStringLiteral("Připojen"));
+}
+
+void TestThreadUpload::stopDuringAnUpload()
+{
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    const QString file = makeFile(QStringLiteral("velký.bin"), 1024 * 1024);
+    queue({file});
+    toggleTransfer();
+    // The progress reaches the window while the file goes out.
+    QTRY_VERIFY_WITH_TIMEOUT(shareShown() && bar()->value() > 0, Timeout);
+    QCOMPARE(panel(0), QStringLiteral("Připojen"));
+    QVERIFY(TransferInProgress);
+
+    answers->thenClick(QMessageBox::Yes);
+    toggleTransfer();
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    QVERIFY(!UploadSwitch);
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(historyRow(0).File, file);
+    QCOMPARE(historyRow(0).Url, QString());
+    QCOMPARE(historyRow(0).Result, Stopped);
+    QCOMPARE(queuedFiles(), QStringList{file});
+    QCOMPARE(panel(0), QStringLiteral("Připojen"));
+    QCOMPARE(panel(1), QStringLiteral("Rychlost:"));
+    QCOMPARE(panel(2), QStringLiteral("Přeneseno:"));
+    QCOMPARE(panel(3), QStringLiteral("Do konce:"));
+    QVERIFY(standIn->uploads().isEmpty()); // nothing of the broken-off body was kept
+
+    // Switched on again, the file goes out from its beginning.
+    MaxBaud = 0;
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QCOMPARE(historyRow(1).Result, Sent);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QCOMPARE(standIn->uploads().size(), 1);
+    QCOMPARE(standIn->uploads().first().data(), FileContents(file));
+    QCOMPARE(answers->shown.size(), 1);
+    QCOMPARE(answers->unexpected, 0);
+}
+
+void TestThreadUpload::loginProblems_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("confirm");
+    for (const char *problem : {"refused", "no name", "proxy refuses the credentials"}) {
+        QTest::addRow("%s, dialog closed", problem) << QString::fromLatin1(problem) << false;
+        QTest::addRow("%s, dialog confirmed", problem) << QString::fromLatin1(problem) << true;
+    }
+    QTest::addRow("no connection, dialog closed") << QStringLiteral("no connection") << false;
+}
+
+void TestThreadUpload::loginProblems()
+{
+    QFETCH(QString, problem);
+    QFETCH(bool, confirm);
+    TinyProxy proxy;
+    std::map<QString, QString> fixed{{QStringLiteral("LabeledEditUser"), QStringLiteral("demo")},
+                                     {QStringLiteral("LabeledEditPassword"), QStringLiteral("heslo")}};
+    QString host;
+    if (problem == QLatin1String("no connection"))
+        host = QStringLiteral("127.0.0.1:") + QString::number(FreeLocalPort());
+    QVERIFY(open(Account, host));
+
+    login();
+    if (problem == QLatin1String("refused")) {
+        LoginPassword.set(QStringLiteral("špatné heslo"));
+    } else if (problem == QLatin1String("no name")) {
+        LoginName.set({});
+    } else if (problem == QLatin1String("proxy refuses the credentials")) {
+        QVERIFY2(proxy.start(ProxyUser, ProxyPass), qPrintable(proxy.error()));
+        useProxy(proxy.port(), QStringLiteral("wrong"));
+        fixed[QStringLiteral("LabeledEditProxyPassword")] = ProxyPass;
+    }
+
+    answers->thenClick(QMessageBox::Ok);
+    answers->then(confirm ? confirmSettings(fixed) : DialogAnswerer::Action(closeDialog));
+    const QString file = makeFile(QStringLiteral("a.txt"), 1000);
+    queue({file});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(answers->shown.size(), 2, Timeout);
+
+    const QString warning = answers->shown.first();
+    if (problem == QLatin1String("refused"))
+        QCOMPARE(warning, Refused);
+    else if (problem == QLatin1String("no name"))
+        QCOMPARE(warning, NoName);
+    else // a failed exchange: the refused login's text, and why on a line of its own
+        QVERIFY2(warning.startsWith(Refused + LineBreak) && warning.size() > Refused.size() + 2, qPrintable(warning));
+    QCOMPARE(answers->icons.first(), QMessageBox::Warning);
+    QCOMPARE(answers->shown.last(), SettingsTitle);
+
+    if (!confirm) {
+        // Sending is off, the first panel says so, the file stays.
+        QTRY_VERIFY(!UploadSwitch);
+        QTRY_COMPARE(panel(0), QStringLiteral("Odpojen"));
+        QTRY_VERIFY(!TransferInProgress);
+        QCOMPARE(queuedFiles(), QStringList{file});
+        QCOMPARE(historyCount(), 0);
+        // Nothing more is asked in the passes that follow.
+        const uint64_t passes = worker()->Passes();
+        QTRY_VERIFY(worker()->Passes() >= passes + 2);
+        QCOMPARE(answers->shown.size(), 2);
+        QVERIFY(standIn->uploads().isEmpty());
+    } else {
+        // Sending stays on and the next pass logs in with the new data.
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+        QCOMPARE(historyRow(0).Result, Sent);
+        QCOMPARE(panel(0), QStringLiteral("Připojen"));
+        QVERIFY(UploadSwitch);
+        QCOMPARE(answers->shown.size(), 2);
+        QCOMPARE(standIn->uploads().size(), 1);
+        if (proxy.port())
+            QVERIFY(standIn->uploads().first().meta.value(QStringLiteral("via")).contains("tinyproxy"));
+    }
+    QCOMPARE(answers->unexpected, 0);
+}
+
+void TestThreadUpload::answerWithoutRedirectKeepsTheFile()
+{
+    QVERIFY(open(Account + QStringList{QStringLiteral("--post-200")}));
+    login();
+    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    queue({file});
+    toggleTransfer();
+    // The file stays at the head, and the next pass sends it again.
+    QTRY_VERIFY_WITH_TIMEOUT(historyCount() >= 2, Timeout);
+    answers->thenClick(QMessageBox::Yes);
+    toggleTransfer();
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(queuedFiles(), QStringList{file});
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(historyRow(i).File, file);
+        QCOMPARE(historyRow(i).Result, Failed);
+        QCOMPARE(historyRow(i).Url, QString());
+    }
+    const QList<StandIn::Upload> uploads = standIn->uploads();
+    QVERIFY(uploads.size() >= 2);
+    QCOMPARE(uploads[1].data(), FileContents(file));
+    QCOMPARE(answers->unexpected, 0);
+}
+
+void TestThreadUpload::rowPutAtTheTopMeanwhileStays()
+{
+    QVERIFY(open(Account));
+    login();
+    const QString sent = makeFile(QStringLiteral("a.bin"), 1000);
+    const QString waiting = makeFile(QStringLiteral("b.bin"), 1000);
+    queue({sent, waiting});
+    // Once the first file's row is in the history, and before the worker
+    // removes it from the queue, the user switches off and removes it.
+    const QObject listening;
+    bool removedByHand = false;
+    const auto removeByHand = [&] {
+        if (removedByHand || historyCount() == 0)
+            return;
+        removedByHand = true;
+        UploadSwitch = false;
+        form->RemoveFileAt(1);
+    };
+    connect(form->historyModel(), &QAbstractItemModel::dataChanged, &listening, removeByHand);
+    connect(form->historyModel(), &QAbstractItemModel::rowsInserted, &listening, removeByHand);
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(removedByHand, Timeout);
+    QTRY_VERIFY(!TransferInProgress);
+    // The worker's removal does not take the file that came to the top.
+    QCOMPARE(queuedFiles(), QStringList{waiting});
+    QCOMPARE(historyFiles(), QStringList{sent});
+    QCOMPARE(historyRow(0).Result, Sent);
+    QCOMPARE(answers->shown, QStringList());
+}
+
+void TestThreadUpload::serverDroppingMidBodyFailsTheFile()
+{
+    QVERIFY(open(Account + QStringList{QStringLiteral("--drop-after"), QStringLiteral("100000")}));
+    login();
+    const QString big = makeFile(QStringLiteral("big.bin"), 1024 * 1024);
+    const QString small = makeFile(QStringLiteral("small.bin"), 5000);
+    queue({big, small});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QCOMPARE(historyFiles(), (QStringList{big, small}));
+    QCOMPARE(historyRow(0).Result, Failed);
+    QCOMPARE(historyRow(0).Url, QString());
+    QCOMPARE(historyRow(1).Result, Sent);
+    QCOMPARE(standIn->uploads().size(), 1);
+    QCOMPARE(answers->shown, QStringList());
+}
+
+void TestThreadUpload::proxyChangeAppliesFromTheNextFile()
+{
+    TinyProxy proxy;
+    QVERIFY2(proxy.start(ProxyUser, ProxyPass), qPrintable(proxy.error()));
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    const QString first = makeFile(QStringLiteral("first.bin"), 256 * 1024);
+    const QString second = makeFile(QStringLiteral("second.bin"), 5000);
+    queue({first, second});
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(shareShown(), Timeout);
+
+    // The proxy is set in the settings dialog while the first file goes out.
+    answers->then(confirmSettings({{QStringLiteral("LabeledEditProxyHost"), QStringLiteral("127.0.0.1")},
+                                   {QStringLiteral("EditProxyPort"), QString::number(proxy.port())},
+                                   {QStringLiteral("LabeledEditProxyUser"), ProxyUser},
+                                   {QStringLiteral("LabeledEditProxyPassword"), ProxyPass},
+                                   {QStringLiteral("EditMaxBaud"), QStringLiteral("0")}},
+                                  1));
+    QVERIFY(form->EditSettings());
+    QVERIFY(ProxyUse);
+
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QCOMPARE(historyRow(0).Result, Sent);
+    QCOMPARE(historyRow(1).Result, Sent);
+    const QList<StandIn::Upload> uploads = standIn->uploads();
+    QCOMPARE(uploads.size(), 2);
+    QCOMPARE(uploads[0].meta.value(QStringLiteral("via")), QByteArray());
+    QVERIFY2(uploads[1].meta.value(QStringLiteral("via")).contains("tinyproxy"),
+             uploads[1].meta.value(QStringLiteral("via")).constData());
+    QCOMPARE(uploads[0].data(), FileContents(first));
+    QCOMPARE(answers->shown, QStringList{SettingsTitle});
+}
+
+void TestThreadUpload::speedChangeAppliesToTheRunningTransfer()
+{
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    // At the cap this file would take some 40 s.
+    const QString file = makeFile(QStringLiteral("slow.bin"), 4 * 1024 * 1024);
+    queue({file});
+    toggleTransfer();
+    // After the first second of the phase speed and remaining time appear.
+    static const QRegularExpression speed(QStringLiteral("^Rychlost: \\d+\\.\\d kB/s$"));
+    static const QRegularExpression remaining(QStringLiteral("^Do konce: \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+    QTRY_VERIFY_WITH_TIMEOUT(speed.match(panel(1)).hasMatch() && remaining.match(panel(3)).hasMatch(), Timeout);
+    QVERIFY(shareShown());
+    QCOMPARE(historyCount(), 0);
+
+    answers->then(confirmSettings({{QStringLiteral("EditMaxBaud"), QStringLiteral("0")}}));
+    QVERIFY(form->EditSettings());
+    QCOMPARE(MaxBaud.load(), 0);
+    // The running transfer ends long before the old cap would have let it.
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, 15000);
+    QCOMPARE(historyRow(0).Result, Sent);
+    QCOMPARE(standIn->uploads().first().data(), FileContents(file));
+}
+
+void TestThreadUpload::filesAddedToAnEmptyQueueGoAtTheNextPass()
+{
+    QVERIFY(open(Account));
+    login();
+    toggleTransfer();
+    QVERIFY(UploadSwitch);
+    // The worker is waiting for files.
+    const uint64_t start = worker()->Passes();
+    QTRY_VERIFY(worker()->Passes() >= start + 2);
+    QVERIFY(!TransferInProgress);
+
+    // The first row of the history fills its empty row; later ones are inserted.
+    uint64_t passOfTheRow = 0;
+    const auto notePass = [&] {
+        if (!passOfTheRow && historyCount() > 0)
+            passOfTheRow = worker()->Passes();
+    };
+    const QObject listening; // the connections end with this test
+    connect(form->historyModel(), &QAbstractItemModel::dataChanged, &listening, notePass);
+    connect(form->historyModel(), &QAbstractItemModel::rowsInserted, &listening, notePass);
+    const uint64_t passOfTheAdd = worker()->Passes();
+    queue({makeFile(QStringLiteral("late.txt"), 100)});
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QCOMPARE(historyRow(0).Result, Sent);
+    // Sent in the pass under way when it came, or in the next one.
+    QVERIFY(passOfTheRow >= passOfTheAdd);
+    QVERIFY2(passOfTheRow <= passOfTheAdd + 1, qPrintable(QStringLiteral("added in pass %1, sent in pass %2")
+                                                              .arg(passOfTheAdd)
+                                                              .arg(passOfTheRow)));
+}
+
+void TestThreadUpload::closeDuringATransfer_data()
+{
+    QTest::addColumn<bool>("breakOff");
+    QTest::newRow("Yes: broken off, the file stays in the saved queue") << true;
+    QTest::newRow("No: the transfer goes on") << false;
+}
+
+void TestThreadUpload::closeDuringATransfer()
+{
+    QFETCH(bool, breakOff);
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    const QString file = makeFile(QStringLiteral("velký, \"soubor\".bin"), 1024 * 1024);
+    const QString next = makeFile(QStringLiteral("další.bin"), 100);
+    queue({file, next});
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(shareShown(), Timeout);
+
+    answers->thenClick(breakOff ? QMessageBox::Yes : QMessageBox::No);
+    const bool closed = form->close();
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    QCOMPARE(closed, breakOff);
+    const QString program = home.filePath(QStringLiteral("program"));
+    if (breakOff) {
+        QVERIFY(!form->isVisible());
+        // The close let the worker end the transfer: its row was saved too.
+        QVERIFY(worker()->isFinished());
+        QCOMPARE(FileContents(program + QStringLiteral("/files.dat")), (file + "\r\n" + next + "\r\n").toUtf8());
+        const QByteArray history = FileContents(program + QStringLiteral("/log.dat"));
+        const QByteArray stoppedRow = QByteArray("\",\"") + QString(file).replace(u'"', QStringLiteral("\"\"")).toUtf8()
+                                      + QByteArray("\",\"\",\"zastaveno\"\r\n");
+        QVERIFY2(history.endsWith(stoppedRow), history.constData());
+        QVERIFY(standIn->uploads().isEmpty());
+    } else {
+        QVERIFY(form->isVisible());
+        QVERIFY(!UiThreadCallsClosed());
+        QVERIFY(TransferInProgress);
+        MaxBaud = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+        QCOMPARE(historyRow(0).Result, Sent);
+        QCOMPARE(standIn->uploads().first().data(), FileContents(file));
+    }
+    QCOMPARE(answers->unexpected, 0);
+}
+
+void TestThreadUpload::closeWithoutATransferAsksNothing()
+{
+    QVERIFY(open(Account));
+    login();
+    toggleTransfer();
+    const uint64_t start = worker()->Passes();
+    QTRY_VERIFY(worker()->Passes() >= start + 1);
+    // Sending is on, but nothing is being sent.
+    QVERIFY(form->close());
+    QCOMPARE(answers->shown, QStringList());
+    QVERIFY(worker()->isFinished());
+    QCOMPARE(FileContents(home.filePath(QStringLiteral("program/files.dat"))), QByteArray());
+}
+
+void TestThreadUpload::filesChangingWhileSent_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("firstResult");
+    QTest::addColumn<QString>("secondResult");
+    // The open file is still read whole after its name is gone.
+    QTest::newRow("deleted while sent") << "delete" << Sent << Sent;
+    QTest::newRow("truncated while sent") << "truncate" << Failed << Sent;
+    // The size taken at the start is sent.
+    QTest::newRow("growing while sent") << "grow" << Sent << Sent;
+    // The folder of the next file goes away, as an unmounted one does.
+    QTest::newRow("folder of the next file gone") << "folder" << Sent << Failed;
+}
+
+void TestThreadUpload::filesChangingWhileSent()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, firstResult);
+    QFETCH(QString, secondResult);
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    const QString first = makeFile(QStringLiteral("first.bin"), 1024 * 1024);
+    const QByteArray original = FileContents(first);
+    const QString second = makeFile(QStringLiteral("mounted/second.bin"), 5000);
+    queue({first, second});
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(shareShown(), Timeout);
+
+    if (change == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(first));
+    } else if (change == QLatin1String("truncate")) {
+        QVERIFY(QFile::resize(first, 1000));
+    } else if (change == QLatin1String("grow")) {
+        QFile grow(first);
+        QVERIFY(grow.open(QIODevice::Append));
+        QVERIFY(grow.write(RandomBytes(100000, 9)) == 100000);
+    } else {
+        QVERIFY(QDir(scratch->path()).rename(QStringLiteral("mounted"), QStringLiteral("gone")));
+    }
+    MaxBaud = 0;
+
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QTRY_VERIFY(!TransferInProgress);
+    // Each file ended as one history row; none was lost or sent twice.
+    QCOMPARE(historyFiles(), (QStringList{first, second}));
+    QCOMPARE(historyRow(0).Result, firstResult);
+    QCOMPARE(historyRow(1).Result, secondResult);
+    const QList<StandIn::Upload> uploads = standIn->uploads();
+    QCOMPARE(uploads.size(), int(firstResult == Sent) + int(secondResult == Sent));
+    if (firstResult == Sent)
+        QCOMPARE(uploads.first().data(), original);
+    QVERIFY(UploadSwitch);
+    QCOMPARE(answers->shown, QStringList());
+}
+
+void TestThreadUpload::serviceKilledMidTransferAndRestarted()
+{
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    const QString first = makeFile(QStringLiteral("first.bin"), 1024 * 1024);
+    queue({first});
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(shareShown(), Timeout);
+
+    const int port = standIn->port();
+    standIn->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QCOMPARE(historyRow(0).Result, Failed);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QTRY_VERIFY(!TransferInProgress);
+
+    // Back on the same address, the next file goes out as usual.
+    QVERIFY2(standIn->start(Account + QStringList{QStringLiteral("--port"), QString::number(port)}),
+             qPrintable(standIn->error()));
+    MaxBaud = 0;
+    const QString second = makeFile(QStringLiteral("second.bin"), 5000);
+    queue({second});
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QCOMPARE(historyFiles(), (QStringList{first, second}));
+    QCOMPARE(historyRow(1).Result, Sent);
+    QCOMPARE(standIn->uploads().size(), 1);
+    QCOMPARE(standIn->uploads().first().data(), FileContents(second));
+    QCOMPARE(answers->shown, QStringList());
+}
+
+void TestThreadUpload::proxyGoneBetweenFiles()
+{
+    TinyProxy proxy;
+    QVERIFY2(proxy.start(ProxyUser, ProxyPass), qPrintable(proxy.error()));
+    QVERIFY(open(Account));
+    login();
+    useProxy(proxy.port(), ProxyPass);
+    const QString first = makeFile(QStringLiteral("first.bin"), 5000, 1);
+    queue({first});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QCOMPARE(historyRow(0).Result, Sent);
+    QVERIFY(standIn->uploads().first().meta.value(QStringLiteral("via")).contains("tinyproxy"));
+
+    proxy.stop();
+    const QString second = makeFile(QStringLiteral("second.bin"), 5000, 2);
+    queue({second});
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QCOMPARE(historyRow(1).Result, Failed);
+    QTRY_COMPARE(QueueCount.load(), 0);
+
+    // Without the proxy the worker goes on sending.
+    ProxyUse = false;
+    const QString third = makeFile(QStringLiteral("third.bin"), 5000, 3);
+    queue({third});
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
+    QCOMPARE(historyFiles(), (QStringList{first, second, third}));
+    QCOMPARE(historyRow(2).Result, Sent);
+    QCOMPARE(standIn->uploads().size(), 2);
+    QCOMPARE(answers->shown, QStringList());
+}
+
+QTEST_MAIN(TestThreadUpload)
+#include "tst_threadupload.moc"

@@ -1,0 +1,243 @@
+// The texts of the status panels and the progress bar's units, from the
+// counts of a transfer.
+
+#include "upload/transferprogress.h"
+#include "upload/transferstatus.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <atomic>
+#include <climits>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int64_t GiB = 1024LL * 1024 * 1024;
+
+// The panels as they were before the event.
+TStatusPanels before(const QString &state)
+{
+    TStatusPanels panels;
+    panels.Connected = true;
+    if (state == QLatin1String("phase ended"))
+        ShowPhaseEnd(panels);
+    if (state == QLatin1String("shown")) {
+        // What an earlier event of the same phase left.
+        panels.SpeedKiB = 7.4;
+        panels.SharePercent = 3;
+        panels.TimeShown = TStatusPanels::Time::Remaining;
+        panels.RemainingMs = 4000;
+    }
+    return panels;
+}
+
+} // namespace
+
+class TestTransferStatus : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void progressTexts_data();
+    void progressTexts();
+    void endAndIdleTexts();
+    void timeSeparatorOfTheLocale_data();
+    void timeSeparatorOfTheLocale();
+    void barUnits_data();
+    void barUnits();
+    void countsReadAsOneWhole();
+};
+
+void TestTransferStatus::progressTexts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<qint64>("bytesSent");
+    QTest::addColumn<qint64>("elapsedUs");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<QString>("remaining");
+
+    // Within the first second only the share changes.
+    QTest::newRow("first second after a phase end")
+        << "C" << "phase ended" << qint64(1000000) << qint64(250000) << qint64(500000) << "Rychlost:"
+        << "Přeneseno:    25%" << "Do konce: ukončuji přenos";
+    QTest::newRow("first second keeps the figures shown")
+        << "C" << "shown" << qint64(1000000) << qint64(250000) << qint64(999000) << "Rychlost: 7.4 kB/s"
+        << "Přeneseno:    25%" << "Do konce: 00:00:04.000";
+    QTest::newRow("exactly one second does not count")
+        << "C" << "idle" << qint64(1000000) << qint64(1) << qint64(1000000) << "Rychlost:" << "Přeneseno:     0%"
+        << "Do konce:";
+    // 1 MiB of 4 MiB in 2 s: 512 kB/s, the rest at that speed takes 6 s.
+    QTest::newRow("after the first second")
+        << "C" << "phase ended" << qint64(4194304) << qint64(1048576) << qint64(2000000) << "Rychlost: 512.0 kB/s"
+        << "Přeneseno:    25%" << "Do konce: 00:00:06.000";
+    QTest::newRow("the user's decimal and time separators")
+        << "fi_FI" << "idle" << qint64(4194304) << qint64(1048576) << qint64(2000000) << "Rychlost: 512,0 kB/s"
+        << "Přeneseno:    25%" << "Do konce: 00.00.06.000";
+    QTest::newRow("Czech separators")
+        << "cs_CZ" << "idle" << qint64(3000) << qint64(1024) << qint64(1500000) << "Rychlost: 0,7 kB/s"
+        << "Přeneseno:    34%" << "Do konce: 00:00:02.895";
+    // The share is cut toward zero, never rounded up.
+    QTest::newRow("share cut toward zero")
+        << "C" << "idle" << qint64(1000) << qint64(999) << qint64(100000) << "Rychlost:" << "Přeneseno:    99%"
+        << "Do konce:";
+    // The form's framing is counted too: past 100, and the time without its sign.
+    QTest::newRow("a small file ends well above 100")
+        << "C" << "idle" << qint64(300) << qint64(612) << qint64(1200000) << "Rychlost: 0.5 kB/s"
+        << "Přeneseno:   204%" << "Do konce: 00:00:00.612";
+    // Remaining 1.0004 s and 1.0006 s: to the nearest millisecond.
+    QTest::newRow("rounded down to the millisecond")
+        << "C" << "idle" << qint64(20000) << qint64(10000) << qint64(1000400) << "Rychlost: 9.8 kB/s"
+        << "Přeneseno:    50%" << "Do konce: 00:00:01.000";
+    QTest::newRow("rounded up to the millisecond")
+        << "C" << "idle" << qint64(20000) << qint64(10000) << qint64(1000600) << "Rychlost: 9.8 kB/s"
+        << "Přeneseno:    50%" << "Do konce: 00:00:01.001";
+    // 25 hours left: the whole day is dropped.
+    QTest::newRow("more than a day left shows the hours beyond it")
+        << "C" << "idle" << qint64(25 * 3600 + 2) << qint64(2) << qint64(2000000) << "Rychlost: 0.0 kB/s"
+        << "Přeneseno:     0%" << "Do konce: 01:00:00.000";
+    // Counts past 2 GiB.
+    QTest::newRow("files of 2 GiB and more")
+        << "C" << "idle" << qint64(5 * GiB) << qint64(3 * GiB) << qint64(6000000) << "Rychlost: 524288.0 kB/s"
+        << "Přeneseno:    60%" << "Do konce: 00:00:04.000";
+    // No file shown, or nothing moved: nothing changes, and nothing is divided by 0.
+    QTest::newRow("no file shown") << "C" << "phase ended" << qint64(0) << qint64(5000) << qint64(3000000)
+                                   << "Rychlost:" << "Přeneseno:" << "Do konce: ukončuji přenos";
+    QTest::newRow("no byte moved yet") << "C" << "idle" << qint64(5000) << qint64(0) << qint64(3000000)
+                                       << "Rychlost:" << "Přeneseno:" << "Do konce:";
+}
+
+void TestTransferStatus::progressTexts()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, state);
+    QFETCH(qint64, fileSize);
+    QFETCH(qint64, bytesSent);
+    QFETCH(qint64, elapsedUs);
+    QFETCH(QString, speed);
+    QFETCH(QString, share);
+    QFETCH(QString, remaining);
+    QLocale::setDefault(QLocale(locale));
+
+    TStatusPanels panels = before(state);
+    ShowProgress(panels, fileSize, bytesSent, std::chrono::microseconds(elapsedUs));
+    QCOMPARE(PanelText(panels, 1), speed);
+    QCOMPARE(PanelText(panels, 2), share);
+    QCOMPARE(PanelText(panels, 3), remaining);
+    // The connection panel is not the progress's.
+    QCOMPARE(PanelText(panels, 0), QStringLiteral("Připojen"));
+}
+
+void TestTransferStatus::endAndIdleTexts()
+{
+    TStatusPanels panels;
+    QCOMPARE(PanelText(panels, 0), QStringLiteral("Odpojen"));
+    ShowProgress(panels, 1000, 900, 3s);
+    QCOMPARE(PanelText(panels, 2), QStringLiteral("Přeneseno:    90%"));
+
+    ShowPhaseEnd(panels);
+    QCOMPARE(PanelText(panels, 1), QStringLiteral("Rychlost:"));
+    QCOMPARE(PanelText(panels, 2), QStringLiteral("Přeneseno:"));
+    QCOMPARE(PanelText(panels, 3), QStringLiteral("Do konce: ukončuji přenos"));
+
+    ShowProgress(panels, 1000, 900, 3s);
+    ShowIdle(panels);
+    QCOMPARE(PanelText(panels, 1), QStringLiteral("Rychlost:"));
+    QCOMPARE(PanelText(panels, 2), QStringLiteral("Přeneseno:"));
+    QCOMPARE(PanelText(panels, 3), QStringLiteral("Do konce:"));
+    QCOMPARE(PanelText(panels, 0), QStringLiteral("Odpojen"));
+}
+
+void TestTransferStatus::timeSeparatorOfTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("C") << "C" << ":";
+    QTest::newRow("Czech") << "cs_CZ" << ":";
+    QTest::newRow("Finnish") << "fi_FI" << ".";
+    QTest::newRow("Danish") << "da_DK" << ".";
+    // Words between the fields are no separator.
+    QTest::newRow("Canadian French") << "fr_CA" << ":";
+}
+
+void TestTransferStatus::timeSeparatorOfTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, separator);
+    QLocale::setDefault(QLocale(locale));
+    QCOMPARE(LocaleTimeSeparator(), separator);
+    QCOMPARE(RemainingTimeText(3723004), QStringList({"01", "02", "03.004"}).join(separator));
+}
+
+void TestTransferStatus::barUnits_data()
+{
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<int>("unitsMaximum");
+    QTest::addColumn<int>("unitsValue");
+    QTest::newRow("small") << qint64(1000) << qint64(250) << 1000 << 250;
+    QTest::newRow("an answer of unknown length") << qint64(0) << qint64(0) << 1 << 0;
+    QTest::newRow("past an announced size") << qint64(100) << qint64(180) << 100 << 100;
+    QTest::newRow("just within int") << qint64(INT_MAX) << qint64(INT_MAX) << INT_MAX << INT_MAX;
+    QTest::newRow("5 GiB, half way") << qint64(5 * GiB) << qint64(5 * GiB / 2) << int(5 * GiB >> 2)
+                                     << int(5 * GiB / 2 >> 2);
+}
+
+void TestTransferStatus::barUnits()
+{
+    QFETCH(qint64, maximum);
+    QFETCH(qint64, position);
+    QFETCH(int, unitsMaximum);
+    QFETCH(int, unitsValue);
+    const TBarUnits units = BarUnits(maximum, position);
+    QCOMPARE(units.Maximum, unitsMaximum);
+    QCOMPARE(units.Value, unitsValue);
+}
+
+void TestTransferStatus::countsReadAsOneWhole()
+{
+    // A reader racing the writer sees each phase's counts together: the
+    // position never belongs to another phase than the announced size.
+    TTransferProgress progress;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int64_t phase = 1; phase <= 20000; ++phase) {
+            progress.Begin(phase * 1000);
+            progress.Progress(phase * 1000 - 1);
+            progress.End();
+        }
+        done = true;
+    });
+    int mixed = 0;
+    int reads = 0;
+    while (!done) {
+        const TTransferProgress::Snapshot s = progress.Read();
+        ++reads;
+        if (s.PhaseActive && s.BytesSent != 0 && s.BytesSent != s.BarMaximum - 1)
+            ++mixed;
+        if (!s.PhaseActive && (s.FileSize != 0 || s.BarPosition != 0))
+            ++mixed;
+    }
+    writer.join();
+    QCOMPARE(mixed, 0);
+    QVERIFY(reads > 0);
+    const TTransferProgress::Snapshot last = progress.Read();
+    QCOMPARE(last.PhaseEnds, quint64(20000));
+    QVERIFY(!last.PhaseActive);
+
+    // One notice until the reader has taken it.
+    QVERIFY(progress.MarkChanged());
+    QVERIFY(!progress.MarkChanged());
+    QVERIFY(progress.TakeChanged());
+    QVERIFY(!progress.HasChanged());
+    QVERIFY(progress.MarkChanged());
+}
+
+QTEST_GUILESS_MAIN(TestTransferStatus)
+#include "tst_transferstatus.moc"
