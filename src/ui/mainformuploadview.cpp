@@ -107,16 +107,10 @@ QString TMainFormUploadView::HeadRowPath() const
 
 void TMainFormUploadView::Post(std::function<void(TMainFormUploadView &)> work)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || UiThreadCallsClosed())
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [view = weak_from_this(), work = std::move(work)] {
-            if (const auto alive = view.lock())
-                work(*alive);
-        },
-        Qt::QueuedConnection);
+    PostToUiThread([view = weak_from_this(), work = std::move(work)] {
+        if (const auto alive = view.lock())
+            work(*alive);
+    });
 }
 
 void TMainFormUploadView::ProgressChanged(bool phaseEnded)

@@ -57,6 +57,9 @@ TThreadUpload::~TThreadUpload()
     // Its owner lets it go rather than destroy it while it runs; at most the
     // last steps after the finished signal remain.
     wait();
+    // Qt's wait orders the loop's last steps before this, out of sight of a
+    // thread sanitizer; the flag says it where the sanitizer sees it.
+    (void)loopEnded.load(std::memory_order_acquire);
 }
 
 int TThreadUpload::RunningCount() noexcept
@@ -75,6 +78,12 @@ void TThreadUpload::RequestStop()
 }
 
 void TThreadUpload::run()
+{
+    Loop();
+    loopEnded.store(true, std::memory_order_release);
+}
+
+void TThreadUpload::Loop()
 {
     const RunningMark running;
     std::unique_ptr<TServiceProtocol> protocol;

@@ -50,6 +50,8 @@ protected:
     void run() override;
 
 private:
+    // The body: passes until a stop is requested.
+    void Loop();
     // One pass of the loop; it never leaves TransferInProgress set.
     void Pass(TServiceProtocol &protocol);
     void SleepBetweenPasses();
@@ -80,6 +82,7 @@ private:
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint64_t> passes{0};
+    std::atomic<bool> loopEnded{false};
     std::mutex sleepMutex;
     std::condition_variable sleepWake;
 };

@@ -12,6 +12,11 @@ int64_t nowNs() noexcept
 }
 
 constexpr auto relaxed = std::memory_order_relaxed;
+// The counts are stored with release and loaded with acquire: a reader that
+// sees one new count also sees the odd sequence number stored before it, so
+// no fences are needed (and a thread sanitizer can follow the ordering).
+constexpr auto publish = std::memory_order_release;
+constexpr auto take = std::memory_order_acquire;
 
 } // namespace
 
@@ -20,26 +25,25 @@ template <typename Change> void TTransferProgress::write(Change change) noexcept
     // An odd sequence number tells a reader that a change is half done.
     const uint64_t start = sequence.load(relaxed);
     sequence.store(start + 1, relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     change();
     sequence.store(start + 2, std::memory_order_release);
 }
 
 void TTransferProgress::SetFileSize(int64_t size) noexcept
 {
-    write([&] { fileSize.store(size, relaxed); });
+    write([&] { fileSize.store(size, publish); });
 }
 
 void TTransferProgress::Begin(int64_t countToMove) noexcept
 {
     const int64_t now = nowNs();
     write([&] {
-        phaseStartNs.store(now, relaxed);
-        lastEventNs.store(now, relaxed);
-        bytesSent.store(0, relaxed);
-        barMaximum.store(countToMove, relaxed);
-        barPosition.store(0, relaxed);
-        phaseActive.store(true, relaxed);
+        phaseStartNs.store(now, publish);
+        lastEventNs.store(now, publish);
+        bytesSent.store(0, publish);
+        barMaximum.store(countToMove, publish);
+        barPosition.store(0, publish);
+        phaseActive.store(true, publish);
     });
 }
 
@@ -47,19 +51,19 @@ void TTransferProgress::Progress(int64_t countSoFar) noexcept
 {
     const int64_t now = nowNs();
     write([&] {
-        bytesSent.store(countSoFar, relaxed);
-        barPosition.store(countSoFar, relaxed);
-        lastEventNs.store(now, relaxed);
+        bytesSent.store(countSoFar, publish);
+        barPosition.store(countSoFar, publish);
+        lastEventNs.store(now, publish);
     });
 }
 
 void TTransferProgress::End() noexcept
 {
     write([&] {
-        fileSize.store(0, relaxed);
-        barPosition.store(0, relaxed);
-        phaseActive.store(false, relaxed);
-        phaseEnds.store(phaseEnds.load(relaxed) + 1, relaxed);
+        fileSize.store(0, publish);
+        barPosition.store(0, publish);
+        phaseActive.store(false, publish);
+        phaseEnds.store(phaseEnds.load(relaxed) + 1, publish);
     });
 }
 
@@ -69,15 +73,14 @@ TTransferProgress::Snapshot TTransferProgress::Read() const noexcept
     for (int attempt = 0;; ++attempt) {
         const uint64_t before = sequence.load(std::memory_order_acquire);
         if (!(before & 1)) {
-            s.FileSize = fileSize.load(relaxed);
-            s.BytesSent = bytesSent.load(relaxed);
-            s.PhaseStartNs = phaseStartNs.load(relaxed);
-            s.LastEventNs = lastEventNs.load(relaxed);
-            s.BarMaximum = barMaximum.load(relaxed);
-            s.BarPosition = barPosition.load(relaxed);
-            s.PhaseEnds = phaseEnds.load(relaxed);
-            s.PhaseActive = phaseActive.load(relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            s.FileSize = fileSize.load(take);
+            s.BytesSent = bytesSent.load(take);
+            s.PhaseStartNs = phaseStartNs.load(take);
+            s.LastEventNs = lastEventNs.load(take);
+            s.BarMaximum = barMaximum.load(take);
+            s.BarPosition = barPosition.load(take);
+            s.PhaseEnds = phaseEnds.load(take);
+            s.PhaseActive = phaseActive.load(take);
             if (sequence.load(relaxed) == before)
                 return s;
         }
