@@ -1,5 +1,6 @@
 // Runs the real program offscreen and ends it as a session would.
 
+#include "support/logindmock.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void keepsWhatTheSettingsFileHolds();
     void storedListsSurviveAStartAndClose();
     void terminationDuringALoadWarningLetsTheLoadFinish();
+    void announcedShutdownSavesAndEnds();
 
 private:
     // Starts the program on the folders of the home, ends it with the signal.
@@ -293,6 +295,36 @@ void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
     QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")),
              before.toUtf8() + "\r\n" + after.toUtf8() + "\r\n");
     QCOMPARE(FileContents(programFolder + QStringLiteral("/log.dat")), history);
+}
+
+void TestLifecycle::announcedShutdownSavesAndEnds()
+{
+    // logind on a private system bus; the program holds a delay inhibitor
+    // and, when the shutdown is announced, saves and ends on its own.
+    LogindMock logind;
+    QVERIFY2(logind.isReady(), "dbusmock's logind did not start");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString programFolder = home.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(programFolder));
+    const QString file = home.filePath(QStringLiteral("waiting.bin"));
+    QVERIFY(WriteFileContents(file, "x"));
+    const QByteArray queue = file.toUtf8() + "\r\n";
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/files.dat"), queue));
+
+    QProcess program;
+    startProgram(program, home);
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(logind.calls().join(QLatin1Char('\n')).contains(QStringLiteral("Inhibit(shutdown,")), 10000);
+    QVERIFY(logind.calls().join(QLatin1Char('\n')).contains(QStringLiteral(",delay)")));
+    QVERIFY(!program.waitForFinished(200)); // it waits for the announcement
+
+    logind.announceShutdown();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")), queue);
+    QVERIFY(QFile::exists(programFolder + QStringLiteral("/settings.ini")));
 }
 
 QTEST_GUILESS_MAIN(TestLifecycle)
