@@ -1,6 +1,12 @@
 #include "ui/actionicons.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -150,12 +156,55 @@ QPixmap picture(ActionIcon role, int size)
 
 } // namespace
 
+namespace {
+
+// Draws a picture only when a size of it is first asked for: the window
+// starts without painting sixty pixmaps it may never show.
+class DrawnIconEngine final : public QIconEngine
+{
+public:
+    explicit DrawnIconEngine(ActionIcon r) : role(r) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        const quint64 key = quint64(side) << 8 | quint64(mode);
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+        QPixmap drawn = picture(role, side);
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            drawn = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+        }
+        cache.insert(key, drawn);
+        return drawn;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    }
+
+    QIconEngine *clone() const override { return new DrawnIconEngine(role); }
+    QString key() const override { return QStringLiteral("parcelo-drawn"); }
+
+private:
+    const ActionIcon role;
+    QHash<quint64, QPixmap> cache;
+};
+
+} // namespace
+
 QIcon BundledIcon(ActionIcon role)
 {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(picture(role, size));
-    return icon;
+    return QIcon(new DrawnIconEngine(role));
 }
 
 QIcon IconFor(ActionIcon role)

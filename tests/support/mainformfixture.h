@@ -4,6 +4,7 @@
 // helpers to fill its queue and history and to find its controls.
 
 #include "core/definitions.h"
+#include "support/namedchild.h"
 #include "core/historymodel.h"
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
@@ -59,13 +60,7 @@ public:
         ResetProgramState();
     }
 
-    template <typename T> T *child(const char *name) const
-    {
-        T *found = form->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
     QAction *action(const char *name) const { return child<QAction>(name); }
     QTableView *files() const { return child<QTableView>("GridFiles"); }
     QTableView *history() const { return child<QTableView>("GridHistory"); }

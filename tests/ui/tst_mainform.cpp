@@ -2,6 +2,7 @@
 #include "core/historymodel.h"
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
+#include "support/namedchild.h"
 #include "support/dialoganswerer.h"
 #include "ui/mainform.h"
 
@@ -48,13 +49,7 @@ private Q_SLOTS:
     void terminationRefusesTheOpenBoxFirst();
 
 private:
-    template <typename T> T *child(const char *name) const
-    {
-        T *found = form->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
     QAction *action(const char *name) const { return child<QAction>(name); }
     void addFiles(int n);
 

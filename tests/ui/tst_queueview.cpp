@@ -2,6 +2,7 @@
 #include "core/definitions.h"
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
+#include "support/namedchild.h"
 #include "support/dialoganswerer.h"
 #include "support/testfiles.h"
 #include "ui/mainform.h"
@@ -73,13 +74,7 @@ private Q_SLOTS:
     void failedSaveAtCloseKeepsTheWindowOpen();
 
 private:
-    template <typename T> T *child(const char *name) const
-    {
-        T *found = form->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
     QTableView *grid() const { return child<QTableView>("GridFiles"); }
     QTabWidget *pages() const { return child<QTabWidget>("MainPageControl"); }
     void addFiles(int n, const QString &name = QStringLiteral("/tmp/f%1"));

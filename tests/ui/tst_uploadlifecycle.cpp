@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,7 +21,8 @@ namespace {
 
 // The program runs offscreen on the home's folders (its program folder is
 // "program"), sending to the stand-in, with no desktop session.
-void startProgram(QProcess &program, const QTemporaryDir &home, const QString &apiHost)
+void startProgram(QProcess &program, const QTemporaryDir &home, const QString &apiHost,
+                  const QString &distributionHost = QStringLiteral("127.0.0.1:9"))
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -27,7 +30,7 @@ void startProgram(QProcess &program, const QTemporaryDir &home, const QString &a
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("PARCELO_API_HOST"), apiHost);
-    env.insert(QStringLiteral("PARCELO_DISTRIBUTION_HOST"), QStringLiteral("127.0.0.1:9"));
+    env.insert(QStringLiteral("PARCELO_DISTRIBUTION_HOST"), distributionHost);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
     env.remove(QStringLiteral("DISPLAY"));
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void cleanup();
     void terminationBreaksTheTransferOff();
     void stuckWorkerDoesNotHoldUpTheEnd();
+    void sendsWhileTheChecksWait();
 
 private:
     // The stand-in, and a program folder that queues one new file of the
@@ -151,6 +155,31 @@ void TestUploadLifecycle::stuckWorkerDoesNotHoldUpTheEnd()
     QCOMPARE(history.count('\n'), 1);
     const QByteArray fileCell = "\",\"" + file.toUtf8() + "\",\"";
     QVERIFY2(history.contains(fileCell), history.constData());
+}
+
+void TestUploadLifecycle::sendsWhileTheChecksWait()
+{
+    // A distribution server that takes both background requests and never
+    // answers: the queue goes out all the same, while both still wait.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> waiting;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            waiting << socket;
+    });
+    const QString file = prepare(QStringLiteral("hned.bin"), 20000, 0);
+    QVERIFY(!file.isEmpty());
+    startProgram(*uploader, *home, standIn->host(), QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+    QVERIFY(uploader->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(standIn->uploads().size(), 1, 20000);
+    QCOMPARE(standIn->uploads().first().data(), FileContents(file));
+    // Both checks asked and neither has had an answer or given up yet.
+    QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 2, 5000);
+    for (QTcpSocket *socket : std::as_const(waiting))
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(terminate());
+    QCOMPARE(FileContents(program + QStringLiteral("/files.dat")), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestUploadLifecycle)

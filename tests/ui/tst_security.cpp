@@ -1,0 +1,173 @@
+// What must never leak or be reachable, checked on the real program: the
+// passwords stay out of every file, log, argument list and environment, and
+// another user cannot reach the running instance.
+
+#include "core/singleinstance.h"
+#include "support/programrun.h"
+#include "support/standin.h"
+#include "support/testfiles.h"
+#include "support/tinyproxy.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray LoginPassword = "S3cret-Pässwort&=#";
+const QByteArray ProxyPassword = "Pr0xyHeslo9";
+
+// Every way the password could be written down: as typed, percent-encoded
+// as in a query, and in Basic credentials.
+QList<QByteArray> spellings()
+{
+    return {LoginPassword, ProxyPassword, QUrl::toPercentEncoding(QString::fromUtf8(LoginPassword)),
+            QByteArray("proxyuser:" + ProxyPassword).toBase64()};
+}
+
+QStringList filesHolding(const QString &folder, const QList<QByteArray> &secrets)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray bytes = FileContents(path);
+        for (const QByteArray &secret : secrets)
+            if (bytes.contains(secret))
+                found << path;
+    }
+    return found;
+}
+
+// Whether a process of another user (nobody) can connect to the socket.
+// Runs the connection attempt in a child that drops its privileges.
+bool otherUserConnects(const QString &socketPath)
+{
+    const QByteArray name = QFile::encodeName(socketPath);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            ::_exit(0);
+        // Connected: the instance must still drop the connection unread.
+        const char frame[] = "PUH1\x04\0\0\0\0\0\0\0";
+        [[maybe_unused]] ssize_t sent = ::send(fd, frame, sizeof frame - 1, MSG_NOSIGNAL);
+        char byte;
+        ::_exit(::recv(fd, &byte, 1, 0) == 1 ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+}
+
+} // namespace
+
+class TestSecurity : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void passwordsNeverWrittenDown();
+    void otherUsersCannotReachTheInstance();
+};
+
+void TestSecurity::passwordsNeverWrittenDown()
+{
+    StandIn service;
+    QVERIFY2(service.start({"--account", QStringLiteral("jana:") + QString::fromUtf8(LoginPassword)}),
+             qPrintable(service.error()));
+    TinyProxy proxy;
+    QVERIFY2(proxy.start(QStringLiteral("proxyuser"), QString::fromUtf8(ProxyPassword)), qPrintable(proxy.error()));
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("run"))));
+    ::chmod(QFile::encodeName(scratch.filePath(QStringLiteral("run"))).constData(), 0700);
+    ProgramHome home(scratch.filePath(QStringLiteral("root")), scratch.filePath(QStringLiteral("run")));
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    const QString file = scratch.filePath(QStringLiteral("photo.jpg"));
+    QVERIFY(WriteFileContents(file, QByteArray(20000, 'p')));
+    // A file from an older version: both passwords in the clear, sending on.
+    QVERIFY(WriteFileContents(home.programFile("settings.ini"),
+                              "[global]\r\nautostart=1\r\n[login]\r\nname=jana\r\npass=" + LoginPassword
+                                  + "\r\n[proxy]\r\nuse=1\r\nhost=127.0.0.1\r\nport=" + QByteArray::number(proxy.port())
+                                  + "\r\nname=proxyuser\r\npass=" + ProxyPassword + "\r\n"));
+    QVERIFY(WriteFileContents(home.programFile("files.dat"), file.toUtf8() + "\r\n"));
+
+    QProcess program;
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("PARCELO_API_HOST"), service.host());
+    home.start(program, {}, {}, env);
+    QVERIFY(program.waitForStarted());
+    // Sent, through the proxy, with the login.
+    QTRY_COMPARE_WITH_TIMEOUT(service.uploads().size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(FileContents(home.programFile("upload.log")).contains("photo.jpg"), 10000);
+
+    // Nothing of the running process shows them.
+    const QString proc = QStringLiteral("/proc/%1/").arg(program.processId());
+    for (const char *part : {"cmdline", "environ"})
+        for (const QByteArray &secret : spellings())
+            QVERIFY2(!FileContents(proc + QLatin1String(part)).contains(secret), part);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray output = program.readAllStandardOutput() + program.readAllStandardError();
+    for (const QByteArray &secret : spellings())
+        QVERIFY(!output.contains(secret));
+
+    // Neither the program folder (settings, lists, activity log) nor the
+    // user's data folder (the sealing key) holds a password now.
+    QCOMPARE(filesHolding(home.root, spellings()), QStringList());
+    const QByteArray settings = FileContents(home.programFile("settings.ini"));
+    QVERIFY(settings.contains("pass=sealed:"));
+    const QString key = home.root + QStringLiteral("/home/data/parcelo-uploader/secret.key");
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(key).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+}
+
+void TestSecurity::otherUsersCannotReachTheInstance()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+
+    // Where the program puts its socket, another user cannot even reach it.
+    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("program")));
+    SingleInstance running;
+    QVERIFY(running.listen(path));
+    QVERIFY(!otherUserConnects(path));
+
+    // And where the folder would let anyone in, the socket itself and the
+    // credentials check keep the other user out.
+    QTemporaryDir open;
+    ::chmod(QFile::encodeName(open.path()).constData(), 0777);
+    const QString exposed = open.filePath(QStringLiteral("exposed.sock"));
+    SingleInstance second;
+    QVERIFY(second.listen(exposed));
+    QSignalSpy received(&second, &SingleInstance::handOverReceived);
+    QVERIFY(!otherUserConnects(exposed));
+    QTest::qWait(100);
+    QCOMPARE(received.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSecurity)
+#include "tst_security.moc"
