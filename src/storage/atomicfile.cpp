@@ -12,6 +12,11 @@ void SaveFileAtomically(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    // Unbuffered, so a write the disk cannot take fails here: data left in
+    // the write buffer fails only in commit's final flush, which QSaveFile
+    // does not count as an error, and it would put the cut-short file in
+    // place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
+        || file.error() != QFileDevice::NoError || !file.commit())
         throw IoError(Format(Tr("Unable to write to %s"), {path}));
 }

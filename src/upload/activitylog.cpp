@@ -22,11 +22,20 @@ void AppendLogEntry(const QString &filePath, const QString &tag, const QString &
 
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     QFile file(filePath);
+    const bool existed = file.exists();
     // Unbuffered: the entry goes to the file in one write at its end.
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
-                   && file.write(entry) == entry.size() && file.flush();
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    const qint64 before = opened ? file.size() : 0;
+    bool written = opened && file.write(entry) == entry.size() && file.flush();
     file.close();
     written = written && file.error() == QFileDevice::NoError;
-    if (!written)
+    if (!written) {
+        // A full disk takes part of an entry; what did go in is cut off
+        // again, so the next entry does not run on from half a line.
+        if (opened && !existed)
+            QFile::remove(filePath);
+        else if (opened)
+            QFile::resize(filePath, before);
         throw IoError(Format(Tr("Unable to write to %s"), {filePath}));
+    }
 }

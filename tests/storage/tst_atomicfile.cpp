@@ -1,5 +1,6 @@
 #include "core/ioerror.h"
 #include "storage/atomicfile.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void replacesTheWholeFile();
     void createsTheFolder();
     void failureKeepsTheOldFileAndNamesThePath();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
 };
 
 static QByteArray contents(const QString &path)
@@ -72,6 +75,36 @@ void TestAtomicFile::failureKeepsTheOldFileAndNamesThePath()
     }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(contents(path), QByteArray("old"));
+}
+
+void TestAtomicFile::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    // Smaller than the file's write buffer, and larger.
+    QTest::newRow("a few hundred bytes") << 300;
+    QTest::newRow("a megabyte") << 1024 * 1024;
+}
+
+void TestAtomicFile::fullDiskKeepsTheOldFile()
+{
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    SaveFileAtomically(path, "old");
+    {
+        // Room for 64 bytes of the new file: the first write goes through
+        // in part, the rest fails.
+        const FileSizeLimit limit(64);
+        QVERIFY(limit.active);
+        try {
+            SaveFileAtomically(path, QByteArray(size, 'n'));
+            QFAIL("the save should have failed");
+        } catch (const IoError &e) {
+            QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + path);
+        }
+    }
+    QCOMPARE(contents(path), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

@@ -7,11 +7,17 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <functional>
 
-// The peer gets SIGTERM when the test process ends, even by a crash.
-inline void EndPeerWithTest(QProcess &process)
+// The peer gets SIGTERM when the test process ends, even by a crash; then
+// inChild, if given, runs in the new process before the peer's program.
+inline void EndPeerWithTest(QProcess &process, std::function<void()> inChild = {})
 {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process.setChildProcessModifier([inChild = std::move(inChild)] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (inChild)
+            inChild();
+    });
 }
 
 // SIGTERM to the peer's process id, SIGKILL if it does not end.

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #ifndef PARCELO_BIN_DIR
 #error "PARCELO_BIN_DIR must name the folder of the built programs"
 #endif
@@ -70,12 +72,14 @@ public:
     }
 
     // Starts the program with the arguments in the folder (the root when empty).
+    // inChild runs in the new process before the program does (limits, a
+    // user to run as); it must only make system calls.
     void start(QProcess &program, const QStringList &arguments, const QString &workingFolder = {},
-               const QProcessEnvironment &env = {}) const
+               const QProcessEnvironment &env = {}, std::function<void()> inChild = {}) const
     {
         program.setProcessEnvironment(env.isEmpty() ? environment() : env);
         program.setWorkingDirectory(workingFolder.isEmpty() ? root : workingFolder);
-        EndPeerWithTest(program);
+        EndPeerWithTest(program, std::move(inChild));
         program.start(QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader"), arguments);
     }
 

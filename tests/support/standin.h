@@ -46,7 +46,7 @@ public:
         }
         process.setProgram(QStringLiteral(PARCELO_BIN_DIR "/parcelo-standin"));
         process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"),
-                                         storage()}
+                                         storage(), QStringLiteral("--request-log"), requestLog()}
                              + arguments);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         EndPeerWithTest(process);
@@ -82,6 +82,18 @@ public:
     QString storage() const { return folder.filePath(QStringLiteral("storage")); }
     QString error() const { return Error; }
 
+    // The requests that have reached it so far, "METHOD /path" each, also
+    // those still waiting for an answer; kept across restarts.
+    QStringList requests() const
+    {
+        QFile log(requestLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+        lines.removeLast(); // after the last line end, or a line still being written
+        return lines;
+    }
+
     // The uploads stored so far, oldest first.
     QList<Upload> uploads() const
     {
@@ -109,6 +121,8 @@ public:
     }
 
 private:
+    QString requestLog() const { return folder.filePath(QStringLiteral("requests.log")); }
+
     QTemporaryDir folder;
     QProcess process;
     int Port = 0;

@@ -1,5 +1,6 @@
 #include "core/datetimetext.h"
 #include "core/ioerror.h"
+#include "support/filesizelimit.h"
 #include "support/testfiles.h"
 #include "upload/activitylog.h"
 
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void emptyPathWritesNothing();
     void failureThrowsAndReleasesTheLock_data();
     void failureThrowsAndReleasesTheLock();
+    void fullDiskLeavesNoPartOfAnEntry();
 };
 
 // The entry as it must be written at one of two moments (the clock may
@@ -128,6 +130,35 @@ void TestActivityLog::failureThrowsAndReleasesTheLock()
     std::thread other([&] { AppendLogEntry(good, QStringLiteral("upload"), QStringLiteral("after")); });
     other.join();
     QVERIFY(FileContents(good).endsWith(" \"upload\" >after\r\n"));
+}
+
+void TestActivityLog::fullDiskLeavesNoPartOfAnEntry()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("upload.log"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.log"));
+    AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("first"));
+    const QByteArray before = FileContents(path);
+    {
+        // Room for a few more bytes: the entry would go in only in part.
+        const FileSizeLimit limit(rlim_t(before.size() + 10));
+        QVERIFY(limit.active);
+        for (const QString &target : {path, fresh}) {
+            try {
+                AppendLogEntry(target, QStringLiteral("upload"), QStringLiteral("a text far longer than the room left"));
+                QFAIL("the write should have failed");
+            } catch (const IoError &e) {
+                QVERIFY2(e.text().contains(target), qPrintable(e.text()));
+            }
+        }
+    }
+    // The log is as it was, and the next entry starts on a line of its own.
+    QCOMPARE(FileContents(path), before);
+    QVERIFY(!QFile::exists(fresh));
+    AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("second"));
+    const QList<QByteArray> lines = FileContents(path).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[1].endsWith(" \"upload\" >second\r"));
 }
 
 QTEST_GUILESS_MAIN(TestActivityLog)

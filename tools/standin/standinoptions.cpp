@@ -13,6 +13,7 @@ const char StandInUsage[] =
     "  --account NAME:PASS    an account (repeatable)\n"
     "  --user-id ID           the user id of the account given last\n"
     "  --verbose              one line per request on stderr\n"
+    "  --request-log FILE     one line per request as it arrives (method, path)\n"
     "Faults and answers:\n"
     "  --refuse-login         every login is answered ERROR\n"
     "  --login-answer TEXT    every login is answered TEXT exactly\n"
@@ -57,6 +58,7 @@ std::optional<StandInOptions> ParseStandInOptions(int argc, char **argv, std::st
     const std::map<std::string, Setter> withValue{
         {"--port", number(o.port)},
         {"--port-file", text(o.portFile)},
+        {"--request-log", text(o.requestLog)},
         {"--storage", text(o.storage)},
         {"--account",
          [&o](const std::string &v) {

@@ -21,6 +21,7 @@ struct StandInOptions
     std::string storage = "standin-files";
     bool discard = false;
     bool verbose = false;
+    std::string requestLog;
     std::vector<StandInAccount> accounts;
 
     // Login.

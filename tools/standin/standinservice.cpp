@@ -184,7 +184,8 @@ void StandInService::routes()
             std::cerr << "standin: " << req.method << ' ' << req.path << " -> " << res.status << '\n';
         });
     }
-    server.set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
+    server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        logRequest(req);
         if (o.hang) {
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1));
@@ -225,6 +226,16 @@ void StandInService::routes()
     server.Get("/" PARCELO_SETUP_FILE, [this](const httplib::Request &, httplib::Response &res) {
         distributionFile(res, "stand-in package of Parcelo Uploader " PARCELO_VERSION "\n", "application/gzip");
     });
+}
+
+void StandInService::logRequest(const httplib::Request &req)
+{
+    if (o.requestLog.empty())
+        return;
+    // Before any fault or delay, so a test can tell that a request is under way.
+    std::lock_guard<std::mutex> hold(requestLogMutex);
+    std::ofstream out(o.requestLog, std::ios::binary | std::ios::app);
+    out << req.method << ' ' << req.path << '\n';
 }
 
 void StandInService::distributionFile(httplib::Response &res, const std::string &body, const char *type)

@@ -31,6 +31,7 @@ private:
     void distributionFile(httplib::Response &res, const std::string &body, const char *type);
     bool knownUser(const std::string &userId) const;
     std::string hostOf(const httplib::Request &req) const;
+    void logRequest(const httplib::Request &req);
 
     StandInOptions o;
     httplib::Server server;
@@ -38,4 +39,5 @@ private:
     std::atomic<uint64_t> nextUpload{1};
     std::mutex resultsMutex;
     std::map<std::string, std::string> results; // upload id -> result page text
+    std::mutex requestLogMutex;
 };

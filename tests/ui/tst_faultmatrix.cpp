@@ -1,0 +1,800 @@
+// The real program against faults of the network, the service, the disk and
+// the process. Each case gives it a stored queue and history with sending on,
+// lets the fault happen, ends it, and reads what it stored: every file of the
+// start is still queued exactly once or has exactly one history row that took
+// it out of the queue, and no stored file is ever torn.
+
+#include "storage/historyfile.h"
+#include "support/freeport.h"
+#include "support/programrun.h"
+#include "support/randombytes.h"
+#include "support/standin.h"
+#include "support/testfiles.h"
+#include "support/tinyproxy.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dirent.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int Timeout = 20000;
+
+const QString Sent = QStringLiteral("v pořádku");
+const QString Failed = QStringLiteral("chyba přenosu");
+const QStringList Account{QStringLiteral("--account"), QStringLiteral("demo:heslo")};
+const QStringList StoredFiles{QStringLiteral("settings.ini"), QStringLiteral("files.dat"), QStringLiteral("log.dat")};
+
+// The lines of the box log for a login that did not happen, and the settings
+// dialog that follows it.
+const QString LoginWarning = QStringLiteral(
+    "warning OK Nepodařilo se přihlásit.\\r\\nZadejte v dialogu Nastavení správné údaje.\\r\\n");
+const QString SettingsDialog = QStringLiteral("dialog - Parcelo Uploader - Nastavení");
+
+enum class Service { StandIn, Nothing };
+enum class Proxy { None, NeedsCredentials, Gone };
+
+// One row of the matrix. Files are named by a letter; "A=20000" makes
+// files/A.bin of 20000 bytes.
+struct Fault
+{
+    Service service = Service::StandIn;
+    QStringList standInArguments{};     // besides the account
+    Proxy proxy = Proxy::None;
+    int maxBaud = 0;                  // the program's speed cap
+    QString files = QStringLiteral("A=20000");
+    QString queued = QStringLiteral("A"); // the stored queue at the start
+    QStringList steps{};                // what happens while it runs, in order
+    QStringList answers{};              // to its boxes, in order
+    qint64 fileSizeLimit = 0;         // largest file it may write; 0: no limit
+    bool readOnlyFolder = false;      // its program folder cannot be written
+    int oldHistoryRows = 3;           // rows of the stored history at the start
+    int exitCode = 0;
+    // Per file, in the order of its history row: sent, failed, queued, or
+    // lost (left the stored queue, and its row was never stored).
+    QString outcomes{};
+    int stored = 0;                   // uploads the service kept
+    QStringList unchanged{};            // stored files left exactly as they were
+    QStringList boxes{};                // the start of each box's log line
+    // The upload entries of the activity log, "A:sent C:failed"; by default
+    // one per file that left the queue; "-": no log at all.
+    QString logged{};
+};
+
+QString letterPath(const QString &root, const QString &letter)
+{
+    return root + QStringLiteral("/files/") + letter + QStringLiteral(".bin");
+}
+
+std::map<QString, QString> pairs(const QString &text, QChar separator)
+{
+    std::map<QString, QString> map;
+    for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        map[item.section(separator, 0, 0)] = item.section(separator, 1);
+    return map;
+}
+
+QStringList storedLines(const QString &path)
+{
+    QStringList lines = QString::fromUtf8(FileContents(path)).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// "<date> <time> "upload" >path - detail" -> {path, detail}; nothing for
+// another tag or a line that is not a whole entry.
+std::optional<std::pair<QString, QString>> uploadEntry(const QString &line)
+{
+    static const QRegularExpression entry(QStringLiteral("^[^\"]+ \"upload\" >(.*)$"));
+    const QRegularExpressionMatch match = entry.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString text = match.captured(1);
+    const qsizetype dash = text.indexOf(QStringLiteral(".bin - "));
+    if (dash < 0)
+        return std::pair{text, QString()};
+    return std::pair{text.left(dash + 4), text.mid(dash + 7)};
+}
+
+QString entryKind(const QString &detail)
+{
+    if (detail.startsWith(Sent + QStringLiteral(" - http://")))
+        return QStringLiteral("sent");
+    if (detail.startsWith(Failed + QStringLiteral(" (")) && detail.endsWith(QLatin1Char(')')))
+        return QStringLiteral("failed");
+    if (detail.isEmpty())
+        return QStringLiteral("stopped");
+    return QStringLiteral("odd: ") + detail;
+}
+
+// Ends with a whole entry: a write cut short leaves part of one.
+bool endsWhole(const QByteArray &log)
+{
+    return log.isEmpty() || log.endsWith("\r\n");
+}
+
+QByteArray oldHistory(int rows, const char *lineEnd)
+{
+    QByteArray text;
+    for (int i = 0; i < rows; ++i)
+        text += "\"1.1.2026 10:" + QByteArray::number(10 + i / 60 % 50) + ':' + QByteArray::number(10 + i % 50)
+                + "\",\"/old/soubor " + QByteArray::number(i) + ", hotový.bin\",\"http://127.0.0.1:9/soubory/" + QByteArray::number(i)
+                + "/x\",\"v pořádku\"" + lineEnd;
+    return text;
+}
+
+// Changes the owner of everything below and at the folder.
+bool chownTree(const QString &folder, uid_t uid, gid_t gid)
+{
+    bool ok = ::lchown(QFile::encodeName(folder).constData(), uid, gid) == 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, gid) == 0 && ok;
+    return ok;
+}
+
+// Events of a folder's entries: a file put in place by a rename, or created.
+class FolderEvents
+{
+public:
+    explicit FolderEvents(const QString &folder) : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd >= 0 && ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CREATE) < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~FolderEvents()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FolderEvents(const FolderEvents &) = delete;
+    FolderEvents &operator=(const FolderEvents &) = delete;
+
+    bool valid() const { return fd >= 0; }
+
+    // Waits for an event whose name passes the test; false after the time.
+    bool waitFor(uint32_t mask, const std::function<bool(const QString &)> &test, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0)
+                continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                const QString name = event->len ? QFile::decodeName(event->name) : QString();
+                if ((event->mask & mask) && test(name))
+                    return true;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
+
+private:
+    int fd;
+};
+
+// Looks without pause, for a moment that lasts a few milliseconds; false
+// after the test's time-out.
+bool spinUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition())
+        if (timer.elapsed() > Timeout)
+            return false;
+    return true;
+}
+
+// The process has a file open that is still unnamed in the folder: the
+// temporary file of a save, before it is linked in.
+bool writesUnnamedFile(qint64 pid, const QString &folder)
+{
+    const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd";
+    const QByteArray unnamed = QFile::encodeName(folder) + "/#";
+    DIR *dir = ::opendir(fds.constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        char target[4096];
+        const QByteArray path = fds + '/' + entry->d_name;
+        const ssize_t size = ::readlink(path.constData(), target, sizeof target);
+        const QByteArray link(target, size > 0 ? size : 0);
+        if (link.startsWith(unnamed) && link.endsWith(" (deleted)"))
+            found = true;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaultMatrix : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void matrix_data();
+    void matrix();
+    void killedWhileSaving_data();
+    void killedWhileSaving();
+
+private:
+    // What the stored files say after a run, each file by its letter.
+    struct Stored
+    {
+        QStringList queue;   // the stored queue, in order
+        QByteArray oldRows;  // the stored history's first rows, as stored
+        QStringList rows;    // the rows after those, "A:sent", "B:failed"
+        QStringList log;     // the activity log's upload entries, "A:sent"
+    };
+
+    // A fresh folder for one run of the program, its home and program folder in it.
+    ProgramHome &newHome();
+    // The case's files, peers and stored state.
+    void prepare(const Fault &fault);
+    bool runStep(const QString &step, const Fault &fault);
+    Stored readStored(const Fault &fault) const;
+    QStringList uploadEntries() const;
+    // The program's standard error so far, kept for the end.
+    QString programErrors();
+
+    QTemporaryDir folder;
+    int runs = 0;
+    std::unique_ptr<ProgramHome> home;
+    std::unique_ptr<StandIn> standIn;
+    std::unique_ptr<TinyProxy> proxy;
+    std::unique_ptr<QProcess> program;
+    QProcessEnvironment env;
+    QString apiHost;
+    std::map<QString, QByteArray> contents; // of the case's files
+    std::map<QString, QByteArray> before;   // the stored files at the start
+    QString errors;
+    QString readOnly;
+
+    // The stored files a whole save writes in the case of the kill test, and
+    // how long that save takes from the termination request on.
+    std::map<QString, QByteArray> savedFiles;
+    qint64 saveNs = 0;
+};
+
+void TestFaultMatrix::initTestCase()
+{
+    QVERIFY(folder.isValid());
+    // As root the program may run as another user, who must reach its folders.
+    if (::geteuid() == 0)
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0711) == 0);
+}
+
+void TestFaultMatrix::cleanup()
+{
+    if (program && program->state() != QProcess::NotRunning) {
+        program->kill();
+        program->waitForFinished(5000);
+    }
+    program.reset();
+    standIn.reset();
+    proxy.reset();
+    if (!readOnly.isEmpty())
+        ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+    readOnly.clear();
+    home.reset();
+    contents.clear();
+    before.clear();
+    errors.clear();
+}
+
+ProgramHome &TestFaultMatrix::newHome()
+{
+    const QString root = folder.filePath(QString::number(++runs));
+    QDir().mkpath(root + QStringLiteral("/runtime"));
+    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
+    QDir().mkpath(root + QStringLiteral("/program"));
+    QDir().mkpath(root + QStringLiteral("/files"));
+    home = std::make_unique<ProgramHome>(root, root + QStringLiteral("/runtime"));
+    return *home;
+}
+
+QString TestFaultMatrix::programErrors()
+{
+    if (program)
+        errors += QString::fromLocal8Bit(program->readAllStandardError());
+    return errors;
+}
+
+QStringList TestFaultMatrix::uploadEntries() const
+{
+    QStringList entries;
+    for (const QString &line : storedLines(home->programFile("upload.log")))
+        if (const auto entry = uploadEntry(line))
+            entries << entry->first + QStringLiteral(" - ") + entry->second;
+    return entries;
+}
+
+void TestFaultMatrix::matrix_data()
+{
+    QTest::addColumn<Fault>("fault");
+
+    const QStringList ok{QStringLiteral("OK")};
+    const QStringList loginFailed = {QStringLiteral("boxes 2")};
+
+    QTest::newRow("connection refused: nothing listens at the service")
+        << Fault{.service = Service::Nothing, .steps = loginFailed, .answers = ok, .outcomes = "A:queued",
+                 .boxes = {LoginWarning + "Nelze se spojit se serverem: ", SettingsDialog}, .logged = "-"};
+
+    // The service resets the connection once it has N bytes of the file.
+    // The second, small file goes out when N is above its size.
+    QTest::newRow("dropped after 0 bytes of the file")
+        << Fault{.standInArguments = {"--drop-after", "0"}, .files = "A=50000 B=5000", .queued = "A B",
+                 .steps = {"logged 2"}, .outcomes = "A:failed B:failed"};
+    QTest::newRow("dropped after 7 bytes of the file")
+        << Fault{.standInArguments = {"--drop-after", "7"}, .files = "A=50000 B=5000", .queued = "A B",
+                 .steps = {"logged 2"}, .outcomes = "A:failed B:failed"};
+    QTest::newRow("dropped in the middle of the file")
+        << Fault{.standInArguments = {"--drop-after", "25000"}, .files = "A=50000 B=5000", .queued = "A B",
+                 .steps = {"logged 2"}, .outcomes = "A:failed B:sent", .stored = 1};
+
+    // Ended while the service holds the exchange open and says nothing more.
+    QTest::newRow("stalled: the login is never answered")
+        << Fault{.standInArguments = {"--hang"}, .steps = {"requested GET /login.php"}, .outcomes = "A:queued",
+                 .logged = "-"};
+    QTest::newRow("stalled: the result page stops after its first byte")
+        << Fault{.standInArguments = {"--slow-result", "3600000"}, .steps = {"requested GET /vysledek/"},
+                 .outcomes = "A:failed", .stored = 1};
+
+    QTest::newRow("result page 404")
+        << Fault{.standInArguments = {"--no-result-page"}, .steps = {"logged 1"}, .outcomes = "A:failed",
+                 .stored = 1};
+
+    QTest::newRow("proxy wants credentials (407)")
+        << Fault{.proxy = Proxy::NeedsCredentials, .steps = loginFailed, .answers = ok, .outcomes = "A:queued",
+                 .boxes = {LoginWarning + "Proxy server nepřijal přihlašovací údaje.", SettingsDialog},
+                 .logged = "-"};
+    QTest::newRow("proxy gone: nothing listens at its address")
+        << Fault{.proxy = Proxy::Gone, .steps = loginFailed, .answers = ok, .outcomes = "A:queued",
+                 .boxes = {LoginWarning + "Nelze se spojit se serverem: ", SettingsDialog}, .logged = "-"};
+
+    // No stored file can grow past a few bytes: the save fails at the
+    // settings and writes nothing. The file sent meanwhile stays queued.
+    QTest::newRow("disk full: nothing can be written")
+        << Fault{.steps = {"stored 1"}, .fileSizeLimit = 64, .exitCode = 1, .outcomes = "A:queued", .stored = 1,
+                 .unchanged = StoredFiles, .logged = "-"};
+    // Room for the settings and the queue, not for the history: the sent
+    // file has left the stored queue and its row is not stored; the
+    // activity log keeps its address.
+    QTest::newRow("disk full: room for small files only")
+        << Fault{.steps = {"logged 1"}, .fileSizeLimit = 4096, .oldHistoryRows = 60, .exitCode = 1,
+                 .outcomes = "A:lost", .stored = 1, .unchanged = {"log.dat"}, .logged = "A:sent"};
+    QTest::newRow("program folder cannot be written")
+        << Fault{.steps = {"stored 1"}, .readOnlyFolder = true, .exitCode = 1, .outcomes = "A:queued", .stored = 1,
+                 .unchanged = StoredFiles, .logged = "-"};
+
+    // Held open by the speed cap (256 KiB/s, three seconds for A) while the
+    // files change.
+    QTest::newRow("file deleted while it is sent")
+        << Fault{.maxBaud = 2048, .files = "A=786432 B=5000", .queued = "A B",
+                 .steps = {"receiving", "delete A", "delete B", "logged 2"}, .outcomes = "A:sent B:failed",
+                 .stored = 1};
+    QTest::newRow("file truncated while it is sent")
+        << Fault{.maxBaud = 2048, .files = "A=786432 B=5000", .queued = "A B",
+                 .steps = {"receiving", "truncate A", "logged 2"}, .outcomes = "A:failed B:sent", .stored = 1};
+
+    // The service ends after the first file; a file handed over meanwhile
+    // finds nothing listening; it comes back on the same port and the next
+    // file goes out with the login held from before.
+    QTest::newRow("service restarted between files")
+        << Fault{.files = "A=20000 B=20000 C=20000",
+                 .steps = {"logged 1", "stop-service", "hand-over C", "logged 2", "restart-service", "hand-over B",
+                           "logged 3"},
+                 .answers = {"Yes", "Yes"}, .outcomes = "A:sent C:failed B:sent", .stored = 2,
+                 .boxes = {"question Yes Chcete přidat 1 souborů do fronty?",
+                           "question Yes Chcete přidat 1 souborů do fronty?"}};
+}
+
+bool TestFaultMatrix::runStep(const QString &step, const Fault &fault)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    const QString argument = step.section(QLatin1Char(' '), 1);
+    const auto wait = [this](const std::function<bool()> &condition) {
+        return QTest::qWaitFor(
+            [&] {
+                programErrors(); // read as it comes, so the program never blocks on it
+                return condition();
+            },
+            Timeout);
+    };
+    if (verb == QLatin1String("boxes"))
+        return wait([&] { return home->shownBoxes().size() >= argument.toInt(); });
+    if (verb == QLatin1String("logged"))
+        return wait([&] { return uploadEntries().size() >= argument.toInt(); });
+    if (verb == QLatin1String("stored"))
+        return wait([&] { return standIn->uploads().size() >= argument.toInt(); });
+    if (verb == QLatin1String("requested"))
+        return wait([&] {
+            const QStringList requests = standIn->requests();
+            return std::any_of(requests.begin(), requests.end(),
+                               [&](const QString &request) { return request.startsWith(argument); });
+        });
+    if (verb == QLatin1String("receiving"))
+        return wait([&] {
+            const QFileInfoList data = QDir(standIn->storage()).entryInfoList({QStringLiteral("*.data")}, QDir::Files);
+            return !data.isEmpty() && data.first().size() > 0;
+        });
+    if (verb == QLatin1String("delete"))
+        return QFile::remove(letterPath(home->root, argument));
+    if (verb == QLatin1String("truncate"))
+        return QFile::resize(letterPath(home->root, argument), 1000);
+    if (verb == QLatin1String("stop-service")) {
+        standIn->stop();
+        return true;
+    }
+    if (verb == QLatin1String("restart-service")) {
+        const int port = standIn->port();
+        return standIn->start(Account + fault.standInArguments
+                              + QStringList{QStringLiteral("--port"), QString::number(port)});
+    }
+    if (verb == QLatin1String("hand-over")) {
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        home->start(second, {letterPath(home->root, argument)}, {}, env);
+        return second.waitForFinished(Timeout) && second.exitStatus() == QProcess::NormalExit
+               && second.exitCode() == 0;
+    }
+    qWarning("unknown step %s", qPrintable(step));
+    return false;
+}
+
+void TestFaultMatrix::prepare(const Fault &fault)
+{
+    ProgramHome &h = newHome();
+    for (const auto &[letter, size] : pairs(fault.files, QLatin1Char('='))) {
+        contents[letter] = RandomBytes(size.toInt(), letter.at(0).unicode());
+        QVERIFY(WriteFileContents(letterPath(h.root, letter), contents[letter]));
+    }
+    apiHost = QStringLiteral("127.0.0.1:") + QString::number(FreeLocalPort());
+    if (fault.service == Service::StandIn) {
+        standIn = std::make_unique<StandIn>();
+        QVERIFY2(standIn->start(Account + fault.standInArguments), qPrintable(standIn->error()));
+        apiHost = standIn->host();
+    }
+
+    // Sending on from the start, logged in as the service's account.
+    QByteArray settings = "[global]\r\nautostart=1\r\n[login]\r\nname=demo\r\npass=heslo\r\n";
+    if (fault.proxy != Proxy::None) {
+        int port = FreeLocalPort();
+        if (fault.proxy == Proxy::NeedsCredentials) {
+            proxy = std::make_unique<TinyProxy>();
+            QVERIFY2(proxy->start(QStringLiteral("proxyuser"), QStringLiteral("proxypass")), qPrintable(proxy->error()));
+            port = proxy->port();
+        }
+        settings += "[proxy]\r\nuse=1\r\nhost=127.0.0.1\r\nport=" + QByteArray::number(port) + "\r\n";
+    }
+    settings += "[transfer]\r\nmaxbaud=" + QByteArray::number(fault.maxBaud) + "\r\n";
+    QByteArray queue;
+    for (const QString &letter : fault.queued.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        queue += letterPath(h.root, letter).toUtf8() + "\r\n";
+    before = {{QStringLiteral("settings.ini"), settings},
+              {QStringLiteral("files.dat"), queue},
+              {QStringLiteral("log.dat"), oldHistory(fault.oldHistoryRows, "\r\n")}};
+    for (const auto &[name, bytes] : before)
+        QVERIFY(WriteFileContents(h.programFolder() + QLatin1Char('/') + name, bytes));
+    QVERIFY(h.setAnswers(fault.answers));
+}
+
+TestFaultMatrix::Stored TestFaultMatrix::readStored(const Fault &fault) const
+{
+    std::map<QString, QString> letterOf;
+    for (const auto &[letter, bytes] : contents)
+        letterOf[letterPath(home->root, letter)] = letter;
+    const auto letter = [&](const QString &path) {
+        const auto found = letterOf.find(path);
+        return found == letterOf.end() ? QStringLiteral("stray ") + path : found->second;
+    };
+
+    Stored stored;
+    for (const QString &line : storedLines(home->programFile("files.dat")))
+        stored.queue << letter(line);
+    const QStringList history = storedLines(home->programFile("log.dat"));
+    stored.oldRows = history.mid(0, fault.oldHistoryRows).join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    for (const QString &line : history.mid(fault.oldHistoryRows)) {
+        const QStringList cells = SplitHistoryFields(line);
+        if (cells.size() != 4 || cells[0].isEmpty()) {
+            stored.rows << QStringLiteral("odd row ") + line;
+            continue;
+        }
+        // Only a sent file has an address, one at the service.
+        const bool url = cells[3] == Sent ? cells[2].startsWith(QStringLiteral("http://%1/soubory/").arg(apiHost))
+                                          : cells[2].isEmpty();
+        stored.rows << letter(cells[1]) + QLatin1Char(':') + (cells[3] == Sent ? QStringLiteral("sent")
+                                                            : cells[3] == Failed ? QStringLiteral("failed")
+                                                                                 : cells[3])
+                           + (url ? QString() : QStringLiteral(" with the address ") + cells[2]);
+    }
+    for (const QString &line : storedLines(home->programFile("upload.log")))
+        if (const auto entry = uploadEntry(line))
+            stored.log << letter(entry->first) + QLatin1Char(':') + entryKind(entry->second);
+    return stored;
+}
+
+void TestFaultMatrix::matrix()
+{
+    QFETCH(Fault, fault);
+    prepare(fault);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A full disk, or a folder it may not write.
+    std::function<void()> inChild;
+    if (fault.fileSizeLimit > 0) {
+        const rlim_t limit = rlim_t(fault.fileSizeLimit);
+        // A write past the limit fails as on a full disk, instead of ending
+        // the process.
+        inChild = [limit] {
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+            ::signal(SIGXFSZ, SIG_IGN);
+        };
+    }
+    if (fault.readOnlyFolder) {
+        readOnly = home->programFolder();
+        if (::geteuid() == 0) {
+            // Root writes anywhere: the program runs as nobody.
+            const passwd *nobody = ::getpwnam("nobody");
+            if (!nobody)
+                QSKIP("running as root, and there is no user nobody to run the program as");
+            const uid_t uid = nobody->pw_uid;
+            const gid_t gid = nobody->pw_gid;
+            QVERIFY(chownTree(home->root, uid, gid));
+            inChild = [uid, gid] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                    ::_exit(127);
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM); // the change of user cleared it
+            };
+        }
+        QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
+    }
+
+    env = home->environment();
+    env.insert(QStringLiteral("PARCELO_API_HOST"), apiHost);
+    program = std::make_unique<QProcess>();
+    home->start(*program, {}, {}, env, inChild);
+    QVERIFY2(program->waitForStarted(Timeout), qPrintable(program->errorString()));
+    for (const QString &step : fault.steps)
+        QVERIFY2(runStep(step, fault), qPrintable(step + QStringLiteral("\n") + programErrors()));
+
+    // Ended as a session ends it, while the fault is still in force.
+    ::kill(pid_t(program->processId()), SIGTERM);
+    QVERIFY2(program->waitForFinished(Timeout), "did not end after SIGTERM");
+    const QString stderrText = programErrors();
+    QVERIFY2(program->exitStatus() == QProcess::NormalExit, qPrintable(stderrText));
+    QCOMPARE(program->exitCode(), fault.exitCode);
+    // Ended by its own break-off, not by the end's fallback; no pass failed.
+    for (const char *trouble : {"has not ended", "pass failed", "runtime error", "Sanitizer"})
+        QVERIFY2(!stderrText.contains(QLatin1String(trouble)), qPrintable(stderrText));
+    QCOMPARE(stderrText.contains(QLatin1String("could not be saved")), fault.exitCode == 1);
+    if (!readOnly.isEmpty())
+        ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+
+    // Nothing torn, nothing left over.
+    for (const QString &name : fault.unchanged)
+        QVERIFY2(FileContents(home->programFolder() + QLatin1Char('/') + name) == before[name], qPrintable(name));
+    const QStringList entries =
+        QDir(home->programFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    for (const QString &entry : entries)
+        QVERIFY2(StoredFiles.contains(entry) || entry == QLatin1String("upload.log"), qPrintable(entry));
+    const QByteArray log = FileContents(home->programFile("upload.log"));
+    if (fault.logged == QLatin1String("-"))
+        QCOMPARE(log, QByteArray("<missing>"));
+    else
+        QVERIFY2(endsWhole(log), log.constData());
+
+    // No file lost or doubled: each is queued exactly once, or taken out of
+    // the queue by exactly one row of its own; lost only where the case says.
+    const Stored stored = readStored(fault);
+    QCOMPARE(stored.oldRows, before[QStringLiteral("log.dat")]);
+    const std::map<QString, QString> expected = pairs(fault.outcomes, QLatin1Char(':'));
+    for (const auto &[letter, bytes] : contents) {
+        const qsizetype queued = stored.queue.count(letter);
+        const qsizetype rows = std::count_if(stored.rows.begin(), stored.rows.end(),
+                                             [&](const QString &row) { return row.startsWith(letter + QLatin1Char(':')); });
+        const bool accounted = (queued == 1 && rows == 0) || (queued == 0 && rows == 1);
+        QVERIFY2(accounted || expected.at(letter) == QLatin1String("lost"), qPrintable(letter));
+    }
+
+    // Each as the case expects: the queue in its order, the new rows in
+    // theirs, an activity log entry for every upload that ended.
+    QStringList queue;
+    QStringList rows;
+    QStringList logged;
+    for (const QString &letter : fault.queued.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (expected.at(letter) == QLatin1String("queued"))
+            queue << letter;
+    for (const QString &item : fault.outcomes.split(QLatin1Char(' '))) {
+        if (item.endsWith(QLatin1String(":sent")) || item.endsWith(QLatin1String(":failed")))
+            rows << item;
+        if (!item.endsWith(QLatin1String(":queued")))
+            logged << QString(item).replace(QLatin1String(":lost"), QLatin1String(":sent"));
+    }
+    if (!fault.logged.isEmpty())
+        logged = fault.logged == QLatin1String("-") ? QStringList() : fault.logged.split(QLatin1Char(' '));
+    QCOMPARE(stored.queue, queue);
+    QCOMPARE(stored.rows, rows);
+    QCOMPARE(stored.log, logged);
+
+    // What the service kept is what was sent, byte for byte.
+    if (standIn) {
+        const QList<StandIn::Upload> uploads = standIn->uploads();
+        QCOMPARE(uploads.size(), fault.stored);
+        for (const QString &row : rows) {
+            const QString letter = row.section(QLatin1Char(':'), 0, 0);
+            if (row.endsWith(QLatin1String(":sent")))
+                QVERIFY2(std::any_of(uploads.begin(), uploads.end(),
+                                     [&](const StandIn::Upload &upload) { return upload.data() == contents[letter]; }),
+                         qPrintable(letter));
+        }
+    } else {
+        QCOMPARE(fault.stored, 0);
+    }
+
+    // What the user was shown.
+    const QStringList shown = home->shownBoxes();
+    QCOMPARE(shown.size(), fault.boxes.size());
+    for (int i = 0; i < shown.size(); ++i)
+        QVERIFY2(shown[i].startsWith(fault.boxes[i]), qPrintable(shown[i]));
+}
+
+void TestFaultMatrix::killedWhileSaving_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("at once") << "at once";
+    QTest::newRow("settings.ini put in place") << "settings.ini";
+    QTest::newRow("files.dat put in place") << "files.dat";
+    QTest::newRow("log.dat being written, still unnamed") << "log.dat unnamed";
+    QTest::newRow("a quarter of the save") << "0.25";
+    QTest::newRow("half of the save") << "0.5";
+    QTest::newRow("three quarters of the save") << "0.75";
+    QTest::newRow("log.dat linked under its temporary name") << "log.dat.";
+}
+
+void TestFaultMatrix::killedWhileSaving()
+{
+    QFETCH(QString, moment);
+    // The same stored state for every run: a queue whose second file is gone
+    // (the save leaves it out), a file named on the command line (the save
+    // adds it), settings and a large history in LF lines (the save writes
+    // every key and CR LF lines), so every stored file changes.
+    constexpr int HistoryRows = 60000;
+    const QString files = folder.filePath(QStringLiteral("kill-files"));
+    const QString kept = MakeFile(files + QStringLiteral("/kept.bin"), 100);
+    const QString added = MakeFile(files + QStringLiteral("/added.bin"), 100);
+    const QString gone = files + QStringLiteral("/gone.bin");
+    std::map<QString, QByteArray> old{
+        {QStringLiteral("settings.ini"), "[global]\nautostart=0\n"},
+        {QStringLiteral("files.dat"), kept.toUtf8() + '\n' + gone.toUtf8() + '\n'},
+        {QStringLiteral("log.dat"), oldHistory(HistoryRows, "\n")},
+    };
+
+    // Runs the program on the old state, asks it to end, and hands over;
+    // false when something failed or the moment the end waits for never came.
+    const auto run = [&](const std::function<bool(FolderEvents &, QElapsedTimer &)> &end) {
+        ProgramHome &h = newHome();
+        for (const auto &[name, bytes] : old)
+            if (!WriteFileContents(h.programFolder() + QLatin1Char('/') + name, bytes))
+                return false;
+        h.setAnswers({QStringLiteral("OK"), QStringLiteral("Yes")});
+        FolderEvents events(h.programFolder());
+        if (!events.valid())
+            return false;
+        env = h.environment();
+        program = std::make_unique<QProcess>();
+        h.start(*program, {added}, {}, env);
+        // The question about the named file comes after the history is loaded.
+        if (!QTest::qWaitFor([&] { return h.shownBoxes().size() == 2; }, Timeout))
+            return false;
+        QElapsedTimer sinceTermination;
+        ::kill(pid_t(program->processId()), SIGTERM);
+        sinceTermination.start();
+        const bool reached = end(events, sinceTermination);
+        return program->waitForFinished(Timeout) && reached;
+    };
+    const auto renamed = [](const QString &file) {
+        return [file](const QString &name) { return name == file; };
+    };
+
+    if (savedFiles.empty()) {
+        // A whole save, once: what it writes, and how long it takes.
+        QVERIFY(run([&](FolderEvents &events, QElapsedTimer &since) {
+            if (!events.waitFor(IN_MOVED_TO, renamed(QStringLiteral("log.dat")), Timeout))
+                return false;
+            saveNs = since.nsecsElapsed();
+            return true;
+        }));
+        QCOMPARE(program->exitCode(), 0);
+        for (const auto &[name, bytes] : old) {
+            savedFiles[name] = FileContents(home->programFolder() + QLatin1Char('/') + name);
+            QVERIFY2(savedFiles[name] != bytes, qPrintable(name));
+        }
+        QVERIFY(savedFiles[QStringLiteral("files.dat")] == kept.toUtf8() + "\r\n" + added.toUtf8() + "\r\n");
+        QVERIFY(savedFiles[QStringLiteral("log.dat")] == oldHistory(HistoryRows, "\r\n"));
+        qInfo("a whole save takes %.1f ms from the termination request", double(saveNs) / 1e6);
+        home.reset();
+    }
+
+    QVERIFY(run([&](FolderEvents &events, QElapsedTimer &since) {
+        bool reached = true;
+        if (moment == QLatin1String("log.dat unnamed")) {
+            // After the queue, the next file the program writes is the history.
+            reached = events.waitFor(IN_MOVED_TO, renamed(QStringLiteral("files.dat")), Timeout)
+                      && spinUntil([&] { return writesUnnamedFile(program->processId(), home->programFolder()); });
+        } else if (moment.endsWith(QLatin1Char('.'))) {
+            reached = events.waitFor(IN_CREATE, [&](const QString &name) { return name.startsWith(moment); }, Timeout);
+        } else if (moment.endsWith(QLatin1String(".ini")) || moment.endsWith(QLatin1String(".dat"))) {
+            reached = events.waitFor(IN_MOVED_TO, renamed(moment), Timeout);
+        } else if (moment != QLatin1String("at once")) {
+            const qint64 at = qint64(moment.toDouble() * double(saveNs));
+            spinUntil([&] { return since.nsecsElapsed() >= at; });
+        }
+        program->kill();
+        return reached;
+    }));
+
+    // Each stored file is the old one or the new one, never anything else,
+    // and a later one is new only when the earlier ones are.
+    QStringList states;
+    int newSoFar = 1;
+    for (const QString &name : StoredFiles) {
+        const QByteArray now = FileContents(home->programFolder() + QLatin1Char('/') + name);
+        const bool isNew = now == savedFiles[name];
+        QVERIFY2(isNew || now == old[name], qPrintable(name + QStringLiteral(" is torn")));
+        QVERIFY2(!isNew || newSoFar, qPrintable(name + QStringLiteral(" is new before an earlier file")));
+        newSoFar = newSoFar && isNew;
+        states << name + (isNew ? QStringLiteral(" new") : QStringLiteral(" old"));
+    }
+    // A file left under a temporary name is a whole new copy.
+    const QStringList entries = QDir(home->programFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    for (const QString &entry : entries) {
+        if (StoredFiles.contains(entry) || entry == QLatin1String("upload.log"))
+            continue;
+        const QString base = entry.section(QLatin1Char('.'), 0, 1);
+        QVERIFY2(savedFiles.count(base), qPrintable(entry));
+        QVERIFY2(FileContents(home->programFolder() + QLatin1Char('/') + entry) == savedFiles[base], qPrintable(entry));
+        states << entry + QStringLiteral(" left over, whole");
+    }
+    qInfo("killed at %s: %s", qPrintable(moment), qPrintable(states.join(QStringLiteral(", "))));
+}
+
+QTEST_GUILESS_MAIN(TestFaultMatrix)
+#include "tst_faultmatrix.moc"
