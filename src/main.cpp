@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     // Catch a termination request from the very start; it is acted on once
     // the window's event loop runs.
     TerminationWatcher::InstallTerminationHandlers();
+    // A file-size limit makes a write fail, which the saves report, instead
+    // of ending the process in the middle of one.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // As the process got them, before the toolkit takes out its own options.
     const QStringList startArguments = processArguments(argc, argv);

@@ -8,9 +8,28 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The rename is only lasting once the folder itself has reached the disk;
+// where the file system cannot do that, the file is still whole.
+void flushFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
 void SaveFileAtomically(const QString &path, const QByteArray &data)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
     QSaveFile file(path);
     // Unbuffered, so a write the disk cannot take fails here: data left in
     // the write buffer fails only in commit's final flush, which QSaveFile
@@ -19,4 +38,5 @@ void SaveFileAtomically(const QString &path, const QByteArray &data)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
         || file.error() != QFileDevice::NoError || !file.commit())
         throw IoError(Format(Tr("Unable to write to %s"), {path}));
+    flushFolder(folder);
 }

@@ -560,12 +560,11 @@ void TestFaultMatrix::matrix()
     std::function<void()> inChild;
     if (fault.fileSizeLimit > 0) {
         const rlim_t limit = rlim_t(fault.fileSizeLimit);
-        // A write past the limit fails as on a full disk, instead of ending
-        // the process.
+        // A write past the limit fails as on a full disk; the program itself
+        // keeps the limit's signal from ending it.
         inChild = [limit] {
             const rlimit r{limit, limit};
             ::setrlimit(RLIMIT_FSIZE, &r);
-            ::signal(SIGXFSZ, SIG_IGN);
         };
     }
     if (fault.readOnlyFolder) {
