@@ -11,7 +11,7 @@ namespace {
 // Widths and precisions come from catalogue texts on disk: keep them sane.
 constexpr int MaxWidth = 1024;
 
-struct Spec
+struct Specifier
 {
     std::optional<int> index;
     bool leftAlign = false;
@@ -74,9 +74,9 @@ QString fixed(double value, int decimals, bool grouped)
 }
 
 // Renders one argument, or nothing when the argument does not fit the type.
-std::optional<QString> render(const Spec &spec, const FormatArg::Value &arg)
+std::optional<QString> render(const Specifier &specifier, const FormatArg::Value &arg)
 {
-    const QChar type = spec.type.toLower();
+    const QChar type = specifier.type.toLower();
     if (type == QLatin1Char('s')) {
         QString text;
         if (auto p = std::get_if<QString>(&arg))
@@ -87,35 +87,35 @@ std::optional<QString> render(const Spec &spec, const FormatArg::Value &arg)
             text = QString::number(*p);
         else
             text = fixed(std::get<double>(arg), 2, false);
-        if (spec.precision && *spec.precision < text.size())
-            text.truncate(*spec.precision);
+        if (specifier.precision && *specifier.precision < text.size())
+            text.truncate(*specifier.precision);
         return text;
     }
     if (type == QLatin1Char('d')) {
         auto v = asSigned(arg);
         if (!v)
             return std::nullopt;
-        return zeroPadded(QString::number(*v), spec.precision.value_or(0));
+        return zeroPadded(QString::number(*v), specifier.precision.value_or(0));
     }
     if (type == QLatin1Char('u') || type == QLatin1Char('x')) {
         auto v = asUnsigned(arg);
         if (!v)
             return std::nullopt;
         QString digits = type == QLatin1Char('u') ? QString::number(*v) : QString::number(*v, 16).toUpper();
-        return zeroPadded(digits, spec.precision.value_or(0));
+        return zeroPadded(digits, specifier.precision.value_or(0));
     }
     if (type == QLatin1Char('f') || type == QLatin1Char('n')) {
         auto v = asDouble(arg);
         if (!v)
             return std::nullopt;
-        return fixed(*v, spec.precision.value_or(2), type == QLatin1Char('n'));
+        return fixed(*v, specifier.precision.value_or(2), type == QLatin1Char('n'));
     }
     if (type == QLatin1Char('e')) {
         auto v = asDouble(arg);
         if (!v)
             return std::nullopt;
         // Precision counts significant digits; the exponent has at least three.
-        int digits = std::clamp(spec.precision.value_or(15), 1, 18);
+        int digits = std::clamp(specifier.precision.value_or(15), 1, 18);
         QString text = QString::number(*v, 'E', digits - 1);
         const qsizetype e = text.indexOf(QLatin1Char('E'));
         if (e >= 0 && e + 2 <= text.size()) {
@@ -133,7 +133,7 @@ std::optional<QString> render(const Spec &spec, const FormatArg::Value &arg)
         auto v = asDouble(arg);
         if (!v)
             return std::nullopt;
-        int digits = std::clamp(spec.precision.value_or(15), 1, 18);
+        int digits = std::clamp(specifier.precision.value_or(15), 1, 18);
         QString text = QString::number(*v, 'g', digits);
         text.replace(QLatin1Char('.'), QLocale().decimalPoint());
         return text;
@@ -194,7 +194,7 @@ QString Format(const QString &format, std::initializer_list<FormatArg> argList)
         }
 
         qsizetype pos = i + 1;
-        Spec spec;
+        Specifier specifier;
         bool ok = true;
 
         // An index is digits followed by ":".
@@ -202,41 +202,41 @@ QString Format(const QString &format, std::initializer_list<FormatArg> argList)
         if (isDigit(indexEnd)) {
             const int index = readDigits(indexEnd);
             if (indexEnd < n && format[indexEnd] == QLatin1Char(':')) {
-                spec.index = index;
+                specifier.index = index;
                 pos = indexEnd + 1;
             }
         }
-        if (spec.index)
-            next = size_t(*spec.index);
+        if (specifier.index)
+            next = size_t(*specifier.index);
         if (pos < n && format[pos] == QLatin1Char('-')) {
-            spec.leftAlign = true;
+            specifier.leftAlign = true;
             ++pos;
         }
-        ok = readCount(pos, spec.width);
+        ok = readCount(pos, specifier.width);
         if (ok && pos < n && format[pos] == QLatin1Char('.')) {
             ++pos;
             std::optional<int> precision;
             ok = readCount(pos, precision);
-            spec.precision = precision.value_or(0);
+            specifier.precision = precision.value_or(0);
         }
         if (ok && pos < n)
-            spec.type = format[pos++];
+            specifier.type = format[pos++];
         else
             ok = false;
 
         std::optional<QString> text;
         if (ok && next < args.size())
-            text = render(spec, args[next++].get());
+            text = render(specifier, args[next++].get());
         if (!text) {
             // Leave the faulty specifier as written.
             out += QStringView(format).mid(i, pos - i);
             i = pos;
             continue;
         }
-        const int width = spec.width.value_or(0);
+        const int width = specifier.width.value_or(0);
         if (text->size() < width) {
             const QString pad(width - text->size(), QLatin1Char(' '));
-            *text = spec.leftAlign ? *text + pad : pad + *text;
+            *text = specifier.leftAlign ? *text + pad : pad + *text;
         }
         out += *text;
         i = pos;
