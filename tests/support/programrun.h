@@ -80,9 +80,11 @@ public:
         program.setProcessEnvironment(env.isEmpty() ? environment() : env);
         program.setWorkingDirectory(workingFolder.isEmpty() ? root : workingFolder);
         EndPeerWithTest(program, std::move(inChild));
-        program.start(QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader"), arguments);
+        program.start(executable, arguments);
     }
 
     const QString root;
     const QString runtime;
+    // The program started; a test may point it at a copy.
+    QString executable = QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader");
 };

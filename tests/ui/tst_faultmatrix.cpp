@@ -576,6 +576,11 @@ void TestFaultMatrix::matrix()
                 QSKIP("running as root, and there is no user nobody to run the program as");
             const uid_t uid = nobody->pw_uid;
             const gid_t gid = nobody->pw_gid;
+            // The build folder may be closed to other users (a checkout in a
+            // private temporary folder): nobody runs a copy of the program.
+            const QString copy = home->root + QStringLiteral("/parcelo-uploader");
+            QVERIFY(QFile::copy(home->executable, copy));
+            home->executable = copy;
             QVERIFY(chownTree(home->root, uid, gid));
             inChild = [uid, gid] {
                 if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
