@@ -121,9 +121,9 @@ int main(int argc, char *argv[])
     form.FormCreate();
     form.show();
     settle();
-    TQueueModel &queue = *form.queueModel();
-    THistoryModel &history = *form.historyModel();
-    TFileIntake &intake = form.fileIntake();
+    QueueModel &queue = *form.queueModel();
+    HistoryModel &history = *form.historyModel();
+    FileIntake &intake = form.fileIntake();
     auto *grid = form.findChild<QTableView *>(QStringLiteral("GridFiles"));
     auto clearQueue = [&] {
         LockHold hold(QueueLock);

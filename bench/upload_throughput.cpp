@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     }
 
     BenchEvents events;
-    TServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, standIn.host());
 
     // One untimed run each warms the page cache and both programs up.
     protocol.UploadFile(bigFile, QStringLiteral("4700"));
@@ -204,7 +204,7 @@ int main(int argc, char **argv)
             return;
         }
         BenchEvents stopEvents;
-        TServiceProtocol stopper(stopEvents, peer.host());
+        ServiceProtocol stopper(stopEvents, peer.host());
         std::vector<double> latencies;
         for (int i = 0; i < 5; ++i) {
             stopEvents.stop = false;

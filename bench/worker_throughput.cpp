@@ -187,7 +187,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QuietEvents quiet;
-    TServiceProtocol protocol(quiet, standIn.host());
+    ServiceProtocol protocol(quiet, standIn.host());
     sendThroughProgram(form, bigFile, size, nullptr);
     protocol.UploadFile(bigFile, QStringLiteral("4700"));
     bench::curlUpload(bigFile, curlUrl);

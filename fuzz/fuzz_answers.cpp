@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto userId = ReadLoginAnswer(body);
     FUZZ_ASSERT(userId.has_value() == (body != "ERROR"));
 
-    const TResultAnswer result = ReadResultAnswer(body);
+    const ResultAnswer result = ReadResultAnswer(body);
     FUZZ_ASSERT(result.text == TrimmedOfControls(result.text));
     FUZZ_ASSERT(result.ok == result.text.startsWith(QLatin1String("OK")));
     FUZZ_ASSERT(result.ok ? result.address == result.text.mid(4) : result.address.isEmpty());

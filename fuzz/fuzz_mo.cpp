@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (const auto catalogue = TMoCatalogue::parse(bytes)) {
+    if (const auto catalogue = MoCatalogue::parse(bytes)) {
         FUZZ_ASSERT(catalogue->size() <= bytes.size() / 16);
         catalogue->lookup("Odpojen");
         catalogue->lookup(bytes.left(16));

@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     // for this program folder hands its arguments over and ends. Relative
     // paths mean this start's current folder, so they travel absolute.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    THandOver handOver{{}, token};
+    HandOverRequest handOver{{}, token};
     const QString here = QDir::currentPath();
     for (const QString &argument : arguments)
         handOver.Arguments.append(MakeAbsolutePath(argument, here));

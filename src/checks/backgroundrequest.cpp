@@ -3,7 +3,7 @@
 #include "upload/httpclient.h"
 
 std::optional<QByteArray> FetchDistributionFile(const QString &host, const QString &path,
-                                                const TBackgroundLimits &limits)
+                                                const BackgroundLimits &limits)
 {
     HttpClient client;
     client.setTimeouts(limits.connect, limits.total);

@@ -9,7 +9,7 @@
 // How long the background checks wait for the distribution server, and how
 // much of an answer they read: a slow, broken or hostile server must never
 // hold a thread for long or fill the memory.
-struct TBackgroundLimits
+struct BackgroundLimits
 {
     std::chrono::milliseconds connect{3000};
     std::chrono::milliseconds total{6000};
@@ -21,4 +21,4 @@ struct TBackgroundLimits
 // nothing for any failure: no connection, a time-out, an error status, a
 // redirect, a body over the cap.
 std::optional<QByteArray> FetchDistributionFile(const QString &host, const QString &path,
-                                                const TBackgroundLimits &limits);
+                                                const BackgroundLimits &limits);

@@ -1,6 +1,6 @@
 #include "checks/selffreeingthread.h"
 
-void TSelfFreeingThread::startDetached()
+void SelfFreeingThread::startDetached()
 {
     // Runs on the thread that owns the object, after the body has returned.
     connect(this, &QThread::finished, this, [this] {
@@ -10,7 +10,7 @@ void TSelfFreeingThread::startDetached()
     start();
 }
 
-void TSelfFreeingThread::run()
+void SelfFreeingThread::run()
 {
     body();
     bodyEnded.store(true, std::memory_order_release);

@@ -6,10 +6,10 @@
 
 // A background thread that nobody waits for: started once, it frees itself
 // on the thread that created it after its body has ended.
-class TSelfFreeingThread : public QThread
+class SelfFreeingThread : public QThread
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TSelfFreeingThread)
+    Q_DISABLE_COPY_MOVE(SelfFreeingThread)
 
 public:
     // Starts the body; the object deletes itself once the body has returned.
@@ -19,7 +19,7 @@ public:
     bool bodyHasEnded() const noexcept { return bodyEnded.load(std::memory_order_acquire); }
 
 protected:
-    TSelfFreeingThread() = default;
+    SelfFreeingThread() = default;
 
     virtual void body() = 0;
 

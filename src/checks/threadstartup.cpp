@@ -3,7 +3,7 @@
 #include "core/definitions.h"
 #include "core/strtoint.h"
 
-TThreadStartup::TThreadStartup(QString h, TBackgroundLimits l) : host(std::move(h)), limits(l) {}
+TThreadStartup::TThreadStartup(QString h, BackgroundLimits l) : host(std::move(h)), limits(l) {}
 
 TThreadStartup *TThreadStartup::Start(const QString &host)
 {

@@ -6,13 +6,13 @@
 // Takes the upload size limit from the distribution server once per run.
 // Nothing waits for it; it frees itself when it is done, and whatever
 // happens, nothing is shown.
-class TThreadStartup : public TSelfFreeingThread
+class TThreadStartup : public SelfFreeingThread
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TThreadStartup)
 
 public:
-    explicit TThreadStartup(QString host, TBackgroundLimits limits = {});
+    explicit TThreadStartup(QString host, BackgroundLimits limits = {});
 
     // Creates the thread, running at once, and frees it when its body ends.
     static TThreadStartup *Start(const QString &host);
@@ -26,5 +26,5 @@ protected:
 
 private:
     const QString host;
-    const TBackgroundLimits limits;
+    const BackgroundLimits limits;
 };

@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 
-TThreadUpdate::TThreadUpdate(QString h, ShowWindow s, TBackgroundLimits l)
+TThreadUpdate::TThreadUpdate(QString h, ShowWindow s, BackgroundLimits l)
     : host(std::move(h)), show(std::move(s)), limits(l)
 {
 }
@@ -19,12 +19,12 @@ TThreadUpdate *TThreadUpdate::Start(const QString &host, ShowWindow show)
     return thread;
 }
 
-std::optional<TUpdateOffer> TThreadUpdate::OfferFor(const QByteArray &body, const QString &runningVersion,
+std::optional<UpdateOffer> TThreadUpdate::OfferFor(const QByteArray &body, const QString &runningVersion,
                                                     const QString &host)
 {
     if (body.isEmpty())
         return std::nullopt;
-    TUpdateOffer offer;
+    UpdateOffer offer;
     offer.Lines = UpdateInfo::SplitLines(UpdateInfo::Decode(body));
     offer.NewVersion = offer.Lines.value(0);
     if (CompareVersions(offer.NewVersion, runningVersion) <= 0)

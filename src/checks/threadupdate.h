@@ -8,7 +8,7 @@
 #include <functional>
 
 // What the update window shows.
-struct TUpdateOffer
+struct UpdateOffer
 {
     QString RunningVersion;
     QString NewVersion;
@@ -19,22 +19,22 @@ struct TUpdateOffer
 // Asks the distribution server once per run whether a newer version exists,
 // and if so has the update window shown on the user-interface thread,
 // waiting until it is closed. Frees itself when done; failures are silent.
-class TThreadUpdate : public TSelfFreeingThread
+class TThreadUpdate : public SelfFreeingThread
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TThreadUpdate)
 
 public:
     // Runs on the user-interface thread and returns when the window has closed.
-    using ShowWindow = std::function<void(const TUpdateOffer &)>;
+    using ShowWindow = std::function<void(const UpdateOffer &)>;
 
-    TThreadUpdate(QString host, ShowWindow show, TBackgroundLimits limits = {});
+    TThreadUpdate(QString host, ShowWindow show, BackgroundLimits limits = {});
 
     static TThreadUpdate *Start(const QString &host, ShowWindow show);
 
     // The offer for an update information body, or nothing when the body is
     // empty or its version is not newer than the running one.
-    static std::optional<TUpdateOffer> OfferFor(const QByteArray &body, const QString &runningVersion,
+    static std::optional<UpdateOffer> OfferFor(const QByteArray &body, const QString &runningVersion,
                                                 const QString &host);
 
 protected:
@@ -43,5 +43,5 @@ protected:
 private:
     const QString host;
     const ShowWindow show;
-    const TBackgroundLimits limits;
+    const BackgroundLimits limits;
 };

@@ -23,7 +23,7 @@ void appendText(QByteArray &out, const QString &text)
 
 } // namespace
 
-QByteArray HandOverFrame::Encode(const THandOver &handOver)
+QByteArray HandOverFrame::Encode(const HandOverRequest &handOver)
 {
     QByteArray payload;
     appendText(payload, handOver.ActivationToken);
@@ -44,9 +44,9 @@ std::optional<int> HandOverFrame::PayloadLength(const QByteArray &header)
     return int(length);
 }
 
-std::optional<THandOver> HandOverFrame::DecodePayload(const QByteArray &payload)
+std::optional<HandOverRequest> HandOverFrame::DecodePayload(const QByteArray &payload)
 {
-    THandOver result;
+    HandOverRequest result;
     qsizetype at = 0;
     bool first = true;
     while (at < payload.size()) {

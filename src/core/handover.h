@@ -8,7 +8,7 @@
 
 // What a second start hands to the running instance: its arguments, in
 // order, and the desktop's activation token (may be empty).
-struct THandOver
+struct HandOverRequest
 {
     QStringList Arguments;
     QString ActivationToken;
@@ -25,12 +25,12 @@ inline constexpr int HeaderSize = 8;
 // Far above any real command line (the kernel's own limit is 2 MiB).
 inline constexpr int MaxPayload = 8 * 1024 * 1024;
 
-QByteArray Encode(const THandOver &handOver);
+QByteArray Encode(const HandOverRequest &handOver);
 
 // The payload length announced by a header, or nothing when the header is not ours
 // or announces too much.
 std::optional<int> PayloadLength(const QByteArray &header);
 
 // The hand-over in a complete payload, or nothing when it is malformed.
-std::optional<THandOver> DecodePayload(const QByteArray &payload);
+std::optional<HandOverRequest> DecodePayload(const QByteArray &payload);
 } // namespace HandOverFrame

@@ -1,8 +1,8 @@
 #include "core/historymodel.h"
 
-THistoryModel::THistoryModel(QObject *parent) : TRowTable(ColumnCount, HistoryCount, parent) {}
+HistoryModel::HistoryModel(QObject *parent) : RowTable(ColumnCount, HistoryCount, parent) {}
 
-QVariant THistoryModel::data(const QModelIndex &index, int role) const
+QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();

@@ -5,15 +5,15 @@
 
 // The history: one row per ended transfer, oldest first; HistoryCount
 // follows the rows. Used on the user-interface thread only.
-class THistoryModel : public TRowTable<THistoryRow>
+class HistoryModel : public RowTable<THistoryRow>
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(THistoryModel)
+    Q_DISABLE_COPY_MOVE(HistoryModel)
 
 public:
     enum Column { ColumnTime, ColumnFile, ColumnUrl, ColumnResult, ColumnCount };
 
-    explicit THistoryModel(QObject *parent = nullptr);
+    explicit HistoryModel(QObject *parent = nullptr);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 };

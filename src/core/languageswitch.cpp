@@ -62,7 +62,7 @@ QString SystemLanguageCode()
     return {};
 }
 
-TCatalogueFile FindCatalogue(const QString &requested, const QStringList &localeFolders)
+CatalogueFile FindCatalogue(const QString &requested, const QStringList &localeFolders)
 {
     const QString code = effectiveCode(requested);
     QStringList candidates;
@@ -89,10 +89,10 @@ void SwitchLanguage(const QString &requested)
 {
     std::unique_ptr<QTranslator> program;
     QString shownLanguage = SourceLanguage;
-    if (const TCatalogueFile file = FindCatalogue(requested, LocaleFolders()); !file.path.isEmpty()) {
+    if (const CatalogueFile file = FindCatalogue(requested, LocaleFolders()); !file.path.isEmpty()) {
         // A malformed catalogue counts as missing.
-        if (auto catalogue = TMoCatalogue::load(file.path)) {
-            program = std::make_unique<TMoTranslator>(std::move(*catalogue));
+        if (auto catalogue = MoCatalogue::load(file.path)) {
+            program = std::make_unique<MoTranslator>(std::move(*catalogue));
             shownLanguage = file.language;
         }
     }

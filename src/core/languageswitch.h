@@ -10,7 +10,7 @@ QString SystemLanguageCode();
 
 // Where a code's catalogue lies, and the code of the folder that held it
 // (the code itself, or its first two letters).
-struct TCatalogueFile
+struct CatalogueFile
 {
     QString path;
     QString language;
@@ -21,7 +21,7 @@ struct TCatalogueFile
 // two letters; an empty path when there is none. The empty code means the
 // system's language. Codes that are not plain letters, digits, "_" and "-"
 // never name a folder.
-TCatalogueFile FindCatalogue(const QString &code, const QStringList &localeFolders);
+CatalogueFile FindCatalogue(const QString &code, const QStringList &localeFolders);
 
 // The same in the program's locale folders; only the path.
 QString CatalogueFileFor(const QString &code);

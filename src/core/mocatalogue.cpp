@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-std::optional<TMoCatalogue> TMoCatalogue::parse(const QByteArray &data)
+std::optional<MoCatalogue> MoCatalogue::parse(const QByteArray &data)
 {
     if (data.size() < HeaderSize || data.size() > MaxFileSize)
         return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<TMoCatalogue> TMoCatalogue::parse(const QByteArray &data)
     if (count > 0 && lowTable + tableBytes > highTable)
         return std::nullopt; // the two tables overlap
 
-    TMoCatalogue catalogue;
+    MoCatalogue catalogue;
     catalogue.entries.reserve(qsizetype(count));
     for (uint32_t i = 0; i < count; ++i) {
         auto id = reader.string(uint64_t(originals) + uint64_t(i) * 8);
@@ -94,7 +94,7 @@ std::optional<TMoCatalogue> TMoCatalogue::parse(const QByteArray &data)
     return catalogue;
 }
 
-std::optional<TMoCatalogue> TMoCatalogue::load(const QString &path)
+std::optional<MoCatalogue> MoCatalogue::load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
@@ -102,7 +102,7 @@ std::optional<TMoCatalogue> TMoCatalogue::load(const QString &path)
     return parse(file.readAll());
 }
 
-QString TMoCatalogue::lookup(const QByteArray &messageId) const
+QString MoCatalogue::lookup(const QByteArray &messageId) const
 {
     const auto it = entries.constFind(messageId);
     return it == entries.constEnd() || it->isEmpty() ? QString() : *it;

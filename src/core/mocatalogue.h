@@ -10,11 +10,11 @@
 // is truncated, points outside itself or is otherwise malformed is rejected
 // as a whole. Message ids are looked up by their exact bytes; a plural entry
 // is found by its singular id and gives its first form.
-class TMoCatalogue
+class MoCatalogue
 {
 public:
-    static std::optional<TMoCatalogue> parse(const QByteArray &data);
-    static std::optional<TMoCatalogue> load(const QString &path);
+    static std::optional<MoCatalogue> parse(const QByteArray &data);
+    static std::optional<MoCatalogue> load(const QString &path);
 
     // The translation, or a null string when the catalogue has none.
     QString lookup(const QByteArray &messageId) const;

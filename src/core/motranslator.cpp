@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-TMoTranslator::TMoTranslator(TMoCatalogue c, QObject *parent) : QTranslator(parent), catalogue(std::move(c)) {}
+MoTranslator::MoTranslator(MoCatalogue c, QObject *parent) : QTranslator(parent), catalogue(std::move(c)) {}
 
-QString TMoTranslator::translate(const char *context, const char *sourceText, const char *, int) const
+QString MoTranslator::translate(const char *context, const char *sourceText, const char *, int) const
 {
     if (!sourceText)
         return {};
@@ -15,7 +15,7 @@ QString TMoTranslator::translate(const char *context, const char *sourceText, co
     return catalogue.lookup(QByteArray(context) + '\x04' + sourceText);
 }
 
-bool TMoTranslator::isEmpty() const
+bool MoTranslator::isEmpty() const
 {
     return catalogue.size() == 0;
 }

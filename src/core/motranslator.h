@@ -8,18 +8,18 @@
 // program lives in one domain, the translation context "default" that Tr
 // asks in. A text of another context (one of Qt's own) is answered only by
 // an entry with that context as its msgctxt.
-class TMoTranslator : public QTranslator
+class MoTranslator : public QTranslator
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TMoTranslator)
+    Q_DISABLE_COPY_MOVE(MoTranslator)
 
 public:
-    explicit TMoTranslator(TMoCatalogue catalogue, QObject *parent = nullptr);
+    explicit MoTranslator(MoCatalogue catalogue, QObject *parent = nullptr);
 
     QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
                       int n = -1) const override;
     bool isEmpty() const override;
 
 private:
-    TMoCatalogue catalogue;
+    MoCatalogue catalogue;
 };

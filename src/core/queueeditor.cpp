@@ -5,12 +5,12 @@
 #include "core/translate.h"
 #include "core/userprompt.h"
 
-void TQueueEditor::WarnBusyFile()
+void QueueEditor::WarnBusyFile()
 {
     Prompt().ShowWarning(Tr("S přenášeným souborem nelze manipulovat."));
 }
 
-bool TQueueEditor::RemoveQueueRow(int row, int queueCount, bool topRowAllowed)
+bool QueueEditor::RemoveQueueRow(int row, int queueCount, bool topRowAllowed)
 {
     if (row < 1 || row > queueCount)
         return false;
@@ -26,7 +26,7 @@ bool TQueueEditor::RemoveQueueRow(int row, int queueCount, bool topRowAllowed)
     return true;
 }
 
-int TQueueEditor::MoveRowDown(int row)
+int QueueEditor::MoveRowDown(int row)
 {
     if (row < 1 || row >= queue.rowCount())
         return 0;
@@ -39,7 +39,7 @@ int TQueueEditor::MoveRowDown(int row)
     return row + 1;
 }
 
-int TQueueEditor::MoveRowUp(int row)
+int QueueEditor::MoveRowUp(int row)
 {
     if (row <= 1 || row > queue.rowCount())
         return 0;
@@ -53,7 +53,7 @@ int TQueueEditor::MoveRowUp(int row)
     return row - 1;
 }
 
-void TQueueEditor::ClearQueue()
+void QueueEditor::ClearQueue()
 {
     UploadSwitch = false;
     // One removal of every row at once: row 1 again and again would make the

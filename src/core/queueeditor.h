@@ -1,15 +1,15 @@
 #pragma once
 
-class TQueueModel;
+class QueueModel;
 
 // The editing rules of the queue: removing a row, moving a file by one place
 // and emptying the queue, with the row in transfer protected while
 // UploadSwitch is on. Rows are numbered from 1, as the user sees them. Runs
 // on the user-interface thread.
-class TQueueEditor
+class QueueEditor
 {
 public:
-    explicit TQueueEditor(TQueueModel &queue) noexcept : queue(queue) {}
+    explicit QueueEditor(QueueModel &queue) noexcept : queue(queue) {}
 
     // Removes row `row` of a queue of `queueCount` files; row 1 only when
     // topRowAllowed, otherwise the busy warning is shown and nothing changes.
@@ -30,5 +30,5 @@ public:
     static void WarnBusyFile();
 
 private:
-    TQueueModel &queue;
+    QueueModel &queue;
 };

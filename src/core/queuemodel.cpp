@@ -1,8 +1,8 @@
 #include "core/queuemodel.h"
 
-TQueueModel::TQueueModel(QObject *parent) : TRowTable(ColumnCount, QueueCount, parent) {}
+QueueModel::QueueModel(QObject *parent) : RowTable(ColumnCount, QueueCount, parent) {}
 
-QVariant TQueueModel::data(const QModelIndex &index, int role) const
+QVariant QueueModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
@@ -18,7 +18,7 @@ QVariant TQueueModel::data(const QModelIndex &index, int role) const
     }
 }
 
-void TQueueModel::removeAt(int at)
+void QueueModel::removeAt(int at)
 {
     if (at < 0 || at >= count())
         return;
@@ -37,7 +37,7 @@ void TQueueModel::removeAt(int at)
     endRemoveRows();
 }
 
-void TQueueModel::swap(int first, int second)
+void QueueModel::swap(int first, int second)
 {
     if (first < 0 || second < 0 || first >= count() || second >= count() || first == second)
         return;

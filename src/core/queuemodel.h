@@ -6,15 +6,15 @@
 // The queue: the rows the upload worker sends, top first. The number column
 // is the row's position; QueueCount follows the rows. Changes run on the
 // user-interface thread with QueueLock held.
-class TQueueModel : public TRowTable<TQueueRow>
+class QueueModel : public RowTable<TQueueRow>
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TQueueModel)
+    Q_DISABLE_COPY_MOVE(QueueModel)
 
 public:
     enum Column { ColumnNumber, ColumnFile, ColumnSize, ColumnCount };
 
-    explicit TQueueModel(QObject *parent = nullptr);
+    explicit QueueModel(QObject *parent = nullptr);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 

@@ -13,10 +13,10 @@
 // columns that always shows at least one row (an empty one when it holds
 // none), header texts set from outside, and a program-wide counter kept
 // equal to the number of rows.
-class TRowTableModel : public QAbstractTableModel
+class RowTableModel : public QAbstractTableModel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TRowTableModel)
+    Q_DISABLE_COPY_MOVE(RowTableModel)
 
 public:
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -29,7 +29,7 @@ public:
     virtual int count() const noexcept = 0;
 
 protected:
-    TRowTableModel(int columns, std::atomic<int32_t> &counter, QObject *parent);
+    RowTableModel(int columns, std::atomic<int32_t> &counter, QObject *parent);
 
     // The counter follows the rows.
     void syncCount() const noexcept { counter = int32_t(count()); }
@@ -46,7 +46,7 @@ private:
 
 // The rows themselves, kept in a deque so that the top row leaves in
 // constant time however long the table is.
-template <typename Row> class TRowTable : public TRowTableModel
+template <typename Row> class RowTable : public RowTableModel
 {
 public:
     int count() const noexcept override { return int(rows.size()); }
@@ -94,7 +94,7 @@ public:
     }
 
 protected:
-    TRowTable(int columns, std::atomic<int32_t> &counter, QObject *parent) : TRowTableModel(columns, counter, parent) {}
+    RowTable(int columns, std::atomic<int32_t> &counter, QObject *parent) : RowTableModel(columns, counter, parent) {}
 
     std::deque<Row> rows;
 };

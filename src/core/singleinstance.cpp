@@ -155,7 +155,7 @@ void SingleInstance::StartLock::release() noexcept
     fd = -1;
 }
 
-SingleInstance::HandOverOutcome SingleInstance::HandOver(const QString &socketPath, const THandOver &handOver,
+SingleInstance::HandOverOutcome SingleInstance::HandOver(const QString &socketPath, const HandOverRequest &handOver,
                                                          int timeoutMs, StartLock *lock)
 {
     sockaddr_un address;
@@ -194,7 +194,7 @@ SingleInstance::HandOverOutcome SingleInstance::HandOver(const QString &socketPa
                : HandOverOutcome::Lost;
 }
 
-SingleInstance::Claim SingleInstance::ClaimInstance(const QString &socketPath, const THandOver &handOver,
+SingleInstance::Claim SingleInstance::ClaimInstance(const QString &socketPath, const HandOverRequest &handOver,
                                                     int timeoutMs)
 {
     Claim claim;

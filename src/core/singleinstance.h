@@ -57,7 +57,7 @@ public:
     // Hands the arguments to the instance listening at the path and waits up
     // to the time-out for its answer. The lock, when given, is released as
     // soon as an instance is known to listen: the rest does not need it.
-    static HandOverOutcome HandOver(const QString &socketPath, const THandOver &handOver, int timeoutMs = 3000,
+    static HandOverOutcome HandOver(const QString &socketPath, const HandOverRequest &handOver, int timeoutMs = 3000,
                                     StartLock *lock = nullptr);
 
     // The decision of one start, made under the start lock.
@@ -73,7 +73,7 @@ public:
         std::unique_ptr<SingleInstance> instance;
         QString problem;
     };
-    static Claim ClaimInstance(const QString &socketPath, const THandOver &handOver, int timeoutMs = 3000);
+    static Claim ClaimInstance(const QString &socketPath, const HandOverRequest &handOver, int timeoutMs = 3000);
 
     // Listens at the path, replacing a stale socket. False when it cannot.
     // The caller holds the start lock.
@@ -84,7 +84,7 @@ public:
 
 Q_SIGNALS:
     // From the event loop, once per well-formed frame, in the order they completed.
-    void handOverReceived(const THandOver &handOver);
+    void handOverReceived(const HandOverRequest &handOver);
 
 private:
     void acceptConnections();

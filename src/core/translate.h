@@ -22,13 +22,13 @@ template <std::size_t N> QString Tr(const char (&czechSource)[N])
 }
 
 // A source text marked for translation where it is shown.
-class TSourceText
+class SourceText
 {
 public:
     struct Marked
     {
     };
-    constexpr TSourceText(Marked, const char *czechSource) noexcept : text(czechSource) {}
+    constexpr SourceText(Marked, const char *czechSource) noexcept : text(czechSource) {}
 
     const char *source() const noexcept { return text; }
     QString translated() const { return TranslateDetail::lookup(text); }
@@ -39,4 +39,4 @@ private:
 
 // Marks a literal for the catalogue without translating it yet. The empty
 // literal in front makes anything but a string literal fail to compile.
-#define TrNoop(czechSource) TSourceText(TSourceText::Marked{}, "" czechSource)
+#define TrNoop(czechSource) SourceText(SourceText::Marked{}, "" czechSource)

@@ -137,22 +137,22 @@ private:
 
 } // namespace
 
-TFileIntake::TFileIntake(TQueueModel &queue) : queue(queue) {}
+FileIntake::FileIntake(QueueModel &queue) : queue(queue) {}
 
-TFileIntake::~TFileIntake() = default;
+FileIntake::~FileIntake() = default;
 
-TFileIntake::Batch::Batch(TFileIntake &intake) : intake(intake)
+FileIntake::Batch::Batch(FileIntake &intake) : intake(intake)
 {
     ++intake.batchDepth;
 }
 
-TFileIntake::Batch::~Batch()
+FileIntake::Batch::~Batch()
 {
     if (--intake.batchDepth == 0)
         intake.flushPending();
 }
 
-void TFileIntake::flushPending()
+void FileIntake::flushPending()
 {
     if (pending.empty())
         return;
@@ -161,7 +161,7 @@ void TFileIntake::flushPending()
     pending.clear();
 }
 
-void TFileIntake::warn(const QString &text, const QString &path, int limitMB)
+void FileIntake::warn(const QString &text, const QString &path, int limitMB)
 {
     // Rows accepted so far are in the queue before the box opens, so
     // whatever runs meanwhile sees the queue as it now is.
@@ -171,15 +171,15 @@ void TFileIntake::warn(const QString &text, const QString &path, int limitMB)
     Prompt().ShowWarning(Format(text, {shown, LineBreak, limitMB}));
 }
 
-bool TFileIntake::AddFile(const QString &path)
+bool FileIntake::AddFile(const QString &path)
 {
     return addLookedUp(path, LookUpFile(path));
 }
 
-void TFileIntake::AddFiles(const QStringList &paths)
+void FileIntake::AddFiles(const QStringList &paths)
 {
     const Batch batch(*this);
-    const std::vector<TFileLookup> files = LookUpFiles(paths);
+    const std::vector<FileLookup> files = LookUpFiles(paths);
     const int warningsBefore = warningsShown;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         // Once a box has been open the user may have changed the files
@@ -191,7 +191,7 @@ void TFileIntake::AddFiles(const QStringList &paths)
     }
 }
 
-bool TFileIntake::addLookedUp(const QString &path, const TFileLookup &file)
+bool FileIntake::addLookedUp(const QString &path, const FileLookup &file)
 {
     const int32_t limitMB = UploadSizeLimitMB.load();
     if (!file.isFile) {
@@ -213,7 +213,7 @@ bool TFileIntake::addLookedUp(const QString &path, const TFileLookup &file)
     return true;
 }
 
-void TFileIntake::AddPaths(const QStringList &paths)
+void FileIntake::AddPaths(const QStringList &paths)
 {
     QStringList files;
     const QString base = QDir::currentPath();
@@ -222,7 +222,7 @@ void TFileIntake::AddPaths(const QStringList &paths)
     ConfirmAndAddFiles(files);
 }
 
-void TFileIntake::CollectPath(const QString &path, QStringList &files)
+void FileIntake::CollectPath(const QString &path, QStringList &files)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
@@ -234,7 +234,7 @@ void TFileIntake::CollectPath(const QString &path, QStringList &files)
         FolderScan(name, files).scan();
 }
 
-void TFileIntake::ConfirmAndAddFiles(const QStringList &files)
+void FileIntake::ConfirmAndAddFiles(const QStringList &files)
 {
     if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(files.size())})))
         return;

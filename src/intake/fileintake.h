@@ -5,21 +5,21 @@
 
 #include <vector>
 
-struct TFileLookup;
+struct FileLookup;
 struct TQueueRow;
-class TQueueModel;
+class QueueModel;
 
 // The one gate through which files enter the queue, and the ways in front of
 // it: lists of files and folders are turned into a list of files, the user is
 // asked once, and every file is tested and appended. Runs on the
 // user-interface thread; questions and warnings go through Prompt().
-class TFileIntake
+class FileIntake
 {
 public:
-    explicit TFileIntake(TQueueModel &queue);
-    ~TFileIntake();
-    TFileIntake(const TFileIntake &) = delete;
-    TFileIntake &operator=(const TFileIntake &) = delete;
+    explicit FileIntake(QueueModel &queue);
+    ~FileIntake();
+    FileIntake(const FileIntake &) = delete;
+    FileIntake &operator=(const FileIntake &) = delete;
 
     // Appends the file as the new last row, or shows why it is left out (no
     // such file, or larger than UploadSizeLimitMB). True when it was added.
@@ -41,7 +41,7 @@ public:
     // absolute, goes through AddFile in order.
     void ConfirmAndAddFiles(const QStringList &files);
 
-    TQueueModel &queueModel() const noexcept { return queue; }
+    QueueModel &queueModel() const noexcept { return queue; }
 
 private:
     // While a batch is open the rows that AddFile accepts reach the queue
@@ -50,21 +50,21 @@ private:
     class Batch
     {
     public:
-        explicit Batch(TFileIntake &intake);
+        explicit Batch(FileIntake &intake);
         ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
 
     private:
-        TFileIntake &intake;
+        FileIntake &intake;
     };
 
-    bool addLookedUp(const QString &path, const TFileLookup &file);
+    bool addLookedUp(const QString &path, const FileLookup &file);
     void flushPending();
     // Shows the translated text filled with the path, LineBreak and the limit.
     void warn(const QString &text, const QString &path, int limitMB);
 
-    TQueueModel &queue;
+    QueueModel &queue;
     std::vector<TQueueRow> pending;
     int batchDepth = 0;
     int warningsShown = 0;

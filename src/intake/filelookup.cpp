@@ -13,7 +13,7 @@ namespace {
 constexpr qsizetype PathsPerThread = 4096;
 constexpr unsigned MostThreads = 8;
 
-void lookUpRange(const QStringList &paths, std::vector<TFileLookup> &results, qsizetype from, qsizetype to) noexcept
+void lookUpRange(const QStringList &paths, std::vector<FileLookup> &results, qsizetype from, qsizetype to) noexcept
 {
     for (qsizetype i = from; i < to; ++i)
         results[size_t(i)] = LookUpFile(paths[i]);
@@ -21,7 +21,7 @@ void lookUpRange(const QStringList &paths, std::vector<TFileLookup> &results, qs
 
 } // namespace
 
-TFileLookup LookUpFile(const QString &path)
+FileLookup LookUpFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
@@ -31,9 +31,9 @@ TFileLookup LookUpFile(const QString &path)
     return {true, uint64_t(st.st_size)};
 }
 
-std::vector<TFileLookup> LookUpFiles(const QStringList &paths)
+std::vector<FileLookup> LookUpFiles(const QStringList &paths)
 {
-    std::vector<TFileLookup> results(size_t(paths.size()));
+    std::vector<FileLookup> results(size_t(paths.size()));
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = unsigned(std::clamp<qsizetype>(paths.size() / PathsPerThread, 1, std::min(hardware, MostThreads)));
     const qsizetype share = (paths.size() + threads - 1) / threads;

@@ -7,15 +7,15 @@
 #include <vector>
 
 // What the file system says about a path, links followed.
-struct TFileLookup
+struct FileLookup
 {
     bool isFile = false; // a regular file (a folder, a device or a pipe is none)
     uint64_t size = 0;
 };
 
-TFileLookup LookUpFile(const QString &path);
+FileLookup LookUpFile(const QString &path);
 
 // The same for every path, in order. A long list is shared out among a few
 // threads: a look-up costs the kernel about a microsecond, and a folder tree
 // brings a hundred thousand of them.
-std::vector<TFileLookup> LookUpFiles(const QStringList &paths);
+std::vector<FileLookup> LookUpFiles(const QStringList &paths);

@@ -86,7 +86,7 @@ QStringList SplitHistoryFields(QStringView line)
     return fields;
 }
 
-void LoadHistory(const QString &path, THistoryModel &history)
+void LoadHistory(const QString &path, HistoryModel &history)
 {
     std::vector<THistoryRow> rows;
     const bool readable = ReadStoredLines(path, [&rows](const QString &line) {
@@ -102,7 +102,7 @@ void LoadHistory(const QString &path, THistoryModel &history)
     history.appendRows(std::move(rows));
 }
 
-void SaveHistory(const QString &path, const THistoryModel &history)
+void SaveHistory(const QString &path, const HistoryModel &history)
 {
     QByteArray out;
     QString line;

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
-class THistoryModel;
+class HistoryModel;
 
 // The saved history (log.dat): one line per row, oldest first, the four cells
 // each in double quotes (a quote inside doubled), separated by commas.
@@ -19,8 +19,8 @@ QStringList SplitHistoryFields(QStringView line);
 // Replaces the history with the stored rows. A line with fewer than four
 // fields becomes a row whose missing cells are empty; fields after the
 // fourth are ignored. Without a readable file the history is left as it is.
-void LoadHistory(const QString &path, THistoryModel &history);
+void LoadHistory(const QString &path, HistoryModel &history);
 
 // Writes every row that has a time cell. Throws IoError when the file cannot
 // be written; the old file then stays as it was.
-void SaveHistory(const QString &path, const THistoryModel &history);
+void SaveHistory(const QString &path, const HistoryModel &history);

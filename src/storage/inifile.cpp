@@ -61,7 +61,7 @@ bool sameName(QStringView a, QStringView b)
 
 } // namespace
 
-TIniFile::Line TIniFile::parseLine(QByteArray text)
+IniFile::Line IniFile::parseLine(QByteArray text)
 {
     Line line;
     line.text = std::move(text);
@@ -89,9 +89,9 @@ TIniFile::Line TIniFile::parseLine(QByteArray text)
     return line;
 }
 
-TIniFile TIniFile::fromBytes(const QByteArray &data)
+IniFile IniFile::fromBytes(const QByteArray &data)
 {
-    TIniFile ini;
+    IniFile ini;
     qsizetype start = 0;
     if (data.startsWith(ByteOrderMark)) {
         ini.byteOrderMark = true;
@@ -110,7 +110,7 @@ TIniFile TIniFile::fromBytes(const QByteArray &data)
     return ini;
 }
 
-QByteArray TIniFile::toBytes() const
+QByteArray IniFile::toBytes() const
 {
     qsizetype size = byteOrderMark ? ByteOrderMark.size() : 0;
     for (const Line &line : lines)
@@ -126,11 +126,11 @@ QByteArray TIniFile::toBytes() const
     return out;
 }
 
-std::optional<TIniFile> TIniFile::read(const QString &path)
+std::optional<IniFile> IniFile::read(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
-        return TIniFile{};
+        return IniFile{};
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray data = file.readAll();
@@ -139,12 +139,12 @@ std::optional<TIniFile> TIniFile::read(const QString &path)
     return fromBytes(data);
 }
 
-void TIniFile::save(const QString &path) const
+void IniFile::save(const QString &path) const
 {
     SaveFileAtomically(path, toBytes());
 }
 
-std::optional<size_t> TIniFile::findSection(QStringView section) const
+std::optional<size_t> IniFile::findSection(QStringView section) const
 {
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i].kind == LineKind::Section && sameName(lines[i].name, section))
@@ -152,7 +152,7 @@ std::optional<size_t> TIniFile::findSection(QStringView section) const
     return std::nullopt;
 }
 
-std::optional<size_t> TIniFile::findKey(size_t header, QStringView key) const
+std::optional<size_t> IniFile::findKey(size_t header, QStringView key) const
 {
     for (size_t i = header + 1; i < lines.size() && lines[i].kind != LineKind::Section; ++i)
         if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key))
@@ -160,7 +160,7 @@ std::optional<size_t> TIniFile::findKey(size_t header, QStringView key) const
     return std::nullopt;
 }
 
-std::optional<QString> TIniFile::value(QStringView section, QStringView key) const
+std::optional<QString> IniFile::value(QStringView section, QStringView key) const
 {
     const auto header = findSection(section);
     if (!header)
@@ -172,23 +172,23 @@ std::optional<QString> TIniFile::value(QStringView section, QStringView key) con
     return decodeValue(QByteArrayView(text).sliced(text.indexOf('=') + 1));
 }
 
-QString TIniFile::readString(QStringView section, QStringView key, const QString &fallback) const
+QString IniFile::readString(QStringView section, QStringView key, const QString &fallback) const
 {
     return value(section, key).value_or(fallback);
 }
 
-int32_t TIniFile::readInteger(QStringView section, QStringView key, int32_t fallback) const
+int32_t IniFile::readInteger(QStringView section, QStringView key, int32_t fallback) const
 {
     const auto text = value(section, key);
     return text ? StrToIntDef(*text, fallback) : fallback;
 }
 
-bool TIniFile::readBool(QStringView section, QStringView key, bool fallback) const
+bool IniFile::readBool(QStringView section, QStringView key, bool fallback) const
 {
     return readInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
-void TIniFile::writeString(QStringView section, QStringView key, const QString &value)
+void IniFile::writeString(QStringView section, QStringView key, const QString &value)
 {
     const QByteArray encoded = encodeValue(value);
     const auto header = findSection(section);
@@ -213,12 +213,12 @@ void TIniFile::writeString(QStringView section, QStringView key, const QString &
     lines.insert(lines.begin() + std::ptrdiff_t(insertAt), parseLine(key.toUtf8() + '=' + encoded));
 }
 
-void TIniFile::writeInteger(QStringView section, QStringView key, int32_t value)
+void IniFile::writeInteger(QStringView section, QStringView key, int32_t value)
 {
     writeString(section, key, QString::number(value));
 }
 
-void TIniFile::writeBool(QStringView section, QStringView key, bool value)
+void IniFile::writeBool(QStringView section, QStringView key, bool value)
 {
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -21,17 +21,17 @@
 //   comments, blank lines, bytes that are no valid UTF-8, a key before any
 //   section) is written back as it was, in its place;
 // - LF and CR LF are read, CR LF is written; the text is UTF-8.
-class TIniFile
+class IniFile
 {
 public:
-    TIniFile() = default;
+    IniFile() = default;
 
-    static TIniFile fromBytes(const QByteArray &data);
+    static IniFile fromBytes(const QByteArray &data);
     QByteArray toBytes() const;
 
     // A missing file reads as an empty one; nothing when the file exists but
     // cannot be read.
-    static std::optional<TIniFile> read(const QString &path);
+    static std::optional<IniFile> read(const QString &path);
     // Replaces the file as a whole; throws IoError "Unable to write to %s".
     void save(const QString &path) const;
 

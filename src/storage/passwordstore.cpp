@@ -17,7 +17,7 @@ size_t indexOf(PasswordKey key)
 
 } // namespace
 
-QByteArray TPasswordStore::fingerprint(const QString &password)
+QByteArray PasswordStore::fingerprint(const QString &password)
 {
     // A key of this run only: the hash tells nothing outside the process.
     static const auto runKey = [] {
@@ -35,19 +35,19 @@ QByteArray TPasswordStore::fingerprint(const QString &password)
     return hash;
 }
 
-QString TPasswordStore::entryName(PasswordKey key)
+QString PasswordStore::entryName(PasswordKey key)
 {
     return key == PasswordKey::Login ? QStringLiteral("login/pass") : QStringLiteral("proxy/pass");
 }
 
-QString TPasswordStore::open(PasswordKey key, const QString &stored, const QString &programFolder)
+QString PasswordStore::open(PasswordKey key, const QString &stored, const QString &programFolder)
 {
     Slot &slot = slots[indexOf(key)];
     std::optional<QString> password;
     if (stored.startsWith(KeyringPrefix)) {
-        password = TSecretKeyring(programFolder).lookup(stored.mid(KeyringPrefix.size()));
+        password = SecretKeyring(programFolder).lookup(stored.mid(KeyringPrefix.size()));
     } else if (stored.startsWith(SealedPrefix)) {
-        password = TSealedBox().open(stored.mid(SealedPrefix.size()));
+        password = SealedBox().open(stored.mid(SealedPrefix.size()));
     } else {
         // Empty, or plain from an older file: protected at the next save.
         slot = Slot{};
@@ -58,13 +58,13 @@ QString TPasswordStore::open(PasswordKey key, const QString &stored, const QStri
     return opened;
 }
 
-QString TPasswordStore::protect(PasswordKey key, const QString &password, const QString &programFolder)
+QString PasswordStore::protect(PasswordKey key, const QString &password, const QString &programFolder)
 {
     Slot &slot = slots[indexOf(key)];
     if (slot.keep && fingerprint(password) == slot.password)
         return slot.storedForm;
 
-    const TSecretKeyring keyring(programFolder);
+    const SecretKeyring keyring(programFolder);
     const QString entry = entryName(key);
     QString form;
     if (password.isEmpty()) {
@@ -74,24 +74,24 @@ QString TPasswordStore::protect(PasswordKey key, const QString &password, const 
     } else if (keyring.store(entry, password)) {
         form = KeyringPrefix + entry;
     } else {
-        form = SealedPrefix + TSealedBox().seal(password);
+        form = SealedPrefix + SealedBox().seal(password);
     }
     slot = Slot{form, fingerprint(password), true};
     return form;
 }
 
-void TPasswordStore::passwordEntered(PasswordKey key)
+void PasswordStore::passwordEntered(PasswordKey key)
 {
     slots[indexOf(key)].keep = false;
 }
 
-void TPasswordStore::clear()
+void PasswordStore::clear()
 {
     slots = {};
 }
 
-TPasswordStore &PasswordStore()
+PasswordStore &Passwords()
 {
-    static TPasswordStore store;
+    static PasswordStore store;
     return store;
 }

@@ -10,8 +10,8 @@ enum class PasswordKey { Login, Proxy };
 
 // The stored forms of the two passwords in settings.ini:
 //
-//   "keyring:<entry>"  held by the Secret Service (TSecretKeyring);
-//   "sealed:<base64>"  sealed under the user's own key file (TSealedBox);
+//   "keyring:<entry>"  held by the Secret Service (SecretKeyring);
+//   "sealed:<base64>"  sealed under the user's own key file (SealedBox);
 //   anything else      a plain password from an older file.
 //
 // It remembers the form each password was read from, so that a form that
@@ -20,7 +20,7 @@ enum class PasswordKey { Login, Proxy };
 // has entered a new password meanwhile. Of the password read it keeps only
 // a keyed hash, to see whether the password in force is still that one.
 // Used on the user-interface thread.
-class TPasswordStore
+class PasswordStore
 {
 public:
     // The password for the value read from the file: empty when the stored
@@ -57,4 +57,4 @@ private:
 
 // The program's one store, used by the settings load and save and told by
 // the settings dialog when a password was entered.
-TPasswordStore &PasswordStore();
+PasswordStore &Passwords();

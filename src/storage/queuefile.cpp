@@ -6,7 +6,7 @@
 #include "storage/atomicfile.h"
 #include "storage/textlines.h"
 
-void LoadQueue(const QString &path, TFileIntake &intake)
+void LoadQueue(const QString &path, FileIntake &intake)
 {
     // Held across every addition and its warnings: the worker begins its
     // first file only once the whole stored queue has been read.
@@ -20,7 +20,7 @@ void LoadQueue(const QString &path, TFileIntake &intake)
     intake.AddFiles(paths);
 }
 
-void SaveQueue(const QString &path, const TQueueModel &queue)
+void SaveQueue(const QString &path, const QueueModel &queue)
 {
     QByteArray out;
     {

@@ -2,16 +2,16 @@
 
 #include <QString>
 
-class TFileIntake;
-class TQueueModel;
+class FileIntake;
+class QueueModel;
 
 // The saved queue (files.dat): one full path per line, row 1 first.
 
 // Replaces the queue with the stored paths, each put through the intake's
 // AddFile exactly as stored, under one hold of QueueLock. A missing or
 // unreadable file leaves the queue empty and says nothing.
-void LoadQueue(const QString &path, TFileIntake &intake);
+void LoadQueue(const QString &path, FileIntake &intake);
 
 // Writes every row's path. Throws IoError when the file cannot be written;
 // the old file then stays as it was.
-void SaveQueue(const QString &path, const TQueueModel &queue);
+void SaveQueue(const QString &path, const QueueModel &queue);

@@ -144,15 +144,15 @@ bool createKey(const QString &path, bool replace, SecretKey &key)
 
 } // namespace
 
-TSealedBox::TSealedBox(QString path) : keyFilePath(std::move(path)) {}
+SealedBox::SealedBox(QString path) : keyFilePath(std::move(path)) {}
 
-QString TSealedBox::defaultKeyFilePath()
+QString SealedBox::defaultKeyFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/')
         + QLatin1String(KeyFileName);
 }
 
-QString TSealedBox::seal(const QString &password) const
+QString SealedBox::seal(const QString &password) const
 {
     SecretKey key;
     const KeyState state = readKey(keyFilePath, key);
@@ -169,7 +169,7 @@ QString TSealedBox::seal(const QString &password) const
     return QString::fromLatin1(box.toBase64());
 }
 
-std::optional<QString> TSealedBox::open(const QString &sealed) const
+std::optional<QString> SealedBox::open(const QString &sealed) const
 {
     const auto decoded =
         QByteArray::fromBase64Encoding(sealed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);

@@ -8,10 +8,10 @@
 // secret.key (mode 0600) in the user's own data folder, made at first need.
 // It is kept apart from the program folder, so a copied program folder does
 // not carry the key with it.
-class TSealedBox
+class SealedBox
 {
 public:
-    explicit TSealedBox(QString keyFilePath = defaultKeyFilePath());
+    explicit SealedBox(QString keyFilePath = defaultKeyFilePath());
 
     // secret.key in the per-user application data folder.
     static QString defaultKeyFilePath();

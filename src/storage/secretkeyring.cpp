@@ -146,7 +146,7 @@ bool runBounded(const std::shared_ptr<Call> &call, void (*body)(Call &))
         return false;
     }
     std::unique_lock<std::mutex> hold(call->mutex);
-    if (call->finished.wait_for(hold, TSecretKeyring::AnswerTimeout, [&call] { return call->done; }))
+    if (call->finished.wait_for(hold, SecretKeyring::AnswerTimeout, [&call] { return call->done; }))
         return true;
     call->givenUp = true;
     ++abandoned;
@@ -166,14 +166,14 @@ std::shared_ptr<Call> newCall(const QString &entry, const QString &folder)
 
 } // namespace
 
-TSecretKeyring::TSecretKeyring(QString programFolder) : folder(std::move(programFolder)) {}
+SecretKeyring::SecretKeyring(QString programFolder) : folder(std::move(programFolder)) {}
 
-int TSecretKeyring::abandonedCalls() noexcept
+int SecretKeyring::abandonedCalls() noexcept
 {
     return abandoned.load();
 }
 
-std::optional<QString> TSecretKeyring::lookup(const QString &entry) const
+std::optional<QString> SecretKeyring::lookup(const QString &entry) const
 {
     const auto call = newCall(entry, folder);
     if (!runBounded(call, lookupBody) || !call->answered || !call->found)
@@ -181,7 +181,7 @@ std::optional<QString> TSecretKeyring::lookup(const QString &entry) const
     return QString::fromStdString(call->secret);
 }
 
-bool TSecretKeyring::store(const QString &entry, const QString &password) const
+bool SecretKeyring::store(const QString &entry, const QString &password) const
 {
     const auto call = newCall(entry, folder);
     QByteArray bytes = password.toUtf8();
@@ -190,7 +190,7 @@ bool TSecretKeyring::store(const QString &entry, const QString &password) const
     return runBounded(call, storeBody) && call->answered;
 }
 
-bool TSecretKeyring::remove(const QString &entry) const
+bool SecretKeyring::remove(const QString &entry) const
 {
     const auto call = newCall(entry, folder);
     return runBounded(call, removeBody) && call->answered;

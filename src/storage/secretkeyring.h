@@ -15,12 +15,12 @@
 // the caller waits. A call that was given up is cancelled and its thread ends
 // on its own; until it has, and for a while after, further calls give up at
 // once.
-class TSecretKeyring
+class SecretKeyring
 {
 public:
     static constexpr std::chrono::milliseconds AnswerTimeout{2000};
 
-    explicit TSecretKeyring(QString programFolder);
+    explicit SecretKeyring(QString programFolder);
 
     // The stored password; nothing when there is no such item or no answer.
     std::optional<QString> lookup(const QString &entry) const;

@@ -26,9 +26,9 @@ QString folderOf(const QString &path)
 void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguage)
 {
     // An unreadable file gives the defaults, as a missing one does.
-    const TIniFile ini = TIniFile::read(path).value_or(TIniFile{});
+    const IniFile ini = IniFile::read(path).value_or(IniFile{});
     const QString folder = folderOf(path);
-    TPasswordStore &passwords = PasswordStore();
+    PasswordStore &passwords = Passwords();
 
     AutoStart = ini.readBool(Global, u"autostart", false);
     const QString language = ini.readString(Global, u"language", QString());
@@ -53,11 +53,11 @@ void SaveSettings(const QString &path)
 {
     // The file is read again, so that whatever else it holds now is kept;
     // one that exists but cannot be read is not written over.
-    std::optional<TIniFile> ini = TIniFile::read(path);
+    std::optional<IniFile> ini = IniFile::read(path);
     if (!ini)
         throw IoError(Format(Tr("Unable to write to %s"), {path}));
     const QString folder = folderOf(path);
-    TPasswordStore &passwords = PasswordStore();
+    PasswordStore &passwords = Passwords();
 
     ini->writeBool(Global, u"autostart", AutoStart);
     ini->writeString(Global, u"language", LanguageCode.get());

@@ -5,7 +5,7 @@
 #include <functional>
 
 // settings.ini: read once while the main window is created, written once at
-// its close. The passwords are opened and protected through PasswordStore().
+// its close. The passwords are opened and protected through Passwords().
 
 using ApplyLanguageFunction = std::function<void(const QString &languageCode)>;
 

@@ -6,13 +6,13 @@
 #include <QUrl>
 #include <QWidget>
 
-TFileDropTarget::TFileDropTarget(QWidget *target) : QObject(target)
+FileDropTarget::FileDropTarget(QWidget *target) : QObject(target)
 {
     target->setAcceptDrops(true);
     target->installEventFilter(this);
 }
 
-QStringList TFileDropTarget::LocalPaths(const QMimeData *data)
+QStringList FileDropTarget::LocalPaths(const QMimeData *data)
 {
     QStringList paths;
     if (!data || !data->hasUrls())
@@ -26,7 +26,7 @@ QStringList TFileDropTarget::LocalPaths(const QMimeData *data)
     return paths;
 }
 
-bool TFileDropTarget::eventFilter(QObject *watched, QEvent *event)
+bool FileDropTarget::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)

@@ -10,13 +10,13 @@ class QWidget;
 // copy) at once and the paths are announced afterwards, from the event loop,
 // so whatever the paths lead to (a question, warnings) never holds up the
 // program the drag came from. Anything but local files is refused.
-class TFileDropTarget : public QObject
+class FileDropTarget : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFileDropTarget)
+    Q_DISABLE_COPY_MOVE(FileDropTarget)
 
 public:
-    explicit TFileDropTarget(QWidget *target);
+    explicit FileDropTarget(QWidget *target);
 
     // The local paths of a drag, in the order of the drag; empty when it
     // carries no local file.

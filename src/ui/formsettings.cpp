@@ -85,7 +85,7 @@ void TFormSettings::FormCreate()
     connect(CheckBoxProxy, &QCheckBox::toggled, this, &TFormSettings::CheckBoxProxyClick);
     LabeledEditProxyHost = named(new QLineEdit(GroupBoxParams), "LabeledEditProxyHost");
     LabelProxyHost = labelFor(LabeledEditProxyHost, "LabelProxyHost");
-    EditProxyPort = named(new TIntegerEdit(GroupBoxParams), "EditProxyPort");
+    EditProxyPort = named(new IntegerEdit(GroupBoxParams), "EditProxyPort");
     EditProxyPort->setMaxLength(PortLength);
     EditProxyPort->setMaximum(HighestPort);
     LabelProxyPort = labelFor(EditProxyPort, "LabelProxyPort");
@@ -93,7 +93,7 @@ void TFormSettings::FormCreate()
     LabelProxyUser = labelFor(LabeledEditProxyUser, "LabelProxyUser");
     LabeledEditProxyPassword = passwordField(GroupBoxParams, "LabeledEditProxyPassword");
     LabelProxyPassword = labelFor(LabeledEditProxyPassword, "LabelProxyPassword");
-    EditMaxBaud = named(new TIntegerEdit(GroupBoxParams), "EditMaxBaud");
+    EditMaxBaud = named(new IntegerEdit(GroupBoxParams), "EditMaxBaud");
     EditMaxBaud->setNegativeInRed(true);
     LabelMaxBaud = labelFor(EditMaxBaud, "LabelMaxBaud");
     LabelMaxBaudUnit = named(new QLabel(GroupBoxParams), "LabelMaxBaudUnit");
@@ -162,7 +162,7 @@ void TFormSettings::retranslateUi()
         setFixedSize(size);
 }
 
-void TFormSettings::fill(const TSettingsFields &f)
+void TFormSettings::fill(const SettingsFields &f)
 {
     LabeledEditUser->setText(f.LoginName);
     LabeledEditPassword->setText(f.LoginPassword);
@@ -176,9 +176,9 @@ void TFormSettings::fill(const TSettingsFields &f)
     EditMaxBaud->setText(f.MaxBaud);
 }
 
-TSettingsFields TFormSettings::fields() const
+SettingsFields TFormSettings::fields() const
 {
-    TSettingsFields f;
+    SettingsFields f;
     f.LoginName = LabeledEditUser->text();
     f.LoginPassword = LabeledEditPassword->text();
     f.AutoStart = CheckBoxAutoStart->isChecked();

@@ -9,11 +9,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class LinkLabel;
-class TIntegerEdit;
+class IntegerEdit;
 
 // What the settings dialog shows, as the user sees it: texts, the two
 // integers as they are typed, the check boxes.
-struct TSettingsFields
+struct SettingsFields
 {
     QString LoginName;
     QString LoginPassword;
@@ -38,8 +38,8 @@ public:
     explicit TFormSettings(QWidget *parent = nullptr);
 
     // Fills the controls in the order of the fields.
-    void fill(const TSettingsFields &fields);
-    TSettingsFields fields() const;
+    void fill(const SettingsFields &fields);
+    SettingsFields fields() const;
 
     // Whether the user typed in the password fields since the filling.
     bool loginPasswordEntered() const;
@@ -71,13 +71,13 @@ private:
     QLabel *LabelProxyHost = nullptr;
     QLineEdit *LabeledEditProxyHost = nullptr;
     QLabel *LabelProxyPort = nullptr;
-    TIntegerEdit *EditProxyPort = nullptr;
+    IntegerEdit *EditProxyPort = nullptr;
     QLabel *LabelProxyUser = nullptr;
     QLineEdit *LabeledEditProxyUser = nullptr;
     QLabel *LabelProxyPassword = nullptr;
     QLineEdit *LabeledEditProxyPassword = nullptr;
     QLabel *LabelMaxBaud = nullptr;
-    TIntegerEdit *EditMaxBaud = nullptr;
+    IntegerEdit *EditMaxBaud = nullptr;
     QLabel *LabelMaxBaudUnit = nullptr;
     QPushButton *ButtonOK = nullptr;
 };

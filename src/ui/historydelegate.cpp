@@ -44,9 +44,9 @@ QColor textColorOn(const QColor &background, const QColor &paletteText)
 
 } // namespace
 
-THistoryDelegate::THistoryDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+HistoryDelegate::HistoryDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
-QColor THistoryDelegate::ResultColor(const QString &result)
+QColor HistoryDelegate::ResultColor(const QString &result)
 {
     // Exact comparison with the texts of the language now in force.
     if (result == Tr("v pořádku"))
@@ -58,7 +58,7 @@ QColor THistoryDelegate::ResultColor(const QString &result)
     return {};
 }
 
-void THistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void HistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QPalette::ColorGroup group = colorGroupOf(option);
     // The view selects whole rows in one block, so a selected cell is a cell
@@ -70,7 +70,7 @@ void THistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         background = option.palette.color(group, QPalette::Highlight);
         text = textColorOn(background, option.palette.color(group, QPalette::HighlightedText));
     } else {
-        background = ResultColor(index.siblingAtColumn(THistoryModel::ColumnResult).data().toString());
+        background = ResultColor(index.siblingAtColumn(HistoryModel::ColumnResult).data().toString());
         if (background.isValid()) {
             text = Qt::black;
         } else {

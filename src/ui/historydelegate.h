@@ -9,10 +9,10 @@
 // three result texts, otherwise the window colour) and the text in black,
 // 2 px from the cell's left and top edges. The texts stay in the model for
 // screen readers.
-class THistoryDelegate : public QStyledItemDelegate
+class HistoryDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(THistoryDelegate)
+    Q_DISABLE_COPY_MOVE(HistoryDelegate)
 
 public:
     static constexpr QColor SentColor{192, 255, 192};
@@ -20,7 +20,7 @@ public:
     static constexpr QColor StoppedColor{192, 192, 255};
     static constexpr int TextIndent = 2;
 
-    explicit THistoryDelegate(QObject *parent = nullptr);
+    explicit HistoryDelegate(QObject *parent = nullptr);
 
     // The colour of an unselected row whose result cell holds the text; an
     // invalid colour where the window colour applies.

@@ -5,31 +5,31 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
-TIntegerEdit::TIntegerEdit(QWidget *parent) : QLineEdit(parent)
+IntegerEdit::IntegerEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), this));
-    connect(this, &QLineEdit::textChanged, this, &TIntegerEdit::followText);
+    connect(this, &QLineEdit::textChanged, this, &IntegerEdit::followText);
 }
 
-void TIntegerEdit::setMaximum(int32_t value)
+void IntegerEdit::setMaximum(int32_t value)
 {
     maximum = value;
     followText();
 }
 
-void TIntegerEdit::setNegativeInRed(bool on)
+void IntegerEdit::setNegativeInRed(bool on)
 {
     negativeInRed = on;
     followText();
 }
 
-std::optional<int32_t> TIntegerEdit::value() const
+std::optional<int32_t> IntegerEdit::value() const
 {
     return StrToInt32(text());
 }
 
-void TIntegerEdit::followText()
+void IntegerEdit::followText()
 {
     const std::optional<int32_t> number = value();
     if (maximum && number && *number > *maximum) {

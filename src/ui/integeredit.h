@@ -8,13 +8,13 @@
 // A right-aligned field for a signed integer: digits and one leading sign
 // only. Optionally a value above a maximum is set to the maximum as it is
 // typed, and a negative value is drawn in red.
-class TIntegerEdit : public QLineEdit
+class IntegerEdit : public QLineEdit
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TIntegerEdit)
+    Q_DISABLE_COPY_MOVE(IntegerEdit)
 
 public:
-    explicit TIntegerEdit(QWidget *parent = nullptr);
+    explicit IntegerEdit(QWidget *parent = nullptr);
 
     void setMaximum(int32_t maximum);
     void setNegativeInRed(bool on);

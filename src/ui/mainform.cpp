@@ -51,10 +51,10 @@ struct TMainForm::ActionText
 {
     QAction *TMainForm::*member;
     const char *name;
-    TSourceText caption;                     // the action's caption
-    std::optional<TSourceText> menuCaption; // a menu entry's own caption, where it differs
-    std::optional<TSourceText> toolCaption; // the tool bar entry's own caption, where it differs
-    std::optional<TSourceText> hint;        // tooltip before "|", a long hint after it
+    SourceText caption;                     // the action's caption
+    std::optional<SourceText> menuCaption; // a menu entry's own caption, where it differs
+    std::optional<SourceText> toolCaption; // the tool bar entry's own caption, where it differs
+    std::optional<SourceText> hint;        // tooltip before "|", a long hint after it
     int key;
     std::optional<ActionIcon> icon;
 };
@@ -108,7 +108,7 @@ constexpr int HistoryTimeWidth = 120;
 constexpr int HistoryResultWidth = 120;
 constexpr int RowHeight = 18;
 
-const TSourceText StatusStartTexts[4] = {TrNoop("Odpojen"), TrNoop("Rychlost:"), TrNoop("Přeneseno:"),
+const SourceText StatusStartTexts[4] = {TrNoop("Odpojen"), TrNoop("Rychlost:"), TrNoop("Přeneseno:"),
                                          TrNoop("Do konce:")};
 constexpr int StatusPanelWidths[4] = {70, 150, 150, 120};
 
@@ -134,7 +134,7 @@ QString withoutAccelerator(QString text)
 void setUpGrid(QTableView *grid, const char *name)
 {
     grid->setObjectName(QString::fromLatin1(name));
-    grid->setVerticalHeader(new TUniformRowHeader(grid));
+    grid->setVerticalHeader(new UniformRowHeader(grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setWordWrap(false);
@@ -178,8 +178,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     boxes = std::make_unique<MessageBoxes>(this);
     SetPrompt(boxes.get());
 
-    queue = new TQueueModel(this);
-    history = new THistoryModel(this);
+    queue = new QueueModel(this);
+    history = new HistoryModel(this);
 
     createActions();
     createMenus();
@@ -262,7 +262,7 @@ void TMainForm::createMenus()
     // Help last, at the right end: the bar's style puts what follows a
     // separator there. A desktop's global menu lays itself out.
     if (!bar->isNativeMenuBar()) {
-        auto *barStyle = new TMenuBarStyle;
+        auto *barStyle = new MenuBarStyle;
         barStyle->setParent(bar);
         bar->setStyle(barStyle);
         bar->addSeparator();
@@ -470,7 +470,7 @@ void TMainForm::FormCreate()
 
         // Neither background check is waited for; both free themselves. The
         // update window has no owner and never refers to this window.
-        TThreadUpdate::Start(DistributionHost(), [](const TUpdateOffer &offer) {
+        TThreadUpdate::Start(DistributionHost(), [](const UpdateOffer &offer) {
             TFormUpdate window;
             window.Fill(offer.RunningVersion, offer.NewVersion, offer.Lines, offer.DownloadAddress);
             DialogRunner::exec(&window);
@@ -620,10 +620,10 @@ void TMainForm::FitColumns()
     const int queueWidth = GridFiles->viewport()->width();
     const int numberWidth = columnWidthFor(GridFiles, QueueNumberWidth, {QStringLiteral("99999"), Tr("č.")});
     const int sizeWidth = columnWidthFor(GridFiles, QueueSizeWidth, {FormatFileSize(1048570), Tr("velikost")});
-    GridFiles->setColumnWidth(TQueueModel::ColumnNumber, numberWidth);
-    GridFiles->setColumnWidth(TQueueModel::ColumnSize, sizeWidth);
-    GridFiles->setColumnWidth(TQueueModel::ColumnFile,
-                              std::max(1, queueWidth - numberWidth - sizeWidth - TQueueModel::ColumnCount));
+    GridFiles->setColumnWidth(QueueModel::ColumnNumber, numberWidth);
+    GridFiles->setColumnWidth(QueueModel::ColumnSize, sizeWidth);
+    GridFiles->setColumnWidth(QueueModel::ColumnFile,
+                              std::max(1, queueWidth - numberWidth - sizeWidth - QueueModel::ColumnCount));
 
     const int historyWidth = GridHistory->viewport()->width();
     const int timeWidth = columnWidthFor(
@@ -631,11 +631,11 @@ void TMainForm::FitColumns()
     const int resultWidth = columnWidthFor(
         GridHistory, HistoryResultWidth,
         {Tr("v pořádku"), Tr("chyba přenosu"), Tr("zastaveno"), Tr("výsledek")});
-    const int w = std::max(3, historyWidth - timeWidth - resultWidth - THistoryModel::ColumnCount);
-    GridHistory->setColumnWidth(THistoryModel::ColumnTime, timeWidth);
-    GridHistory->setColumnWidth(THistoryModel::ColumnResult, resultWidth);
-    GridHistory->setColumnWidth(THistoryModel::ColumnFile, 2 * w / 3);
-    GridHistory->setColumnWidth(THistoryModel::ColumnUrl, w / 3);
+    const int w = std::max(3, historyWidth - timeWidth - resultWidth - HistoryModel::ColumnCount);
+    GridHistory->setColumnWidth(HistoryModel::ColumnTime, timeWidth);
+    GridHistory->setColumnWidth(HistoryModel::ColumnResult, resultWidth);
+    GridHistory->setColumnWidth(HistoryModel::ColumnFile, 2 * w / 3);
+    GridHistory->setColumnWidth(HistoryModel::ColumnUrl, w / 3);
 }
 
 int TMainForm::currentQueueRow() const

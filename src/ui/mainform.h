@@ -20,12 +20,12 @@ class SingleInstance;
 class LogindWatcher;
 class MessageBoxes;
 class TerminationWatcher;
-class TFileDropTarget;
-class TFileIntake;
-class THistoryModel;
-class TMainFormUploadView;
-class TQueueEditor;
-class TQueueModel;
+class FileDropTarget;
+class FileIntake;
+class HistoryModel;
+class MainFormUploadView;
+class QueueEditor;
+class QueueModel;
 class TThreadUpload;
 
 // The program's only lasting window: the queue and the history on two pages,
@@ -64,8 +64,8 @@ public:
     // The exit status the process should end with.
     int exitStatus() const noexcept { return processExitStatus; }
 
-    TQueueModel *queueModel() const noexcept { return queue; }
-    THistoryModel *historyModel() const noexcept { return history; }
+    QueueModel *queueModel() const noexcept { return queue; }
+    HistoryModel *historyModel() const noexcept { return history; }
 
     // Runs the close sequence without a question, as for a termination signal.
     void TerminationRequested();
@@ -78,7 +78,7 @@ public:
     const TThreadUpload *uploadWorker() const noexcept { return worker.get(); }
 
     // Adding files and editing the queue.
-    TFileIntake &fileIntake() const noexcept { return *intake; }
+    FileIntake &fileIntake() const noexcept { return *intake; }
     void ActionPridatSouborExecute();
     void ActionPridatAdresarExecute();
     void ActionOdstranitSouborExecute();
@@ -162,15 +162,15 @@ private:
     // The current row after a move (1-based; 0 when nothing moved).
     void SelectMovedRow(int row);
 
-    void HandOverReceived(const THandOver &handOver);
+    void HandOverReceived(const HandOverRequest &handOver);
     void TakePendingHandOvers();
 
     int currentQueueRow() const;
     int currentHistoryRow() const;
 
     // Models
-    TQueueModel *queue = nullptr;
-    THistoryModel *history = nullptr;
+    QueueModel *queue = nullptr;
+    HistoryModel *history = nullptr;
 
     // Controls
     QToolBar *ActionMainToolBar = nullptr;
@@ -211,12 +211,12 @@ private:
     QActionGroup *LanguageGroup = nullptr;
 
     std::unique_ptr<MessageBoxes> boxes;
-    std::unique_ptr<TFileIntake> intake;
-    std::unique_ptr<TQueueEditor> editor;
-    TFileDropTarget *fileDrops = nullptr;
+    std::unique_ptr<FileIntake> intake;
+    std::unique_ptr<QueueEditor> editor;
+    FileDropTarget *fileDrops = nullptr;
     QString lastFileFolder; // where the add-files dialog opens again
     TerminationWatcher *terminationWatcher = nullptr;
-    std::shared_ptr<TMainFormUploadView> uploadView;
+    std::shared_ptr<MainFormUploadView> uploadView;
     std::unique_ptr<TThreadUpload> worker;
     QString serviceHost;
     bool uploadWorkerEnabled = true;
@@ -226,7 +226,7 @@ private:
     QStringList processArguments;
     QStringList startArguments;
     // Hand-overs that came while FormCreate ran, taken after it.
-    QList<THandOver> pendingHandOvers;
+    QList<HandOverRequest> pendingHandOvers;
 
     bool viewsPrepared = false;
     bool settingsLoaded = false;

@@ -72,7 +72,7 @@ void TMainForm::BringToFront(const QString &activationToken)
     activateWindow();
 }
 
-void TMainForm::HandOverReceived(const THandOver &handOver)
+void TMainForm::HandOverReceived(const HandOverRequest &handOver)
 {
     // Once the close has begun nothing more is added: the queue is saved.
     if (closeDone || terminationPending)
@@ -91,8 +91,8 @@ void TMainForm::TakePendingHandOvers()
         return;
     // From the event loop, once the window is shown.
     QTimer::singleShot(0, this, [this] {
-        const QList<THandOver> waiting = std::exchange(pendingHandOvers, {});
-        for (const THandOver &handOver : waiting)
+        const QList<HandOverRequest> waiting = std::exchange(pendingHandOvers, {});
+        for (const HandOverRequest &handOver : waiting)
             HandOverReceived(handOver);
     });
 }

@@ -23,7 +23,7 @@
 
 void TMainForm::createHistoryViewing()
 {
-    GridHistory->setItemDelegate(new THistoryDelegate(GridHistory));
+    GridHistory->setItemDelegate(new HistoryDelegate(GridHistory));
     // A click, and every change of the current row by the keyboard.
     connect(GridHistory, &QAbstractItemView::clicked, this, &TMainForm::GridHistoryClick);
     connect(GridHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -49,9 +49,9 @@ QString titleFromCaption(QString caption)
 
 void TMainForm::createQueueEditing()
 {
-    intake = std::make_unique<TFileIntake>(*queue);
-    editor = std::make_unique<TQueueEditor>(*queue);
-    GridFiles->setItemDelegate(new TQueueDelegate(GridFiles));
+    intake = std::make_unique<FileIntake>(*queue);
+    editor = std::make_unique<QueueEditor>(*queue);
+    GridFiles->setItemDelegate(new QueueDelegate(GridFiles));
 
     connect(ActionPridatSoubor, &QAction::triggered, this, &TMainForm::ActionPridatSouborExecute);
     connect(ActionPridatAdresar, &QAction::triggered, this, &TMainForm::ActionPridatAdresarExecute);
@@ -84,8 +84,8 @@ void TMainForm::EnableFileDrops()
         return;
     // Only the queue view takes drops. The paths arrive after the drop has
     // been accepted, so the question does not hold up the drag's source.
-    fileDrops = new TFileDropTarget(GridFiles->viewport());
-    connect(fileDrops, &TFileDropTarget::filesDropped, this,
+    fileDrops = new FileDropTarget(GridFiles->viewport());
+    connect(fileDrops, &FileDropTarget::filesDropped, this,
             [this](const QStringList &paths) { intake->AddPaths(paths); });
 }
 
@@ -130,7 +130,7 @@ void TMainForm::ActionPridatAdresarExecute()
 
 void TMainForm::WarnBusyFile()
 {
-    TQueueEditor::WarnBusyFile();
+    QueueEditor::WarnBusyFile();
 }
 
 bool TMainForm::RemoveQueueRow(int row, int queueCount, bool topRowAllowed)

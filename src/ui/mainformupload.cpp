@@ -27,8 +27,8 @@ void TMainForm::CreateUploadWorker()
 {
     if (!uploadWorkerEnabled || worker)
         return;
-    auto progress = std::make_shared<TTransferProgress>();
-    TMainFormUploadView::Parts parts;
+    auto progress = std::make_shared<TransferProgress>();
+    MainFormUploadView::Parts parts;
     parts.Window = this;
     parts.GridFiles = GridFiles;
     parts.Queue = queue;
@@ -38,7 +38,7 @@ void TMainForm::CreateUploadWorker()
     parts.ProgressBarOneFile = ProgressBarOneFile;
     parts.ActionShutdownAfter = ActionShutdownAfter;
     parts.EditSettings = [this] { return EditSettings(); };
-    uploadView = std::make_shared<TMainFormUploadView>(std::move(parts), progress);
+    uploadView = std::make_shared<MainFormUploadView>(std::move(parts), progress);
     worker = std::make_unique<TThreadUpload>(uploadView, progress, serviceHost);
 }
 

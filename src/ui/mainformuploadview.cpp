@@ -19,7 +19,7 @@
 
 #include <chrono>
 
-TMainFormUploadView::TMainFormUploadView(Parts p, std::shared_ptr<TTransferProgress> counts)
+MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
     : parts(std::move(p)), window(parts.Window), gridFiles(parts.GridFiles), progressBar(parts.ProgressBarOneFile),
       shutdownAction(parts.ActionShutdownAfter), progress(std::move(counts))
 {
@@ -27,9 +27,9 @@ TMainFormUploadView::TMainFormUploadView(Parts p, std::shared_ptr<TTransferProgr
         statusPanels[i] = parts.StatusPanels[i];
 }
 
-TMainFormUploadView::~TMainFormUploadView() = default;
+MainFormUploadView::~MainFormUploadView() = default;
 
-void TMainFormUploadView::Detach()
+void MainFormUploadView::Detach()
 {
     attached = false;
     parts = {};
@@ -37,14 +37,14 @@ void TMainFormUploadView::Detach()
         redrawTimer->stop();
 }
 
-void TMainFormUploadView::ShowPanels()
+void MainFormUploadView::ShowPanels()
 {
     for (size_t i = 0; i < statusPanels.size(); ++i)
         if (statusPanels[i])
             statusPanels[i]->setText(PanelText(panels, int(i)));
 }
 
-void TMainFormUploadView::ShowWarning(const QString &text)
+void MainFormUploadView::ShowWarning(const QString &text)
 {
     if (!attached)
         return;
@@ -53,18 +53,18 @@ void TMainFormUploadView::ShowWarning(const QString &text)
         gridFiles->viewport()->update();
 }
 
-bool TMainFormUploadView::AskForSettings()
+bool MainFormUploadView::AskForSettings()
 {
     return attached && parts.EditSettings && parts.EditSettings();
 }
 
-void TMainFormUploadView::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome)
+void MainFormUploadView::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome)
 {
     if (attached && parts.History)
         parts.History->append({DateTimeText(), path, url, outcome});
 }
 
-void TMainFormUploadView::RemoveHeadRow(const QString &path)
+void MainFormUploadView::RemoveHeadRow(const QString &path)
 {
     if (!attached || !parts.Queue || !parts.Editor)
         return;
@@ -74,19 +74,19 @@ void TMainFormUploadView::RemoveHeadRow(const QString &path)
         parts.Editor->RemoveQueueRow(1, QueueCount, true);
 }
 
-void TMainFormUploadView::OfferShutdown()
+void MainFormUploadView::OfferShutdown()
 {
     if (attached)
         ::OfferShutdown();
 }
 
-void TMainFormUploadView::ShowConnected(bool connected)
+void MainFormUploadView::ShowConnected(bool connected)
 {
     panels.Connected = connected;
     ShowPanels();
 }
 
-void TMainFormUploadView::ResetStatusTexts()
+void MainFormUploadView::ResetStatusTexts()
 {
     // A phase end that has not been drawn yet is over by now.
     phaseEndsShown = progress->Read().PhaseEnds;
@@ -94,18 +94,18 @@ void TMainFormUploadView::ResetStatusTexts()
     ShowPanels();
 }
 
-void TMainFormUploadView::SendingSwitchedOff()
+void MainFormUploadView::SendingSwitchedOff()
 {
     if (gridFiles)
         gridFiles->viewport()->update();
 }
 
-QString TMainFormUploadView::HeadRowPath() const
+QString MainFormUploadView::HeadRowPath() const
 {
     return attached && parts.Queue && parts.Queue->count() > 0 ? parts.Queue->row(0).File : QString();
 }
 
-void TMainFormUploadView::Post(std::function<void(TMainFormUploadView &)> work)
+void MainFormUploadView::Post(std::function<void(MainFormUploadView &)> work)
 {
     PostToUiThread([view = weak_from_this(), work = std::move(work)] {
         if (const auto alive = view.lock())
@@ -113,22 +113,22 @@ void TMainFormUploadView::Post(std::function<void(TMainFormUploadView &)> work)
     });
 }
 
-void TMainFormUploadView::ProgressChanged(bool phaseEnded)
+void MainFormUploadView::ProgressChanged(bool phaseEnded)
 {
     // One notice at a time while the counts move; every phase end gets its own.
     if (progress->MarkChanged() || phaseEnded)
-        Post([phaseEnded](TMainFormUploadView &view) { view.Notice(phaseEnded); });
+        Post([phaseEnded](MainFormUploadView &view) { view.Notice(phaseEnded); });
 }
 
-void TMainFormUploadView::ShutdownRequestCleared()
+void MainFormUploadView::ShutdownRequestCleared()
 {
-    Post([](TMainFormUploadView &view) {
+    Post([](MainFormUploadView &view) {
         if (view.shutdownAction)
             view.shutdownAction->setChecked(ShutdownAfter);
     });
 }
 
-void TMainFormUploadView::Notice(bool phaseEnded)
+void MainFormUploadView::Notice(bool phaseEnded)
 {
     if (!attached)
         return;
@@ -150,16 +150,16 @@ void TMainFormUploadView::Notice(bool phaseEnded)
         Redraw();
 }
 
-void TMainFormUploadView::RedrawTimeout()
+void MainFormUploadView::RedrawTimeout()
 {
     if (attached && progress->HasChanged())
         Redraw();
 }
 
-void TMainFormUploadView::Redraw()
+void MainFormUploadView::Redraw()
 {
     progress->TakeChanged();
-    const TTransferProgress::Snapshot now = progress->Read();
+    const TransferProgress::Snapshot now = progress->Read();
     if (now.PhaseEnds != phaseEndsShown) {
         phaseEndsShown = now.PhaseEnds;
         ShowPhaseEnd(panels);
@@ -168,7 +168,7 @@ void TMainFormUploadView::Redraw()
         ShowProgress(panels, now.FileSize, now.BytesSent, std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
     ShowPanels();
     if (progressBar) {
-        const TBarUnits bar = BarUnits(now.BarMaximum, now.BarPosition);
+        const BarUnits bar = ToBarUnits(now.BarMaximum, now.BarPosition);
         if (progressBar->maximum() != bar.Maximum || progressBar->minimum() != 0)
             progressBar->setRange(0, bar.Maximum);
         progressBar->setValue(bar.Value);

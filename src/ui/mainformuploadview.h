@@ -16,16 +16,16 @@ class QProgressBar;
 class QTableView;
 class QTimer;
 class QWidget;
-class THistoryModel;
-class TQueueEditor;
-class TQueueModel;
-class TTransferProgress;
+class HistoryModel;
+class QueueEditor;
+class QueueModel;
+class TransferProgress;
 
 // The main window as the upload worker sees it: the queue and history
 // views, the status panels, the progress bar and the boxes. Shared by the
 // window and the worker, so the worker can still report into it after the
 // window has gone; Detach then cuts every tie to the window.
-class TMainFormUploadView final : public IUploadView, public std::enable_shared_from_this<TMainFormUploadView>
+class MainFormUploadView final : public IUploadView, public std::enable_shared_from_this<MainFormUploadView>
 {
 public:
     // The parts of the window this view works on.
@@ -33,9 +33,9 @@ public:
     {
         QWidget *Window = nullptr;
         QTableView *GridFiles = nullptr;
-        TQueueModel *Queue = nullptr;
-        THistoryModel *History = nullptr;
-        TQueueEditor *Editor = nullptr;
+        QueueModel *Queue = nullptr;
+        HistoryModel *History = nullptr;
+        QueueEditor *Editor = nullptr;
         std::array<QLabel *, 4> StatusPanels{};
         QProgressBar *ProgressBarOneFile = nullptr;
         QAction *ActionShutdownAfter = nullptr;
@@ -45,17 +45,17 @@ public:
     // How often, at most, the progress is drawn while it moves.
     static constexpr int RedrawIntervalMs = 50;
 
-    TMainFormUploadView(Parts parts, std::shared_ptr<TTransferProgress> progress);
-    ~TMainFormUploadView() override;
-    TMainFormUploadView(const TMainFormUploadView &) = delete;
-    TMainFormUploadView &operator=(const TMainFormUploadView &) = delete;
+    MainFormUploadView(Parts parts, std::shared_ptr<TransferProgress> progress);
+    ~MainFormUploadView() override;
+    MainFormUploadView(const MainFormUploadView &) = delete;
+    MainFormUploadView &operator=(const MainFormUploadView &) = delete;
 
     // User-interface thread, with QueueLock held: the window is going away.
     void Detach();
 
     // Writes the four panels again, in the language now in force.
     void ShowPanels();
-    const TStatusPanels &Panels() const noexcept { return panels; }
+    const StatusPanelState &Panels() const noexcept { return panels; }
 
     void ShowWarning(const QString &text) override;
     bool AskForSettings() override;
@@ -77,7 +77,7 @@ private:
     void RedrawTimeout();
     // Posts the function to the user-interface thread unless the window has
     // begun to close; it runs only while this view still exists.
-    void Post(std::function<void(TMainFormUploadView &)> work);
+    void Post(std::function<void(MainFormUploadView &)> work);
 
     Parts parts;
     bool attached = true;
@@ -89,7 +89,7 @@ private:
     // Owned by the window, so it is destroyed on its thread.
     QPointer<QTimer> redrawTimer;
 
-    const std::shared_ptr<TTransferProgress> progress;
-    TStatusPanels panels;
+    const std::shared_ptr<TransferProgress> progress;
+    StatusPanelState panels;
     uint64_t phaseEndsShown = 0;
 };

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-TMenuBarStyle::TMenuBarStyle() : QProxyStyle(QApplication::style()->name()) {}
+MenuBarStyle::MenuBarStyle() : QProxyStyle(QApplication::style()->name()) {}
 
-int TMenuBarStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+int MenuBarStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                              QStyleHintReturn *returnData) const
 {
     // The menu bar lays out the entries after a separator from its right

@@ -4,13 +4,13 @@
 
 // The application's style for a menu bar, with one difference: a separator
 // in the bar moves the menus after it to the bar's right end.
-class TMenuBarStyle : public QProxyStyle
+class MenuBarStyle : public QProxyStyle
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TMenuBarStyle)
+    Q_DISABLE_COPY_MOVE(MenuBarStyle)
 
 public:
-    TMenuBarStyle();
+    MenuBarStyle();
 
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;

@@ -23,11 +23,11 @@ QPalette::ColorGroup colorGroupOf(const QStyleOptionViewItem &option)
 
 } // namespace
 
-TQueueDelegate::TQueueDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+QueueDelegate::QueueDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
-void TQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void QueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (index.column() == TQueueModel::ColumnNumber)
+    if (index.column() == QueueModel::ColumnNumber)
         paintNumberCell(painter, option, index);
     else if (index.row() == 0 && UploadSwitch)
         paintBusyCell(painter, option, index);
@@ -35,7 +35,7 @@ void TQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         QStyledItemDelegate::paint(painter, option, index);
 }
 
-void TQueueDelegate::paintNumberCell(QPainter *painter, const QStyleOptionViewItem &option,
+void QueueDelegate::paintNumberCell(QPainter *painter, const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
 {
     QStyleOptionHeader header;
@@ -55,7 +55,7 @@ void TQueueDelegate::paintNumberCell(QPainter *painter, const QStyleOptionViewIt
     painter->restore();
 }
 
-void TQueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option,
+void QueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const
 {
     QStyleOptionViewItem busy = option;

@@ -8,15 +8,15 @@
 // and size cells of row 1 (the file in transfer) in sky blue, over the
 // selection colour too, with the text colour the usual drawing would use.
 // The texts stay in the model for screen readers.
-class TQueueDelegate : public QStyledItemDelegate
+class QueueDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TQueueDelegate)
+    Q_DISABLE_COPY_MOVE(QueueDelegate)
 
 public:
     static constexpr QColor BusyColor{166, 202, 240};
 
-    explicit TQueueDelegate(QObject *parent = nullptr);
+    explicit QueueDelegate(QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

@@ -10,7 +10,7 @@ bool ExchangeSettings(QWidget *owner)
 {
     TFormSettings form(owner);
 
-    TSettingsFields shown;
+    SettingsFields shown;
     shown.LoginName = LoginName.get();
     shown.LoginPassword = LoginPassword.get();
     shown.AutoStart = AutoStart;
@@ -26,18 +26,18 @@ bool ExchangeSettings(QWidget *owner)
         return false;
 
     // Each value is replaced whole: the upload worker may read them meanwhile.
-    const TSettingsFields entered = form.fields();
+    const SettingsFields entered = form.fields();
     LoginName.set(entered.LoginName);
     LoginPassword.set(entered.LoginPassword);
     if (form.loginPasswordEntered())
-        PasswordStore().passwordEntered(PasswordKey::Login);
+        Passwords().passwordEntered(PasswordKey::Login);
     AutoStart = entered.AutoStart;
     ProxyHost.set(entered.ProxyHost);
     ProxyPort = StrToIntDef(entered.ProxyPort, DefaultProxyPort);
     ProxyUserName.set(entered.ProxyUserName);
     ProxyPassword.set(entered.ProxyPassword);
     if (form.proxyPasswordEntered())
-        PasswordStore().passwordEntered(PasswordKey::Proxy);
+        Passwords().passwordEntered(PasswordKey::Proxy);
     ProxyUse = entered.ProxyUse;
     MaxBaud = StrToIntDef(entered.MaxBaud, MaxBaud);
 

@@ -1,12 +1,12 @@
 #include "ui/uniformrowheader.h"
 
-TUniformRowHeader::TUniformRowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+UniformRowHeader::UniformRowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
 {
     setSectionResizeMode(QHeaderView::Fixed);
     setSectionsMovable(false);
 }
 
-void TUniformRowHeader::setModel(QAbstractItemModel *newModel)
+void UniformRowHeader::setModel(QAbstractItemModel *newModel)
 {
     if (newModel == model())
         return;
@@ -23,7 +23,7 @@ void TUniformRowHeader::setModel(QAbstractItemModel *newModel)
                            [this](const QModelIndex &parent) { rowsRemoved(parent); });
 }
 
-void TUniformRowHeader::rowsRemoved(const QModelIndex &parent)
+void UniformRowHeader::rowsRemoved(const QModelIndex &parent)
 {
     if (parent != rootIndex() || !model())
         return;

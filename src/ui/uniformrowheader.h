@@ -6,13 +6,13 @@
 // never hidden or moved. Qt's header walks every section each time rows are
 // removed; with identical rows, removing some is the same as dropping as
 // many at the end, which costs nothing however long the table is.
-class TUniformRowHeader : public QHeaderView
+class UniformRowHeader : public QHeaderView
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TUniformRowHeader)
+    Q_DISABLE_COPY_MOVE(UniformRowHeader)
 
 public:
-    explicit TUniformRowHeader(QWidget *parent = nullptr);
+    explicit UniformRowHeader(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
 

@@ -19,9 +19,9 @@ std::optional<QString> ReadLoginAnswer(const QByteArray &body)
     return Utf8ToText(body);
 }
 
-TResultAnswer ReadResultAnswer(const QByteArray &page)
+ResultAnswer ReadResultAnswer(const QByteArray &page)
 {
-    TResultAnswer answer;
+    ResultAnswer answer;
     answer.text = TrimmedOfControls(Utf8ToText(page));
     answer.ok = answer.text.startsWith(QLatin1String("OK"));
     if (answer.ok)

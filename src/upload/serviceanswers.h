@@ -18,10 +18,10 @@ std::optional<QString> ReadLoginAnswer(const QByteArray &body);
 
 // A result page: "OK", two characters the program skips, then the download
 // address.
-struct TResultAnswer
+struct ResultAnswer
 {
     bool ok = false;  // the page begins with "OK"
     QString text;     // the page's text, trimmed
     QString address;  // from the fifth character on, when ok
 };
-TResultAnswer ReadResultAnswer(const QByteArray &page);
+ResultAnswer ReadResultAnswer(const QByteArray &page);

@@ -42,12 +42,12 @@ QString loginErrorText(const HttpResult &result)
 
 } // namespace
 
-TServiceProtocol::TServiceProtocol(IUploadEvents &events, QString apiHost)
+ServiceProtocol::ServiceProtocol(IUploadEvents &events, QString apiHost)
     : Events(events), Host(apiHost.isEmpty() ? ApiHost() : std::move(apiHost)), Http(&events)
 {
 }
 
-void TServiceProtocol::setProxy(bool use, const QString &host, int32_t port, const QString &userName,
+void ServiceProtocol::setProxy(bool use, const QString &host, int32_t port, const QString &userName,
                                 const QString &password)
 {
     if (use)
@@ -56,7 +56,7 @@ void TServiceProtocol::setProxy(bool use, const QString &host, int32_t port, con
         Http.setProxy({}, 0, {}, {});
 }
 
-bool TServiceProtocol::Login(const QString &name, const QString &password)
+bool ServiceProtocol::Login(const QString &name, const QString &password)
 {
     UserId.set({});
     const QString url = Format(QStringLiteral("http://%s/login.php?uzivatel=%s&heslo=%s"),
@@ -72,7 +72,7 @@ bool TServiceProtocol::Login(const QString &name, const QString &password)
     return true;
 }
 
-bool TServiceProtocol::UploadFile(const QString &path, const QString &userId)
+bool ServiceProtocol::UploadFile(const QString &path, const QString &userId)
 {
     DownloadUrl.clear();
     QString logDetail;
@@ -98,7 +98,7 @@ bool TServiceProtocol::UploadFile(const QString &path, const QString &userId)
                 // Taken in without a redirect: the file stays and is sent again.
                 done = false;
             } else {
-                const TResultAnswer answer = resultAnswer(post);
+                const ResultAnswer answer = resultAnswer(post);
                 if (answer.ok) {
                     DownloadUrl = answer.address;
                     OutcomeText = Tr("v pořádku");
@@ -121,7 +121,7 @@ bool TServiceProtocol::UploadFile(const QString &path, const QString &userId)
     return done;
 }
 
-TResultAnswer TServiceProtocol::resultAnswer(const HttpResult &post)
+ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post)
 {
     // No address to follow, or a page that cannot be fetched, reads as an
     // empty answer.

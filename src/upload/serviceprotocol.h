@@ -7,18 +7,18 @@
 #include <cstdint>
 
 class IUploadEvents;
-struct TResultAnswer;
+struct ResultAnswer;
 
 // The two exchanges with the service, on the worker's thread through the one
 // HTTP client the worker keeps for its life: the login, which turns a name
 // and a password into a user identifier, and the upload of one file.
-class TServiceProtocol
+class ServiceProtocol
 {
 public:
     // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
-    explicit TServiceProtocol(IUploadEvents &events, QString apiHost = {});
-    TServiceProtocol(const TServiceProtocol &) = delete;
-    TServiceProtocol &operator=(const TServiceProtocol &) = delete;
+    explicit ServiceProtocol(IUploadEvents &events, QString apiHost = {});
+    ServiceProtocol(const ServiceProtocol &) = delete;
+    ServiceProtocol &operator=(const ServiceProtocol &) = delete;
 
     // The proxy for the following requests; none when use is false.
     void setProxy(bool use, const QString &host, int32_t port, const QString &userName, const QString &password);
@@ -40,7 +40,7 @@ public:
     QString DownloadUrl; // empty unless the upload succeeded
 
 private:
-    TResultAnswer resultAnswer(const HttpResult &post);
+    ResultAnswer resultAnswer(const HttpResult &post);
 
     IUploadEvents &Events;
     QString Host;

@@ -45,7 +45,7 @@ public:
 
 } // namespace
 
-TThreadUpload::TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TTransferProgress> progress,
+TThreadUpload::TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TransferProgress> progress,
                              QString apiHost)
     : View(std::move(view)), Progress(std::move(progress)), Host(std::move(apiHost))
 {
@@ -86,10 +86,10 @@ void TThreadUpload::run()
 void TThreadUpload::Loop()
 {
     const RunningMark running;
-    std::unique_ptr<TServiceProtocol> protocol;
+    std::unique_ptr<ServiceProtocol> protocol;
     try {
         // The HTTP client and its speed cap live as long as the loop.
-        protocol = std::make_unique<TServiceProtocol>(static_cast<IUploadEvents &>(*this), Host);
+        protocol = std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), Host);
     } catch (const std::exception &failure) {
         qWarning("Parcelo Uploader: the upload worker cannot start: %s", failure.what());
         return;
@@ -115,7 +115,7 @@ void TThreadUpload::SleepBetweenPasses()
     sleepWake.wait_for(hold, PassInterval, [this] { return stopRequested.load(); });
 }
 
-void TThreadUpload::Pass(TServiceProtocol &protocol)
+void TThreadUpload::Pass(ServiceProtocol &protocol)
 {
     if (!UploadSwitch)
         return;

@@ -12,8 +12,8 @@
 #include <mutex>
 
 class IUploadView;
-class TServiceProtocol;
-class TTransferProgress;
+class ServiceProtocol;
+class TransferProgress;
 
 // The one thread that sends the queue. About five times a second it looks
 // whether sending is switched on; if so it sends the file of queue row 1
@@ -29,7 +29,7 @@ class TThreadUpload : public QThread, private IUploadEvents
 
 public:
     // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
-    TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TTransferProgress> progress,
+    TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TransferProgress> progress,
                   QString apiHost = {});
     // Only once the thread has ended (or never started).
     ~TThreadUpload() override;
@@ -53,7 +53,7 @@ private:
     // The body: passes until a stop is requested.
     void Loop();
     // One pass of the loop; it never leaves TransferInProgress set.
-    void Pass(TServiceProtocol &protocol);
+    void Pass(ServiceProtocol &protocol);
     void SleepBetweenPasses();
     // Runs the work as a UI-thread call; false when it did not run (the
     // window is closing, or the work failed).
@@ -74,7 +74,7 @@ private:
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
 
     const std::shared_ptr<IUploadView> View;
-    const std::shared_ptr<TTransferProgress> Progress;
+    const std::shared_ptr<TransferProgress> Progress;
     const QString Host;
 
     bool Connected = false;

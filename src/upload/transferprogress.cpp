@@ -20,7 +20,7 @@ constexpr auto take = std::memory_order_acquire;
 
 } // namespace
 
-template <typename Change> void TTransferProgress::write(Change change) noexcept
+template <typename Change> void TransferProgress::write(Change change) noexcept
 {
     // An odd sequence number tells a reader that a change is half done.
     const uint64_t start = sequence.load(relaxed);
@@ -29,12 +29,12 @@ template <typename Change> void TTransferProgress::write(Change change) noexcept
     sequence.store(start + 2, std::memory_order_release);
 }
 
-void TTransferProgress::SetFileSize(int64_t size) noexcept
+void TransferProgress::SetFileSize(int64_t size) noexcept
 {
     write([&] { fileSize.store(size, publish); });
 }
 
-void TTransferProgress::Begin(int64_t countToMove) noexcept
+void TransferProgress::Begin(int64_t countToMove) noexcept
 {
     const int64_t now = nowNs();
     write([&] {
@@ -47,7 +47,7 @@ void TTransferProgress::Begin(int64_t countToMove) noexcept
     });
 }
 
-void TTransferProgress::Progress(int64_t countSoFar) noexcept
+void TransferProgress::Progress(int64_t countSoFar) noexcept
 {
     const int64_t now = nowNs();
     write([&] {
@@ -57,7 +57,7 @@ void TTransferProgress::Progress(int64_t countSoFar) noexcept
     });
 }
 
-void TTransferProgress::End() noexcept
+void TransferProgress::End() noexcept
 {
     write([&] {
         fileSize.store(0, publish);
@@ -67,7 +67,7 @@ void TTransferProgress::End() noexcept
     });
 }
 
-TTransferProgress::Snapshot TTransferProgress::Read() const noexcept
+TransferProgress::Snapshot TransferProgress::Read() const noexcept
 {
     Snapshot s;
     for (int attempt = 0;; ++attempt) {

@@ -7,7 +7,7 @@
 // the HTTP client's progress events and read by the window whenever it
 // redraws. Writing never waits: the counts are atomics, kept consistent as a
 // whole by a sequence number, so a reader never mixes two phases.
-class TTransferProgress
+class TransferProgress
 {
 public:
     struct Snapshot
@@ -22,9 +22,9 @@ public:
         bool PhaseActive = false;
     };
 
-    TTransferProgress() = default;
-    TTransferProgress(const TTransferProgress &) = delete;
-    TTransferProgress &operator=(const TTransferProgress &) = delete;
+    TransferProgress() = default;
+    TransferProgress(const TransferProgress &) = delete;
+    TransferProgress &operator=(const TransferProgress &) = delete;
 
     // The writer's side: one thread only.
     void SetFileSize(int64_t size) noexcept;

@@ -16,7 +16,7 @@ constexpr int64_t MsPerDay = 24LL * 3600 * 1000;
 
 } // namespace
 
-void ShowProgress(TStatusPanels &panels, int64_t fileSize, int64_t bytesSent, std::chrono::nanoseconds elapsed)
+void ShowProgress(StatusPanelState &panels, int64_t fileSize, int64_t bytesSent, std::chrono::nanoseconds elapsed)
 {
     if (fileSize == 0 || bytesSent <= 0)
         return;
@@ -30,25 +30,25 @@ void ShowProgress(TStatusPanels &panels, int64_t fileSize, int64_t bytesSent, st
     // The rest is taken to go at the average speed of the phase so far.
     const double remaining = (double(fileSize) / double(bytesSent) - 1.0) * seconds * 1000.0;
     const int64_t ms = std::llabs(std::llround(remaining));
-    panels.TimeShown = TStatusPanels::Time::Remaining;
+    panels.TimeShown = StatusPanelState::Time::Remaining;
     panels.RemainingMs = ms % MsPerDay;
 }
 
-void ShowPhaseEnd(TStatusPanels &panels)
+void ShowPhaseEnd(StatusPanelState &panels)
 {
     panels.SpeedKiB.reset();
     panels.SharePercent.reset();
-    panels.TimeShown = TStatusPanels::Time::Ending;
+    panels.TimeShown = StatusPanelState::Time::Ending;
 }
 
-void ShowIdle(TStatusPanels &panels)
+void ShowIdle(StatusPanelState &panels)
 {
     panels.SpeedKiB.reset();
     panels.SharePercent.reset();
-    panels.TimeShown = TStatusPanels::Time::Idle;
+    panels.TimeShown = StatusPanelState::Time::Idle;
 }
 
-QString PanelText(const TStatusPanels &panels, int panel)
+QString PanelText(const StatusPanelState &panels, int panel)
 {
     switch (panel) {
     case 0:
@@ -59,11 +59,11 @@ QString PanelText(const TStatusPanels &panels, int panel)
         return panels.SharePercent ? Format(Tr("Přeneseno: %5u%%"), {*panels.SharePercent}) : Tr("Přeneseno:");
     case 3:
         switch (panels.TimeShown) {
-        case TStatusPanels::Time::Idle:
+        case StatusPanelState::Time::Idle:
             return Tr("Do konce:");
-        case TStatusPanels::Time::Ending:
+        case StatusPanelState::Time::Ending:
             return Tr("Do konce: ukončuji přenos");
-        case TStatusPanels::Time::Remaining:
+        case StatusPanelState::Time::Remaining:
             return Format(Tr("Do konce: %s"), {RemainingTimeText(panels.RemainingMs)});
         }
         break;
@@ -103,7 +103,7 @@ QString LocaleTimeSeparator()
     return between;
 }
 
-TBarUnits BarUnits(int64_t maximum, int64_t position)
+BarUnits ToBarUnits(int64_t maximum, int64_t position)
 {
     maximum = std::max<int64_t>(maximum, 1);
     position = std::clamp<int64_t>(position, 0, maximum);

@@ -9,7 +9,7 @@
 // What the four status panels show, kept apart from their texts so that the
 // texts can be made again in another language. Panel 0 is the connection,
 // 1 the speed, 2 the share sent, 3 the time remaining.
-struct TStatusPanels
+struct StatusPanelState
 {
     enum class Time { Idle, Ending, Remaining };
 
@@ -19,21 +19,21 @@ struct TStatusPanels
     Time TimeShown = Time::Idle;           // "Do konce:", "... ukončuji přenos", "... %s"
     int64_t RemainingMs = 0;               // without sign and whole days
 
-    bool operator==(const TStatusPanels &) const = default;
+    bool operator==(const StatusPanelState &) const = default;
 };
 
 // One progress event while a file is shown: the share always; speed and
 // remaining time once more than one second of the phase has passed, else
 // those two keep what they showed. Nothing changes when fileSize is 0 or no
 // byte has moved yet.
-void ShowProgress(TStatusPanels &panels, int64_t fileSize, int64_t bytesSent, std::chrono::nanoseconds elapsed);
+void ShowProgress(StatusPanelState &panels, int64_t fileSize, int64_t bytesSent, std::chrono::nanoseconds elapsed);
 // The end of a phase.
-void ShowPhaseEnd(TStatusPanels &panels);
+void ShowPhaseEnd(StatusPanelState &panels);
 // After an upload.
-void ShowIdle(TStatusPanels &panels);
+void ShowIdle(StatusPanelState &panels);
 
 // The text of one panel (0 to 3) in the language in force.
-QString PanelText(const TStatusPanels &panels, int panel);
+QString PanelText(const StatusPanelState &panels, int panel);
 
 // "hh:mm:ss.zzz" with the locale's time separator; hours beyond 99 keep
 // their digits.
@@ -45,9 +45,9 @@ QString LocaleTimeSeparator();
 
 // The progress bar's range and position in the widget's int units: 64-bit
 // counts are scaled down together, an unknown size still gives a range.
-struct TBarUnits
+struct BarUnits
 {
     int Maximum = 1;
     int Value = 0;
 };
-TBarUnits BarUnits(int64_t maximum, int64_t position);
+BarUnits ToBarUnits(int64_t maximum, int64_t position);

@@ -15,9 +15,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // Short limits, so a server that never answers costs the test little.
-const TBackgroundLimits quick{300ms, 600ms, 256 * 1024};
+const BackgroundLimits quick{300ms, 600ms, 256 * 1024};
 
-bool runToEnd(TSelfFreeingThread &thread)
+bool runToEnd(SelfFreeingThread &thread)
 {
     thread.start();
     // Processes events meanwhile: the update thread's window call needs them.
@@ -166,9 +166,9 @@ void TestBackgroundChecks::updateWindowFromTheServer()
     }
     QVERIFY2(server.start(arguments), qPrintable(server.error()));
 
-    QList<TUpdateOffer> offers;
+    QList<UpdateOffer> offers;
     bool onUiThread = false;
-    TThreadUpdate thread(server.host(), [&](const TUpdateOffer &offer) {
+    TThreadUpdate thread(server.host(), [&](const UpdateOffer &offer) {
         onUiThread = OnUiThread();
         offers << offer;
     }, quick);
@@ -194,7 +194,7 @@ void TestBackgroundChecks::noWindowOnceTheProgramEnds()
     StandIn server;
     QVERIFY2(server.start({"--update-file", path}), qPrintable(server.error()));
     int calls = 0;
-    TThreadUpdate thread(server.host(), [&](const TUpdateOffer &) { ++calls; }, quick);
+    TThreadUpdate thread(server.host(), [&](const UpdateOffer &) { ++calls; }, quick);
     CloseUiThreadCalls();
     thread.start();
     // No events are processed here: a waiting thread would hang this test.

@@ -105,7 +105,7 @@ void TestMoCatalogue::readsBothByteOrders_data()
 void TestMoCatalogue::readsBothByteOrders()
 {
     QFETCH(bool, bigEndian);
-    const auto catalogue = TMoCatalogue::parse(buildMo(sample, bigEndian));
+    const auto catalogue = MoCatalogue::parse(buildMo(sample, bigEndian));
     QVERIFY(catalogue);
     QCOMPARE(catalogue->lookup("Odpojen"), QStringLiteral("Disconnected"));
     QCOMPARE(catalogue->lookup("Přenos"), QStringLiteral("Transfer"));
@@ -175,14 +175,14 @@ void TestMoCatalogue::rejectsMalformedFiles_data()
 void TestMoCatalogue::rejectsMalformedFiles()
 {
     QFETCH(QByteArray, data);
-    QVERIFY(!TMoCatalogue::parse(data));
+    QVERIFY(!MoCatalogue::parse(data));
 }
 
 void TestMoCatalogue::survivesEveryTruncationAndRandomDamage()
 {
     const QByteArray good = buildMo(sample);
     for (int cut = 0; cut < good.size(); ++cut) {
-        const auto catalogue = TMoCatalogue::parse(good.left(cut));
+        const auto catalogue = MoCatalogue::parse(good.left(cut));
         // Cutting only the last string's NUL still leaves every string whole.
         if (catalogue)
             QVERIFY2(cut >= good.size() - 1, qPrintable(QString::number(cut)));
@@ -193,7 +193,7 @@ void TestMoCatalogue::survivesEveryTruncationAndRandomDamage()
         const int flips = 1 + int(random.bounded(8));
         for (int i = 0; i < flips; ++i)
             damaged[int(random.bounded(damaged.size()))] = char(random.bounded(256));
-        if (const auto catalogue = TMoCatalogue::parse(damaged))
+        if (const auto catalogue = MoCatalogue::parse(damaged))
             QVERIFY(catalogue->size() <= damaged.size() / 16); // two descriptors per entry
     }
 }
@@ -253,7 +253,7 @@ void TestMoCatalogue::readsWhatMsgfmtWrites()
     QVERIFY(msgfmt.waitForFinished(10000));
     QCOMPARE(msgfmt.exitCode(), 0);
 
-    const auto catalogue = TMoCatalogue::load(folder.filePath(QStringLiteral("x.mo")));
+    const auto catalogue = MoCatalogue::load(folder.filePath(QStringLiteral("x.mo")));
     QVERIFY(catalogue);
     QCOMPARE(catalogue->lookup("Přeneseno: %5u%%"), QStringLiteral("Transferred: %5u%%"));
     QCOMPARE(catalogue->lookup("soubor"), QStringLiteral("file"));
@@ -298,7 +298,7 @@ void TestMoCatalogue::findsTheCatalogueOfACode()
     qunsetenv("LC_MESSAGES");
     qputenv("LANG", "C.UTF-8");
 
-    const TCatalogueFile file =
+    const CatalogueFile file =
         FindCatalogue(code, {root.filePath(QStringLiteral("first")), root.filePath(QStringLiteral("second"))});
     if (found.isEmpty()) {
         QCOMPARE(file.path, QString());

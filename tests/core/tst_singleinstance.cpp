@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(THandOver)
+Q_DECLARE_METATYPE(HandOverRequest)
 
 namespace {
 
@@ -86,7 +86,7 @@ void TestSingleInstance::initTestCase()
     QVERIFY(runtime.isValid());
     QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    qRegisterMetaType<THandOver>();
+    qRegisterMetaType<HandOverRequest>();
 }
 
 void TestSingleInstance::framesRoundTrip_data()
@@ -176,7 +176,7 @@ void TestSingleInstance::handsOverToTheRunningInstance()
     QTRY_COMPARE(received.count(), 1);
     QTRY_COMPARE(outcome.load(), int(SingleInstance::HandOverOutcome::Taken));
     second.join();
-    const auto handOver = received.first().first().value<THandOver>();
+    const auto handOver = received.first().first().value<HandOverRequest>();
     QCOMPARE(handOver.Arguments, (QStringList{"/a", "/b c"}));
     QCOMPARE(handOver.ActivationToken, QStringLiteral("tok"));
 }
@@ -255,7 +255,7 @@ void TestSingleInstance::busyInstanceReadsTheFrameLater()
     QCOMPARE(SingleInstance::HandOver(path, {{"/later"}, {}}, 100), SingleInstance::HandOverOutcome::Taken);
     QCOMPARE(received.count(), 0);
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(received.first().first().value<THandOver>().Arguments, QStringList{"/later"});
+    QCOMPARE(received.first().first().value<HandOverRequest>().Arguments, QStringList{"/later"});
 }
 
 void TestSingleInstance::claimMakesOneInstance()
@@ -271,7 +271,7 @@ void TestSingleInstance::claimMakesOneInstance()
     QTRY_COMPARE(received.count(), 1);
     start.join();
     QCOMPARE(second.load(), int(SingleInstance::Claim::Outcome::HandedOver));
-    QCOMPARE(received.first().first().value<THandOver>().Arguments, QStringList{"/second"});
+    QCOMPARE(received.first().first().value<HandOverRequest>().Arguments, QStringList{"/second"});
 
     // Without a usable socket the start runs alone and says why.
     for (const QString &unusable : {QString(), runtime.filePath(QStringLiteral("no-such-folder/x.sock"))}) {

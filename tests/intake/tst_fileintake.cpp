@@ -217,7 +217,7 @@ void TestFileIntake::addFileTestsTheFile()
         QVERIFY(answers.shown.isEmpty());
         QCOMPARE(queuedFiles(), QStringList{candidate});
         QCOMPARE(fixture->queue.row(0).SizeText, QStringLiteral("5 B"));
-        QCOMPARE(fixture->queue.data(fixture->queue.index(0, TQueueModel::ColumnNumber)).toString(), QStringLiteral("1"));
+        QCOMPARE(fixture->queue.data(fixture->queue.index(0, QueueModel::ColumnNumber)).toString(), QStringLiteral("1"));
         QCOMPARE(QueueCount.load(), 1);
     } else {
         QCOMPARE(answers.shown, QStringList{missingText(candidate)});
@@ -309,7 +309,7 @@ void TestFileIntake::oneQuestionPerBatch()
         expected.append(path(name));
     QCOMPARE(queuedFiles(), expected);
     for (int i = 0; i < fixture->queue.count(); ++i)
-        QCOMPARE(fixture->queue.data(fixture->queue.index(i, TQueueModel::ColumnNumber)).toString(), QString::number(i + 1));
+        QCOMPARE(fixture->queue.data(fixture->queue.index(i, QueueModel::ColumnNumber)).toString(), QString::number(i + 1));
     QCOMPARE(QueueCount.load(), int(expected.size()));
     QCOMPARE(answers.unexpected, 0);
 }
@@ -480,7 +480,7 @@ void TestFileIntake::manyFilesAreLookedUpInOrder()
     QStringList paths;
     for (int i = 0; i < Count; ++i)
         paths.append(i % 3 == 1 ? path(QStringLiteral("missing %1").arg(i)) : make(QStringLiteral("f%1").arg(i), i % 3 ? 0 : i));
-    const std::vector<TFileLookup> found = LookUpFiles(paths);
+    const std::vector<FileLookup> found = LookUpFiles(paths);
     QCOMPARE(int(found.size()), Count);
     for (int i = 0; i < Count; ++i) {
         QCOMPARE(found[size_t(i)].isFile, i % 3 != 1);

@@ -23,7 +23,7 @@ msgstr ""
 SOURCE = r'''#include "core/translate.h"
 // Tr("in a comment") is not a text, nor is Tr( in a literal:
 const char *quoted = "Tr(\"in a literal\")"; /* Tr(notALiteral) in a block comment */
-static const TSourceText Texts[] = {TrNoop("Odpojen"), TrNoop("Rychlost:")};
+static const SourceText Texts[] = {TrNoop("Odpojen"), TrNoop("Rychlost:")};
 QString a() { return Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."); }
 QString b() { return Tr("Přeneseno: %5u%%"); }
 QString c() { return Tr("Nahoru " "a dolů\t\"uvozovky\"\x21"); }
@@ -66,7 +66,7 @@ class CatalogueCheck(unittest.TestCase):
         # The defining header uses the names without literals and is left out.
         (self.root / "src" / "core" / "translate.h").write_text(
             "template <std::size_t N> QString Tr(const char (&czechSource)[N]);\n"
-            "#define TrNoop(czechSource) TSourceText(TSourceText::Marked{}, \"\" czechSource)\n",
+            "#define TrNoop(czechSource) SourceText(SourceText::Marked{}, \"\" czechSource)\n",
             encoding="utf-8")
         self.write_source(SOURCE)
 

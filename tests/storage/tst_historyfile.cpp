@@ -11,7 +11,7 @@
 
 namespace {
 
-QList<QStringList> rowsOf(const THistoryModel &history)
+QList<QStringList> rowsOf(const HistoryModel &history)
 {
     QList<QStringList> rows;
     for (int i = 0; i < history.count(); ++i) {
@@ -101,7 +101,7 @@ void TestHistoryFile::everyPrefixOfALineSplitsWithinItself()
 
 void TestHistoryFile::roundTripKeepsAwkwardCells()
 {
-    THistoryModel saved;
+    HistoryModel saved;
     const QList<QStringList> rows{
         {"31.12.2026 4:44:13", " /tmp/mezery na koncích ", "http://x/a?b=1,2", "v pořádku"},
         {"1.1.2027 0:00:00", "/tmp/čárky, \"uvozovky\" a ''", "", "chyba přenosu"},
@@ -119,7 +119,7 @@ void TestHistoryFile::roundTripKeepsAwkwardCells()
                                         "\r\n"
                                         "\"2.1.2027 10:00:00\",\"/tmp/řádek\r zlomený\",\"\",\"zastaveno\"\r\n"));
 
-    THistoryModel loaded;
+    HistoryModel loaded;
     LoadHistory(file, loaded);
     QCOMPARE(rowsOf(loaded), (QList<QStringList>{rows[0], rows[1],
                                                  {"2.1.2027 10:00:00", "/tmp/řádek\r zlomený", "", "zastaveno"}}));
@@ -130,7 +130,7 @@ void TestHistoryFile::readsLfAndCrLfAndSkipsEmptyLines()
 {
     const QString file = dir.filePath(QStringLiteral("mixed.dat"));
     QVERIFY(WriteFileContents(file, "\"a\",\"1\",\"\",\"r\"\n\r\n\n\"b\",\"2\",\"\",\"r\"\r\n\"c\",\"3\",\"\",\"r\""));
-    THistoryModel history;
+    HistoryModel history;
     LoadHistory(file, history);
     QCOMPARE(rowsOf(history), (QList<QStringList>{{"a", "1", "", "r"}, {"b", "2", "", "r"}, {"c", "3", "", "r"}}));
 }
@@ -139,7 +139,7 @@ void TestHistoryFile::shortLinesAreKeptAndSavedWhole()
 {
     const QString file = dir.filePath(QStringLiteral("short.dat"));
     QVERIFY(WriteFileContents(file, "\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\"\r\n\"t3\",\"f3\",\"u3\",\"r3\",\"extra\"\r\n"));
-    THistoryModel history;
+    HistoryModel history;
     LoadHistory(file, history);
     QCOMPARE(rowsOf(history),
              (QList<QStringList>{{"t1", "f1", "u1", "r1"}, {"t2", "f2", "", ""}, {"t3", "f3", "u3", "r3"}}));
@@ -150,7 +150,7 @@ void TestHistoryFile::shortLinesAreKeptAndSavedWhole()
 
 void TestHistoryFile::missingFileLeavesTheHistoryAlone()
 {
-    THistoryModel history;
+    HistoryModel history;
     history.append({"t", "f", "u", "r"});
     LoadHistory(dir.filePath(QStringLiteral("none.dat")), history);
     QCOMPARE(history.count(), 1);
@@ -183,7 +183,7 @@ void TestHistoryFile::badInputLoadsWhatItCan()
     QFETCH(int, rowsWithTime);
     const QString file = dir.filePath(QStringLiteral("bad.dat"));
     QVERIFY(WriteFileContents(file, data));
-    THistoryModel history;
+    HistoryModel history;
     LoadHistory(file, history);
     QList<QStringList> timed;
     for (const QStringList &row : rowsOf(history))
@@ -195,7 +195,7 @@ void TestHistoryFile::badInputLoadsWhatItCan()
     // The next save writes every row that was loaded with a time, and they
     // read back the same.
     SaveHistory(file, history);
-    THistoryModel again;
+    HistoryModel again;
     LoadHistory(file, again);
     QCOMPARE(rowsOf(again), timed);
 }
@@ -206,7 +206,7 @@ void TestHistoryFile::failedSaveNamesTheFile()
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     QVERIFY(WriteFileContents(blocker, "x"));
     const QString impossible = blocker + QStringLiteral("/log.dat");
-    THistoryModel history;
+    HistoryModel history;
     history.append({"t", "f", "", "r"});
     try {
         SaveHistory(impossible, history);

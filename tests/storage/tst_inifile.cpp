@@ -91,7 +91,7 @@ void TestIniFile::findsValues()
     QFETCH(QString, key);
     QFETCH(bool, found);
     QFETCH(QString, expected);
-    const TIniFile ini = TIniFile::fromBytes(file);
+    const IniFile ini = IniFile::fromBytes(file);
     const std::optional<QString> value = ini.value(section, key);
     QCOMPARE(value.has_value(), found);
     if (found)
@@ -136,7 +136,7 @@ void TestIniFile::integersAndBooleans()
     QFETCH(int, integer);
     QFETCH(bool, boolean);
     const QByteArray file = value.isEmpty() ? QByteArray("[s]\r\nother=1\r\n") : "[s]\r\nk=" + value + "\r\n";
-    const TIniFile ini = TIniFile::fromBytes(file);
+    const IniFile ini = IniFile::fromBytes(file);
     QCOMPARE(ini.readInteger(u"s", u"k", fallback), integer);
     QCOMPARE(ini.readBool(u"s", u"k", fallback != 0), boolean);
 }
@@ -201,12 +201,12 @@ void TestIniFile::writesKeepingEverythingElse()
     QFETCH(QByteArray, before);
     QFETCH(QStringList, writes);
     QFETCH(QByteArray, after);
-    TIniFile ini = TIniFile::fromBytes(before);
+    IniFile ini = IniFile::fromBytes(before);
     for (qsizetype i = 0; i + 2 < writes.size(); i += 3)
         ini.writeString(writes[i], writes[i + 1], writes[i + 2]);
     QCOMPARE(ini.toBytes(), after);
     // Read again, it holds what was written.
-    const TIniFile again = TIniFile::fromBytes(ini.toBytes());
+    const IniFile again = IniFile::fromBytes(ini.toBytes());
     for (qsizetype i = 0; i + 2 < writes.size(); i += 3) {
         QString expected = writes[i + 2];
         expected.remove(QLatin1Char('\r'));
@@ -226,10 +226,10 @@ void TestIniFile::valuesReadBackAsWritten_data()
 void TestIniFile::valuesReadBackAsWritten()
 {
     QFETCH(QString, value);
-    TIniFile ini = TIniFile::fromBytes("[login]\r\nname=old\r\n");
+    IniFile ini = IniFile::fromBytes("[login]\r\nname=old\r\n");
     ini.writeString(u"login", u"name", value);
     ini.writeString(u"new", u"key", value);
-    const TIniFile again = TIniFile::fromBytes(ini.toBytes());
+    const IniFile again = IniFile::fromBytes(ini.toBytes());
     QCOMPARE(again.readString(u"login", u"name", QStringLiteral("<none>")), value);
     QCOMPARE(again.readString(u"new", u"key", QStringLiteral("<none>")), value);
 }
@@ -243,7 +243,7 @@ void TestIniFile::garbageAndHugeLinesSurvive()
     const QByteArray huge(5 * 1024 * 1024, 'x');
     const QByteArray before = noise + "\n" + huge + "=" + huge + "\r\n[transfer]\r\nmaxbaud=$10\r\n" + noise;
 
-    TIniFile ini = TIniFile::fromBytes(before);
+    IniFile ini = IniFile::fromBytes(before);
     QCOMPARE(ini.readInteger(u"transfer", u"maxbaud", 0), 16);
     ini.writeInteger(u"transfer", u"maxbaud", 5);
     const QByteArray after = ini.toBytes();
@@ -268,12 +268,12 @@ void TestIniFile::readsAndSavesFiles()
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
 
     // A missing file is an empty one.
-    std::optional<TIniFile> missing = TIniFile::read(path);
+    std::optional<IniFile> missing = IniFile::read(path);
     QVERIFY(missing);
     QCOMPARE(missing->toBytes(), QByteArray());
 
     QVERIFY(WriteFileContents(path, "[a]\nb=1"));
-    std::optional<TIniFile> ini = TIniFile::read(path);
+    std::optional<IniFile> ini = IniFile::read(path);
     QVERIFY(ini);
     ini->writeInteger(u"a", u"c", 2);
     ini->save(path);
@@ -283,7 +283,7 @@ void TestIniFile::readsAndSavesFiles()
     // A folder where the file should be cannot be read, nor written over.
     const QString folder = dir.filePath(QStringLiteral("folder.ini"));
     QVERIFY(QDir().mkdir(folder));
-    QVERIFY(!TIniFile::read(folder));
+    QVERIFY(!IniFile::read(folder));
     try {
         ini->save(folder);
         QFAIL("the save should have failed");

@@ -123,7 +123,7 @@ void TestKeyringPasswords::initTestCase()
 void TestKeyringPasswords::init()
 {
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     program = std::make_unique<QTemporaryDir>();
 }
 
@@ -135,7 +135,7 @@ QString TestKeyringPasswords::stored(const char *section) const
 void TestKeyringPasswords::freshRun()
 {
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     LoadSettings(settingsPath(), {});
 }
 
@@ -162,7 +162,7 @@ void TestKeyringPasswords::passwordsGoToTheKeyring()
 
     // A new password replaces the item's secret; no second item appears.
     LoginPassword.set(QStringLiteral("nové"));
-    PasswordStore().passwordEntered(PasswordKey::Login);
+    Passwords().passwordEntered(PasswordKey::Login);
     SaveSettings(settingsPath());
     const auto replaced = items(QStringLiteral("login/pass"), program->path());
     QCOMPARE(replaced.size(), 1);
@@ -176,14 +176,14 @@ void TestKeyringPasswords::twoProgramFoldersKeepTwoPasswords()
     LoginPassword.set(QStringLiteral("první"));
     SaveSettings(settingsPath());
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     LoginPassword.set(QStringLiteral("druhé"));
     SaveSettings(secondSettings);
 
     freshRun();
     QCOMPARE(LoginPassword.get(), QStringLiteral("první"));
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     LoadSettings(secondSettings, {});
     QCOMPARE(LoginPassword.get(), QStringLiteral("druhé"));
 }
@@ -211,7 +211,7 @@ void TestKeyringPasswords::emptiedPasswordLeavesNoItem()
 
     freshRun();
     ProxyPassword.set(QString());
-    PasswordStore().passwordEntered(PasswordKey::Proxy);
+    Passwords().passwordEntered(PasswordKey::Proxy);
     SaveSettings(settingsPath());
     QCOMPARE(stored("proxy"), QString());
     QVERIFY(items(QStringLiteral("proxy/pass"), program->path()).isEmpty());
@@ -219,7 +219,7 @@ void TestKeyringPasswords::emptiedPasswordLeavesNoItem()
 
 void TestKeyringPasswords::sealedFormOfARunWithoutKeyringStillOpens()
 {
-    const QString sealed = QStringLiteral("sealed:") + TSealedBox().seal(QStringLiteral("zapečetěné"));
+    const QString sealed = QStringLiteral("sealed:") + SealedBox().seal(QStringLiteral("zapečetěné"));
     QVERIFY(WriteFileContents(settingsPath(), "[login]\r\npass=" + sealed.toLatin1() + "\r\n"));
     LoadSettings(settingsPath(), {});
     QCOMPARE(LoginPassword.get(), QStringLiteral("zapečetěné"));

@@ -50,7 +50,7 @@ void TestKeyringStall::givesUpAndFallsBackToSealing()
     QCOMPARE(ProxyPassword.get(), QString());
 
     LoginPassword.set(QStringLiteral("nove"));
-    PasswordStore().passwordEntered(PasswordKey::Login);
+    Passwords().passwordEntered(PasswordKey::Login);
     timer.restart();
     SaveSettings(path);
     qInfo("save with a stalled keyring: %lld ms", timer.elapsed());
@@ -58,10 +58,10 @@ void TestKeyringStall::givesUpAndFallsBackToSealing()
     QCOMPARE(StoredPassword(path, "proxy"), QStringLiteral("keyring:proxy/pass"));
 
     // The threads given up on end by themselves, touching nothing freed.
-    QTRY_VERIFY_WITH_TIMEOUT(TSecretKeyring::abandonedCalls() == 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(SecretKeyring::abandonedCalls() == 0, 60000);
 
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     LoadSettings(path, {});
     QCOMPARE(LoginPassword.get(), QStringLiteral("nove"));
 }

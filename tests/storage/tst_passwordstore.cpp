@@ -104,7 +104,7 @@ void TestPasswordStore::initTestCase()
 void TestPasswordStore::init()
 {
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     program = std::make_unique<QTemporaryDir>();
 }
 
@@ -123,7 +123,7 @@ QString TestPasswordStore::stored(const char *section) const
 void TestPasswordStore::freshRun()
 {
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     load();
 }
 
@@ -176,7 +176,7 @@ void TestPasswordStore::keyFileIsPrivateAndShared()
     const QString otherSettings = other.filePath(QStringLiteral("settings.ini"));
     QVERIFY(WriteFileContents(otherSettings, "[login]\r\npass=" + stored("login").toLatin1() + "\r\n"));
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     LoadSettings(otherSettings, {});
     QCOMPARE(LoginPassword.get(), QStringLiteral("same"));
     QCOMPARE(FileContents(keyFile()), key);
@@ -186,12 +186,12 @@ void TestPasswordStore::keyFileIsPrivateAndShared()
     for (int round = 0; round < 20; ++round) {
         QFile::remove(keyFile());
         QString first, second;
-        std::thread a([&first] { first = TSealedBox().seal(QStringLiteral("a")); });
-        std::thread b([&second] { second = TSealedBox().seal(QStringLiteral("b")); });
+        std::thread a([&first] { first = SealedBox().seal(QStringLiteral("a")); });
+        std::thread b([&second] { second = SealedBox().seal(QStringLiteral("b")); });
         a.join();
         b.join();
-        QCOMPARE(TSealedBox().open(first), std::optional<QString>(QStringLiteral("a")));
-        QCOMPARE(TSealedBox().open(second), std::optional<QString>(QStringLiteral("b")));
+        QCOMPARE(SealedBox().open(first), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(SealedBox().open(second), std::optional<QString>(QStringLiteral("b")));
     }
 }
 
@@ -200,11 +200,11 @@ void TestPasswordStore::unopenableFormsReadEmptyAndStay_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<bool>("dropKey");
 
-    const QString good = TSealedBox().seal(QStringLiteral("heslo"));
+    const QString good = SealedBox().seal(QStringLiteral("heslo"));
     QString tampered = good;
     tampered[20] = tampered[20] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     QTemporaryDir elsewhere;
-    const QString otherKey = TSealedBox(elsewhere.filePath(QStringLiteral("secret.key"))).seal(QStringLiteral("heslo"));
+    const QString otherKey = SealedBox(elsewhere.filePath(QStringLiteral("secret.key"))).seal(QStringLiteral("heslo"));
 
     QTest::newRow("keyring entry without a keyring") << "keyring:login/pass" << false;
     QTest::newRow("tampered ciphertext") << QStringLiteral("sealed:") + tampered << false;
@@ -242,9 +242,9 @@ void TestPasswordStore::enteredPasswordReplacesTheStoredForm()
     QVERIFY(WriteFileContents(settingsPath(), "[login]\r\npass=keyring:login/pass\r\n[proxy]\r\npass=keyring:proxy/pass\r\n"));
     load();
     LoginPassword.set(QStringLiteral("nove"));
-    PasswordStore().passwordEntered(PasswordKey::Login);
+    Passwords().passwordEntered(PasswordKey::Login);
     // The user empties the field on purpose.
-    PasswordStore().passwordEntered(PasswordKey::Proxy);
+    Passwords().passwordEntered(PasswordKey::Proxy);
     SaveSettings(settingsPath());
     QVERIFY(stored("login").startsWith(QLatin1String("sealed:")));
     QCOMPARE(stored("proxy"), QString());
@@ -256,7 +256,7 @@ void TestPasswordStore::enteredPasswordReplacesTheStoredForm()
     // Opened, and the user enters a different one: a new form.
     const QString before = stored("login");
     LoginPassword.set(QStringLiteral("jine"));
-    PasswordStore().passwordEntered(PasswordKey::Login);
+    Passwords().passwordEntered(PasswordKey::Login);
     SaveSettings(settingsPath());
     QVERIFY(stored("login") != before);
     freshRun();
@@ -289,7 +289,7 @@ void TestPasswordStore::unusableKeyIsReplaced()
     freshRun();
     QCOMPARE(LoginPassword.get(), QString());
     LoginPassword.set(QStringLiteral("nove"));
-    PasswordStore().passwordEntered(PasswordKey::Login);
+    Passwords().passwordEntered(PasswordKey::Login);
     SaveSettings(settingsPath());
     QCOMPARE(QFileInfo(keyFile()).size(), qint64(crypto_secretbox_KEYBYTES));
     QCOMPARE(modeOf(keyFile()), 0600);
@@ -328,7 +328,7 @@ void TestPasswordStore::passwordsNeverReachTheLogOrOutput()
     const QByteArray output = outputOf([this] {
         load();
         ProxyPassword.set(QStringLiteral("entered-secret-2"));
-        PasswordStore().passwordEntered(PasswordKey::Proxy);
+        Passwords().passwordEntered(PasswordKey::Proxy);
         SaveSettings(settingsPath());
         freshRun();
     });

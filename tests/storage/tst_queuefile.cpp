@@ -87,13 +87,13 @@ void TestQueueFile::savedPathsComeBackWithFreshSizes()
     QCOMPARE(FileContents(stored), line(files[0]) + line(files[1]) + line(files[2]));
 
     make(QStringLiteral("b"), 2048); // grew since
-    TQueueModel again;
-    TFileIntake intakeAgain(again);
+    QueueModel again;
+    FileIntake intakeAgain(again);
     LoadQueue(stored, intakeAgain);
     QCOMPARE(again.count(), 3);
     QCOMPARE(QueueCount.load(), 3);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(again.data(again.index(i, TQueueModel::ColumnNumber)).toString(), QString::number(i + 1));
+        QCOMPARE(again.data(again.index(i, QueueModel::ColumnNumber)).toString(), QString::number(i + 1));
         QCOMPARE(again.row(i).File, files[i]);
     }
     QCOMPARE(again.row(1).SizeText, QStringLiteral("2 KiB"));
@@ -147,8 +147,8 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
         expected += line(file);
     QCOMPARE(FileContents(stored), expected);
 
-    TQueueModel again;
-    TFileIntake intakeAgain(again);
+    QueueModel again;
+    FileIntake intakeAgain(again);
     LoadQueue(stored, intakeAgain);
     QStringList loaded;
     for (int i = 0; i < again.count(); ++i)

@@ -76,7 +76,7 @@ const QByteArray DefaultFile("[global]\r\nautostart=0\r\nlanguage=\r\n\r\n"
 void TestSettingsFile::init()
 {
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     QFile::remove(path());
 }
 
@@ -194,7 +194,7 @@ void TestSettingsFile::savedValuesLoadAgain()
     QVERIFY(!saved.contains("p=ss;#"));
 
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     LoadSettings(path(), {});
     QVERIFY(AutoStart);
     QVERIFY(UploadSwitch);

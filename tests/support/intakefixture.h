@@ -26,7 +26,7 @@ struct IntakeFixture
     }
 
     QTemporaryDir dir;
-    TQueueModel queue;
-    TFileIntake intake{queue};
+    QueueModel queue;
+    FileIntake intake{queue};
     MessageBoxes boxes;
 };

@@ -28,8 +28,8 @@ inline bool WriteFileContents(const QString &path, const QByteArray &data)
 // "proxy", key "pass"; "<none>" when the key is missing.
 inline QString StoredPassword(const QString &settingsPath, const char *section)
 {
-    return TIniFile::read(settingsPath)
-        .value_or(TIniFile{})
+    return IniFile::read(settingsPath)
+        .value_or(IniFile{})
         .readString(QString::fromLatin1(section), u"pass", QStringLiteral("<none>"));
 }
 

@@ -159,7 +159,7 @@ void TestFormSettings::initTestCase()
 void TestFormSettings::init()
 {
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     form = std::make_unique<TMainForm>();
 }
 
@@ -529,7 +529,7 @@ void TestFormSettings::passwordEntryReachesTheStore()
     SaveSettings(path);
     QVERIFY(storedLogin().startsWith(QLatin1String("sealed:")));
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     LoadSettings(path, {});
     QCOMPARE(LoginPassword.get(), QStringLiteral("nove heslo"));
     QCOMPARE(LoginName.get(), QStringLiteral("petr"));

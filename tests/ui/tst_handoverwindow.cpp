@@ -18,7 +18,7 @@
 #include <atomic>
 #include <thread>
 
-Q_DECLARE_METATYPE(THandOver)
+Q_DECLARE_METATYPE(HandOverRequest)
 
 class TestHandOverWindow : public QObject
 {
@@ -41,7 +41,7 @@ void TestHandOverWindow::initTestCase()
     QVERIFY(QDir().mkpath(runtime));
     QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    qRegisterMetaType<THandOver>();
+    qRegisterMetaType<HandOverRequest>();
 }
 
 void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
@@ -90,7 +90,7 @@ void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
     QVERIFY(!form.isMinimized());
     QCOMPARE(answers.unexpected, 0);
 
-    const TQueueModel &queue = *form.queueModel();
+    const QueueModel &queue = *form.queueModel();
     QCOMPARE(queue.count(), 3);
     QCOMPARE(queue.row(0).File, stored);
     QCOMPARE(queue.row(1).File, early);

@@ -275,11 +275,11 @@ void TestHistoryView::clearAsksFirst()
     QCOMPARE(answers.shown, QStringList{QStringLiteral("Chcete smazat záznam o přenosu?")});
     QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Question});
 
-    THistoryModel *model = fixture.form->historyModel();
+    HistoryModel *model = fixture.form->historyModel();
     QCOMPARE(model->count(), yes ? 0 : 3);
     QCOMPARE(int(HistoryCount), yes ? 0 : 3);
     QCOMPARE(model->rowCount(), yes ? 1 : 3);
-    for (int column = 0; column < THistoryModel::ColumnCount; ++column)
+    for (int column = 0; column < HistoryModel::ColumnCount; ++column)
         QCOMPARE(model->index(0, column).data().toString().isEmpty(), yes);
     QCOMPARE(fixture.action("ActionCopyURL")->isEnabled(), !yes);
 }
@@ -316,9 +316,9 @@ void TestHistoryView::rowColours_data()
     QTest::addColumn<bool>("darkScheme");
     QTest::addColumn<QColor>("background");
     QTest::addColumn<bool>("blackText"); // else the scheme's own light text colour
-    QTest::newRow("sent") << "v pořádku" << false << false << THistoryDelegate::SentColor << true;
-    QTest::newRow("failed") << "chyba přenosu" << false << false << THistoryDelegate::FailedColor << true;
-    QTest::newRow("stopped") << "zastaveno" << false << false << THistoryDelegate::StoppedColor << true;
+    QTest::newRow("sent") << "v pořádku" << false << false << HistoryDelegate::SentColor << true;
+    QTest::newRow("failed") << "chyba přenosu" << false << false << HistoryDelegate::FailedColor << true;
+    QTest::newRow("stopped") << "zastaveno" << false << false << HistoryDelegate::StoppedColor << true;
     QTest::newRow("another text") << "OK" << false << false << Light.base << true;
     QTest::newRow("one character more") << "v pořádku." << false << false << Light.base << true;
     QTest::newRow("a capital letter") << "V pořádku" << false << false << Light.base << true;
@@ -327,7 +327,7 @@ void TestHistoryView::rowColours_data()
     QTest::newRow("empty row") << "" << false << false << Light.base << true;
     QTest::newRow("selected, sent") << "v pořádku" << true << false << Light.highlight << true;
     QTest::newRow("selected, failed") << "chyba přenosu" << true << false << Light.highlight << true;
-    QTest::newRow("dark scheme, sent") << "v pořádku" << false << true << THistoryDelegate::SentColor << true;
+    QTest::newRow("dark scheme, sent") << "v pořádku" << false << true << HistoryDelegate::SentColor << true;
     QTest::newRow("dark scheme, another text") << "OK" << false << true << Dark.base << false;
     QTest::newRow("dark scheme, selected") << "zastaveno" << true << true << Dark.highlight << false;
 }
@@ -355,7 +355,7 @@ void TestHistoryView::rowColours()
 
     const QImage image = picture();
     const Scheme &scheme = darkScheme ? Dark : Light;
-    for (int column = 0; column < THistoryModel::ColumnCount; ++column) {
+    for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
         const QRect cell = fixture.history()->visualRect(fixture.history()->model()->index(row - 1, column));
         const CellLook look = lookAt(image, cell, blackText);
         QVERIFY2(near(look.background, background),
@@ -363,7 +363,7 @@ void TestHistoryView::rowColours()
                                 .arg(column)
                                 .arg(look.background.name(), background.name())));
         const bool hasText = !fixture.history()->model()->index(row - 1, column).data().toString().isEmpty();
-        if (!hasText || (column == THistoryModel::ColumnResult && result.size() > 12)) {
+        if (!hasText || (column == HistoryModel::ColumnResult && result.size() > 12)) {
             QCOMPARE(look.textPixels > 0, hasText);
             continue;
         }
@@ -383,7 +383,7 @@ void TestHistoryView::rowColours()
                  qPrintable(QString::number(look.textTopLeft.y())));
     }
     // Screen readers read the cells from the model.
-    QCOMPARE(fixture.history()->model()->index(row - 1, THistoryModel::ColumnResult).data().toString(), result);
+    QCOMPARE(fixture.history()->model()->index(row - 1, HistoryModel::ColumnResult).data().toString(), result);
 }
 
 void TestHistoryView::coloursFollowTheLanguageInForce()
@@ -404,8 +404,8 @@ void TestHistoryView::coloursFollowTheLanguageInForce()
         }
         return names;
     };
-    const QString base = Light.base.name(), sent = THistoryDelegate::SentColor.name(),
-                  failed = THistoryDelegate::FailedColor.name(), stopped = THistoryDelegate::StoppedColor.name();
+    const QString base = Light.base.name(), sent = HistoryDelegate::SentColor.name(),
+                  failed = HistoryDelegate::FailedColor.name(), stopped = HistoryDelegate::StoppedColor.name();
     QCOMPARE(colours(), (QStringList{sent, base, failed, base, stopped, base}));
 
     int paints = 0;

@@ -575,22 +575,22 @@ void TestLanguage::dialogsOpenInTheLanguageInForce()
 void TestLanguage::historyRowsKeepTheirLanguage()
 {
     QVERIFY(fixture.start());
-    THistoryModel *history = fixture.form->historyModel();
+    HistoryModel *history = fixture.form->historyModel();
     history->append({QStringLiteral("1.1.2026 10:00:00"), QStringLiteral("/tmp/a"), QStringLiteral("http://x/1"),
                      Tr("v pořádku")});
     fixture.action("ActionLangEN")->trigger();
     history->append({QStringLiteral("1.1.2026 10:00:01"), QStringLiteral("/tmp/b"), QString(), Tr("zastaveno")});
 
     const QAbstractItemModel *grid = fixture.history()->model();
-    QCOMPARE(grid->index(0, THistoryModel::ColumnResult).data().toString(), QStringLiteral("v pořádku"));
-    QCOMPARE(grid->index(1, THistoryModel::ColumnResult).data().toString(), QStringLiteral("stopped"));
-    QCOMPARE(grid->headerData(THistoryModel::ColumnResult, Qt::Horizontal).toString(), QStringLiteral("result"));
+    QCOMPARE(grid->index(0, HistoryModel::ColumnResult).data().toString(), QStringLiteral("v pořádku"));
+    QCOMPARE(grid->index(1, HistoryModel::ColumnResult).data().toString(), QStringLiteral("stopped"));
+    QCOMPARE(grid->headerData(HistoryModel::ColumnResult, Qt::Horizontal).toString(), QStringLiteral("result"));
     // The colours compare with the texts of the language now in force: the
     // older row is drawn in the window colour.
-    QVERIFY(!THistoryDelegate::ResultColor(QStringLiteral("v pořádku")).isValid());
-    QCOMPARE(THistoryDelegate::ResultColor(QStringLiteral("OK")), THistoryDelegate::SentColor);
-    QCOMPARE(THistoryDelegate::ResultColor(QStringLiteral("stopped")), THistoryDelegate::StoppedColor);
-    QCOMPARE(THistoryDelegate::ResultColor(QStringLiteral("transfer error")), THistoryDelegate::FailedColor);
+    QVERIFY(!HistoryDelegate::ResultColor(QStringLiteral("v pořádku")).isValid());
+    QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("OK")), HistoryDelegate::SentColor);
+    QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("stopped")), HistoryDelegate::StoppedColor);
+    QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("transfer error")), HistoryDelegate::FailedColor);
 }
 
 void TestLanguage::realProgramUsesTheStoredOrSystemLanguage_data()

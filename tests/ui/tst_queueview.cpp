@@ -131,7 +131,7 @@ void TestQueueView::addFiles(int n, const QString &name)
 QString TestQueueView::filesAsText() const
 {
     QStringList numbers;
-    const TQueueModel *queue = form->queueModel();
+    const QueueModel *queue = form->queueModel();
     for (int i = 0; i < queue->count(); ++i)
         numbers.append(queue->row(i).File.mid(6));
     return numbers.join(QLatin1Char(' '));
@@ -178,7 +178,7 @@ void TestQueueView::removeRows()
 
     QCOMPARE(answers.shown, warned ? QStringList{BusyWarning} : QStringList{});
     QCOMPARE(filesAsText(), remaining);
-    const TQueueModel *queue = form->queueModel();
+    const QueueModel *queue = form->queueModel();
     QCOMPARE(QueueCount.load(), queue->count());
     QCOMPARE(queue->rowCount(), std::max(1, queue->count()));
     for (int i = 0; i < queue->rowCount(); ++i)
@@ -372,7 +372,7 @@ void TestQueueView::busyRowColours_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("text"); // invalid: no text in the cell
-    const QColor busy = TQueueDelegate::BusyColor;
+    const QColor busy = QueueDelegate::BusyColor;
     QTest::newRow("busy and selected path") << 3 << true << 1 << 1 << 1 << busy << HighlightedTextColor;
     QTest::newRow("busy and selected size") << 3 << true << 1 << 1 << 2 << busy << HighlightedTextColor;
     QTest::newRow("busy, not selected") << 3 << true << 2 << 1 << 1 << busy << TextColor;

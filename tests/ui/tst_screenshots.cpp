@@ -70,9 +70,9 @@ void TestScreenshots::pictures_data()
     QTest::addColumn<QSize>("smallest"); // logical pixels
     QTest::addColumn<bool>("exact");
     QTest::addColumn<QColor>("showing"); // a colour the picture must hold
-    QTest::newRow("queue page") << "mainwindow-queue" << QSize(800, 600) << false << QColor(TQueueDelegate::BusyColor);
+    QTest::newRow("queue page") << "mainwindow-queue" << QSize(800, 600) << false << QColor(QueueDelegate::BusyColor);
     QTest::newRow("history page") << "mainwindow-history" << QSize(800, 600) << false
-                                  << QColor(THistoryDelegate::FailedColor);
+                                  << QColor(HistoryDelegate::FailedColor);
     QTest::newRow("settings") << "settings" << QSize(330, 489) << false << QColor();
     QTest::newRow("information window") << "information" << QSize(379, 260) << true << QColor();
     QTest::newRow("about box") << "about" << QSize(298, 213) << true << QColor();
@@ -101,7 +101,7 @@ void TestScreenshots::pictures()
         QVERIFY(contains(two, showing));
     }
     if (name == QLatin1String("mainwindow-history")) {
-        for (QColor result : {THistoryDelegate::SentColor, THistoryDelegate::StoppedColor})
+        for (QColor result : {HistoryDelegate::SentColor, HistoryDelegate::StoppedColor})
             QVERIFY(contains(one, result));
     }
 }

@@ -46,7 +46,7 @@ void TestSettingsStartClose::initTestCase()
 void TestSettingsStartClose::init()
 {
     ResetProgramState();
-    PasswordStore().clear();
+    Passwords().clear();
     OpenUiThreadCalls();
     QFile::remove(settingsPath());
     form = std::make_unique<TMainForm>();

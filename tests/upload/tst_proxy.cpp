@@ -55,7 +55,7 @@ void TestProxy::loginAndUploadThroughTheProxy()
     file.close();
 
     RecordingEvents events;
-    TServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, standIn.host());
     protocol.setProxy(true, QStringLiteral("127.0.0.1"), proxy.port(), TestProxyUser, TestProxyPassword);
     QVERIFY(protocol.Login(QStringLiteral("demo"), QStringLiteral("demo")));
     QCOMPARE(UserId.get(), QStringLiteral("4700"));
@@ -93,7 +93,7 @@ void TestProxy::refusedCredentials()
     QFETCH(long, status);
 
     RecordingEvents events;
-    TServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, standIn.host());
     protocol.setProxy(true, QStringLiteral("127.0.0.1"), proxy.port(), user, password);
     try {
         protocol.Login(QStringLiteral("demo"), QStringLiteral("demo"));

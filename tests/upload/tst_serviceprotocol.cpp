@@ -151,7 +151,7 @@ void TestServiceProtocol::login()
     StandIn standIn;
     QVERIFY2(standIn.start(arguments), qPrintable(standIn.error()));
     RecordingEvents events;
-    TServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, standIn.host());
     UserId.set(QStringLiteral("from an earlier login"));
     const qint64 logBefore = logSize();
 
@@ -202,7 +202,7 @@ void TestServiceProtocol::loginFailures()
     }
     RecordingEvents events;
     events.breakOff = breakOff;
-    TServiceProtocol protocol(events, host);
+    ServiceProtocol protocol(events, host);
     UserId.set(QStringLiteral("from an earlier login"));
     const QString password = QStringLiteral("tajné&heslo");
 
@@ -390,7 +390,7 @@ void TestServiceProtocol::uploadOutcomes()
     qint64 logAtRow = -1;
     events.onRow = [&] { logAtRow = logSize(); };
 
-    TServiceProtocol protocol(events, host);
+    ServiceProtocol protocol(events, host);
     protocol.DownloadUrl = QStringLiteral("left from the file before");
     const qint64 logBefore = logSize();
     const QString before = DateTimeText();
@@ -467,7 +467,7 @@ void TestServiceProtocol::partNameAndType()
     QVERIFY(WriteFileContents(path, bytes));
 
     RecordingEvents events;
-    TServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, standIn.host());
     QVERIFY(protocol.UploadFile(path, QStringLiteral("4700")));
     QCOMPARE(protocol.OutcomeText, QStringLiteral("v pořádku"));
 
@@ -495,7 +495,7 @@ void TestServiceProtocol::requestCarriesSessionAndIdentifiers()
     QVERIFY(WriteFileContents(path, RandomBytes(1000)));
 
     RecordingEvents events;
-    TServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, standIn.host());
     const QString password = QStringLiteral("heslo&=#");
     QVERIFY(protocol.Login(QStringLiteral("demo"), QStringLiteral("demo")));
     QCOMPARE(UserId.get(), specialId);
@@ -534,7 +534,7 @@ void TestServiceProtocol::downloadAddressServesTheFile()
     QVERIFY(WriteFileContents(path, bytes));
 
     RecordingEvents events;
-    TServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, standIn.host());
     QVERIFY(protocol.UploadFile(path, QStringLiteral("4700")));
     HttpClient http;
     const HttpResult download = http.get(protocol.DownloadUrl, 2 * bytes.size());
@@ -558,7 +558,7 @@ void TestServiceProtocol::failedLogWriteLosesOnlyTheEntry()
     QVERIFY(QDir().mkdir(logPath()));
 
     RecordingEvents events;
-    TServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, standIn.host());
     const bool done = protocol.UploadFile(path, QStringLiteral("4700"));
 
     QVERIFY(QDir().rmdir(logPath()));

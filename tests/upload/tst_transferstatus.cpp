@@ -18,9 +18,9 @@ namespace {
 constexpr int64_t GiB = 1024LL * 1024 * 1024;
 
 // The panels as they were before the event.
-TStatusPanels before(const QString &state)
+StatusPanelState before(const QString &state)
 {
-    TStatusPanels panels;
+    StatusPanelState panels;
     panels.Connected = true;
     if (state == QLatin1String("phase ended"))
         ShowPhaseEnd(panels);
@@ -28,7 +28,7 @@ TStatusPanels before(const QString &state)
         // What an earlier event of the same phase left.
         panels.SpeedKiB = 7.4;
         panels.SharePercent = 3;
-        panels.TimeShown = TStatusPanels::Time::Remaining;
+        panels.TimeShown = StatusPanelState::Time::Remaining;
         panels.RemainingMs = 4000;
     }
     return panels;
@@ -125,7 +125,7 @@ void TestTransferStatus::progressTexts()
     QFETCH(QString, remaining);
     QLocale::setDefault(QLocale(locale));
 
-    TStatusPanels panels = before(state);
+    StatusPanelState panels = before(state);
     ShowProgress(panels, fileSize, bytesSent, std::chrono::microseconds(elapsedUs));
     QCOMPARE(PanelText(panels, 1), speed);
     QCOMPARE(PanelText(panels, 2), share);
@@ -136,7 +136,7 @@ void TestTransferStatus::progressTexts()
 
 void TestTransferStatus::endAndIdleTexts()
 {
-    TStatusPanels panels;
+    StatusPanelState panels;
     QCOMPARE(PanelText(panels, 0), QStringLiteral("Odpojen"));
     ShowProgress(panels, 1000, 900, 3s);
     QCOMPARE(PanelText(panels, 2), QStringLiteral("Přeneseno:    90%"));
@@ -195,7 +195,7 @@ void TestTransferStatus::barUnits()
     QFETCH(qint64, position);
     QFETCH(int, unitsMaximum);
     QFETCH(int, unitsValue);
-    const TBarUnits units = BarUnits(maximum, position);
+    const BarUnits units = ToBarUnits(maximum, position);
     QCOMPARE(units.Maximum, unitsMaximum);
     QCOMPARE(units.Value, unitsValue);
 }
@@ -204,7 +204,7 @@ void TestTransferStatus::countsReadAsOneWhole()
 {
     // A reader racing the writer sees each phase's counts together: the
     // position never belongs to another phase than the announced size.
-    TTransferProgress progress;
+    TransferProgress progress;
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int64_t phase = 1; phase <= 20000; ++phase) {
@@ -217,7 +217,7 @@ void TestTransferStatus::countsReadAsOneWhole()
     int mixed = 0;
     int reads = 0;
     while (!done) {
-        const TTransferProgress::Snapshot s = progress.Read();
+        const TransferProgress::Snapshot s = progress.Read();
         ++reads;
         if (s.PhaseActive && s.BytesSent != 0 && s.BytesSent != s.BarMaximum - 1)
             ++mixed;
@@ -227,7 +227,7 @@ void TestTransferStatus::countsReadAsOneWhole()
     writer.join();
     QCOMPARE(mixed, 0);
     QVERIFY(reads > 0);
-    const TTransferProgress::Snapshot last = progress.Read();
+    const TransferProgress::Snapshot last = progress.Read();
     QCOMPARE(last.PhaseEnds, quint64(20000));
     QVERIFY(!last.PhaseActive);
 

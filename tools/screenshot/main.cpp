@@ -61,7 +61,7 @@ template <typename T> T *child(QWidget &parent, const char *name)
     return found;
 }
 
-void fillQueue(TQueueModel &queue)
+void fillQueue(QueueModel &queue)
 {
     const std::pair<const char *, uint64_t> files[] = {
         {"/home/jana/Videa/Dovolená 2024/Chorvatsko - pláž.mp4", 734003200},
@@ -75,7 +75,7 @@ void fillQueue(TQueueModel &queue)
         queue.append({QString::fromUtf8(file), FormatFileSize(size)});
 }
 
-void fillHistory(THistoryModel &history)
+void fillHistory(HistoryModel &history)
 {
     const QString sent = Tr("v pořádku");
     history.append({QStringLiteral("14.03.2025 9:12:05"), QStringLiteral("/home/jana/Dokumenty/faktura-03.pdf"),
@@ -132,7 +132,7 @@ bool mainWindow(const QDir &folder)
 bool dialogs(const QDir &folder)
 {
     TFormSettings settings;
-    TSettingsFields fields;
+    SettingsFields fields;
     fields.LoginName = QStringLiteral("jana.novakova");
     fields.LoginPassword = QStringLiteral("sample password");
     fields.AutoStart = true;
