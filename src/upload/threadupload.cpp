@@ -4,7 +4,6 @@
 #include "core/format.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
-#include "intake/fileinfo.h"
 #include "upload/serviceprotocol.h"
 #include "upload/transfererror.h"
 #include "upload/transferprogress.h"
@@ -132,7 +131,17 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
     }
     const TransferMark transfer;
 
-    protocol.setProxy(ProxyUse, ProxyHost.get(), ProxyPort, ProxyUserName.get(), ProxyPassword.get());
+    try {
+        protocol.setProxy(ProxyUse, ProxyHost.get(), ProxyPort, ProxyUserName.get(), ProxyPassword.get());
+    } catch (const TransferError &failure) {
+        // Nothing can go out through settings libcurl refuses: they are the
+        // user's to mend, and the files wait.
+        ShowWarning(Format(Tr("Nastavení proxy serveru nelze použít.%sZadejte v dialogu Nastavení správné údaje."),
+                           {LineBreak})
+                    + LineBreak + failure.text());
+        AskForSettings();
+        return;
+    }
 
     if (UserId.isEmpty()) {
         const QString name = LoginName.get();
@@ -170,9 +179,8 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
     if (path.isEmpty())
         return;
 
-    TFileInfo info;
-    GetFileInfo(path, info);
-    Progress->SetFileSize(int64_t(info.Size));
+    // The file's size is set once the upload has opened it: a look-up by
+    // name here would hang on a file system that stalls.
     const bool done = protocol.UploadFile(path, UserId.get());
     if (done)
         RemoveHeadRow(path);
@@ -258,6 +266,11 @@ void TThreadUpload::WorkEnd(Direction)
 bool TThreadUpload::BreakOffRequested() const
 {
     return stopRequested.load(std::memory_order_relaxed) || !UploadSwitch.load(std::memory_order_relaxed);
+}
+
+void TThreadUpload::SendingFile(int64_t size)
+{
+    Progress->SetFileSize(size);
 }
 
 void TThreadUpload::ResetStatusTexts()

@@ -70,6 +70,7 @@ private:
     void WorkProgress(Direction direction, int64_t countSoFar) override;
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
+    void SendingFile(int64_t size) override;
     void ResetStatusTexts() override;
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
 

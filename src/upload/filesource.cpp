@@ -1,0 +1,215 @@
+#include "upload/filesource.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// How long a wait for the reading thread lasts before the break-off is asked again.
+constexpr auto WaitSlice = std::chrono::milliseconds(20);
+
+class OwnedFd
+{
+public:
+    explicit OwnedFd(int fd) noexcept : fd(fd) {}
+    ~OwnedFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OwnedFd(const OwnedFd &) = delete;
+    OwnedFd &operator=(const OwnedFd &) = delete;
+    int get() const noexcept { return fd; }
+
+private:
+    int fd;
+};
+
+QString systemText(int error)
+{
+    return qt_error_string(error);
+}
+
+QString kindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("not a regular file: a FIFO");
+    if (S_ISDIR(mode))
+        return QStringLiteral("not a regular file: a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("not a regular file: a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("not a regular file: a socket");
+    return QStringLiteral("not a regular file");
+}
+
+} // namespace
+
+// What the reading thread and the reader share; it lives as long as either.
+// The thread reads only what the reader asks for, when it asks: nothing is
+// read ahead, so the bytes sent are what the file holds as they go out.
+struct FileSource::Shared
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;    // the opening is over, well or not
+    bool abandoned = false; // nobody reads any more
+    int64_t size = 0;
+    Failure failure;        // of the opening or of a read
+    int64_t requested = 0;  // bytes asked for and not read yet
+    // The last read's bytes: written by the thread only while a request is
+    // open, read by the reader only while none is.
+    QByteArray data;
+    qsizetype filled = 0;
+    qsizetype taken = 0;
+
+    void publish(const std::function<void()> &change)
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+
+    static void run(const std::shared_ptr<Shared> &self, const QByteArray &name);
+};
+
+void FileSource::Shared::run(const std::shared_ptr<Shared> &self, const QByteArray &name)
+{
+    // Not blocking: a FIFO without a writer or a device would hold the open
+    // for good. A name with a NUL in it would name another file.
+    const OwnedFd fd(name.isEmpty() || name.contains('\0')
+                         ? -1
+                         : ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Failure failure;
+    struct stat st = {};
+    if (fd.get() < 0) {
+        failure = {FailureKind::FileUnreadable, 0, name.contains('\0') ? QString() : systemText(errno)};
+    } else if (::fstat(fd.get(), &st) != 0) {
+        failure = {FailureKind::FileUnreadable, 0, systemText(errno)};
+    } else if (!S_ISREG(st.st_mode)) {
+        // Looked at on the open file, so nothing can be swapped in between.
+        failure = {FailureKind::NotRegularFile, 0, kindOfFile(st.st_mode)};
+    } else {
+        const int flags = ::fcntl(fd.get(), F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    }
+    self->publish([&] {
+        self->opened = true;
+        self->failure = failure;
+        self->size = failure ? 0 : int64_t(st.st_size);
+    });
+    if (failure)
+        return;
+
+    int64_t left = int64_t(st.st_size);
+    while (left > 0) {
+        int64_t wanted = 0;
+        {
+            std::unique_lock<std::mutex> hold(self->mutex);
+            self->changed.wait(hold, [&] { return self->abandoned || self->requested > 0; });
+            if (self->abandoned)
+                return;
+            wanted = std::min(left, self->requested);
+            if (self->data.size() < wanted)
+                self->data.resize(qsizetype(wanted));
+        }
+        ssize_t got;
+        do
+            got = ::read(fd.get(), self->data.data(), size_t(wanted));
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            failure = {FailureKind::FileUnreadable, 0, systemText(errno)};
+        else if (got == 0)
+            failure = {FailureKind::FileChanged, 0, QStringLiteral("the file is shorter than when it was opened")};
+        self->publish([&] {
+            self->requested = 0;
+            if (failure) {
+                self->failure = failure;
+                return;
+            }
+            self->filled = qsizetype(got);
+            self->taken = 0;
+        });
+        if (failure)
+            return;
+        left -= got;
+    }
+}
+
+FileSource::FileSource() = default;
+
+FileSource::~FileSource()
+{
+    if (shared)
+        shared->publish([this] { shared->abandoned = true; });
+}
+
+Failure FileSource::open(const QString &path, const BreakOff &breakOff)
+{
+    shared = std::make_shared<Shared>();
+    // The thread owns its share; it may outlive this object when a system
+    // call holds it.
+    std::thread(&Shared::run, shared, QFile::encodeName(path)).detach();
+    std::unique_lock<std::mutex> hold(shared->mutex);
+    while (!shared->opened) {
+        if (breakOff && breakOff()) {
+            brokenOff = true;
+            return {FailureKind::BrokenOff, 0, {}};
+        }
+        shared->changed.wait_for(hold, WaitSlice);
+    }
+    if (shared->failure)
+        return shared->failure;
+    Size = shared->size;
+    return {};
+}
+
+int64_t FileSource::read(char *buffer, int64_t max, const BreakOff &breakOff)
+{
+    if (!shared || Delivered >= Size || max <= 0)
+        return 0;
+    std::unique_lock<std::mutex> hold(shared->mutex);
+    if (shared->taken == shared->filled && shared->requested == 0) {
+        shared->requested = max;
+        shared->changed.notify_all();
+    }
+    while (shared->taken == shared->filled) {
+        if (shared->failure)
+            return -1;
+        if (breakOff && breakOff()) {
+            brokenOff = true;
+            return -1;
+        }
+        shared->changed.wait_for(hold, WaitSlice);
+    }
+    const int64_t copied = std::min(max, int64_t(shared->filled - shared->taken));
+    std::memcpy(buffer, shared->data.constData() + shared->taken, size_t(copied));
+    shared->taken += qsizetype(copied);
+    Delivered += copied;
+    return copied;
+}
+
+Failure FileSource::failure() const
+{
+    if (brokenOff)
+        return {FailureKind::BrokenOff, 0, {}};
+    if (!shared)
+        return {};
+    std::lock_guard<std::mutex> hold(shared->mutex);
+    return shared->failure;
+}
