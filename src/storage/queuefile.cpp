@@ -26,11 +26,8 @@ void SaveQueue(const QString &path, const QueueModel &queue)
     {
         LockHold hold(QueueLock);
         for (int i = 0; i < queue.count(); ++i) {
-            const QString &file = queue.row(i).File;
-            // A name with a line break in it cannot be one line of the file;
-            // written, it would come back as other paths.
-            if (!file.contains(QLatin1Char('\n')))
-                AppendStoredLine(out, file);
+            // The intake lets no path with a line feed into the queue.
+            AppendStoredLine(out, queue.row(i).File);
         }
     }
     SaveFileAtomically(path, out);

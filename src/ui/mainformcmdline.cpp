@@ -45,11 +45,9 @@ void TMainForm::TakeCommandLine()
 
 void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
 {
-    QString text;
-    for (const QString &argument : arguments)
-        text += argument + LineBreak;
     try {
-        AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, text);
+        // One line per argument.
+        AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), CmdLineTag, arguments);
     } catch (const std::exception &failure) {
         Prompt().ShowError(QString::fromStdString(failure.what()));
         return;

@@ -5,12 +5,16 @@
 #include "core/format.h"
 #include "core/ioerror.h"
 #include "core/translate.h"
+#include "core/visiblecontrols.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
-void AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
+namespace {
+
+void writeEntry(const QString &filePath, const QString &tag, const QString &text)
 {
     if (filePath.isEmpty())
         return;
@@ -38,4 +42,19 @@ void AppendLogEntry(const QString &filePath, const QString &tag, const QString &
             QFile::resize(filePath, before);
         throw IoError(Format(Tr("Unable to write to %s"), {filePath}));
     }
+}
+
+} // namespace
+
+void AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
+{
+    writeEntry(filePath, tag, VisibleControls(text));
+}
+
+void AppendLogEntryLines(const QString &filePath, const QString &tag, const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += VisibleControls(line) + QStringLiteral("\r\n");
+    writeEntry(filePath, tag, text);
 }

@@ -1,10 +1,18 @@
 #pragma once
 
-class QString;
+#include <QStringList>
 
 // Appends one entry to the activity log at filePath: the date and time, the
-// tag in double quotes, ">" and the text unchanged, ended by CR LF, in UTF-8.
-// The file (and its folder) is created when missing and is open only within
-// the call, under LogLock. An empty path writes nothing. A failure throws
-// IoError naming the file, after the file is closed and the lock released.
+// tag in double quotes, ">" and the text, ended by CR LF, in UTF-8. The
+// text's control characters are written out as escapes (VisibleControls),
+// so one entry is always one line and no text can pass for an entry of its
+// own. The file (and its folder) is created when missing and is open only
+// within the call, under LogLock. An empty path writes nothing. A failure
+// throws IoError naming the file, after the file is closed and the lock
+// released.
 void AppendLogEntry(const QString &filePath, const QString &tag, const QString &text);
+
+// The same for an entry of several lines: each line, its control characters
+// written out, followed by CR LF. Only the entry's first line starts with
+// the date.
+void AppendLogEntryLines(const QString &filePath, const QString &tag, const QStringList &lines);

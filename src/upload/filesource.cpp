@@ -17,6 +17,10 @@
 
 namespace {
 
+// One read takes at most this much, so the bytes are still in the processor
+// caches when they are copied on.
+constexpr int64_t ReadLimit = 256 * 1024;
+
 // How long a wait for the reading thread lasts before the break-off is asked again.
 constexpr auto WaitSlice = std::chrono::milliseconds(20);
 
@@ -124,7 +128,7 @@ void FileSource::Shared::run(const std::shared_ptr<Shared> &self, const QByteArr
             self->changed.wait(hold, [&] { return self->abandoned || self->requested > 0; });
             if (self->abandoned)
                 return;
-            wanted = std::min(left, self->requested);
+            wanted = std::min({left, self->requested, ReadLimit});
             if (self->data.size() < wanted)
                 self->data.resize(qsizetype(wanted));
         }

@@ -17,7 +17,7 @@ QString TrimmedOfControls(const QString &text);
 std::optional<QString> ReadLoginAnswer(const QByteArray &body);
 
 // A result page: "OK", two characters the program skips, then the download
-// address.
+// address. A byte-order mark at its start is skipped.
 struct ResultAnswer
 {
     bool ok = false;  // the page begins with "OK"
