@@ -177,23 +177,38 @@ void TestServiceProtocol::loginFailures_data()
     QTest::addColumn<Peer>("peer");
     QTest::addColumn<bool>("breakOff");
     QTest::addColumn<long>("status");
+    QTest::addColumn<QString>("reason"); // how the text begins
+    QTest::addColumn<FailureKind>("failure");
 
-    QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << false << 0L;
-    QTest::newRow("error status")
-        << QStringList{QStringLiteral("--login-status"), QStringLiteral("500")} << Peer::StandIn << false << 500L;
-    QTest::newRow("not found")
-        << QStringList{QStringLiteral("--login-status"), QStringLiteral("404")} << Peer::StandIn << false << 404L;
-    QTest::newRow("redirect") << QStringList{QStringLiteral("--login-status"), QStringLiteral("302"),
-                                             QStringLiteral("--login-location"), QStringLiteral("/elsewhere")}
-                              << Peer::StandIn << false << 302L;
-    QTest::newRow("200 with a Location")
-        << QStringList{QStringLiteral("--login-location"), QStringLiteral("/elsewhere")} << Peer::StandIn << false
-        << 200L;
+    const QString redirect = QStringLiteral("Server odpověděl přesměrováním.");
+    const auto status = [](const char *code) {
+        return QStringList{QStringLiteral("--login-status"), QString::fromLatin1(code)};
+    };
+    const QStringList elsewhere{QStringLiteral("--login-location"), QStringLiteral("/elsewhere")};
+    QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << false << 0L
+                                    << "Nelze se spojit se serverem: " << FailureKind::CannotConnect;
+    QTest::newRow("error status") << status("500") << Peer::StandIn << false << 500L
+                                  << "Server odpověděl chybou HTTP 500." << FailureKind::ErrorStatus;
+    QTest::newRow("not found") << status("404") << Peer::StandIn << false << 404L
+                               << "Server odpověděl chybou HTTP 404." << FailureKind::ErrorStatus;
+    // Every redirect says so, whether its status or its Location tells.
+    QTest::newRow("redirect") << status("302") + elsewhere << Peer::StandIn << false << 302L << redirect
+                              << FailureKind::BadAnswer;
+    QTest::newRow("307 with a Location") << status("307") + elsewhere << Peer::StandIn << false << 307L << redirect
+                                         << FailureKind::BadAnswer;
+    QTest::newRow("301 without a Location") << status("301") << Peer::StandIn << false << 301L << redirect
+                                            << FailureKind::BadAnswer;
+    QTest::newRow("200 with a Location") << elsewhere << Peer::StandIn << false << 200L << redirect
+                                         << FailureKind::BadAnswer;
+    // Not modified is no redirect.
+    QTest::newRow("304") << status("304") << Peer::StandIn << false << 304L << "Server odpověděl chybou HTTP 304."
+                         << FailureKind::ErrorStatus;
     QTest::newRow("endless answer")
         << QStringList{QStringLiteral("--login-answer-size"), QStringLiteral("50000000")} << Peer::StandIn << false
-        << 200L;
+        << 200L << "Odpověď serveru je příliš dlouhá." << FailureKind::BadAnswer;
     QTest::newRow("broken off") << QStringList{QStringLiteral("--account"), QStringLiteral("demo:x")}
-                                << Peer::StandIn << true << 0L;
+                                << Peer::StandIn << true << 0L << "Přihlášení bylo přerušeno."
+                                << FailureKind::BrokenOff;
 }
 
 void TestServiceProtocol::loginFailures()
@@ -202,6 +217,8 @@ void TestServiceProtocol::loginFailures()
     QFETCH(Peer, peer);
     QFETCH(bool, breakOff);
     QFETCH(long, status);
+    QFETCH(QString, reason);
+    QFETCH(FailureKind, failure);
 
     StandIn standIn;
     QString host = QStringLiteral("127.0.0.1:") + QString::number(FreeLocalPort());
@@ -221,7 +238,8 @@ void TestServiceProtocol::loginFailures()
     } catch (const TransferError &e) {
         QCOMPARE(e.brokenOff(), breakOff);
         QCOMPARE(e.status(), status);
-        QVERIFY(!e.text().isEmpty());
+        QCOMPARE(e.failure().kind, failure);
+        QVERIFY2(e.text().startsWith(reason), qPrintable(e.text()));
         QVERIFY2(!e.text().contains(password) && !e.text().contains(QStringLiteral("tajn")), qPrintable(e.text()));
         QVERIFY2(!e.text().contains(QStringLiteral("heslo")), qPrintable(e.text()));
     }

@@ -71,7 +71,8 @@ private Q_SLOTS:
     void connectionsBetweenFiles();
     void formAsSent_data();
     void formAsSent();
-    void loginAnswerTooLongForAnAddress();
+    void loginAnswersThatCannotBeUsed_data();
+    void loginAnswersThatCannotBeUsed();
 
 private:
     QString makeFile(const QString &name, qsizetype size);
@@ -270,25 +271,42 @@ void TestWire::formAsSent()
     QVERIFY2(body == expected, body.left(300).constData());
 }
 
-void TestWire::loginAnswerTooLongForAnAddress()
+void TestWire::loginAnswersThatCannotBeUsed_data()
 {
+    QTest::addColumn<QJsonObject>("rule");
+    QTest::addColumn<QString>("reason");
+    const auto repeated = [](const QString &text, int times) {
+        return QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("repeat"), times}};
+    };
     // Two million "é" fit the answer's cap, but percent-encoded in the
     // upload's address they are far beyond what libcurl takes.
-    const QJsonArray longAnswer{
-        WireRule(QStringLiteral("GET /login.php"),
-                 QJsonObject{{QStringLiteral("body"),
-                              QJsonArray{QJsonObject{{QStringLiteral("text"), QStringLiteral("é")},
-                                                     {QStringLiteral("repeat"), 2000000}}}}})};
+    QTest::newRow("an identifier too long for an upload's address")
+        << QJsonObject{{QStringLiteral("body"), QJsonArray{repeated(QStringLiteral("é"), 2000000)}}}
+        << "Odpověď serveru je příliš dlouhá.";
+    QTest::newRow("a header line without end")
+        << QJsonObject{{QStringLiteral("action"), QStringLiteral("raw")},
+                       {QStringLiteral("raw"),
+                        QJsonArray{QStringLiteral("HTTP/1.1 200 OK\r\nX-Padding: "), repeated(QStringLiteral("a"), 300000),
+                                   QStringLiteral("\r\nContent-Length: 4\r\n\r\n4700")}}}
+        << "Hlavička odpovědi serveru je příliš dlouhá.";
+}
+
+// The login fails with its reason, and nothing else goes out: no upload is
+// tried with what the login could not give.
+void TestWire::loginAnswersThatCannotBeUsed()
+{
+    QFETCH(QJsonObject, rule);
+    QFETCH(QString, reason);
     WireRecorder wire;
-    QVERIFY2(wire.start(longAnswer), qPrintable(wire.error()));
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), rule)}), qPrintable(wire.error()));
     RecordingEvents events;
     ServiceProtocol protocol(events, wire.host());
     try {
         protocol.Login(QStringLiteral("demo"), QStringLiteral("heslo"));
         QFAIL("the login should have failed");
     } catch (const TransferError &failure) {
-        QCOMPARE(failure.text(), QStringLiteral("Odpověď serveru je příliš dlouhá."));
-        QVERIFY(!failure.brokenOff());
+        QCOMPARE(failure.text(), reason);
+        QCOMPARE(failure.failure().kind, FailureKind::BadAnswer);
     }
     QVERIFY(UserId.isEmpty());
     QCOMPARE(wire.lines(), QStringList{QStringLiteral("GET /login.php")});
