@@ -20,6 +20,7 @@
 #include "storage/settingsfile.h"
 #include "upload/threadupload.h"
 #include "ui/actionicons.h"
+#include "ui/applicationtitle.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/mainformuploadview.h"
@@ -596,7 +597,7 @@ void TMainForm::PrepareViews()
 {
     const QString caption = QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath());
     setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    SetApplicationTitle(caption);
 
     queue->setHeaderTexts({Tr("č."), Tr("soubor"), Tr("velikost")});
     history->setHeaderTexts({Tr("čas"), Tr("soubor"), Tr("URL"), Tr("výsledek")});

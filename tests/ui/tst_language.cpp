@@ -12,6 +12,7 @@
 #include "support/mainformfixture.h"
 #include "support/programrun.h"
 #include "support/testfiles.h"
+#include "ui/applicationtitle.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
 #include "ui/shutdowndlg.h"
@@ -265,7 +266,7 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
         QVERIFY2(shown.at(name) == text, qPrintable(name + QLatin1String(": ") + shown.at(name)));
     QVERIFY(fixture.action(actionName.toLatin1().constData())->isChecked());
     QCOMPARE(fixture.form->windowTitle(), caption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+    QCOMPARE(ApplicationTitle(), caption);
 
     // The posted change events of the switch find nothing left to change.
     QCoreApplication::processEvents();

@@ -201,7 +201,6 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
 
     // The pointer away from the windows, so no link shows its hover look.
     QCursor::setPos(0, 0);
