@@ -34,10 +34,11 @@ TFormInfo::TFormInfo(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
 
     ButtonCopy = new QPushButton(this);
     ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
-    ButtonCopy->setAutoDefault(false);
     ButtonOK = new QPushButton(this);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    // Enter presses the focused button; elsewhere it means OK.
     ButtonOK->setDefault(true);
+    ButtonCopy->setAutoDefault(true);
     connect(ButtonCopy, &QPushButton::clicked, this, &TFormInfo::ButtonCopyClick);
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -4,6 +4,7 @@
 
 #include "core/definitions.h"
 #include "core/format.h"
+#include "core/languageswitch.h"
 #include "core/historymodel.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
@@ -12,7 +13,9 @@
 #include "ui/actionicons.h"
 #include "ui/forminfo.h"
 #include "ui/formsettings.h"
+#include "ui/formupdate.h"
 #include "ui/mainform.h"
+#include "ui/shutdowndlg.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -40,7 +43,7 @@ void settle()
     }
 }
 
-bool save(QWidget &widget, const QDir &folder, const char *name)
+bool save(QWidget &widget, const QDir &folder, const QByteArray &name)
 {
     widget.show();
     settle();
@@ -129,8 +132,10 @@ bool mainWindow(const QDir &folder)
     return ok;
 }
 
-bool dialogs(const QDir &folder)
+// Every dialog in the language in force; English ones get the suffix "-en".
+bool dialogs(const QDir &folder, const char *suffix)
 {
+    auto name = [suffix](const char *dialog) -> QByteArray { return QByteArray(dialog) + suffix; };
     TFormSettings settings;
     SettingsFields fields;
     fields.LoginName = QStringLiteral("jana.novakova");
@@ -144,17 +149,28 @@ bool dialogs(const QDir &folder)
     fields.MaxBaud = QStringLiteral("512");
     settings.fill(fields);
     settings.setProxyItems();
-    bool ok = save(settings, folder, "settings");
+    bool ok = save(settings, folder, name("settings"));
 
     TFormInfo info;
     info.FillInfo(QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg\r\n"
                                  "http://parcelo.example/f/r7m1c/IMG_0043.jpg\r\n"
                                  "\r\n"
                                  "http://parcelo.example/f/8h2kq/faktura-03.pdf\r\n"));
-    ok = save(info, folder, "information") && ok;
+    ok = save(info, folder, name("information")) && ok;
 
     TAboutBox about;
-    ok = save(about, folder, "about") && ok;
+    ok = save(about, folder, name("about")) && ok;
+
+    TFormUpdate update;
+    update.Fill(QStringLiteral("0.1.0.1"), QStringLiteral("0.2.0.0"),
+                {QStringLiteral("0.2.0.0"), QStringLiteral("Soubory se odesílají rychleji."),
+                 QStringLiteral("Okna se přizpůsobí většímu písmu.")},
+                QStringLiteral("http://download.parcelo.example/Parcelo_Uploader-linux.tar.gz"));
+    ok = save(update, folder, name("update")) && ok;
+
+    TShutdownDlg shutdown;
+    shutdown.SetCountdown(ShutdownCountdown);
+    ok = save(shutdown, folder, name("shutdown")) && ok;
     return ok;
 }
 
@@ -210,7 +226,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     bool ok = mainWindow(folder);
-    ok = dialogs(folder) && ok;
+    ok = dialogs(folder, "") && ok;
+    SwitchLanguage(QStringLiteral("en"));
+    ok = dialogs(folder, "-en") && ok;
     ok = iconSheet(folder) && ok;
     return ok ? 0 : 1;
 }
