@@ -192,4 +192,4 @@ void TestDefinitions::sharedTextIsReplacedWhole()
 }
 
 QTEST_GUILESS_MAIN(TestDefinitions)
-#include "tst_definitions.moc"
+#include "tst_models.moc"
