@@ -1,93 +1,23 @@
-#include "core/datetimetext.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
 #include "core/queuemodel.h"
-#include "core/strtoint.h"
 
-#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <thread>
-
-class TestDefinitions : public QObject
+class TestModels : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void init() { ResetProgramState(); }
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
 
-    void readsIntegers_data();
-    void readsIntegers();
-    void dateTimeText_data();
-    void dateTimeText();
     void queueNumbersArePositions();
     void emptyQueueShowsOneEmptyRow();
     void historyKeepsItsCount();
-    void locksAreReentrantAndExclusive();
-    void sharedTextIsReplacedWhole();
 };
 
-void TestDefinitions::readsIntegers_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("value");
-    QTest::newRow("decimal") << "3128" << true << 3128;
-    QTest::newRow("negative") << "-5" << true << -5;
-    QTest::newRow("plus sign") << "+7" << true << 7;
-    QTest::newRow("dollar hex") << "$50" << true << 80;
-    QTest::newRow("0x hex") << "0x50" << true << 80;
-    QTest::newRow("upper 0X hex") << "0XfF" << true << 255;
-    QTest::newRow("full hex pattern") << "$FFFFFFFF" << true << -1;
-    QTest::newRow("largest") << "2147483647" << true << 2147483647;
-    QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);
-    QTest::newRow("too large") << "2147483648" << false << 0;
-    QTest::newRow("hex too large") << "$100000000" << false << 0;
-    QTest::newRow("empty") << "" << false << 0;
-    QTest::newRow("sign only") << "-" << false << 0;
-    QTest::newRow("yes") << "yes" << false << 0;
-    QTest::newRow("fraction") << "1.5" << false << 0;
-    QTest::newRow("unit") << "10 MB" << false << 0;
-    QTest::newRow("leading space") << " 5" << false << 0;
-    QTest::newRow("bare prefix") << "0x" << false << 0;
-    QTest::newRow("arabic digits") << QString::fromUtf8("\u0661") << false << 0;
-}
-
-void TestDefinitions::readsIntegers()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(int, value);
-    const auto result = StrToInt32(text);
-    QCOMPARE(result.has_value(), valid);
-    if (valid)
-        QCOMPARE(*result, value);
-    QCOMPARE(StrToIntDef(text, 42), valid ? value : 42);
-}
-
-void TestDefinitions::dateTimeText_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("cs") << "cs_CZ" << "31.12.2026 4:44:13";
-    QTest::newRow("sk") << "sk_SK" << "31. 12. 2026 4:44:13";
-    QTest::newRow("en_US") << "en_US" << "12/31/2026 4:44:13 AM";
-    QTest::newRow("de") << "de_DE" << "31.12.2026 04:44:13";
-}
-
-void TestDefinitions::dateTimeText()
-{
-    QFETCH(QString, locale);
-    QFETCH(QString, expected);
-    QLocale::setDefault(QLocale(locale));
-    const QDateTime moment(QDate(2026, 12, 31), QTime(4, 44, 13));
-    QCOMPARE(DateTimeText(moment), expected);
-    QVERIFY(!LongTimeFormat().contains(QLatin1Char('t')));
-}
-
-void TestDefinitions::queueNumbersArePositions()
+void TestModels::queueNumbersArePositions()
 {
     QueueModel model;
     for (const char *file : {"/a", "/b", "/c"})
@@ -108,7 +38,7 @@ void TestDefinitions::queueNumbersArePositions()
     QCOMPARE(model.index(0, QueueModel::ColumnNumber).data().toString(), QStringLiteral("1"));
 }
 
-void TestDefinitions::emptyQueueShowsOneEmptyRow()
+void TestModels::emptyQueueShowsOneEmptyRow()
 {
     QueueModel model;
     QCOMPARE(model.rowCount(), 1);
@@ -137,7 +67,7 @@ void TestDefinitions::emptyQueueShowsOneEmptyRow()
     QCOMPARE(model.count(), 1);
 }
 
-void TestDefinitions::historyKeepsItsCount()
+void TestModels::historyKeepsItsCount()
 {
     HistoryModel model;
     QCOMPARE(model.rowCount(), 1);
@@ -151,45 +81,5 @@ void TestDefinitions::historyKeepsItsCount()
     QCOMPARE(model.index(0, HistoryModel::ColumnResult).data().toString(), QString());
 }
 
-void TestDefinitions::locksAreReentrantAndExclusive()
-{
-    std::atomic<bool> otherGotIt{false};
-    std::thread other;
-    {
-        LockHold outer(QueueLock);
-        {
-            LockHold inner(QueueLock); // the same thread may take it again
-            other = std::thread([&] {
-                LockHold hold(QueueLock);
-                otherGotIt = true;
-            });
-            QTest::qWait(50);
-            QVERIFY(!otherGotIt);
-        }
-        // One hold is still in force.
-        QTest::qWait(20);
-        QVERIFY(!otherGotIt);
-    }
-    other.join();
-    QVERIFY(otherGotIt);
-}
-
-void TestDefinitions::sharedTextIsReplacedWhole()
-{
-    SharedText text;
-    const QString a(4096, QLatin1Char('a')), b(8192, QLatin1Char('b'));
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        for (int i = 0; !stop; ++i)
-            text.set(i % 2 ? a : b);
-    });
-    for (int i = 0; i < 20000; ++i) {
-        const QString seen = text.get();
-        QVERIFY(seen.isEmpty() || seen == a || seen == b);
-    }
-    stop = true;
-    writer.join();
-}
-
-QTEST_GUILESS_MAIN(TestDefinitions)
+QTEST_GUILESS_MAIN(TestModels)
 #include "tst_models.moc"
