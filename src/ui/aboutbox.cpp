@@ -6,7 +6,6 @@
 #include "ui/dialogfit.h"
 #include "ui/linklabel.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -120,7 +119,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
 
     // The version text itself is never translated.
-    Version->setText(FileVersionText(QCoreApplication::applicationFilePath()));
+    Version->setText(FileVersionText());
     retranslateUi();
     CentreOnScreen(this);
     // Enter closes the box; the links are reached with Tab.

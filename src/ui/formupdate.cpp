@@ -144,8 +144,9 @@ void TFormUpdate::layOut()
 
     // Each label as wide as its text, its left edge centring it in the
     // panel: the current version first, then the new one.
-    LabelCurrent->move(UpdateInfo::CentredLeft(width, LabelCurrent->width()), CurrentTop);
-    LabelNew->move(UpdateInfo::CentredLeft(width, LabelNew->width()), newTop);
+    // Integer division drops the fraction toward zero.
+    LabelCurrent->move((width - LabelCurrent->width()) / 2, CurrentTop);
+    LabelNew->move((width - LabelNew->width()) / 2, newTop);
     LinkUpdateURL->move(leftIn(width, LinkPlace.x(), LinkUpdateURL->width()), LinkPlace.y());
     ButtonCancel->move(leftIn(width, ButtonPlace.x(), ButtonCancel->width()), ButtonPlace.y());
 }
