@@ -61,23 +61,6 @@ void TMainForm::createQueueEditing()
     connect(ActionClearFront, &QAction::triggered, this, &TMainForm::ActionClearFrontExecute);
 }
 
-void TMainForm::LoadQueueAndHistory()
-{
-    LoadQueue(ProgramFilePath(QueueFileName), *intake);
-    queueLoaded = true;
-    LoadHistory(ProgramFilePath(HistoryFileName), *history);
-    historyLoaded = true;
-}
-
-void TMainForm::SaveQueueAndHistory()
-{
-    // A failure is thrown on to the close, and the history is then not written.
-    if (queueLoaded)
-        SaveQueue(ProgramFilePath(QueueFileName), *queue);
-    if (historyLoaded)
-        SaveHistory(ProgramFilePath(HistoryFileName), *history);
-}
-
 void TMainForm::EnableFileDrops()
 {
     if (fileDrops)

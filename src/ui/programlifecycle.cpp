@@ -1,14 +1,22 @@
-// TMainForm: the upload worker's life and the status panels it writes.
+// TMainForm: the program's life: the close, a termination, and the upload worker.
 
 #include "ui/mainform.h"
 
 #include "core/definitions.h"
+#include "core/logindwatcher.h"
+#include "core/programfolder.h"
+#include "core/translate.h"
 #include "core/uithreadcall.h"
+#include "core/userprompt.h"
+#include "storage/historyfile.h"
+#include "storage/queuefile.h"
+#include "storage/settingsfile.h"
 #include "ui/dialogrunner.h"
 #include "ui/mainformuploadview.h"
 #include "upload/threadupload.h"
 #include "upload/transferprogress.h"
 
+#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -95,4 +103,100 @@ void TMainForm::RetranslateUploadStatus()
 {
     if (uploadView)
         uploadView->ShowPanels();
+}
+
+bool TMainForm::ConfirmAbortTransfer()
+{
+    return Prompt().Confirm(Tr("Přerušit přenos?"));
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (closeDone) {
+        event->accept();
+        return;
+    }
+    if (!FormClose(true)) {
+        event->ignore();
+        return;
+    }
+    closeDone = true;
+    event->accept();
+    Q_EMIT FormClosed(processExitStatus);
+}
+
+bool TMainForm::FormClose(bool askFirst)
+{
+    if (closeRunning)
+        return false;
+    if (askFirst && TransferInProgress && !ConfirmAbortTransfer())
+        return false;
+
+    // The worker is told to stop and given a moment to leave its transfer;
+    // from then on its calls to this thread no longer wait.
+    StopUploadWorker();
+    CloseUiThreadCalls();
+
+    try {
+        SaveState();
+    } catch (const std::exception &failure) {
+        Prompt().ShowError(QString::fromStdString(failure.what()));
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::SaveState()
+{
+    // Settings, queue and history are saved here in that order, each only
+    // once it has been loaded, so a run that never read them cannot
+    // overwrite them.
+    if (settingsLoaded)
+        SaveSettings(ProgramFilePath(SettingsFileName));
+    SaveQueueAndHistory();
+}
+
+void TMainForm::TerminationRequested()
+{
+    terminationPending = true;
+    DialogRunner::refuseAll();
+    RunPendingTermination();
+}
+
+void TMainForm::RunPendingTermination()
+{
+    if (!terminationPending || closeDone)
+        return;
+    // Let the step that asked a question finish, and the load complete,
+    // before the state is saved.
+    if (!createFinished || DialogRunner::depth() > 0 || closeRunning) {
+        QTimer::singleShot(20, this, &TMainForm::RunPendingTermination);
+        return;
+    }
+    const bool saved = FormClose(false);
+    if (!saved)
+        qWarning("Parcelo Uploader: the state could not be saved while ending");
+    processExitStatus = saved ? 0 : 1;
+    closeDone = true;
+    if (logindWatcher)
+        logindWatcher->releaseInhibitor();
+    close();
+    Q_EMIT FormClosed(processExitStatus);
+}
+
+void TMainForm::LoadQueueAndHistory()
+{
+    LoadQueue(ProgramFilePath(QueueFileName), *intake);
+    queueLoaded = true;
+    LoadHistory(ProgramFilePath(HistoryFileName), *history);
+    historyLoaded = true;
+}
+
+void TMainForm::SaveQueueAndHistory()
+{
+    // A failure is thrown on to the close, and the history is then not written.
+    if (queueLoaded)
+        SaveQueue(ProgramFilePath(QueueFileName), *queue);
+    if (historyLoaded)
+        SaveHistory(ProgramFilePath(HistoryFileName), *history);
 }
