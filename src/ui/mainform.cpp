@@ -8,23 +8,17 @@
 #include "core/format.h"
 #include "core/historymodel.h"
 #include "core/languageswitch.h"
-#include "core/logindwatcher.h"
-#include "core/programfolder.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
-#include "core/terminationwatcher.h"
 #include "core/translate.h"
-#include "core/uithreadcall.h"
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
-#include "storage/settingsfile.h"
-#include "upload/threadupload.h"
 #include "ui/actionicons.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
-#include "ui/mainformuploadview.h"
 #include "ui/menubarstyle.h"
 #include "ui/messageboxes.h"
+#include "ui/programlifecycle.h"
 #include "ui/settingsexchange.h"
 #include "ui/uniformrowheader.h"
 
@@ -169,7 +163,7 @@ void keepCurrentRow(QTableView *grid)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(parent), setup(std::move(runSetup))
 {
     setObjectName(QStringLiteral("MainForm"));
     resize(800, 600);
@@ -189,17 +183,27 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createQueueEditing();
     createHistoryViewing();
 
-    terminationWatcher = new TerminationWatcher(this);
-    connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
-            &TMainForm::TerminationRequested);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::TerminationRequested);
-    logindWatcher = new LogindWatcher(this);
-    connect(logindWatcher, &LogindWatcher::shutdownAnnounced, this, &TMainForm::TerminationRequested);
+    ProgramLifecycle::Parts parts;
+    parts.Window = this;
+    parts.Intake = intake.get();
+    parts.View.Window = this;
+    parts.View.GridFiles = GridFiles;
+    parts.View.Queue = queue;
+    parts.View.History = history;
+    parts.View.Editor = editor.get();
+    parts.View.StatusPanels = StatusPanels;
+    parts.View.ProgressBarOneFile = ProgressBarOneFile;
+    parts.View.ActionShutdownAfter = ActionShutdownAfter;
+    parts.View.EditSettings = [this] { return EditSettings(); };
+    life = std::make_unique<ProgramLifecycle>(std::move(parts),
+                                              ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
+    connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
 }
 
 TMainForm::~TMainForm()
 {
-    ReleaseUploadWorker();
+    // The worker is let go while every part of the window it was given still exists.
+    life.reset();
     SetPrompt(nullptr);
 }
 
@@ -418,7 +422,8 @@ void TMainForm::retranslateUi()
     for (size_t i = 0; i < StatusPanels.size(); ++i)
         StatusPanels[i]->setText(StatusStartTexts[i].translated());
     // Once the worker reports there, the panels show its state.
-    RetranslateUploadStatus();
+    if (life)
+        life->retranslateUploadStatus();
     fitStatusPanels();
 }
 
@@ -475,9 +480,9 @@ void TMainForm::FormCreate()
             window.Fill(offer.RunningVersion, offer.NewVersion, offer.Lines, offer.DownloadAddress);
             DialogRunner::exec(&window);
         });
-        CreateUploadWorker();
+        life->createUploadWorker();
         TThreadStartup::Start(DistributionHost());
-        StartUploadWorker();
+        life->startUploadWorker();
 
         {
             LockHold hold(QueueLock);
@@ -487,10 +492,9 @@ void TMainForm::FormCreate()
         QueueCount = 0;
         HistoryCount = 0;
 
-        // Applies the stored language and sets the switch from autostart.
-        LoadSettings(ProgramFilePath(SettingsFileName), [this](const QString &code) { ApplyLanguage(code); });
-        settingsLoaded = true;
-        LoadQueueAndHistory();
+        // The settings apply the stored language and set the switch from
+        // autostart; then the queue and the history.
+        life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); });
         TakeCommandLine();
 
         // The queue view takes dropped files from now on.
@@ -506,11 +510,13 @@ void TMainForm::FormCreate()
     if (!isVisible())
         resize(std::max(800, ActionMainToolBar->sizeHint().width()), 600);
 
-    createFinished = true;
+    life->creationFinished();
     TakePendingHandOvers();
-    // A termination that came during the load is carried out by the event loop.
-    if (terminationPending)
-        QTimer::singleShot(0, this, &TMainForm::RunPendingTermination);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    event->setAccepted(life->closeRequested());
 }
 
 void TMainForm::PrepareViews()
@@ -610,7 +616,7 @@ void TMainForm::RefreshActionStates()
 
 void TMainForm::ToggleTransfer()
 {
-    if (!UploadSwitch || QueueCount == 0 || ConfirmAbortTransfer())
+    if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
     GridFiles->viewport()->update();
     FocusGridOfPage();

@@ -9,6 +9,7 @@
 #include "core/singleinstance.h"
 #include "core/userprompt.h"
 #include "intake/fileintake.h"
+#include "ui/programlifecycle.h"
 #include "upload/activitylog.h"
 
 #include <QGuiApplication>
@@ -20,12 +21,6 @@ const QString CmdLineTag = QStringLiteral("cmdline");
 
 } // namespace
 
-void TMainForm::SetCommandLine(const QStringList &processArgs, const QStringList &arguments)
-{
-    processArguments = processArgs;
-    startArguments = arguments;
-}
-
 void TMainForm::AdoptSingleInstance(std::unique_ptr<SingleInstance> instance)
 {
     singleInstance = instance.release();
@@ -35,12 +30,12 @@ void TMainForm::AdoptSingleInstance(std::unique_ptr<SingleInstance> instance)
 
 void TMainForm::TakeCommandLine()
 {
-    if (startArguments.isEmpty())
+    if (setup.Arguments.isEmpty())
         return;
     // Linux hands a program its arguments split: the entry shows them as a
     // shell would take them back, the toolkit's own options included.
-    AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, ShellQuotedCommandLine(processArguments));
-    intake->AddPaths(startArguments);
+    AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, ShellQuotedCommandLine(setup.ProcessArguments));
+    intake->AddPaths(setup.Arguments);
 }
 
 void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
@@ -74,10 +69,10 @@ void TMainForm::BringToFront(const QString &activationToken)
 
 void TMainForm::HandOverReceived(const HandOverRequest &handOver)
 {
-    // Once the close has begun nothing more is added: the queue is saved.
-    if (closeDone || terminationPending)
+    // Once the program is ending nothing more is added: the queue is saved.
+    if (life->ending())
         return;
-    if (!createFinished) {
+    if (life->phase() == ProgramLifecycle::Phase::Creating) {
         pendingHandOvers.append(handOver);
         return;
     }

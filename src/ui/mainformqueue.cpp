@@ -1,19 +1,14 @@
-// TMainForm: adding files, editing the queue, and loading and saving the
-// queue and the history.
+// TMainForm: adding files and editing the queue.
 
 #include "ui/mainform.h"
 
 #include "checks/version.h"
 #include "core/definitions.h"
-#include "core/historymodel.h"
-#include "core/programfolder.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
 #include "intake/fileintake.h"
-#include "storage/historyfile.h"
-#include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
 #include "ui/filedroptarget.h"
 #include "ui/queuedelegate.h"
@@ -111,21 +106,11 @@ void TMainForm::ActionPridatAdresarExecute()
     ShowQueuePage();
 }
 
-void TMainForm::WarnBusyFile()
-{
-    QueueEditor::WarnBusyFile();
-}
-
-bool TMainForm::RemoveQueueRow(int row, int queueCount, bool topRowAllowed)
-{
-    return editor->RemoveQueueRow(row, queueCount, topRowAllowed);
-}
-
 void TMainForm::RemoveFileAt(int row)
 {
     {
         LockHold hold(QueueLock);
-        RemoveQueueRow(row, QueueCount, !UploadSwitch);
+        editor->RemoveQueueRow(row, QueueCount, !UploadSwitch);
     }
     ShowQueuePage();
 }

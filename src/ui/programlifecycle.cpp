@@ -1,25 +1,23 @@
-// TMainForm: the program's life: the close, a termination, and the upload worker.
-
-#include "ui/mainform.h"
+#include "ui/programlifecycle.h"
 
 #include "core/definitions.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
+#include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
 #include "core/userprompt.h"
 #include "storage/historyfile.h"
 #include "storage/queuefile.h"
-#include "storage/settingsfile.h"
 #include "ui/dialogrunner.h"
-#include "ui/mainformuploadview.h"
 #include "upload/threadupload.h"
 #include "upload/transferprogress.h"
 
-#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -28,35 +26,43 @@ namespace {
 constexpr int CloseWaitMs = 3000;
 // How long the destructor waits for a worker the close has not seen end.
 constexpr int ReleaseWaitMs = 1000;
+// How often a termination looks again whether the load and the open boxes
+// have finished.
+constexpr int TerminationRetryMs = 20;
 
 } // namespace
 
-void TMainForm::CreateUploadWorker()
+ProgramLifecycle::ProgramLifecycle(Parts p, WorkerSetup setup) : parts(std::move(p)), workerSetup(std::move(setup))
 {
-    if (!uploadWorkerEnabled || worker)
-        return;
-    auto progress = std::make_shared<TransferProgress>();
-    MainFormUploadView::Parts parts;
-    parts.Window = this;
-    parts.GridFiles = GridFiles;
-    parts.Queue = queue;
-    parts.History = history;
-    parts.Editor = editor.get();
-    parts.StatusPanels = StatusPanels;
-    parts.ProgressBarOneFile = ProgressBarOneFile;
-    parts.ActionShutdownAfter = ActionShutdownAfter;
-    parts.EditSettings = [this] { return EditSettings(); };
-    uploadView = std::make_shared<MainFormUploadView>(std::move(parts), progress);
-    worker = std::make_unique<TThreadUpload>(uploadView, progress, serviceHost);
+    terminationWatcher = new TerminationWatcher(this);
+    connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
+            &ProgramLifecycle::requestTermination);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &ProgramLifecycle::requestTermination);
+    logindWatcher = new LogindWatcher(this);
+    connect(logindWatcher, &LogindWatcher::shutdownAnnounced, this, &ProgramLifecycle::requestTermination);
 }
 
-void TMainForm::StartUploadWorker()
+ProgramLifecycle::~ProgramLifecycle()
+{
+    releaseUploadWorker();
+}
+
+void ProgramLifecycle::createUploadWorker()
+{
+    if (!workerSetup.Enabled || worker)
+        return;
+    auto progress = std::make_shared<TransferProgress>();
+    uploadView = std::make_shared<MainFormUploadView>(parts.View, progress);
+    worker = std::make_unique<TThreadUpload>(uploadView, progress, workerSetup.ServiceHost);
+}
+
+void ProgramLifecycle::startUploadWorker()
 {
     if (worker && !worker->isRunning() && !worker->isFinished())
         worker->start();
 }
 
-void TMainForm::StopUploadWorker()
+void ProgramLifecycle::stopUploadWorker()
 {
     if (!worker)
         return;
@@ -67,16 +73,14 @@ void TMainForm::StopUploadWorker()
     // its log entry; its calls to this thread are carried out meanwhile, but
     // nothing the user could answer opens.
     const DialogRunner::NoNewDialogs noBoxes;
-    closeRunning = true;
     QEventLoop wait;
     connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
     QTimer::singleShot(CloseWaitMs, &wait, &QEventLoop::quit);
     if (worker->isRunning())
         wait.exec(QEventLoop::ExcludeUserInputEvents);
-    closeRunning = false;
 }
 
-void TMainForm::ReleaseUploadWorker()
+void ProgramLifecycle::releaseUploadWorker()
 {
     if (!worker)
         return;
@@ -99,104 +103,107 @@ void TMainForm::ReleaseUploadWorker()
     worker.reset();
 }
 
-void TMainForm::RetranslateUploadStatus()
+void ProgramLifecycle::retranslateUploadStatus()
 {
     if (uploadView)
         uploadView->ShowPanels();
 }
 
-bool TMainForm::ConfirmAbortTransfer()
+void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
+{
+    LoadSettings(ProgramFilePath(SettingsFileName), applyLanguage);
+    loaded.settings = true;
+    LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
+    loaded.queue = true;
+    LoadHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
+    loaded.history = true;
+}
+
+void ProgramLifecycle::creationFinished()
+{
+    if (current == Phase::Creating)
+        current = Phase::Running;
+    // A termination that came during the load is carried out by the event loop.
+    if (terminationRequested)
+        QTimer::singleShot(0, this, &ProgramLifecycle::runPendingTermination);
+}
+
+bool ProgramLifecycle::ConfirmAbortTransfer()
 {
     return Prompt().Confirm(Tr("Přerušit přenos?"));
 }
 
-void TMainForm::closeEvent(QCloseEvent *event)
+bool ProgramLifecycle::closeRequested()
 {
-    if (closeDone) {
-        event->accept();
-        return;
-    }
-    if (!FormClose(true)) {
-        event->ignore();
-        return;
-    }
-    closeDone = true;
-    event->accept();
-    Q_EMIT FormClosed(processExitStatus);
+    if (current == Phase::Closed)
+        return true;
+    if (!FormClose(true))
+        return false;
+    current = Phase::Closed;
+    Q_EMIT closed(exitStatus);
+    return true;
 }
 
-bool TMainForm::FormClose(bool askFirst)
+bool ProgramLifecycle::FormClose(bool askFirst)
 {
-    if (closeRunning)
+    if (current == Phase::Closing)
         return false;
     if (askFirst && TransferInProgress && !ConfirmAbortTransfer())
         return false;
 
+    const Phase before = std::exchange(current, Phase::Closing);
     // The worker is told to stop and given a moment to leave its transfer;
     // from then on its calls to this thread no longer wait.
-    StopUploadWorker();
+    stopUploadWorker();
     CloseUiThreadCalls();
 
     try {
-        SaveState();
+        saveState();
     } catch (const std::exception &failure) {
         Prompt().ShowError(QString::fromStdString(failure.what()));
+        current = before;
         return false;
     }
     return true;
 }
 
-void TMainForm::SaveState()
+void ProgramLifecycle::saveState()
 {
-    // Settings, queue and history are saved here in that order, each only
-    // once it has been loaded, so a run that never read them cannot
-    // overwrite them.
-    if (settingsLoaded)
+    // Settings, queue and history in that order, each only once it has been
+    // loaded; a failure is thrown on to the close, and the files after it
+    // are then not written.
+    if (loaded.settings)
         SaveSettings(ProgramFilePath(SettingsFileName));
-    SaveQueueAndHistory();
+    if (loaded.queue)
+        SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue);
+    if (loaded.history)
+        SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
 }
 
-void TMainForm::TerminationRequested()
+void ProgramLifecycle::requestTermination()
 {
-    terminationPending = true;
+    terminationRequested = true;
     DialogRunner::refuseAll();
-    RunPendingTermination();
+    runPendingTermination();
 }
 
-void TMainForm::RunPendingTermination()
+void ProgramLifecycle::runPendingTermination()
 {
-    if (!terminationPending || closeDone)
+    if (!terminationRequested || current == Phase::Closed)
         return;
     // Let the step that asked a question finish, and the load complete,
     // before the state is saved.
-    if (!createFinished || DialogRunner::depth() > 0 || closeRunning) {
-        QTimer::singleShot(20, this, &TMainForm::RunPendingTermination);
+    if (current == Phase::Creating || current == Phase::Closing || DialogRunner::depth() > 0) {
+        QTimer::singleShot(TerminationRetryMs, this, &ProgramLifecycle::runPendingTermination);
         return;
     }
     const bool saved = FormClose(false);
     if (!saved)
         qWarning("Parcelo Uploader: the state could not be saved while ending");
-    processExitStatus = saved ? 0 : 1;
-    closeDone = true;
+    exitStatus = saved ? 0 : 1;
+    current = Phase::Closed;
     if (logindWatcher)
         logindWatcher->releaseInhibitor();
-    close();
-    Q_EMIT FormClosed(processExitStatus);
-}
-
-void TMainForm::LoadQueueAndHistory()
-{
-    LoadQueue(ProgramFilePath(QueueFileName), *intake);
-    queueLoaded = true;
-    LoadHistory(ProgramFilePath(HistoryFileName), *history);
-    historyLoaded = true;
-}
-
-void TMainForm::SaveQueueAndHistory()
-{
-    // A failure is thrown on to the close, and the history is then not written.
-    if (queueLoaded)
-        SaveQueue(ProgramFilePath(QueueFileName), *queue);
-    if (historyLoaded)
-        SaveHistory(ProgramFilePath(HistoryFileName), *history);
+    parts.Window->close();
+    Q_EMIT closed(exitStatus);
 }
