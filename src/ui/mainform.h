@@ -81,6 +81,7 @@ private:
     static std::span<const ActionText> actionTable();
 
     void createActions();
+    void retranslateActions();
     void createMenus();
     void createToolBar();
     void createPages();
