@@ -124,7 +124,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.Queue = queue;
     parts.View.History = history;
     parts.View.Editor = editor.get();
-    parts.View.StatusPanels = StatusPanels;
+    parts.View.StatusPanels = statusPanels;
     parts.View.ProgressBarOneFile = ProgressBarOneFile;
     parts.View.ActionShutdownAfter = ActionShutdownAfter;
     parts.View.EditSettings = [this] { return EditSettings(); };
@@ -221,7 +221,7 @@ void TMainForm::createStatusBar()
         panel->setFixedWidth(StatusPanelWidths[i]);
         panel->setTextFormat(Qt::PlainText);
         bar->addWidget(panel);
-        StatusPanels[size_t(i)] = panel;
+        statusPanels[size_t(i)] = panel;
     }
 }
 
@@ -241,8 +241,8 @@ void TMainForm::retranslateUi()
     while (progressName.endsWith(QLatin1Char(':')) || progressName.endsWith(QLatin1Char(' ')))
         progressName.chop(1);
     ProgressBarOneFile->setAccessibleName(progressName);
-    for (size_t i = 0; i < StatusPanels.size(); ++i)
-        StatusPanels[i]->setText(StatusStartTexts[i].translated());
+    for (size_t i = 0; i < statusPanels.size(); ++i)
+        statusPanels[i]->setText(StatusStartTexts[i].translated());
     // Once the worker reports there, the panels show its state.
     if (life)
         life->retranslateUploadStatus();
@@ -259,8 +259,8 @@ void TMainForm::fitStatusPanels()
         {Format(Tr("Přeneseno: %5u%%"), {100u})},
         {Format(Tr("Do konce: %s"), {QStringLiteral("00:00:00.000")}), Tr("Do konce: ukončuji přenos")},
     };
-    for (size_t i = 0; i < StatusPanels.size(); ++i) {
-        QLabel *panel = StatusPanels[i];
+    for (size_t i = 0; i < statusPanels.size(); ++i) {
+        QLabel *panel = statusPanels[i];
         const QFontMetrics metrics = panel->fontMetrics();
         int needed = 0;
         for (const QString &text : longest[i])
@@ -320,7 +320,7 @@ void TMainForm::FormCreate()
         TakeCommandLine();
 
         // The queue view takes dropped files from now on.
-        EnableFileDrops();
+        enableFileDrops();
 
         PrepareViews();
     } catch (const std::exception &failure) {
@@ -333,7 +333,7 @@ void TMainForm::FormCreate()
         resize(std::max(800, ActionMainToolBar->sizeHint().width()), 600);
 
     life->creationFinished();
-    TakePendingHandOvers();
+    takePendingHandOvers();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -441,10 +441,10 @@ void TMainForm::ToggleTransfer()
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
     GridFiles->viewport()->update();
-    FocusGridOfPage();
+    focusGridOfPage();
 }
 
-void TMainForm::FocusGridOfPage()
+void TMainForm::focusGridOfPage()
 {
     if (MainPageControl->currentWidget() == TabSheetLog)
         GridHistory->setFocus();
@@ -460,5 +460,5 @@ bool TMainForm::EditSettings()
 void TMainForm::ActionSetupExecute()
 {
     EditSettings();
-    FocusGridOfPage();
+    focusGridOfPage();
 }

@@ -118,7 +118,7 @@ private:
     // The arguments a later start handed over.
     void SingleInstanceCmdLineReceived(const QStringList &arguments);
     // Restores the window if minimised, raises and activates it.
-    void BringToFront(const QString &activationToken);
+    void bringToFront(const QString &activationToken);
 
     // The history page and the About box.
     // The addresses of the selected history rows, each followed by LineBreak.
@@ -130,18 +130,18 @@ private:
 
     void ActionLangExecute(QAction *action);
     void ActionSetupExecute();
-    void FocusGridOfPage();
+    void focusGridOfPage();
 
     void createQueueEditing();
     void createHistoryViewing();
     void GridHistoryClick();
-    void EnableFileDrops();
-    void ShowQueuePage();
+    void enableFileDrops();
+    void showQueuePage();
     // The current row after a move (1-based; 0 when nothing moved).
-    void SelectMovedRow(int row);
+    void selectMovedRow(int row);
 
-    void HandOverReceived(const HandOverRequest &handOver);
-    void TakePendingHandOvers();
+    void handOverReceived(const HandOverRequest &handOver);
+    void takePendingHandOvers();
 
     int currentQueueRow() const;
     int currentHistoryRow() const;
@@ -158,7 +158,7 @@ private:
     QTableView *GridFiles = nullptr;
     QTableView *GridHistory = nullptr;
     QProgressBar *ProgressBarOneFile = nullptr;
-    std::array<QLabel *, 4> StatusPanels{};
+    std::array<QLabel *, 4> statusPanels{};
     QMenu *MenuSoubor = nullptr;
     QMenu *MenuPrenos = nullptr;
     QMenu *MenuJazyk = nullptr;
@@ -186,7 +186,7 @@ private:
     QAction *ActionLangCS = nullptr;
     QAction *ActionLangSK = nullptr;
     QAction *ActionLangEN = nullptr;
-    QActionGroup *LanguageGroup = nullptr;
+    QActionGroup *languageGroup = nullptr;
 
     const MainFormSetup setup;
     std::unique_ptr<MessageBoxes> boxes;

@@ -103,14 +103,14 @@ void TMainForm::createActions()
         ActionShutdownAfter->setChecked(ShutdownAfter);
     });
 
-    LanguageGroup = new QActionGroup(this);
-    LanguageGroup->setExclusive(true);
+    languageGroup = new QActionGroup(this);
+    languageGroup->setExclusive(true);
     for (QAction *action : {ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN}) {
         action->setCheckable(true);
-        LanguageGroup->addAction(action);
+        languageGroup->addAction(action);
     }
     ActionLangSystem->setChecked(true);
-    connect(LanguageGroup, &QActionGroup::triggered, this, &TMainForm::ActionLangExecute);
+    connect(languageGroup, &QActionGroup::triggered, this, &TMainForm::ActionLangExecute);
 
     connect(FileExit, &QAction::triggered, this, &QWidget::close);
     connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);

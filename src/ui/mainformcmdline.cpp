@@ -25,7 +25,7 @@ void TMainForm::AdoptSingleInstance(std::unique_ptr<SingleInstance> instance)
 {
     singleInstance = instance.release();
     singleInstance->setParent(this);
-    connect(singleInstance, &SingleInstance::handOverReceived, this, &TMainForm::HandOverReceived);
+    connect(singleInstance, &SingleInstance::handOverReceived, this, &TMainForm::handOverReceived);
 }
 
 void TMainForm::TakeCommandLine()
@@ -53,7 +53,7 @@ void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
     intake->ConfirmAndAddFiles(arguments);
 }
 
-void TMainForm::BringToFront(const QString &activationToken)
+void TMainForm::bringToFront(const QString &activationToken)
 {
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -67,7 +67,7 @@ void TMainForm::BringToFront(const QString &activationToken)
     activateWindow();
 }
 
-void TMainForm::HandOverReceived(const HandOverRequest &handOver)
+void TMainForm::handOverReceived(const HandOverRequest &handOver)
 {
     // Once the program is ending nothing more is added: the queue is saved.
     if (life->ending())
@@ -76,11 +76,11 @@ void TMainForm::HandOverReceived(const HandOverRequest &handOver)
         pendingHandOvers.append(handOver);
         return;
     }
-    BringToFront(handOver.ActivationToken);
+    bringToFront(handOver.ActivationToken);
     SingleInstanceCmdLineReceived(handOver.Arguments);
 }
 
-void TMainForm::TakePendingHandOvers()
+void TMainForm::takePendingHandOvers()
 {
     if (pendingHandOvers.isEmpty())
         return;
@@ -88,6 +88,6 @@ void TMainForm::TakePendingHandOvers()
     QTimer::singleShot(0, this, [this] {
         const QList<HandOverRequest> waiting = std::exchange(pendingHandOvers, {});
         for (const HandOverRequest &handOver : waiting)
-            HandOverReceived(handOver);
+            handOverReceived(handOver);
     });
 }

@@ -56,7 +56,7 @@ void TMainForm::createQueueEditing()
     connect(ActionClearFront, &QAction::triggered, this, &TMainForm::ActionClearFrontExecute);
 }
 
-void TMainForm::EnableFileDrops()
+void TMainForm::enableFileDrops()
 {
     if (fileDrops)
         return;
@@ -67,7 +67,7 @@ void TMainForm::EnableFileDrops()
             [this](const QStringList &paths) { intake->AddPaths(paths); });
 }
 
-void TMainForm::ShowQueuePage()
+void TMainForm::showQueuePage()
 {
     MainPageControl->setCurrentWidget(TabSheetFront);
     GridFiles->setFocus();
@@ -85,7 +85,7 @@ void TMainForm::ActionPridatSouborExecute()
         return;
     lastFileFolder = dialog.directory().absolutePath();
     intake->AddPaths(dialog.selectedFiles());
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::ActionPridatAdresarExecute()
@@ -103,7 +103,7 @@ void TMainForm::ActionPridatAdresarExecute()
         const WaitCursor wait;
         intake->AddPaths({folder});
     }
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::RemoveFileAt(int row)
@@ -112,7 +112,7 @@ void TMainForm::RemoveFileAt(int row)
         LockHold hold(QueueLock);
         editor->RemoveQueueRow(row, QueueCount, !UploadSwitch);
     }
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::ActionOdstranitSouborExecute()
@@ -122,15 +122,15 @@ void TMainForm::ActionOdstranitSouborExecute()
 
 void TMainForm::MoveRowDown()
 {
-    SelectMovedRow(editor->MoveRowDown(currentQueueRow()));
+    selectMovedRow(editor->MoveRowDown(currentQueueRow()));
 }
 
 void TMainForm::MoveRowUp()
 {
-    SelectMovedRow(editor->MoveRowUp(currentQueueRow()));
+    selectMovedRow(editor->MoveRowUp(currentQueueRow()));
 }
 
-void TMainForm::SelectMovedRow(int row)
+void TMainForm::selectMovedRow(int row)
 {
     if (!row)
         return;
@@ -143,13 +143,13 @@ void TMainForm::SelectMovedRow(int row)
 void TMainForm::ActionMoveDownExecute()
 {
     MoveRowDown();
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::ActionMoveUpExecute()
 {
     MoveRowUp();
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::ActionClearFrontExecute()

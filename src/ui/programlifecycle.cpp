@@ -89,7 +89,7 @@ void ProgramLifecycle::releaseUploadWorker()
     worker->RequestStop();
     {
         LockHold hold(QueueLock);
-        uploadView->Detach();
+        uploadView->detach();
     }
     if (worker->isRunning() && !worker->wait(QDeadlineTimer(ReleaseWaitMs))) {
         // Still stuck in the system: it is never destroyed while it runs. It
@@ -106,7 +106,7 @@ void ProgramLifecycle::releaseUploadWorker()
 void ProgramLifecycle::retranslateUploadStatus()
 {
     if (uploadView)
-        uploadView->ShowPanels();
+        uploadView->showPanels();
 }
 
 void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
