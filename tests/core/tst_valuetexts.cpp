@@ -1,10 +1,12 @@
 #include "core/datetimetext.h"
 #include "core/strtoint.h"
+#include "core/texttrim.h"
 
 #include <QLocale>
 #include <QTest>
 
-// Numbers read from the stored files and dates written into them.
+// Numbers read from the stored files and the answers, the blanks around
+// them, and the dates written into the files.
 class TestValueTexts : public QObject
 {
     Q_OBJECT
@@ -14,6 +16,8 @@ private Q_SLOTS:
 
     void readsIntegers_data();
     void readsIntegers();
+    void trimsControls_data();
+    void trimsControls();
     void dateTimeText_data();
     void dateTimeText();
 };
@@ -54,6 +58,30 @@ void TestValueTexts::readsIntegers()
     if (valid)
         QCOMPARE(*result, value);
     QCOMPARE(StrToIntDef(text, 42), valid ? value : 42);
+}
+
+void TestValueTexts::trimsControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing to trim") << "abc" << "abc";
+    QTest::newRow("spaces and tabs") << " \t abc\t " << "abc";
+    QTest::newRow("line ends") << "\r\nOK: x\r\n" << "OK: x";
+    QTest::newRow("NUL and other controls") << QStringLiteral("\x01\x1f") + QChar(0) + QStringLiteral("a b") + QChar(0)
+                                            << "a b";
+    QTest::newRow("inside kept") << " a \t\n b " << "a \t\n b";
+    QTest::newRow("only blanks") << " \r\n\t " << "";
+    QTest::newRow("empty") << "" << "";
+    // DEL and the no-break space are above 32: they stay.
+    QTest::newRow("DEL") << "\x7f a \x7f" << "\x7f a \x7f";
+    QTest::newRow("no-break space") << QStringLiteral("\u00a0a\u00a0") << QStringLiteral("\u00a0a\u00a0");
+}
+
+void TestValueTexts::trimsControls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(TrimmedOfControls(text).toString(), expected);
 }
 
 void TestValueTexts::dateTimeText_data()

@@ -254,7 +254,7 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
     QVERIFY(fixture.start());
     const QString caption = fixture.form->windowTitle();
     QCOMPARE(caption,
-             QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath()));
+             QStringLiteral("Parcelo Uploader v. ") + FileVersionText());
     // Czech (from another language for Czech itself), and a transfer under
     // way: the panels hold what the worker wrote.
     fixture.action(code == QLatin1String("cs") ? "ActionLangEN" : "ActionLangSystem")->trigger();
