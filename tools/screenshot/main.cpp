@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/languageswitch.h"
 #include "core/historymodel.h"
+#include "core/programfolder.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "intake/fileinfo.h"
@@ -98,15 +99,25 @@ void fillHistory(HistoryModel &history)
 
 bool mainWindow(const QDir &folder)
 {
-    TMainForm form;
-    // The texts and the working state, as at the end of a start; no stored
-    // lists are loaded and no thread is started.
-    form.ApplyLanguage(QStringLiteral("cs"));
+    // A start in Czech on the empty program folder, with no upload worker;
+    // the background checks find no server.
+    const QString settings = ProgramFilePath(SettingsFileName);
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    QFile stored(settings);
+    if (!stored.open(QIODevice::WriteOnly) || stored.write("[global]\r\nlanguage=cs\r\n") < 0)
+        return false;
+    stored.close();
+    MainFormSetup setup;
+    setup.UploadWorker = false;
+    TMainForm form(std::move(setup));
+    form.FormCreate();
     settle(); // the windows retranslate on the language change event
-    form.resize(form.OpeningSize());
 
-    fillQueue(*form.queueModel());
-    fillHistory(*form.historyModel());
+    auto *files = child<QTableView>(form, "GridFiles");
+    auto &queueRows = *qobject_cast<QueueModel *>(files->model());
+    auto &historyRows = *qobject_cast<HistoryModel *>(child<QTableView>(form, "GridHistory")->model());
+    fillQueue(queueRows);
+    fillHistory(historyRows);
 
     // A file in transfer: the switch on, the progress and the status texts.
     UploadSwitch = true;
@@ -115,17 +126,16 @@ bool mainWindow(const QDir &folder)
     child<QLabel>(form, "StatusPanel1")->setText(Format(Tr("Rychlost: %1.1f kB/s"), {1843.7}));
     child<QLabel>(form, "StatusPanel2")->setText(Format(Tr("Přeneseno: %5u%%"), {42u}));
     child<QLabel>(form, "StatusPanel3")->setText(Format(Tr("Do konce: %s"), {QStringLiteral("00:03:51.204")}));
-    auto *files = child<QTableView>(form, "GridFiles");
-    files->setCurrentIndex(form.queueModel()->index(2, 1));
+    files->setCurrentIndex(queueRows.index(2, 1));
     files->setFocus();
     bool ok = save(form, folder, "mainwindow-queue");
 
     child<QTabWidget>(form, "MainPageControl")->setCurrentIndex(1);
     auto *history = child<QTableView>(form, "GridHistory");
     history->setFocus();
-    history->setCurrentIndex(form.historyModel()->index(3, 0));
+    history->setCurrentIndex(historyRows.index(3, 0));
     history->selectionModel()->select(
-        QItemSelection(form.historyModel()->index(3, 0), form.historyModel()->index(4, 3)),
+        QItemSelection(historyRows.index(3, 0), historyRows.index(4, 3)),
         QItemSelectionModel::ClearAndSelect);
     ok = save(form, folder, "mainwindow-history") && ok;
     UploadSwitch = false;
