@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 #include "core/historymodel.h"
+#include "core/texttrim.h"
 #include "storage/atomicfile.h"
 #include "storage/textlines.h"
 
@@ -9,11 +10,6 @@ namespace {
 
 constexpr QChar Quote = QLatin1Char('"');
 constexpr QChar Comma = QLatin1Char(',');
-
-bool isBlank(QChar c) noexcept
-{
-    return c.unicode() >= 1 && c.unicode() <= 32;
-}
 
 bool breaksTheLine(QChar c) noexcept
 {
@@ -52,7 +48,7 @@ QStringList SplitHistoryFields(QStringView line)
         end = line.size();
     qsizetype at = 0;
     auto skipBlanks = [&] {
-        while (at < end && isBlank(line[at]))
+        while (at < end && IsBlankOrControl(line[at]))
             ++at;
     };
 

@@ -1,5 +1,7 @@
 #include "upload/filesource.h"
 
+#include "core/posixfile.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -23,23 +25,6 @@ constexpr int64_t ReadLimit = 256 * 1024;
 
 // How long a wait for the reading thread lasts before the break-off is asked again.
 constexpr auto WaitSlice = std::chrono::milliseconds(20);
-
-class OwnedFd
-{
-public:
-    explicit OwnedFd(int fd) noexcept : fd(fd) {}
-    ~OwnedFd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    OwnedFd(const OwnedFd &) = delete;
-    OwnedFd &operator=(const OwnedFd &) = delete;
-    int get() const noexcept { return fd; }
-
-private:
-    int fd;
-};
 
 QString systemText(int error)
 {
@@ -94,14 +79,12 @@ struct FileSource::Shared
 void FileSource::Shared::run(const std::shared_ptr<Shared> &self, const QByteArray &name)
 {
     // Not blocking: a FIFO without a writer or a device would hold the open
-    // for good. A name with a NUL in it would name another file.
-    const OwnedFd fd(name.isEmpty() || name.contains('\0')
-                         ? -1
-                         : ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // for good.
+    const FileDescriptor fd = FileDescriptor::Open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     Failure failure;
     struct stat st = {};
-    if (fd.get() < 0) {
-        failure = {FailureKind::FileUnreadable, 0, name.contains('\0') ? QString() : systemText(errno)};
+    if (!fd.isOpen()) {
+        failure = {FailureKind::FileUnreadable, 0, systemText(errno)};
     } else if (::fstat(fd.get(), &st) != 0) {
         failure = {FailureKind::FileUnreadable, 0, systemText(errno)};
     } else if (!S_ISREG(st.st_mode)) {

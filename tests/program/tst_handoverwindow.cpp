@@ -5,6 +5,7 @@
 #include "core/singleinstance.h"
 #include "core/uithreadcall.h"
 #include "support/dialoganswerer.h"
+#include "support/mainformaccess.h"
 #include "support/testfiles.h"
 #include "ui/mainform.h"
 
@@ -90,7 +91,7 @@ void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
     QVERIFY(!form.isMinimized());
     QCOMPARE(answers.unexpected, 0);
 
-    const QueueModel &queue = *form.queueModel();
+    const QueueModel &queue = QueueOf(form);
     QCOMPARE(queue.count(), 3);
     QCOMPARE(queue.row(0).File, stored);
     QCOMPARE(queue.row(1).File, early);
