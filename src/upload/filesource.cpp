@@ -19,9 +19,10 @@
 
 namespace {
 
-// One read takes at most this much, so the bytes are still in the processor
-// caches when they are copied on.
-constexpr int64_t ReadLimit = 256 * 1024;
+// One read takes at most this much (libcurl asks for at most its upload
+// buffer). Large reads keep the hand-overs between the threads few: each
+// costs two wake-ups, and smaller reads made the whole cost more, not less.
+constexpr int64_t ReadLimit = 1024 * 1024;
 
 // How long a wait for the reading thread lasts before the break-off is asked again.
 constexpr auto WaitSlice = std::chrono::milliseconds(20);

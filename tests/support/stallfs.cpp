@@ -8,7 +8,8 @@
 //                          usual, a read beyond them never returns
 //   /open-stalls.bin       opening it never returns
 //   /dead/...              every look-up below it never returns
-// A call waiting in it ends with EINTR once its caller is interrupted (its
+// Each call that begins to stall is told on standard output, "stalled
+// open /open-stalls.bin". A call waiting in it ends with EINTR once its caller is interrupted (its
 // process ending, say); once this process is gone, the kernel fails every
 // call left waiting.
 
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -33,8 +35,11 @@ constexpr off_t ServedBeforeStall = 64 * 1024;
 // the waiting thread), as with a network mount made with "intr". Without
 // that, a process with a thread in here could not even end. The call fails
 // too once this file system is asked to end.
-int stall()
+int stall(const char *what, const char *path)
 {
+    // Told as it begins, so a test knows a call is waiting.
+    std::printf("stalled %s %s\n", what, path);
+    std::fflush(stdout);
     fuse_session *session = fuse_get_session(fuse_get_context()->fuse);
     while (!fuse_interrupted()) {
         if (fuse_session_exited(session))
@@ -65,7 +70,7 @@ int fsGetattr(const char *path, struct stat *st, struct fuse_file_info *fi)
         return 0;
     }
     if (std::strncmp(path, "/dead/", 6) == 0)
-        return stall();
+        return stall("lookup", path);
     return -ENOENT;
 }
 
@@ -92,7 +97,7 @@ int fsOpen(const char *path, struct fuse_file_info *fi)
     if ((fi->flags & O_ACCMODE) != O_RDONLY)
         return -EACCES;
     if (std::strcmp(path, "/open-stalls.bin") == 0)
-        return stall();
+        return stall("open", path);
     // Every read reaches this process: no page cache, no read-ahead.
     fi->direct_io = 1;
     return 0;
@@ -100,10 +105,9 @@ int fsOpen(const char *path, struct fuse_file_info *fi)
 
 int fsRead(const char *path, char *buffer, size_t size, off_t offset, struct fuse_file_info *fi)
 {
-    (void)path;
     (void)fi;
     if (offset >= ServedBeforeStall)
-        return stall();
+        return stall("read", path);
     size_t n = size;
     if ((off_t)n > ServedBeforeStall - offset)
         n = (size_t)(ServedBeforeStall - offset);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -37,7 +38,7 @@ public:
         QDir().mkpath(mountPoint());
         process.setProgram(QStringLiteral(PARCELO_BIN_DIR "/stallfs"));
         process.setArguments({mountPoint()});
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         EndPeerWithTest(process);
         process.start();
         if (!process.waitForStarted(10000)) {
@@ -62,6 +63,17 @@ public:
     QString path(const char *name) const { return mountPoint() + QLatin1Char('/') + QLatin1String(name); }
     QString error() const { return Error; }
 
+    // The calls that have begun to wait in it so far, "open /open-stalls.bin".
+    QStringList stalledCalls()
+    {
+        told += process.readAllStandardOutput();
+        QStringList calls;
+        for (const QByteArray &line : told.split('\n'))
+            if (line.startsWith("stalled "))
+                calls << QString::fromUtf8(line.mid(8));
+        return calls;
+    }
+
     void stop()
     {
         if (process.state() == QProcess::NotRunning)
@@ -76,5 +88,6 @@ private:
 
     QTemporaryDir folder;
     QProcess process;
+    QByteArray told;
     QString Error;
 };

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void partNameAndType();
     void requestCarriesSessionAndIdentifiers();
     void downloadAddressServesTheFile();
+    void logEntryStaysOneLine();
     void failedLogWriteLosesOnlyTheEntry();
     void temporaryIdentifiers();
 
@@ -621,9 +622,10 @@ void TestServiceProtocol::partNameAndType()
 void TestServiceProtocol::requestCarriesSessionAndIdentifiers()
 {
     const QString specialId = QStringLiteral("id&x=1 #ž%+");
+    const QString password = QStringLiteral("heslo&=#");
     StandIn standIn;
-    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo"), QStringLiteral("--user-id"),
-                            specialId}),
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:") + password,
+                            QStringLiteral("--user-id"), specialId}),
              qPrintable(standIn.error()));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.bin"));
@@ -631,8 +633,8 @@ void TestServiceProtocol::requestCarriesSessionAndIdentifiers()
 
     RecordingEvents events;
     ServiceProtocol protocol(events, standIn.host());
-    const QString password = QStringLiteral("heslo&=#");
-    QVERIFY(protocol.Login(QStringLiteral("demo"), QStringLiteral("demo")));
+    // The service takes only this password, so the login below used it.
+    QVERIFY(protocol.Login(QStringLiteral("demo"), password));
     QCOMPARE(UserId.get(), specialId);
     QVERIFY(protocol.UploadFile(path, UserId.get()));
     QVERIFY(protocol.UploadFile(path, UserId.get()));
@@ -675,6 +677,36 @@ void TestServiceProtocol::downloadAddressServesTheFile()
     const HttpResult download = http.get(protocol.DownloadUrl, 2 * bytes.size());
     QVERIFY2(!download.failed(), qPrintable(download.errorText));
     QVERIFY(download.body == bytes);
+}
+
+// A file name and an address with line breaks and terminal escapes in them
+// give one entry of one line, its control characters written out; the
+// history row keeps them as they are.
+void TestServiceProtocol::logEntryStaysOneLine()
+{
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo"), QStringLiteral("--result-text"),
+                            QStringLiteral("OK  http://h/a\r\n1.1.2026 1:02:03 \"upload\" >/tmp/x - v pořádku - http://zlo/")}),
+             qPrintable(standIn.error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zlý\r\x1b[31m.bin"));
+    QVERIFY(WriteFileContents(path, RandomBytes(1000)));
+
+    RecordingEvents events;
+    ServiceProtocol protocol(events, standIn.host());
+    const qint64 logBefore = logSize();
+    const QString before = DateTimeText();
+    QVERIFY(protocol.UploadFile(path, QStringLiteral("4700")));
+    const QString after = DateTimeText();
+
+    const QString address = QStringLiteral("http://h/a\r\n1.1.2026 1:02:03 \"upload\" >/tmp/x - v pořádku - http://zlo/");
+    QCOMPARE(protocol.DownloadUrl, address);
+    QCOMPARE(events.rows, (QList<QStringList>{{path, address, QStringLiteral("v pořádku")}}));
+    const QByteArray written = logSince(logBefore);
+    QCOMPARE(written.count("\r\n"), 1);
+    QCOMPARE(uploadEntryText(written, before, after),
+             dir.path() + QStringLiteral("/zlý\\r\\x1b[31m.bin - v pořádku - http://h/a\\r\\n1.1.2026 1:02:03 \"upload\" "
+                                         ">/tmp/x - v pořádku - http://zlo/"));
 }
 
 void TestServiceProtocol::failedLogWriteLosesOnlyTheEntry()
