@@ -4,6 +4,8 @@ HistoryModel::HistoryModel(QObject *parent) : RowTable(ColumnCount, HistoryCount
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole)
+        return fullTextTip(index);
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     const THistoryRow &r = rows[size_t(index.row())];

@@ -4,6 +4,8 @@ QueueModel::QueueModel(QObject *parent) : RowTable(ColumnCount, QueueCount, pare
 
 QVariant QueueModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole)
+        return fullTextTip(index);
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     switch (index.column()) {
