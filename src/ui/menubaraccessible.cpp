@@ -25,7 +25,13 @@ public:
     QAccessibleInterface *child(int index) const override
     {
         const QList<int> shown = shownIndexes();
-        return index >= 0 && index < shown.size() ? toolkit->child(shown.at(index)) : nullptr;
+        if (index >= 0 && index < shown.size())
+            return toolkit->child(shown.at(index));
+        // The bar's own notifications count its actions, separators included:
+        // an index past these children is one of those.
+        const QList<QAction *> actions = static_cast<QMenuBar *>(widget())->actions();
+        return index >= 0 && index < actions.size() && !actions.at(index)->isSeparator() ? toolkit->child(index)
+                                                                                          : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override
