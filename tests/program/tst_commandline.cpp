@@ -3,6 +3,7 @@
 
 #include "core/handover.h"
 #include "core/singleinstance.h"
+#include "support/instancesocket.h"
 #include "support/programrun.h"
 #include "support/testfiles.h"
 
@@ -19,7 +20,6 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <memory>
@@ -64,20 +64,6 @@ bool closedByPeer(int fd)
 {
     char byte;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-}
-
-int connectTo(const QString &path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Any access at all to a folder's entries, by any process.
@@ -425,11 +411,10 @@ void TestCommandLine::garbageFromAPeerIsDropped()
     lying[HandOverFrame::HeaderSize + 4] = char(0x7f);
     const QByteArray tooLarge = QByteArray(HandOverFrame::Magic, 4) + QByteArray("\xff\xff\xff\x7f", 4);
     for (const QByteArray &garbage : {QByteArray("GET / HTTP/1.0\r\n\r\n"), tooLarge, lying}) {
-        const int fd = connectTo(socket);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::send(fd, garbage.constData(), size_t(garbage.size()), MSG_NOSIGNAL), ssize_t(garbage.size()));
-        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(fd), 10000);
-        ::close(fd);
+        const FileDescriptor fd = ConnectToInstance(socket);
+        QVERIFY(fd.isOpen());
+        QCOMPARE(::send(fd.get(), garbage.constData(), size_t(garbage.size()), MSG_NOSIGNAL), ssize_t(garbage.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(fd.get()), 10000);
     }
     QVERIFY(endWithSigterm(program));
 

@@ -300,8 +300,12 @@ void TestThreadUpload::stopDuringAnUpload()
     const QString file = makeFile(QStringLiteral("velký.bin"), 1024 * 1024);
     queue({file});
     toggleTransfer();
-    // The progress reaches the window while the file goes out.
+    // The progress reaches the window while the file goes out, the bar
+    // filled as far as the share says.
     QTRY_VERIFY_WITH_TIMEOUT(shareShown() && bar()->value() > 0, Timeout);
+    const int share = panel(2).section(QLatin1Char(' '), -1).chopped(1).toInt();
+    const double filled = 100.0 * (bar()->value() - bar()->minimum()) / (bar()->maximum() - bar()->minimum());
+    QVERIFY2(qAbs(filled - share) <= 1.0, qPrintable(QStringLiteral("%1% shown, bar %2% full").arg(share).arg(filled)));
     QCOMPARE(panel(0), QStringLiteral("Připojen"));
     QVERIFY(TransferInProgress);
 

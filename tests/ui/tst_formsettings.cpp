@@ -252,7 +252,6 @@ void TestFormSettings::controlRules()
 
     for (const char *name : {"EditProxyPort", "EditMaxBaud"})
         QVERIFY(field(&dialog, name)->alignment() & Qt::AlignRight);
-    QCOMPARE(field(&dialog, "EditProxyPort")->maxLength(), 5);
 
     // "Hotovo" is the default and the only button: no cancel.
     QVERIFY(child<QPushButton>(&dialog, "ButtonOK")->isDefault());

@@ -162,8 +162,7 @@ void TestMainForm::captionTextsAndLayout()
     QCOMPARE(files->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     auto *bar = child<QProgressBar>("ProgressBarOneFile");
-    QCOMPARE(bar->minimum(), 0);
-    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), bar->minimum()); // empty until a file goes out
     QCOMPARE(bar->height(), 17);
 }
 

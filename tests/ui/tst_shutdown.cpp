@@ -93,8 +93,7 @@ void TestShutdown::answers()
         QTRY_COMPARE(logind->calls().count(QStringLiteral("PowerOff(true)")), before + 1);
         QVERIFY(logind->calls().contains(QStringLiteral("CanPowerOff()")));
     } else {
-        QTest::qWait(200); // a call would have been sent by now
-        QCOMPARE(logind->calls().count(QStringLiteral("PowerOff(true)")), before);
+        QCOMPARE(logind->callsAfter(QDBusConnection::systemBus()).count(QStringLiteral("PowerOff(true)")), before);
     }
 }
 
@@ -126,18 +125,18 @@ void TestShutdown::nothingWithoutTheRequest()
     DialogAnswerer answerer;
     OfferShutdown();
     QVERIFY(answerer.shown.isEmpty());
-    QTest::qWait(100);
-    QCOMPARE(logind->calls(), before);
+    QCOMPARE(logind->callsAfter(QDBusConnection::systemBus()), before);
 
     // A logind that says the machine cannot be switched off is not asked to.
     const QByteArray systemBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     LogindMock refusing(QStringLiteral("{\"CanPowerOff\": \"na\"}"));
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus);
     QVERIFY(refusing.isReady());
-    PowerOff(QDBusConnection::connectToBus(refusing.busAddress(), QStringLiteral("refusing-logind")));
-    QTRY_VERIFY(refusing.calls().contains(QStringLiteral("CanPowerOff()")));
-    QTest::qWait(200);
-    QVERIFY(!refusing.calls().contains(QStringLiteral("PowerOff(true)")));
+    const QDBusConnection bus = QDBusConnection::connectToBus(refusing.busAddress(), QStringLiteral("refusing-logind"));
+    PowerOff(bus);
+    const QStringList calls = refusing.callsAfter(bus);
+    QVERIFY2(calls.contains(QStringLiteral("CanPowerOff()")), qPrintable(calls.join(QLatin1Char(' '))));
+    QVERIFY(!calls.contains(QStringLiteral("PowerOff(true)")));
 }
 
 void TestShutdown::dialogLooksAsDesigned()
