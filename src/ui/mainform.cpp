@@ -127,7 +127,6 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.Window = this;
     parts.Intake = intake.get();
     parts.View.Window = this;
-    parts.View.GridFiles = GridFiles;
     parts.View.Queue = queue;
     parts.View.History = history;
     parts.View.Editor = editor.get();
@@ -327,6 +326,7 @@ void TMainForm::FormCreate()
         // The settings apply the stored language and set the switch from
         // autostart; then the queue and the history.
         life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); });
+        queue->setSending(UploadSwitch);
         // A log entry that cannot be written is reported; the files still come.
         TakeCommandLine();
     } catch (const std::exception &failure) {
@@ -448,7 +448,7 @@ void TMainForm::ToggleTransfer()
 {
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
-    GridFiles->viewport()->update();
+    queue->setSending(UploadSwitch);
     focusGridOfPage();
 }
 
