@@ -43,6 +43,17 @@ def wait_for(what, timeout=10.0, step=0.05):
         time.sleep(step)
 
 
+def end(process):
+    """Ends a process this test started, and waits for it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Desktop:
     """An X server and a session bus with the accessibility bus on it, for
     the whole run (pyatspi keeps the first bus it finds); the program is
@@ -117,14 +128,8 @@ class Desktop:
         self.program = self.start([PROGRAM], env=dict(self.env, PARCELO_UPLOADER_HOME=home))
 
     def stop_program(self):
-        process = self.program
+        end(self.program)
         self.program = None
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
         # Gone from the tree before the next one starts.
         wait_for(lambda: self.application() is None)
 
@@ -135,13 +140,7 @@ class Desktop:
 
     def stop(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            end(process)
             if process.stdout:
                 process.stdout.close()
         shutil.rmtree(self.scratch, ignore_errors=True)

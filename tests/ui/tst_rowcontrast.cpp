@@ -114,7 +114,10 @@ void TestRowContrast::textReadsOnEveryRow()
             fixture.queueModel()->append({Blocks, Blocks});
             fixture.queueModel()->append({QStringLiteral("/tmp/other"), QStringLiteral("1 B")});
         }
-        UploadSwitch = true; // row 1 is the file in transfer
+        // Switched on as the user does (from off, Start / Stop asks nothing):
+        // row 1 is the file in transfer.
+        fixture.action("ActionUploadSwitch")->trigger();
+        QVERIFY(UploadSwitch);
         view = fixture.files();
     } else {
         fixture.showHistoryPage();
