@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
     QCoreApplication::setOrganizationName(QString());
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
+    // No application display name: the toolkit would append it to every
+    // window title (see ui/applicationtitle.h).
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.parcelo.Uploader"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 

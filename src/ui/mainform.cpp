@@ -12,6 +12,7 @@
 #include "core/translate.h"
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
+#include "ui/applicationtitle.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/messageboxes.h"
@@ -349,7 +350,7 @@ void TMainForm::PrepareViews()
 {
     const QString caption = QStringLiteral("Parcelo Uploader v. ") + FileVersionText();
     setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    SetApplicationTitle(caption);
 
     queue->setHeaderTexts({Tr("č."), Tr("soubor"), Tr("velikost")});
     history->setHeaderTexts({Tr("čas"), Tr("soubor"), Tr("URL"), Tr("výsledek")});

@@ -12,6 +12,7 @@
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
+#include "ui/applicationtitle.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
 #include "ui/programlifecycle.h"
@@ -270,7 +271,7 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
         QVERIFY2(shown.at(name) == text, qPrintable(name + QLatin1String(": ") + shown.at(name)));
     QVERIFY(fixture.action(actionName.toLatin1().constData())->isChecked());
     QCOMPARE(fixture.form->windowTitle(), caption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+    QCOMPARE(ApplicationTitle(), caption);
 
     // The posted change events of the switch find nothing left to change.
     QCoreApplication::processEvents();

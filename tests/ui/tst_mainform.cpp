@@ -5,6 +5,7 @@
 #include "support/namedchild.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformaccess.h"
+#include "ui/applicationtitle.h"
 #include "ui/mainform.h"
 
 #include <QAction>
@@ -122,7 +123,7 @@ void TestMainForm::captionTextsAndLayout()
 {
     form->FormCreate();
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("Parcelo Uploader v. ")));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), form->windowTitle());
+    QCOMPARE(ApplicationTitle(), form->windowTitle());
     QCOMPARE(form->height(), 600);
     QVERIFY(form->width() >= 800);
     QCOMPARE(form->minimumSize(), QSize(510, 197));

@@ -4,6 +4,7 @@
 
 #include "core/definitions.h"
 #include "core/format.h"
+#include "core/languageswitch.h"
 #include "core/historymodel.h"
 #include "core/programfolder.h"
 #include "core/queuemodel.h"
@@ -13,7 +14,9 @@
 #include "ui/actionicons.h"
 #include "ui/forminfo.h"
 #include "ui/formsettings.h"
+#include "ui/formupdate.h"
 #include "ui/mainform.h"
+#include "ui/shutdowndlg.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -41,7 +44,7 @@ void settle()
     }
 }
 
-bool save(QWidget &widget, const QDir &folder, const char *name)
+bool save(QWidget &widget, const QDir &folder, const QByteArray &name)
 {
     widget.show();
     settle();
@@ -139,8 +142,10 @@ bool mainWindow(const QDir &folder)
     return ok;
 }
 
-bool dialogs(const QDir &folder)
+// Every dialog in the language in force; English ones get the suffix "-en".
+bool dialogs(const QDir &folder, const char *suffix)
 {
+    auto name = [suffix](const char *dialog) -> QByteArray { return QByteArray(dialog) + suffix; };
     TFormSettings settings;
     SettingsFields fields;
     fields.LoginName = QStringLiteral("jana.novakova");
@@ -154,17 +159,28 @@ bool dialogs(const QDir &folder)
     fields.MaxBaud = QStringLiteral("512");
     settings.fill(fields);
     settings.setProxyItems();
-    bool ok = save(settings, folder, "settings");
+    bool ok = save(settings, folder, name("settings"));
 
     TFormInfo info;
     info.FillInfo(QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg\r\n"
                                  "http://parcelo.example/f/r7m1c/IMG_0043.jpg\r\n"
                                  "\r\n"
                                  "http://parcelo.example/f/8h2kq/faktura-03.pdf\r\n"));
-    ok = save(info, folder, "information") && ok;
+    ok = save(info, folder, name("information")) && ok;
 
     TAboutBox about;
-    ok = save(about, folder, "about") && ok;
+    ok = save(about, folder, name("about")) && ok;
+
+    TFormUpdate update;
+    update.Fill(QStringLiteral("0.1.0.1"), QStringLiteral("0.2.0.0"),
+                {QStringLiteral("0.2.0.0"), QStringLiteral("Soubory se odesílají rychleji."),
+                 QStringLiteral("Okna se přizpůsobí většímu písmu.")},
+                QStringLiteral("http://download.parcelo.example/Parcelo_Uploader-linux.tar.gz"));
+    ok = save(update, folder, name("update")) && ok;
+
+    TShutdownDlg shutdown;
+    shutdown.SetCountdown(ShutdownCountdown);
+    ok = save(shutdown, folder, name("shutdown")) && ok;
     return ok;
 }
 
@@ -211,7 +227,6 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
 
     // The pointer away from the windows, so no link shows its hover look.
     QCursor::setPos(0, 0);
@@ -221,7 +236,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     bool ok = mainWindow(folder);
-    ok = dialogs(folder) && ok;
+    ok = dialogs(folder, "") && ok;
+    SwitchLanguage(QStringLiteral("en"));
+    ok = dialogs(folder, "-en") && ok;
     ok = iconSheet(folder) && ok;
     return ok ? 0 : 1;
 }
