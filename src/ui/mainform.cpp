@@ -128,7 +128,6 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.Window = this;
     parts.Intake = intake.get();
     parts.View.Window = this;
-    parts.View.GridFiles = GridFiles;
     parts.View.Queue = queue;
     parts.View.History = history;
     parts.View.Editor = editor.get();
@@ -299,10 +298,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::FormCreate()
 {
-    try {
-        retranslateUi();
-        // The two locks exist for the whole run of the process (core/definitions.h).
+    retranslateUi();
+    // The two locks exist for the whole run of the process (core/definitions.h).
 
+    // Every step reports its own failures and goes on; none of them stops the
+    // steps after it. Only a failure nobody foresaw (memory running out)
+    // ends the loading early; the window is made usable all the same.
+    try {
         // Neither background check is waited for; both free themselves. The
         // update window has no owner and never refers to this window.
         TThreadUpdate::Start(DistributionHost(), [](const UpdateOffer &offer) {
@@ -325,15 +327,17 @@ void TMainForm::FormCreate()
         // The settings apply the stored language and set the switch from
         // autostart; then the queue and the history.
         life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); });
+        queue->setSending(UploadSwitch);
+        // A log entry that cannot be written is reported; the files still come.
         TakeCommandLine();
-
-        // The queue view takes dropped files from now on.
-        enableFileDrops();
-
-        PrepareViews();
     } catch (const std::exception &failure) {
         Prompt().ShowError(QString::fromStdString(failure.what()));
     }
+
+    // The queue view takes dropped files from now on.
+    enableFileDrops();
+
+    PrepareViews();
     if (!isVisible())
         resize(OpeningSize());
 
@@ -445,7 +449,7 @@ void TMainForm::ToggleTransfer()
 {
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
-    GridFiles->viewport()->update();
+    queue->setSending(UploadSwitch);
     focusGridOfPage();
 }
 

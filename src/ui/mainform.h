@@ -52,9 +52,10 @@ public:
     explicit TMainForm(MainFormSetup setup = {}, QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // Builds the shared state, starts the threads and loads what was stored.
-    // A failure in one step is shown in the standard error box and skips the
-    // later steps; the window is usable all the same.
+    // Builds the shared state, starts the threads, loads what was stored and
+    // takes the command line. Each step reports its own failure and stops
+    // no other: the activity log that cannot be written loses its entry, the
+    // files still come into the queue, and the window is usable all the same.
     void FormCreate();
 
     // Takes over the listening socket; what it receives once FormCreate has
@@ -123,6 +124,8 @@ private:
     void SingleInstanceCmdLineReceived(const QStringList &arguments);
     // Restores the window if minimised, raises and activates it.
     void bringToFront(const QString &activationToken);
+    // The "cmdline" entry of the activity log.
+    void appendCommandLineEntry(const QString &text);
 
     // The history page and the About box.
     // The addresses of the selected history rows, each followed by LineBreak.
@@ -203,4 +206,5 @@ private:
     // Hand-overs that came while FormCreate ran, taken after it.
     QList<HandOverRequest> pendingHandOvers;
     bool viewsPrepared = false;
+    bool logFailureShown = false;
 };

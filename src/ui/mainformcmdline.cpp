@@ -34,7 +34,7 @@ void TMainForm::TakeCommandLine()
         return;
     // Linux hands a program its arguments split: the entry shows them as a
     // shell would take them back, the toolkit's own options included.
-    AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, ShellQuotedCommandLine(setup.ProcessArguments));
+    appendCommandLineEntry(ShellQuotedCommandLine(setup.ProcessArguments));
     intake->AddPaths(setup.Arguments);
 }
 
@@ -43,14 +43,20 @@ void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
     QString text;
     for (const QString &argument : arguments)
         text += argument + LineBreak;
-    try {
-        AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, text);
-    } catch (const std::exception &failure) {
-        Prompt().ShowError(QString::fromStdString(failure.what()));
-        return;
-    }
+    appendCommandLineEntry(text);
     // No folder scan here: a folder counts as one and is reported as no file.
     intake->ConfirmAndAddFiles(arguments);
+}
+
+void TMainForm::appendCommandLineEntry(const QString &text)
+{
+    // A lost entry never keeps the files out, and the user hears of the
+    // failure once, not at every start that hands files over.
+    const WriteError failure = AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, text);
+    if (failure && !logFailureShown) {
+        logFailureShown = true;
+        Prompt().ShowError(*failure);
+    }
 }
 
 void TMainForm::bringToFront(const QString &activationToken)

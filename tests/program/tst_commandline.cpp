@@ -236,17 +236,25 @@ void TestCommandLine::failedLogEntryAtStart()
     const QString named = MakeFile(home.root + QStringLiteral("/named.txt"), 10);
     QVERIFY(QDir().mkpath(home.programFolder()));
     QVERIFY(WriteFileContents(home.programFile("files.dat"), lines({stored})));
+    const QString handed = MakeFile(home.root + QStringLiteral("/handed.txt"), 10);
     // The log cannot be written: a folder holds its place.
     QVERIFY(QDir().mkpath(home.programFile("upload.log")));
-    QVERIFY(home.setAnswers({"OK"}));
+    QVERIFY(home.setAnswers({"OK", "Yes", "Yes"}));
 
     QProcess &program = start(home, {named});
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 10000);
+    // A later start's entry fails too; that is not reported again.
+    QProcess &second = start(home, {handed});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 3, 10000);
     QVERIFY(endWithSigterm(program));
 
-    // The error, and no question: the files of that command line are not added.
-    QCOMPARE(home.shownBoxes(), QStringList{"error OK Unable to write to " + home.programFile("upload.log")});
-    QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored}));
+    // The error once; the files of both command lines are queued all the same.
+    QCOMPARE(home.shownBoxes(), (QStringList{"error OK Unable to write to " + home.programFile("upload.log"),
+                                             "question Yes Chcete přidat 1 souborů do fronty?",
+                                             "question Yes Chcete přidat 1 souborů do fronty?"}));
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, named, handed}));
 }
 
 void TestCommandLine::handOver_data()
@@ -273,9 +281,11 @@ void TestCommandLine::handOver_data()
                               << QStringList{"question Yes Chcete přidat 1 souborů do fronty?",
                                              "warning OK Soubor @/sub\\r\\nneexistuje.\\r\\nNebude odeslán."}
                               << QStringList{} << QByteArray("@/sub\r\n") << true;
-    QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK"}
-                                      << QStringList{"error OK Unable to write to <log>"} << QStringList{}
-                                      << QByteArray() << false;
+    // The entry is lost and reported; the files still come.
+    QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK", "Yes"}
+                                      << QStringList{"error OK Unable to write to <log>",
+                                                     "question Yes Chcete přidat 1 souborů do fronty?"}
+                                      << QStringList{"x.txt"} << QByteArray() << false;
 }
 
 void TestCommandLine::handOver()

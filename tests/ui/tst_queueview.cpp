@@ -440,7 +440,10 @@ void TestQueueView::busyRowColours()
         for (int i = 0; i < files; ++i)
             queue()->append({QStringLiteral("WWWWWWWW"), QStringLiteral("MMMM")});
     }
-    UploadSwitch = switchOn;
+    // Switched on as the user does: from off, Start / Stop asks nothing.
+    if (switchOn)
+        child<QAction>("ActionUploadSwitch")->trigger();
+    QCOMPARE(bool(UploadSwitch), switchOn);
     // The current cell is the number (which shows no focus frame), except
     // where the row says -1: then it is the path cell of row 1.
     if (selected > 0)
