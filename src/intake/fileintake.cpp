@@ -218,7 +218,8 @@ void FileIntake::AddPaths(const QStringList &paths)
     QStringList files;
     const QString base = QDir::currentPath();
     for (const QString &path : paths)
-        CollectPath(MakeAbsolutePath(path, base), files);
+        if (!path.isEmpty()) // made absolute it would be the current folder
+            CollectPath(MakeAbsolutePath(path, base), files);
     ConfirmAndAddFiles(files);
 }
 
@@ -236,12 +237,14 @@ void FileIntake::CollectPath(const QString &path, QStringList &files)
 
 void FileIntake::ConfirmAndAddFiles(const QStringList &files)
 {
-    if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(files.size())})))
-        return;
+    // An empty path names nothing: it is neither counted nor warned about.
     QStringList absolute;
     absolute.reserve(files.size());
     const QString base = QDir::currentPath();
     for (const QString &file : files)
-        absolute.append(MakeAbsolutePath(file, base));
+        if (!file.isEmpty())
+            absolute.append(MakeAbsolutePath(file, base));
+    if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(absolute.size())})))
+        return;
     AddFiles(absolute);
 }

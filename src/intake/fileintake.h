@@ -30,7 +30,7 @@ public:
     void AddFiles(const QStringList &paths);
 
     // Every path made absolute against the current folder and collected, then
-    // one question for the files found.
+    // one question for the files found. An empty path names nothing.
     void AddPaths(const QStringList &paths);
 
     // Appends the path when it names a file; scans it when it names a folder;
@@ -38,7 +38,7 @@ public:
     void CollectPath(const QString &path, QStringList &files);
 
     // Asks once whether to add that many files; on Yes every path, made
-    // absolute, goes through AddFile in order.
+    // absolute, goes through AddFile in order. Empty paths are left out.
     void ConfirmAndAddFiles(const QStringList &files);
 
     QueueModel &queueModel() const noexcept { return queue; }

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void startWithFilesAndAFolder();
     void startWithoutArguments();
     void failedLogEntryAtStart();
+    void emptyArgumentNamesNothing();
     void handOver_data();
     void handOver();
     void secondStartTouchesNothingOfTheProgram();
@@ -261,6 +262,30 @@ void TestCommandLine::failedLogEntryAtStart()
     // The error, and no question: the files of that command line are not added.
     QCOMPARE(home.shownBoxes(), QStringList{"error OK Unable to write to " + home.programFile("upload.log")});
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored}));
+}
+
+void TestCommandLine::emptyArgumentNamesNothing()
+{
+    // A script passing an empty "$FILE", at the start and to a running
+    // instance: the folder it runs in holds files that must not be offered.
+    ProgramHome &home = newHome();
+    const QString work = home.root + QStringLiteral("/work");
+    MakeFile(work + QStringLiteral("/a.txt"), 1);
+    MakeFile(work + QStringLiteral("/sub/b.txt"), 2);
+    QVERIFY(home.setAnswers({"Yes"}));
+
+    QProcess &first = start(home, {""}, work);
+    QVERIFY(waitForInstance(home));
+    QProcess &second = start(home, {""}, work);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    // The start's own empty argument asked nothing; the hand-over asks for
+    // none, as one without arguments does.
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QVERIFY(endWithSigterm(first));
+    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 0 souborů do fronty?"});
+    QCOMPARE(FileContents(home.programFile("files.dat")), QByteArray());
+    QCOMPARE(logWithoutTimes(home.programFile("upload.log")), QByteArray("\"cmdline\" >\r\n"));
 }
 
 void TestCommandLine::handOver_data()
