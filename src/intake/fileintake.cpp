@@ -176,22 +176,23 @@ bool FileIntake::AddFile(const QString &path)
     return addLookedUp(path, LookUpFile(path));
 }
 
-void FileIntake::AddFiles(const QStringList &paths)
+void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings)
 {
     const Batch batch(*this);
     const std::vector<FileLookup> files = LookUpFiles(paths);
     const int warningsBefore = warningsShown;
     for (qsizetype i = 0; i < paths.size(); ++i) {
+        const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
         if (warningsShown == warningsBefore)
-            addLookedUp(paths[i], files[size_t(i)]);
+            addLookedUp(paths[i], files[size_t(i)], encoding);
         else
-            AddFile(paths[i]);
+            addLookedUp(paths[i], LookUpFile(paths[i]), encoding);
     }
 }
 
-bool FileIntake::addLookedUp(const QString &path, const FileLookup &file)
+bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding)
 {
     const int32_t limitMB = UploadSizeLimitMB.load();
     if (!file.isFile) {
@@ -204,7 +205,7 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file)
         return false;
     }
 
-    TQueueRow row{path, FormatFileSize(file.size)};
+    TQueueRow row{path, FormatFileSize(file.size), encoding};
     LockHold hold(QueueLock);
     if (batchDepth > 0)
         pending.push_back(std::move(row));

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/storedtext.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 struct FileLookup;
@@ -26,8 +29,10 @@ public:
     // The path is stored exactly as given.
     bool AddFile(const QString &path);
 
-    // AddFile for each path in order, the files looked up together.
-    void AddFiles(const QStringList &paths);
+    // AddFile for each path in order, the files looked up together. The
+    // encodings, when given, are those the paths were stored in (one each),
+    // for their rows to be written back the same way.
+    void AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings = {});
 
     // Every path made absolute against the current folder and collected, then
     // one question for the files found. An empty path names nothing.
@@ -59,7 +64,7 @@ private:
         FileIntake &intake;
     };
 
-    bool addLookedUp(const QString &path, const FileLookup &file);
+    bool addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding = TextEncoding::Utf8);
     void flushPending();
     // Shows the translated text filled with the path, LineBreak and the limit.
     void warn(const QString &text, const QString &path, int limitMB);
