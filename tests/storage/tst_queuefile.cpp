@@ -199,7 +199,9 @@ void TestQueueFile::olderEncodingSurvivesOtherChanges()
     make(QStringLiteral("příliš žluťoučký.txt"));
     const QByteArray legacy = QFile::encodeName(fixture->dir.path()) + "/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd.txt";
     QVERIFY(WriteFileContents(stored, a.toUtf8() + "\n" + legacy + "\n"));
+    DialogAnswerer answers;
     LoadQueue(stored, fixture->intake);
+    QCOMPARE(answers.shown, QStringList());
     QCOMPARE(fixture->queue.count(), 2);
     // The first file leaves the queue, and a new one joins it.
     {
