@@ -12,6 +12,7 @@
 #include "core/definitions.h"
 #include "core/historymodel.h"
 #include "intake/fileintake.h"
+#include "support/mainformaccess.h"
 #include "support/standin.h"
 #include "ui/mainform.h"
 #include "upload/serviceprotocol.h"
@@ -98,19 +99,19 @@ ProgramRun sendThroughProgram(TMainForm &form, const QString &path, qint64 size,
     });
 
     QEventLoop wait;
-    const int rowsBefore = form.historyModel()->count();
+    const int rowsBefore = HistoryOf(form).count();
     // The first history row fills the empty row, later ones are inserted.
     const auto ended = [&] {
-        if (form.historyModel()->count() > rowsBefore)
+        if (HistoryOf(form).count() > rowsBefore)
             wait.quit();
     };
-    const auto inserted = QObject::connect(form.historyModel(), &QAbstractItemModel::rowsInserted, &wait, ended);
-    const auto changed = QObject::connect(form.historyModel(), &QAbstractItemModel::dataChanged, &wait, ended);
+    const auto inserted = QObject::connect(&HistoryOf(form), &QAbstractItemModel::rowsInserted, &wait, ended);
+    const auto changed = QObject::connect(&HistoryOf(form), &QAbstractItemModel::dataChanged, &wait, ended);
     QTimer::singleShot(600000, &wait, &QEventLoop::quit);
     if (probe)
         probe->start();
     const double cpuBefore = bench::threadCpuSeconds();
-    form.fileIntake().AddFiles({path});
+    FileIntake(QueueOf(form)).AddFiles({path});
     wait.exec();
     const Clock::time_point endTime = Clock::now();
     const double cpuAfter = bench::threadCpuSeconds();
@@ -122,8 +123,8 @@ ProgramRun sendThroughProgram(TMainForm &form, const QString &path, qint64 size,
     watcher.join();
 
     const double elapsed = seconds(endTime.time_since_epoch() - Clock::duration(takenNs.load()));
-    run.ok = form.historyModel()->count() == rowsBefore + 1
-             && form.historyModel()->row(rowsBefore).Result == QStringLiteral("v pořádku");
+    run.ok = HistoryOf(form).count() == rowsBefore + 1
+             && HistoryOf(form).row(rowsBefore).Result == QStringLiteral("v pořádku");
     run.mbPerSecond = double(size) / elapsed / 1e6;
     run.uiCpuShare = (cpuAfter - cpuBefore) / elapsed;
     if (probe && !probe->lateMs.empty()) {
@@ -174,8 +175,9 @@ int main(int argc, char **argv)
     }
     const QString curlUrl = standIn.url(QStringLiteral("/ul/upload.cgi?tmp_sid=0123456789abcdefghijklmnopqrstuv0&user_id=4700"));
 
-    TMainForm form;
-    form.setServiceHost(standIn.host());
+    MainFormSetup setup;
+    setup.ServiceHost = standIn.host();
+    TMainForm form(std::move(setup));
     form.FormCreate();
     form.show();
     LoginName.set(QStringLiteral("demo"));

@@ -1,8 +1,6 @@
 #include "storage/atomicfile.h"
 
-#include "core/format.h"
-#include "core/ioerror.h"
-#include "core/translate.h"
+#include "core/posixfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,16 +15,14 @@ namespace {
 // where the file system cannot do that, the file is still whole.
 void flushFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    const FileDescriptor descriptor = FileDescriptor::Open(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor.isOpen())
+        ::fsync(descriptor.get());
 }
 
 } // namespace
 
-void SaveFileAtomically(const QString &path, const QByteArray &data)
+WriteError SaveFileAtomically(const QString &path, const QByteArray &data)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
@@ -37,6 +33,7 @@ void SaveFileAtomically(const QString &path, const QByteArray &data)
     // place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
         || file.error() != QFileDevice::NoError || !file.commit())
-        throw IoError(Format(Tr("Unable to write to %s"), {path}));
+        return UnableToWriteText(path);
     flushFolder(folder);
+    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 #include "core/historymodel.h"
+#include "core/texttrim.h"
 #include "storage/atomicfile.h"
 #include "storage/textlines.h"
 
@@ -43,7 +44,7 @@ QStringList SplitHistoryFields(QStringView line)
     qsizetype at = 0;
     // Between fields a NUL is a blank too.
     auto skipBlanks = [&] {
-        while (at < end && line[at].unicode() <= 32)
+        while (at < end && IsBlankOrControl(line[at]))
             ++at;
     };
 
@@ -79,7 +80,7 @@ QStringList SplitHistoryFields(QStringView line)
             }
         } else {
             const qsizetype start = at;
-            while (at < end && line[at].unicode() > 32 && line[at] != Comma)
+            while (at < end && !IsBlankOrControl(line[at]) && line[at] != Comma)
                 ++at;
             field = line.mid(start, at - start).toString();
             // A NUL ends the cell; what follows it up to the next comma is no field.
@@ -117,12 +118,12 @@ void LoadHistory(const QString &path, HistoryModel &history)
     history.markStored();
 }
 
-void SaveHistory(const QString &path, HistoryModel &history)
+WriteError SaveHistory(const QString &path, HistoryModel &history)
 {
     // A history as it was read is not written again: the file keeps every
     // byte, its line ends and whatever a rewrite would leave out.
     if (!history.changedSinceStored() && QFileInfo::exists(path))
-        return;
+        return std::nullopt;
     QByteArray out;
     QString line;
     for (int i = 0; i < history.count(); ++i) {
@@ -137,6 +138,8 @@ void SaveHistory(const QString &path, HistoryModel &history)
         }
         AppendStoredLine(out, line, row.Encoding);
     }
-    SaveFileAtomically(path, out);
-    history.markStored();
+    WriteError failed = SaveFileAtomically(path, out);
+    if (!failed)
+        history.markStored();
+    return failed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -25,6 +27,6 @@ void LoadHistory(const QString &path, HistoryModel &history);
 
 // Writes every row that has a time cell, each in the encoding it was read
 // in; nothing when the history has not changed since it was loaded or last
-// saved and the file is still there. Throws IoError when the file cannot be
-// written; the old file then stays as it was.
-void SaveHistory(const QString &path, HistoryModel &history);
+// saved and the file is still there. When the file cannot be written the
+// old file stays as it was and the error is returned.
+[[nodiscard]] WriteError SaveHistory(const QString &path, HistoryModel &history);

@@ -143,14 +143,14 @@ std::optional<IniFile> IniFile::read(const QString &path)
     return ini;
 }
 
-void IniFile::save(const QString &path) const
+WriteError IniFile::save(const QString &path) const
 {
     // Nothing changed but, at most, the line ends the file is written with:
     // the file stays as it is, byte for byte.
     const QByteArray bytes = toBytes();
     if (fromFile && bytes == asRead && QFileInfo::exists(path))
-        return;
-    SaveFileAtomically(path, bytes);
+        return std::nullopt;
+    return SaveFileAtomically(path, bytes);
 }
 
 std::optional<size_t> IniFile::findSection(QStringView section) const

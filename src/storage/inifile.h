@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -37,8 +39,8 @@ public:
     // cannot be read.
     static std::optional<IniFile> read(const QString &path);
     // Replaces the file as a whole, unless it was read from the file and
-    // nothing has changed since; throws IoError "Unable to write to %s".
-    void save(const QString &path) const;
+    // nothing has changed since; "Unable to write to %s" when it cannot.
+    [[nodiscard]] WriteError save(const QString &path) const;
 
     std::optional<QString> value(QStringView section, QStringView key) const;
     QString readString(QStringView section, QStringView key, const QString &fallback) const;

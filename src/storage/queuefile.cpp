@@ -29,7 +29,7 @@ void LoadQueue(const QString &path, FileIntake &intake)
         queue.markStored();
 }
 
-void SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQueued)
+WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQueued)
 {
     QByteArray out;
     quint64 written = 0;
@@ -38,7 +38,7 @@ void SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQu
         // A queue as it was read is not written again, so the file keeps
         // every byte and its line ends.
         if (!queue.changedSinceStored() && alsoQueued.isEmpty() && QFileInfo::exists(path))
-            return;
+            return std::nullopt;
         auto append = [&out](const QString &file, TextEncoding encoding) {
             // A name with a line break in it cannot be one line of the file;
             // written, it would come back as other paths.
@@ -51,9 +51,10 @@ void SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQu
             append(file, TextEncoding::Utf8);
         written = queue.changeCount();
     }
-    SaveFileAtomically(path, out);
-    if (alsoQueued.isEmpty()) {
+    WriteError failed = SaveFileAtomically(path, out);
+    if (!failed && alsoQueued.isEmpty()) {
         LockHold hold(QueueLock);
         queue.markStored(written);
     }
+    return failed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,6 @@ void LoadQueue(const QString &path, FileIntake &intake);
 // them the further paths given (files taken for the queue that have no row
 // yet). Nothing is written when there are no further paths, the queue has
 // not changed since it was loaded or last saved, and the file is still
-// there. Throws IoError when the file cannot be written; the old file then
-// stays as it was.
-void SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQueued = {});
+// there. When the file cannot be written the old file stays as it was and
+// the error is returned.
+[[nodiscard]] WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQueued = {});

@@ -1,8 +1,8 @@
 #include "core/definitions.h"
 #include "core/historymodel.h"
-#include "core/ioerror.h"
 #include "storage/historyfile.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -122,7 +122,7 @@ void TestHistoryFile::roundTripKeepsAwkwardCells()
     for (const QStringList &r : rows)
         saved.append({r[0], r[1], r[2], r[3]});
     const QString file = dir.filePath(QStringLiteral("log.dat"));
-    SaveHistory(file, saved);
+    QVERIFY_WRITTEN(SaveHistory(file, saved));
 
     QCOMPARE(FileContents(file), QByteArray("\"31.12.2026 4:44:13\",\" /tmp/mezery na koncích \",\"http://x/a?b=1,2\",\"v pořádku\""
                                         "\r\n"
@@ -156,7 +156,7 @@ void TestHistoryFile::shortLinesAreKeptAndSavedWhole()
              (QList<QStringList>{{"t1", "f1", "u1", "r1"}, {"t2", "f2", "", ""}, {"t3", "f3", "u3", "r3"}}));
     // Once the history has changed, it is written with four cells a row.
     history.append({"t4", "f4", "", "r4"});
-    SaveHistory(file, history);
+    QVERIFY_WRITTEN(SaveHistory(file, history));
     QCOMPARE(FileContents(file), QByteArray("\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\",\"\",\"\"\r\n"
                                         "\"t3\",\"f3\",\"u3\",\"r3\"\r\n\"t4\",\"f4\",\"\",\"r4\"\r\n"));
 }
@@ -193,7 +193,7 @@ void TestHistoryFile::unchangedFileStaysByteForByte()
     HistoryModel history;
     LoadHistory(path, history);
     QCOMPARE(rowsOf(history), rows);
-    SaveHistory(path, history);
+    QVERIFY_WRITTEN(SaveHistory(path, history));
     QCOMPARE(FileContents(path), file);
 }
 
@@ -207,7 +207,7 @@ void TestHistoryFile::olderEncodingSurvivesOtherChanges()
     HistoryModel history;
     LoadHistory(path, history);
     history.append({"3.1.2026 9:00:00", "/tmp/kůň", "", "zastaveno"});
-    SaveHistory(path, history);
+    QVERIFY_WRITTEN(SaveHistory(path, history));
     QCOMPARE(FileContents(path), legacy + "\r\n\"3.1.2026 9:00:00\",\"/tmp/kůň\",\"\",\"zastaveno\"\r\n");
     HistoryModel again;
     LoadHistory(path, again);
@@ -263,7 +263,7 @@ void TestHistoryFile::badInputLoadsWhatItCan()
     // loaded with a time, and they read back the same.
     history.append({"new", "f", "", "r"});
     timed.append({"new", "f", "", "r"});
-    SaveHistory(file, history);
+    QVERIFY_WRITTEN(SaveHistory(file, history));
     HistoryModel again;
     LoadHistory(file, again);
     QCOMPARE(rowsOf(again), timed);
@@ -277,12 +277,9 @@ void TestHistoryFile::failedSaveNamesTheFile()
     const QString impossible = blocker + QStringLiteral("/log.dat");
     HistoryModel history;
     history.append({"t", "f", "", "r"});
-    try {
-        SaveHistory(impossible, history);
-        QFAIL("the save should have failed");
-    } catch (const IoError &e) {
-        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + impossible);
-    }
+    const WriteError failure = SaveHistory(impossible, history);
+    QVERIFY(failure);
+    QCOMPARE(*failure, QStringLiteral("Unable to write to ") + impossible);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryFile)

@@ -1,5 +1,6 @@
 // The interface language: the language menu, the catalogues of the build,
-// Qt's own catalogues, and every window in the language chosen.
+// Qt's own catalogues, and every window in the language chosen (the real
+// program's choice at start-up: tests/program/tst_programlanguage.cpp).
 
 #include "checks/version.h"
 #include "core/definitions.h"
@@ -10,10 +11,11 @@
 #include "core/userprompt.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
-#include "support/programrun.h"
 #include "support/testfiles.h"
+#include "ui/applicationtitle.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
+#include "ui/programlifecycle.h"
 #include "ui/shutdowndlg.h"
 
 #include <QAbstractButton>
@@ -29,7 +31,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <csignal>
 #include <map>
 
 namespace {
@@ -97,10 +98,10 @@ private Q_SLOTS:
     void dialogsOpenInTheLanguageInForce_data();
     void dialogsOpenInTheLanguageInForce();
     void historyRowsKeepTheirLanguage();
-    void realProgramUsesTheStoredOrSystemLanguage_data();
-    void realProgramUsesTheStoredOrSystemLanguage();
 
 private:
+    // A start whose stored settings choose the language code, as written.
+    bool startIn(const QString &code);
     Texts windowTexts() const;
     QToolButton *toolButton(const char *actionName) const;
     // Opens every dialog of the program in turn and records its texts.
@@ -124,6 +125,11 @@ void TestLanguage::cleanup()
     fixture.stop();
     // Back to the tests' own environment: no language set, Czech texts.
     SwitchLanguage(QString());
+}
+
+bool TestLanguage::startIn(const QString &code)
+{
+    return fixture.start({{QStringLiteral("settings.ini"), "[global]\r\nlanguage=" + code.toUtf8() + "\r\n"}});
 }
 
 QToolButton *TestLanguage::toolButton(const char *actionName) const
@@ -249,10 +255,10 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
     QVERIFY(fixture.start());
     const QString caption = fixture.form->windowTitle();
     QCOMPARE(caption,
-             QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath()));
+             QStringLiteral("Parcelo Uploader v. ") + FileVersionText());
     // Czech (from another language for Czech itself), and a transfer under
     // way: the panels hold what the worker wrote.
-    fixture.form->ApplyLanguage(code == QLatin1String("cs") ? QStringLiteral("en") : QString());
+    fixture.action(code == QLatin1String("cs") ? "ActionLangEN" : "ActionLangSystem")->trigger();
     fixture.child<QLabel>("StatusPanel0")->setText(QStringLiteral("Připojen"));
     fixture.child<QLabel>("StatusPanel1")->setText(QStringLiteral("Rychlost: 12,0 kB/s"));
     fixture.child<QLabel>("StatusPanel2")->setText(QStringLiteral("Přeneseno:    42%"));
@@ -265,7 +271,7 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
         QVERIFY2(shown.at(name) == text, qPrintable(name + QLatin1String(": ") + shown.at(name)));
     QVERIFY(fixture.action(actionName.toLatin1().constData())->isChecked());
     QCOMPARE(fixture.form->windowTitle(), caption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+    QCOMPARE(ApplicationTitle(), caption);
 
     // The posted change events of the switch find nothing left to change.
     QCoreApplication::processEvents();
@@ -285,10 +291,11 @@ void TestLanguage::codeWithoutCatalogueShowsCzech()
     QFETCH(QString, code);
     QVERIFY(fixture.start());
     const Texts czech = windowTexts();
-    fixture.action("ActionLangEN")->trigger();
-    QCOMPARE(fixture.child<QMenu>("MenuSoubor")->title(), QStringLiteral("&File"));
-
-    fixture.form->ApplyLanguage(code);
+    fixture.stop();
+    // The window is first translated into the system's language, here
+    // English; the stored code that has no catalogue then gives Czech.
+    SwitchLanguage(QStringLiteral("en"));
+    QVERIFY(startIn(code));
     QCOMPARE(windowTexts(), czech);
     QVERIFY(fixture.action("ActionLangSystem")->isChecked());
     QVERIFY(!fixture.action("ActionLangEN")->isChecked());
@@ -350,8 +357,7 @@ void TestLanguage::acceleratorsDistinctInEveryMenu_data()
 void TestLanguage::acceleratorsDistinctInEveryMenu()
 {
     QFETCH(QString, code);
-    QVERIFY(fixture.start());
-    fixture.form->ApplyLanguage(code);
+    QVERIFY(startIn(code));
 
     // The window's own: the menu titles and the tool bar buttons that carry one.
     QMap<QChar, QString> windowKeys;
@@ -408,8 +414,7 @@ void TestLanguage::qtButtonsFollowTheLanguage()
 {
     QFETCH(QString, code);
     QFETCH(QStringList, expected);
-    QVERIFY(fixture.start());
-    fixture.form->ApplyLanguage(code);
+    QVERIFY(startIn(code));
     QStringList seen;
     DialogAnswerer answers;
     answers.then([&seen](QDialog *dialog) {
@@ -419,7 +424,7 @@ void TestLanguage::qtButtonsFollowTheLanguage()
                  << box->button(QMessageBox::No)->text();
         dialog->reject();
     });
-    QVERIFY(!fixture.form->ConfirmAbortTransfer());
+    QVERIFY(!ProgramLifecycle::ConfirmAbortTransfer());
     QCOMPARE(seen, expected);
 }
 
@@ -483,12 +488,14 @@ QStringList TestLanguage::openEveryDialog()
             title(dialog);
             dialog->reject();
         });
-    fixture.form->EditSettings();
-    fixture.form->ActionShowURLExecute();
-    fixture.form->ActionAboutExecute();
+    fixture.action("ActionSetup")->trigger();
+    fixture.showHistoryPage();
+    fixture.action("ActionShowURL")->trigger();
+    fixture.action("ActionAbout")->trigger();
     ShutdownAfter = true;
     OfferShutdown(fixture.form.get());
-    fixture.form->ActionPridatSouborExecute();
+    fixture.pages()->setCurrentIndex(0);
+    fixture.action("ActionPridatSoubor")->trigger();
     Prompt().ShowWarning(QStringLiteral("!"));
     Prompt().Confirm(QStringLiteral("?"));
     seen << QString::number(answers.unexpected);
@@ -566,16 +573,18 @@ void TestLanguage::dialogsOpenInTheLanguageInForce()
 {
     QFETCH(QStringList, codes);
     QFETCH(QStringList, expected);
-    QVERIFY(fixture.start());
-    for (const QString &code : std::as_const(codes))
-        fixture.form->ApplyLanguage(code);
+    // The first as stored, every other one chosen in the menu.
+    QVERIFY(startIn(codes.first()));
+    const std::map<QString, const char *> items{{"cs", "ActionLangCS"}, {"sk", "ActionLangSK"}, {"en", "ActionLangEN"}};
+    for (const QString &code : codes.mid(1))
+        fixture.action(items.at(code))->trigger();
     QCOMPARE(openEveryDialog(), expected);
 }
 
 void TestLanguage::historyRowsKeepTheirLanguage()
 {
     QVERIFY(fixture.start());
-    HistoryModel *history = fixture.form->historyModel();
+    HistoryModel *history = fixture.historyModel();
     history->append({QStringLiteral("1.1.2026 10:00:00"), QStringLiteral("/tmp/a"), QStringLiteral("http://x/1"),
                      Tr("v pořádku")});
     fixture.action("ActionLangEN")->trigger();
@@ -591,93 +600,6 @@ void TestLanguage::historyRowsKeepTheirLanguage()
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("OK")), HistoryDelegate::SentColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("stopped")), HistoryDelegate::StoppedColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("transfer error")), HistoryDelegate::FailedColor);
-}
-
-void TestLanguage::realProgramUsesTheStoredOrSystemLanguage_data()
-{
-    QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<QString>("lang");
-    QTest::addColumn<QString>("germanCatalogue"); // beside a copy of the program: "", "good" or "malformed"
-    QTest::addColumn<QString>("warning");
-    QTest::newRow("stored code without catalogue") << QByteArray("de") << "C.UTF-8" << ""
-                                                   << "Soubor %1\r\nneexistuje.";
-    QTest::newRow("stored code with a catalogue") << QByteArray("de") << "C.UTF-8" << "good"
-                                                  << "Die Datei %1\r\ngibt es nicht.";
-    QTest::newRow("stored code with a malformed catalogue") << QByteArray("de") << "C.UTF-8" << "malformed"
-                                                            << "Soubor %1\r\nneexistuje.";
-    QTest::newRow("system English") << QByteArray() << "en_US.UTF-8" << "" << "The file %1\r\ndoes not exist.";
-    QTest::newRow("stored Slovak over system English") << QByteArray("sk") << "en_US.UTF-8" << ""
-                                                       << "Súbor %1\r\nneexistuje.";
-}
-
-void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
-{
-    QFETCH(QByteArray, stored);
-    QFETCH(QString, lang);
-    QFETCH(QString, germanCatalogue);
-    QFETCH(QString, warning);
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    // A desktop session of its own: the instance socket lies in its runtime folder.
-    const QString runtime = root.filePath(QStringLiteral("runtime"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ProgramHome home(root.filePath(QStringLiteral("home")), runtime);
-    QVERIFY(QDir().mkpath(home.programFolder()));
-    QVERIFY(WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + stored + "\r\n"));
-    // A stored queue entry that is gone: its warning shows the language in force.
-    const QString gone = root.filePath(QStringLiteral("gone"));
-    QVERIFY(WriteFileContents(home.programFile("files.dat"), gone.toUtf8() + "\r\n"));
-    QVERIFY(home.setAnswers({QStringLiteral("OK")}));
-    QProcessEnvironment env = home.environment();
-    env.insert(QStringLiteral("LANG"), lang);
-    env.remove(QStringLiteral("LANGUAGE"));
-    env.remove(QStringLiteral("LC_ALL"));
-    env.remove(QStringLiteral("LC_MESSAGES"));
-
-    QString executable = QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader");
-    if (!germanCatalogue.isEmpty()) {
-        // The catalogues are looked for beside the executable first.
-        const QString bin = root.filePath(QStringLiteral("bin"));
-        QVERIFY(QDir().mkpath(bin + QStringLiteral("/locale/de/LC_MESSAGES")));
-        QVERIFY(QFile::copy(executable, bin + QStringLiteral("/parcelo-uploader")));
-        executable = bin + QStringLiteral("/parcelo-uploader");
-        QVERIFY(WriteFileContents(root.filePath(QStringLiteral("de.po")),
-                                  "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-                                  "msgid \"Soubor %s%sneexistuje.%1:sNebude odeslán.\"\n"
-                                  "msgstr \"Die Datei %s%sgibt es nicht.%1:sSie wird nicht gesendet.\"\n"));
-        QProcess msgfmt;
-        msgfmt.start(QStringLiteral("msgfmt"),
-                     {QStringLiteral("-o"), bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"),
-                      root.filePath(QStringLiteral("de.po"))});
-        QVERIFY(msgfmt.waitForFinished(10000));
-        QCOMPARE(msgfmt.exitCode(), 0);
-        if (germanCatalogue == QLatin1String("malformed")) {
-            // Cut inside its strings: rejected as a whole, as if missing.
-            const QString mo = bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo");
-            const QByteArray whole = FileContents(mo);
-            QVERIFY(WriteFileContents(mo, whole.left(whole.size() - 20)));
-        }
-    }
-
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(root.path());
-    EndPeerWithTest(program);
-    program.start(executable, {});
-    QVERIFY(program.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
-    const QString line = home.shownBoxes().constFirst();
-    const QString expected = warning.arg(gone).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
-    QVERIFY2(line.startsWith(QStringLiteral("warning OK ") + expected), qPrintable(line));
-
-    // The close writes the stored code back as it was.
-    ::kill(pid_t(program.processId()), SIGTERM);
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitCode(), 0);
-    const QByteArray saved = FileContents(home.programFile("settings.ini"));
-    QVERIFY2(saved.startsWith(QByteArray("[global]\r\nlanguage=" + stored + "\r\n")), saved.constData());
 }
 
 QTEST_MAIN(TestLanguage)
