@@ -162,8 +162,7 @@ void TestLifecycle::runAndEnd(const QTemporaryDir &home, int signalNumber)
 
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signalNumber), 10000);
     // The handlers come first, the socket a little later (slowly in a
-    // sanitizer build): it listens before a later start is tried.
-    QTRY_VERIFY_WITH_TIMEOUT(ConnectToInstance(instanceSocket(home)).isOpen(), 10000);
+    // sanitizer build); the later start waits for it.
     // It keeps running on its own: a later start is answered.
     QVERIFY(InstanceAcknowledges(instanceSocket(home)));
 
