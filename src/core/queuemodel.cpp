@@ -4,6 +4,8 @@ QueueModel::QueueModel(QObject *parent) : RowTable(ColumnCount, QueueCount, pare
 
 QVariant QueueModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole)
+        return fullTextTip(index);
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return {};
     if (role == SendingRole)

@@ -51,6 +51,9 @@ protected:
     // The shown row 0 changed its content (filled or emptied) without a row
     // being inserted or removed.
     void firstRowChanged();
+    // A cell's tooltip: its whole text (the grids cut long ones), none for
+    // an empty cell.
+    QVariant fullTextTip(const QModelIndex &index) const;
 
     const int columns;
 
