@@ -161,7 +161,10 @@ int main(int argc, char *argv[])
         clearQueue();
         intake.AddPaths({tree});
         settle();
-        return timeMs([] {}, [&] { SaveQueue(queueFile, queue); });
+        return timeMs([] {}, [&] {
+            if (const WriteError failure = SaveQueue(queueFile, queue))
+                std::printf("!! %s\n", qPrintable(*failure));
+        });
     };
     auto queueLoad = [&] {
         return timeMs(clearQueue, [&] {
@@ -186,7 +189,10 @@ int main(int argc, char *argv[])
     };
     auto historySave = [&](int rows) {
         fillHistory(rows);
-        return timeMs([] {}, [&] { SaveHistory(historyFile, history); });
+        return timeMs([] {}, [&] {
+            if (const WriteError failure = SaveHistory(historyFile, history))
+                std::printf("!! %s\n", qPrintable(*failure));
+        });
     };
     auto historyLoad = [&] {
         return timeMs([&] { history.clear(); settle(); },

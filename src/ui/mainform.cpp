@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -123,12 +124,12 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createStatusBar();
     createQueueEditing();
     createHistoryViewing();
+    createKeyboardUse();
 
     ProgramLifecycle::Parts parts;
     parts.Window = this;
     parts.Intake = intake.get();
     parts.View.Window = this;
-    parts.View.GridFiles = GridFiles;
     parts.View.Queue = queue;
     parts.View.History = history;
     parts.View.Editor = editor.get();
@@ -240,17 +241,14 @@ void TMainForm::retranslateUi()
     MenuPrenos->setTitle(Tr("&Přenos"));
     MenuJazyk->setTitle(Tr("&Jazyk (Language)"));
     MenuNapoveda->setTitle(Tr("&Nápověda"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetFront), Tr("Fronta souborů"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetLog), Tr("Záznam přenosu"));
+    // Alt and the marked letter show the page.
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetFront), Tr("&Fronta souborů"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetLog), Tr("Zá&znam přenosu"));
     GridFiles->setAccessibleName(Tr("Fronta souborů"));
     GridHistory->setAccessibleName(Tr("Záznam přenosu"));
-    // Screen readers name the bar after the panel that shows its figure.
-    QString progressName = Tr("Přeneseno:");
-    while (progressName.endsWith(QLatin1Char(':')) || progressName.endsWith(QLatin1Char(' ')))
-        progressName.chop(1);
-    ProgressBarOneFile->setAccessibleName(progressName);
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i]->setText(StatusStartTexts[i].translated());
+    nameForScreenReaders();
     // Once the worker reports there, the panels show its state.
     if (life)
         life->retranslateUploadStatus();
@@ -299,10 +297,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::FormCreate()
 {
-    try {
-        retranslateUi();
-        // The two locks exist for the whole run of the process (core/definitions.h).
+    retranslateUi();
+    // The two locks exist for the whole run of the process (core/definitions.h).
 
+    // Every step reports its own failures and goes on; none of them stops the
+    // steps after it. Only a failure nobody foresaw (memory running out)
+    // ends the loading early; the window is made usable all the same.
+    try {
         // Neither background check is waited for; both free themselves. The
         // update window has no owner and never refers to this window.
         TThreadUpdate::Start(DistributionHost(), [](const UpdateOffer &offer) {
@@ -325,15 +326,17 @@ void TMainForm::FormCreate()
         // The settings apply the stored language and set the switch from
         // autostart; then the queue and the history.
         life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); });
+        queue->setSending(UploadSwitch);
+        // A log entry that cannot be written is reported; the files still come.
         TakeCommandLine();
-
-        // The queue view takes dropped files from now on.
-        enableFileDrops();
-
-        PrepareViews();
     } catch (const std::exception &failure) {
         Prompt().ShowError(QString::fromStdString(failure.what()));
     }
+
+    // The queue view takes dropped files from now on.
+    enableFileDrops();
+
+    PrepareViews();
     if (!isVisible())
         resize(OpeningSize());
 
@@ -369,8 +372,19 @@ void TMainForm::PrepareViews()
 
 void TMainForm::FitColumns()
 {
+    // Our own widths, not the user's dragging.
+    const QScopedValueRollback fitting(fittingColumns, true);
     // One pixel per column goes to the grid lines; widths stay positive even
-    // in a grid that is not laid out yet.
+    // in a grid that is not laid out yet. Once the user has widened a column
+    // of a grid, its widths stay as he left them.
+    if (!userSizedColumns(GridFiles))
+        fitQueueColumns();
+    if (!userSizedColumns(GridHistory))
+        fitHistoryColumns();
+}
+
+void TMainForm::fitQueueColumns()
+{
     const int queueWidth = GridFiles->viewport()->width();
     const int numberWidth = columnWidthFor(GridFiles, QueueNumberWidth, {QStringLiteral("99999"), Tr("č.")});
     const int sizeWidth = columnWidthFor(GridFiles, QueueSizeWidth, {FormatFileSize(1048570), Tr("velikost")});
@@ -378,7 +392,10 @@ void TMainForm::FitColumns()
     GridFiles->setColumnWidth(QueueModel::ColumnSize, sizeWidth);
     GridFiles->setColumnWidth(QueueModel::ColumnFile,
                               std::max(1, queueWidth - numberWidth - sizeWidth - QueueModel::ColumnCount));
+}
 
+void TMainForm::fitHistoryColumns()
+{
     const int historyWidth = GridHistory->viewport()->width();
     const int timeWidth = columnWidthFor(
         GridHistory, HistoryTimeWidth, {DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(22, 58, 58))), Tr("čas")});
@@ -445,7 +462,7 @@ void TMainForm::ToggleTransfer()
 {
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
-    GridFiles->viewport()->update();
+    queue->setSending(UploadSwitch);
     focusGridOfPage();
 }
 

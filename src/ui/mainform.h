@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/handover.h"
+#include "core/writeerror.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -52,9 +53,10 @@ public:
     explicit TMainForm(MainFormSetup setup = {}, QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // Builds the shared state, starts the threads and loads what was stored.
-    // A failure in one step is shown in the standard error box and skips the
-    // later steps; the window is usable all the same.
+    // Builds the shared state, starts the threads, loads what was stored and
+    // takes the command line. Each step reports its own failure and stops
+    // no other: the activity log that cannot be written loses its entry, the
+    // files still come into the queue, and the window is usable all the same.
     void FormCreate();
 
     // Takes over the listening socket; what it receives once FormCreate has
@@ -123,6 +125,9 @@ private:
     void SingleInstanceCmdLineReceived(const QStringList &arguments);
     // Restores the window if minimised, raises and activates it.
     void bringToFront(const QString &activationToken);
+    // Tells of a failed "cmdline" entry of the activity log, once in the
+    // program's life.
+    void appendCommandLineEntry(const WriteError &failure);
 
     // The history page and the About box.
     // The addresses of the selected history rows, each followed by LineBreak.
@@ -135,6 +140,17 @@ private:
     void ActionLangExecute(QAction *action);
     void ActionSetupExecute();
     void focusGridOfPage();
+
+    // Keyboard use and screen readers (mainformkeyboard.cpp): page keys,
+    // Ctrl+C in the grids, names of the bars, columns the user can widen.
+    void createKeyboardUse();
+    void nameForScreenReaders();
+    void ShowPage(int offset);
+    void CopyQueuePaths();
+    // Whether the user has widened a column of the grid; its widths are then his.
+    bool userSizedColumns(const QTableView *grid) const;
+    void fitQueueColumns();
+    void fitHistoryColumns();
 
     void createQueueEditing();
     void createHistoryViewing();
@@ -203,4 +219,8 @@ private:
     // Hand-overs that came while FormCreate ran, taken after it.
     QList<HandOverRequest> pendingHandOvers;
     bool viewsPrepared = false;
+    bool fittingColumns = false;
+    bool filesSizedByUser = false;
+    bool historySizedByUser = false;
+    bool logFailureShown = false;
 };

@@ -136,7 +136,6 @@ void TMainForm::selectMovedRow(int row)
         return;
     const int column = std::max(0, GridFiles->currentIndex().column());
     GridFiles->setCurrentIndex(queue->index(row - 1, column));
-    GridFiles->viewport()->update();
     RefreshActionStates();
 }
 
@@ -157,6 +156,5 @@ void TMainForm::ActionClearFrontExecute()
     if (!Prompt().Confirm(Tr("Chcete vyprázdnit frontu souborů?"), IUserPrompt::Sign::Warning))
         return;
     editor->ClearQueue();
-    GridFiles->viewport()->update();
     RefreshActionStates();
 }

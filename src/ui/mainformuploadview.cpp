@@ -14,13 +14,12 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTableView>
 #include <QTimer>
 
 #include <chrono>
 
 MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
-    : parts(std::move(p)), window(parts.Window), gridFiles(parts.GridFiles), progressBar(parts.ProgressBarOneFile),
+    : parts(std::move(p)), window(parts.Window), progressBar(parts.ProgressBarOneFile),
       shutdownAction(parts.ActionShutdownAfter), progress(std::move(counts))
 {
     for (size_t i = 0; i < statusPanels.size(); ++i)
@@ -49,8 +48,6 @@ void MainFormUploadView::ShowWarning(const QString &text)
     if (!attached)
         return;
     Prompt().ShowWarning(text);
-    if (gridFiles)
-        gridFiles->viewport()->update();
 }
 
 bool MainFormUploadView::AskForSettings()
@@ -96,8 +93,8 @@ void MainFormUploadView::ResetStatusTexts()
 
 void MainFormUploadView::SendingSwitchedOff()
 {
-    if (gridFiles)
-        gridFiles->viewport()->update();
+    if (attached && parts.Queue)
+        parts.Queue->setSending(UploadSwitch);
 }
 
 QString MainFormUploadView::HeadRowPath() const

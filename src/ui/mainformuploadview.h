@@ -13,7 +13,6 @@
 class QAction;
 class QLabel;
 class QProgressBar;
-class QTableView;
 class QTimer;
 class QWidget;
 class HistoryModel;
@@ -32,7 +31,6 @@ public:
     struct Parts
     {
         QWidget *Window = nullptr;
-        QTableView *GridFiles = nullptr;
         QueueModel *Queue = nullptr;
         HistoryModel *History = nullptr;
         QueueEditor *Editor = nullptr;
@@ -81,7 +79,6 @@ private:
     Parts parts;
     bool attached = true;
     QPointer<QWidget> window;
-    QPointer<QTableView> gridFiles;
     QPointer<QProgressBar> progressBar;
     QPointer<QAction> shutdownAction;
     std::array<QPointer<QLabel>, 4> statusPanels;

@@ -157,27 +157,27 @@ bool ProgramLifecycle::FormClose(bool askFirst)
     stopUploadWorker();
     CloseUiThreadCalls();
 
-    try {
-        saveState();
-    } catch (const std::exception &failure) {
-        Prompt().ShowError(QString::fromStdString(failure.what()));
+    if (const WriteError failure = saveState()) {
+        Prompt().ShowError(*failure);
         current = before;
         return false;
     }
     return true;
 }
 
-void ProgramLifecycle::saveState()
+WriteError ProgramLifecycle::saveState()
 {
     // Settings, queue and history in that order, each only once it has been
-    // loaded; a failure is thrown on to the close, and the files after it
-    // are then not written.
+    // loaded; after a failure the files that follow are not written.
     if (loaded.settings)
-        SaveSettings(ProgramFilePath(SettingsFileName));
+        if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName)))
+            return failure;
     if (loaded.queue)
-        SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue);
+        if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue))
+            return failure;
     if (loaded.history)
-        SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
+        return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
+    return std::nullopt;
 }
 
 void ProgramLifecycle::requestTermination()

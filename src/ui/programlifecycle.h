@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/writeerror.h"
 #include "storage/settingsfile.h"
 #include "ui/mainformuploadview.h"
 
@@ -90,7 +91,7 @@ Q_SIGNALS:
 private:
     // The close sequence: true when the window may close.
     bool FormClose(bool askFirst);
-    void saveState();
+    WriteError saveState();
     void requestTermination();
     void runPendingTermination();
 

@@ -2,9 +2,6 @@
 
 #include "core/datetimetext.h"
 #include "core/definitions.h"
-#include "core/format.h"
-#include "core/ioerror.h"
-#include "core/translate.h"
 #include "core/visiblecontrols.h"
 
 #include <QDir>
@@ -14,10 +11,10 @@
 
 namespace {
 
-void writeEntry(const QString &filePath, const QString &tag, const QString &text)
+WriteError writeEntry(const QString &filePath, const QString &tag, const QString &text)
 {
     if (filePath.isEmpty())
-        return;
+        return std::nullopt;
 
     LockHold hold(LogLock);
     const QByteArray entry =
@@ -40,21 +37,22 @@ void writeEntry(const QString &filePath, const QString &tag, const QString &text
             QFile::remove(filePath);
         else if (opened)
             QFile::resize(filePath, before);
-        throw IoError(Format(Tr("Unable to write to %s"), {filePath}));
+        return UnableToWriteText(filePath);
     }
+    return std::nullopt;
 }
 
 } // namespace
 
-void AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
+WriteError AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
 {
-    writeEntry(filePath, tag, VisibleControls(text));
+    return writeEntry(filePath, tag, VisibleControls(text));
 }
 
-void AppendLogEntryLines(const QString &filePath, const QString &tag, const QStringList &lines)
+WriteError AppendLogEntryLines(const QString &filePath, const QString &tag, const QStringList &lines)
 {
     QString text;
     for (const QString &line : lines)
         text += VisibleControls(line) + QStringLiteral("\r\n");
-    writeEntry(filePath, tag, text);
+    return writeEntry(filePath, tag, text);
 }

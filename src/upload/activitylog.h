@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QStringList>
 
 // Appends one entry to the activity log at filePath: the date and time, the
@@ -8,11 +10,12 @@
 // so one entry is always one line and no text can pass for an entry of its
 // own. The file (and its folder) is created when missing and is open only
 // within the call, under LogLock. An empty path writes nothing. A failure
-// throws IoError naming the file, after the file is closed and the lock
-// released.
-void AppendLogEntry(const QString &filePath, const QString &tag, const QString &text);
+// returns "Unable to write to %s" naming the file, after the file is closed
+// and the lock released; the caller decides what it means (never more than
+// a lost entry).
+[[nodiscard]] WriteError AppendLogEntry(const QString &filePath, const QString &tag, const QString &text);
 
 // The same for an entry of several lines: each line, its control characters
 // written out, followed by CR LF. Only the entry's first line starts with
 // the date.
-void AppendLogEntryLines(const QString &filePath, const QString &tag, const QStringList &lines);
+[[nodiscard]] WriteError AppendLogEntryLines(const QString &filePath, const QString &tag, const QStringList &lines);

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void startWithFilesAndAFolder();
     void startWithoutArguments();
     void failedLogEntryAtStart();
+    void emptyArgumentNamesNothing();
     void handOver_data();
     void handOver();
     void secondStartTouchesNothingOfTheProgram();
@@ -236,17 +237,49 @@ void TestCommandLine::failedLogEntryAtStart()
     const QString named = MakeFile(home.root + QStringLiteral("/named.txt"), 10);
     QVERIFY(QDir().mkpath(home.programFolder()));
     QVERIFY(WriteFileContents(home.programFile("files.dat"), lines({stored})));
+    const QString handed = MakeFile(home.root + QStringLiteral("/handed.txt"), 10);
     // The log cannot be written: a folder holds its place.
     QVERIFY(QDir().mkpath(home.programFile("upload.log")));
-    QVERIFY(home.setAnswers({"OK"}));
+    QVERIFY(home.setAnswers({"OK", "Yes", "Yes"}));
 
     QProcess &program = start(home, {named});
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 10000);
+    // A later start's entry fails too; that is not reported again.
+    QProcess &second = start(home, {handed});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 3, 10000);
     QVERIFY(endWithSigterm(program));
 
-    // The error, and no question: the files of that command line are not added.
-    QCOMPARE(home.shownBoxes(), QStringList{"error OK Unable to write to " + home.programFile("upload.log")});
-    QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored}));
+    // The error once; the files of both command lines are queued all the same.
+    QCOMPARE(home.shownBoxes(), (QStringList{"error OK Unable to write to " + home.programFile("upload.log"),
+                                             "question Yes Chcete přidat 1 souborů do fronty?",
+                                             "question Yes Chcete přidat 1 souborů do fronty?"}));
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, named, handed}));
+}
+
+void TestCommandLine::emptyArgumentNamesNothing()
+{
+    // A script passing an empty "$FILE", at the start and to a running
+    // instance: the folder it runs in holds files that must not be offered.
+    ProgramHome &home = newHome();
+    const QString work = home.root + QStringLiteral("/work");
+    MakeFile(work + QStringLiteral("/a.txt"), 1);
+    MakeFile(work + QStringLiteral("/sub/b.txt"), 2);
+    QVERIFY(home.setAnswers({"Yes"}));
+
+    QProcess &first = start(home, {""}, work);
+    QVERIFY(waitForInstance(home));
+    QProcess &second = start(home, {""}, work);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    // The start's own empty argument asked nothing; the hand-over asks for
+    // none, as one without arguments does.
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QVERIFY(endWithSigterm(first));
+    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 0 souborů do fronty?"});
+    QCOMPARE(FileContents(home.programFile("files.dat")), QByteArray());
+    QCOMPARE(logWithoutTimes(home.programFile("upload.log")), QByteArray("\"cmdline\" >\r\n"));
 }
 
 void TestCommandLine::handOver_data()
@@ -273,9 +306,11 @@ void TestCommandLine::handOver_data()
                               << QStringList{"question Yes Chcete přidat 1 souborů do fronty?",
                                              "warning OK Soubor @/sub\\r\\nneexistuje.\\r\\nNebude odeslán."}
                               << QStringList{} << QByteArray("@/sub\r\n") << true;
-    QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK"}
-                                      << QStringList{"error OK Unable to write to <log>"} << QStringList{}
-                                      << QByteArray() << false;
+    // The entry is lost and reported; the files still come.
+    QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK", "Yes"}
+                                      << QStringList{"error OK Unable to write to <log>",
+                                                     "question Yes Chcete přidat 1 souborů do fronty?"}
+                                      << QStringList{"x.txt"} << QByteArray() << false;
 }
 
 void TestCommandLine::handOver()

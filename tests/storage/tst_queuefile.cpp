@@ -1,11 +1,11 @@
 #include "core/definitions.h"
-#include "core/ioerror.h"
 #include "core/queuemodel.h"
 #include "intake/fileintake.h"
 #include "storage/queuefile.h"
 #include "support/dialoganswerer.h"
 #include "support/intakefixture.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 #include "ui/messageboxes.h"
 
 #include <QFile>
@@ -44,6 +44,9 @@ private Q_SLOTS:
     void storedFileThatVanishedIsWarnedAndDropped();
     void linesAreReadAsStored();
     void awkwardPathsSurviveARoundTrip();
+    void unchangedFileStaysByteForByte_data();
+    void unchangedFileStaysByteForByte();
+    void olderEncodingSurvivesOtherChanges();
     void pathWithALineFeedNeverReachesTheSave();
     void loadHoldsTheQueueLockThroughout();
     void missingOrUnreadableFileLoadsNothingQuietly();
@@ -83,7 +86,7 @@ void TestQueueFile::savedPathsComeBackWithFreshSizes()
     const QStringList files{make(QStringLiteral("a")), make(QStringLiteral("b"), 10), make(QStringLiteral("c"))};
     for (const QString &file : files)
         QVERIFY(fixture->intake.AddFile(file));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(files[0]) + line(files[1]) + line(files[2]));
 
     make(QStringLiteral("b"), 2048); // grew since
@@ -111,7 +114,7 @@ void TestQueueFile::storedFileThatVanishedIsWarnedAndDropped()
     LoadQueue(stored, fixture->intake);
     QCOMPARE(answers.shown, QStringList{missingText(gone)});
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(a) + line(b));
     QCOMPARE(answers.unexpected, 0);
 }
@@ -141,7 +144,7 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
                             make(QStringLiteral("tab\tand\rcr"))};
     for (const QString &file : files)
         QVERIFY(fixture->intake.AddFile(file));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QByteArray expected;
     for (const QString &file : files)
         expected += line(file);
@@ -154,6 +157,61 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
     for (int i = 0; i < again.count(); ++i)
         loaded.append(again.row(i).File);
     QCOMPARE(loaded, files);
+}
+
+void TestQueueFile::unchangedFileStaysByteForByte_data()
+{
+    // "@" stands for the test folder, which holds "a", "b" and
+    // "příliš žluťoučký.txt".
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("queued"); // names in the test folder
+    QTest::newRow("as written") << QByteArray("@/a\r\n@/b\r\n") << QStringList{"a", "b"};
+    // An older 8-bit file: the path read as Windows-1250 names the file.
+    QTest::newRow("Windows-1250 path") << QByteArray("@/a\r\n@/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd.txt\r\n")
+                                       << QStringList{"a", "příliš žluťoučký.txt"};
+    QTest::newRow("LF line ends, none after the last") << QByteArray("@/a\n@/b") << QStringList{"a", "b"};
+    QTest::newRow("empty lines") << QByteArray("\r\n@/a\r\n\n\r\n@/b\r\n\r\n") << QStringList{"a", "b"};
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF@/a\r\n") << QStringList{"a"};
+}
+
+void TestQueueFile::unchangedFileStaysByteForByte()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, queued);
+    for (const char *name : {"a", "b", "příliš žluťoučký.txt"})
+        make(QString::fromUtf8(name));
+    file.replace('@', QFile::encodeName(fixture->dir.path()));
+    QVERIFY(WriteFileContents(stored, file));
+    DialogAnswerer answers;
+    LoadQueue(stored, fixture->intake);
+    QStringList expected;
+    for (const QString &name : queued)
+        expected << fixture->dir.filePath(name);
+    QCOMPARE(queuedFiles(), expected);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
+    QCOMPARE(FileContents(stored), file);
+    QCOMPARE(answers.shown, QStringList());
+}
+
+void TestQueueFile::olderEncodingSurvivesOtherChanges()
+{
+    const QString a = make(QStringLiteral("a"));
+    make(QStringLiteral("příliš žluťoučký.txt"));
+    const QByteArray legacy = QFile::encodeName(fixture->dir.path()) + "/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd.txt";
+    QVERIFY(WriteFileContents(stored, a.toUtf8() + "\n" + legacy + "\n"));
+    DialogAnswerer answers;
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(answers.shown, QStringList());
+    QCOMPARE(fixture->queue.count(), 2);
+    // The first file leaves the queue, and a new one joins it.
+    {
+        LockHold hold(QueueLock);
+        fixture->queue.removeAt(0);
+    }
+    const QString added = make(QStringLiteral("nový"));
+    QVERIFY(fixture->intake.AddFile(added));
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
+    QCOMPARE(FileContents(stored), legacy + "\r\n" + line(added));
 }
 
 void TestQueueFile::pathWithALineFeedNeverReachesTheSave()
@@ -170,7 +228,7 @@ void TestQueueFile::pathWithALineFeedNeverReachesTheSave()
     QVERIFY2(answers.shown.first().contains(QString(broken).replace(QLatin1Char('\n'), QStringLiteral("\\n"))),
              qPrintable(answers.shown.first()));
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(a) + line(b));
 }
 
@@ -258,7 +316,7 @@ void TestQueueFile::badInputLoadsWhatItCan()
         QVERIFY2(text.size() < 5000, "a damaged line is shortened in its warning");
     }
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(a) + line(b));
 }
 
@@ -267,12 +325,9 @@ void TestQueueFile::failedSaveNamesTheFileAndFreesTheLock()
     QVERIFY(fixture->intake.AddFile(make(QStringLiteral("a"))));
     const QString blocker = make(QStringLiteral("blocker"));
     const QString impossible = blocker + QStringLiteral("/files.dat");
-    try {
-        SaveQueue(impossible, fixture->queue);
-        QFAIL("the save should have failed");
-    } catch (const IoError &e) {
-        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + impossible);
-    }
+    const WriteError failure = SaveQueue(impossible, fixture->queue);
+    QVERIFY(failure);
+    QCOMPARE(*failure, QStringLiteral("Unable to write to ") + impossible);
     std::thread other([] { LockHold hold(QueueLock); });
     other.join(); // would never return with the lock left held
 }

@@ -6,6 +6,7 @@
 #include "storage/settingsfile.h"
 #include "support/dialoganswerer.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 #include "ui/formsettings.h"
 #include "ui/mainform.h"
 #include "ui/settingsexchange.h"
@@ -506,7 +507,7 @@ void TestFormSettings::passwordEntryReachesTheStore()
     });
     QVERIFY(ExchangeSettings(form.get()));
     QCOMPARE(shown, QString());
-    SaveSettings(path);
+    QVERIFY_WRITTEN(SaveSettings(path));
     QCOMPARE(storedLogin(), QStringLiteral("keyring:login/pass"));
 
     // Emptied on purpose, it is dropped.
@@ -517,7 +518,7 @@ void TestFormSettings::passwordEntryReachesTheStore()
         confirm(dialog);
     });
     QVERIFY(ExchangeSettings(form.get()));
-    SaveSettings(path);
+    QVERIFY_WRITTEN(SaveSettings(path));
     QCOMPARE(storedLogin(), QString());
 
     // A new one is stored protected and read at the next start.
@@ -526,7 +527,7 @@ void TestFormSettings::passwordEntryReachesTheStore()
         confirm(dialog);
     });
     QVERIFY(ExchangeSettings(form.get()));
-    SaveSettings(path);
+    QVERIFY_WRITTEN(SaveSettings(path));
     QVERIFY(storedLogin().startsWith(QLatin1String("sealed:")));
     ResetProgramState();
     Passwords().clear();

@@ -18,6 +18,7 @@
 #include "ui/mainform.h"
 #include "ui/shutdowndlg.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -120,7 +121,7 @@ bool mainWindow(const QDir &folder)
     fillHistory(historyRows);
 
     // A file in transfer: the switch on, the progress and the status texts.
-    UploadSwitch = true;
+    child<QAction>(form, "ActionUploadSwitch")->trigger();
     child<QProgressBar>(form, "ProgressBarOneFile")->setValue(42);
     child<QLabel>(form, "StatusPanel0")->setText(Tr("Připojen"));
     child<QLabel>(form, "StatusPanel1")->setText(Format(Tr("Rychlost: %1.1f kB/s"), {1843.7}));
