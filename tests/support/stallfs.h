@@ -36,15 +36,8 @@ public:
             return false;
         }
         QDir().mkpath(mountPoint());
-        process.setProgram(QStringLiteral(PARCELO_BIN_DIR "/stallfs"));
-        process.setArguments({mountPoint()});
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        EndPeerWithTest(process);
-        process.start();
-        if (!process.waitForStarted(10000)) {
-            Error = QStringLiteral("cannot start: ") + process.errorString();
+        if (!StartPeer(process, QStringLiteral(PARCELO_BIN_DIR "/stallfs"), {mountPoint()}, Error))
             return false;
-        }
         const QDeadlineTimer deadline(10000);
         while (!QFileInfo::exists(path("reads-then-stall.bin"))) {
             if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {

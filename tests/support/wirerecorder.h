@@ -53,12 +53,11 @@ public:
             return false;
         }
         script.close();
-        process.setProgram(QStringLiteral("/usr/bin/python3"));
-        process.setArguments({QStringLiteral(PARCELO_SOURCE_DIR "/tests/support/wirerecorder.py"), script.fileName(),
-                              folder.path()});
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        EndPeerWithTest(process);
-        process.start();
+        if (!StartPeer(process, QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(PARCELO_SOURCE_DIR "/tests/support/wirerecorder.py"), script.fileName(),
+                        folder.path()},
+                       Error))
+            return false;
         QByteArray line;
         while (!line.contains('\n')) {
             if (!process.waitForReadyRead(10000)) {

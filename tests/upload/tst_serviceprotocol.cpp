@@ -278,34 +278,27 @@ void TestServiceProtocol::uploadOutcomes_data()
     };
 
     QTest::newRow("sent") << QStringList() << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << sent
-                          << true << true << sentDetail << true
-        << FailureKind::None;
+                          << true << true << sentDetail << true << FailureKind::None;
     QTest::newRow("sent under a speed cap") << QStringList() << Peer::StandIn << FileKind::Small << id
                                             << Act::Nothing << 40000 << sent << true << true << sentDetail << true
         << FailureKind::None;
     QTest::newRow("cap lifted while sending") << QStringList() << Peer::StandIn << FileKind::Large << id
                                               << Act::LiftCapAtFirstSend << 8000 << sent << true << true
-                                              << sentDetail << true
-        << FailureKind::None;
+                                              << sentDetail << true << FailureKind::None;
     QTest::newRow("200 with a Location is a redirect")
         << args({"--post-status", "200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << sent
-        << true << true << sentDetail << true
-        << FailureKind::None;
+        << true << true << sentDetail << true << FailureKind::None;
     QTest::newRow("200 without a redirect stays in the queue")
         << args({"--post-200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << failed << false
-        << false << "" << true
-        << FailureKind::NoRedirect;
+        << false << "" << true << FailureKind::NoRedirect;
     QTest::newRow("stopped") << QStringList() << Peer::StandIn << FileKind::Large << id << Act::StopAtFirstSend << 0
-                             << stopped << false << false << "" << false
-        << FailureKind::BrokenOff;
+                             << stopped << false << false << "" << false << FailureKind::BrokenOff;
     QTest::newRow("stopped under a speed cap") << QStringList() << Peer::StandIn << FileKind::Large << id
                                                << Act::StopWhileCapped << 800 << stopped << false << false << ""
-                                               << false
-        << FailureKind::BrokenOff;
+                                               << false << FailureKind::BrokenOff;
     QTest::newRow("stopped while the result page is read")
         << args({"--slow-result", "30000"}) << Peer::StandIn << FileKind::Small << id << Act::StopAtResultPage << 0
-        << failed << true << false << emptyBrackets << true
-        << FailureKind::BrokenOff;
+        << failed << true << false << emptyBrackets << true << FailureKind::BrokenOff;
     QTest::newRow("OK alone") << args({"--result-text", "OK"}) << Peer::StandIn << FileKind::Small << id
                               << Act::Nothing << 0 << sent << true << false
                               << QRegularExpression::escape(QStringLiteral("v pořádku - ")) << true
@@ -313,8 +306,7 @@ void TestServiceProtocol::uploadOutcomes_data()
     QTest::newRow("OK, blanks and the address")
         << args({"--result-text", " \r\nOK  http://h/x/ž.txt \r\n"}) << Peer::StandIn << FileKind::Small << id
         << Act::Nothing << 0 << sent << true << true
-        << QRegularExpression::escape(QStringLiteral("v pořádku - http://h/x/ž.txt")) << true
-        << FailureKind::None;
+        << QRegularExpression::escape(QStringLiteral("v pořádku - http://h/x/ž.txt")) << true << FailureKind::None;
     QTest::newRow("byte-order mark before OK")
         << QStringList{QStringLiteral("--result-text"), QChar(0xFEFF) + QStringLiteral("OK  http://h/x/bom.txt")}
         << Peer::StandIn << FileKind::Small << id
@@ -323,57 +315,46 @@ void TestServiceProtocol::uploadOutcomes_data()
     QTest::newRow("lower-case ok") << args({"--result-text", "ok: http://h/x"}) << Peer::StandIn << FileKind::Small
                                    << id << Act::Nothing << 0 << failed << true << false
                                    << QRegularExpression::escape(QStringLiteral("chyba přenosu (ok: http://h/x)"))
-                                   << true
-        << FailureKind::ServiceRefused;
+                                   << true << FailureKind::ServiceRefused;
     QTest::newRow("garbage answer") << args({"--result-text", "<html><b>Fehler</b></html>\n"}) << Peer::StandIn
                                     << FileKind::Small << id << Act::Nothing << 0 << failed << true << false
                                     << QRegularExpression::escape(QStringLiteral(
                                            "chyba přenosu (<html><b>Fehler</b></html>)"))
-                                    << true
-        << FailureKind::ServiceRefused;
+                                    << true << FailureKind::ServiceRefused;
     QTest::newRow("binary junk") << args({"--result-junk", "5000"}) << Peer::StandIn << FileKind::Small << id
                                  << Act::Nothing << 0 << failed << true << false
-                                 << QStringLiteral("(?s)chyba přenosu \\(.+\\)") << true
-        << FailureKind::ServiceRefused;
+                                 << QStringLiteral("(?s)chyba přenosu \\(.+\\)") << true << FailureKind::ServiceRefused;
     QTest::newRow("result page far too long")
         << args({"--result-size", "20000000"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0
-        << failed << true << false << emptyBrackets << true
-        << FailureKind::BadAnswer;
+        << failed << true << false << emptyBrackets << true << FailureKind::BadAnswer;
     QTest::newRow("result page missing") << args({"--no-result-page"}) << Peer::StandIn << FileKind::Small << id
                                          << Act::Nothing << 0 << failed << true << false << emptyBrackets << true
         << FailureKind::ErrorStatus;
     QTest::newRow("Location of 64 KB") << args({"--location-size", "65536"}) << Peer::StandIn << FileKind::Small
                                        << id << Act::Nothing << 0 << failed << true << false << emptyBrackets
-                                       << true
-        << FailureKind::ErrorStatus;
+                                       << true << FailureKind::ErrorStatus;
     QTest::newRow("error status without a Location")
         << args({"--post-status", "500", "--post-no-location"}) << Peer::StandIn << FileKind::Small << id
-        << Act::Nothing << 0 << failed << true << false << emptyBrackets << true
-        << FailureKind::ErrorStatus;
+        << Act::Nothing << 0 << failed << true << false << emptyBrackets << true << FailureKind::ErrorStatus;
     QTest::newRow("service names the fault") << QStringList() << Peer::StandIn << FileKind::Small << "nobody"
                                              << Act::Nothing << 0 << failed << true << false
                                              << QRegularExpression::escape(QStringLiteral(
                                                     "chyba přenosu (ERROR unknown user)"))
-                                             << true
-        << FailureKind::ServiceRefused;
+                                             << true << FailureKind::ServiceRefused;
     QTest::newRow("connection dropped mid-body")
         << args({"--drop-after", "300000"}) << Peer::StandIn << FileKind::Large << id << Act::Nothing << 0 << failed
-        << true << false << emptyBrackets << false
-        << FailureKind::ConnectionLost;
+        << true << false << emptyBrackets << false << FailureKind::ConnectionLost;
     QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << FileKind::Small << id << Act::Nothing
                                     << 0 << failed << true << false << emptyBrackets << false
         << FailureKind::CannotConnect;
     QTest::newRow("file shrinks while it is sent")
         << QStringList() << Peer::StandIn << FileKind::Large << id << Act::TruncateAtFirstSend << 0 << failed << true
-        << false << emptyBrackets << false
-        << FailureKind::FileChanged;
+        << false << emptyBrackets << false << FailureKind::FileChanged;
     QTest::newRow("file deleted") << QStringList() << Peer::StandIn << FileKind::Missing << id << Act::Nothing << 0
-                                  << failed << true << false << emptyBrackets << false
-        << FailureKind::FileUnreadable;
+                                  << failed << true << false << emptyBrackets << false << FailureKind::FileUnreadable;
     QTest::newRow("folder instead of a file") << QStringList() << Peer::StandIn << FileKind::Folder << id
                                               << Act::Nothing << 0 << failed << true << false << emptyBrackets
-                                              << false
-        << FailureKind::NotRegularFile;
+                                              << false << FailureKind::NotRegularFile;
     QTest::newRow("file not readable") << QStringList() << Peer::StandIn << FileKind::Unreadable << id
                                        << Act::Nothing << 0 << failed << true << false << emptyBrackets << false
         << FailureKind::FileUnreadable;
