@@ -57,8 +57,10 @@ public:
     QString error() const { return Error; }
 
     // The calls that have begun to wait in it so far, "open /open-stalls.bin".
+    // Waits a little for what the file system may still be telling.
     QStringList stalledCalls()
     {
+        process.waitForReadyRead(100);
         told += process.readAllStandardOutput();
         QStringList calls;
         for (const QByteArray &line : told.split('\n'))

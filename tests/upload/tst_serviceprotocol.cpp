@@ -506,9 +506,10 @@ void TestServiceProtocol::stalledFileSystem_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("posted");
-    QTest::newRow("a read that never returns") << "reads-then-stall.bin" << true;
-    QTest::newRow("an opening that never returns") << "open-stalls.bin" << false;
-    QTest::newRow("a dead mount: the look-up never returns") << "dead/soubor.bin" << false;
+    QTest::addColumn<QString>("stall"); // the call the file system held
+    QTest::newRow("a read that never returns") << "reads-then-stall.bin" << true << "read /reads-then-stall.bin";
+    QTest::newRow("an opening that never returns") << "open-stalls.bin" << false << "open /open-stalls.bin";
+    QTest::newRow("a dead mount: the look-up never returns") << "dead/soubor.bin" << false << "lookup /dead/soubor.bin";
 }
 
 // A file system that stops answering holds no upload: the stop breaks it
@@ -517,6 +518,7 @@ void TestServiceProtocol::stalledFileSystem()
 {
     QFETCH(QString, file);
     QFETCH(bool, posted);
+    QFETCH(QString, stall);
     if (!StallFs::available())
         QSKIP("no FUSE device to mount a stalling file system with");
     StallFs stalling;
@@ -536,6 +538,8 @@ void TestServiceProtocol::stalledFileSystem()
     const QString path = stalling.path(file.toUtf8().constData());
     QVERIFY(!protocol.UploadFile(path, QStringLiteral("4700")));
 
+    // The stop came while the file system held the call.
+    QCOMPARE(stalling.stalledCalls(), QStringList{stall});
     QCOMPARE(protocol.OutcomeText, QStringLiteral("zastaveno"));
     QCOMPARE(protocol.UploadFailure.kind, FailureKind::BrokenOff);
     QCOMPARE(events.rows, (QList<QStringList>{{path, QString(), QStringLiteral("zastaveno")}}));
