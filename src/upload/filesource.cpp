@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,7 +59,9 @@ struct FileSource::Shared
     bool abandoned = false; // nobody reads any more
     int64_t size = 0;
     Failure failure;        // of the opening or of a read
+    FileDescriptor direct;  // the open file, for the reader's own reads
     int64_t requested = 0;  // bytes asked for and not read yet
+    int64_t requestedAt = 0;
     // The last read's bytes: written by the thread only while a request is
     // open, read by the reader only while none is.
     QByteArray data;
@@ -75,6 +78,8 @@ struct FileSource::Shared
     }
 
     static void run(const std::shared_ptr<Shared> &self, const QByteArray &name);
+    // Reads what is asked for until nobody reads any more or a read fails.
+    void serve(int fd);
 };
 
 void FileSource::Shared::run(const std::shared_ptr<Shared> &self, const QByteArray &name)
@@ -96,46 +101,58 @@ void FileSource::Shared::run(const std::shared_ptr<Shared> &self, const QByteArr
         if (flags >= 0)
             ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     }
+    FileDescriptor direct(failure ? -1 : ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     self->publish([&] {
         self->opened = true;
         self->failure = failure;
         self->size = failure ? 0 : int64_t(st.st_size);
+        self->direct = std::move(direct);
     });
-    if (failure)
-        return;
+    if (!failure)
+        self->serve(fd.get());
 
-    int64_t left = int64_t(st.st_size);
-    while (left > 0) {
+    // The descriptors are closed here, on this thread, once nobody reads any
+    // more: closing a file on a dead mount may wait too.
+    std::unique_lock<std::mutex> hold(self->mutex);
+    self->changed.wait(hold, [&] { return self->abandoned; });
+    const FileDescriptor handedBack = std::move(self->direct);
+}
+
+void FileSource::Shared::serve(int fd)
+{
+    for (;;) {
         int64_t wanted = 0;
+        int64_t at = 0;
         {
-            std::unique_lock<std::mutex> hold(self->mutex);
-            self->changed.wait(hold, [&] { return self->abandoned || self->requested > 0; });
-            if (self->abandoned)
+            std::unique_lock<std::mutex> hold(mutex);
+            changed.wait(hold, [&] { return abandoned || requested > 0; });
+            if (abandoned)
                 return;
-            wanted = std::min({left, self->requested, ReadLimit});
-            if (self->data.size() < wanted)
-                self->data.resize(qsizetype(wanted));
+            wanted = std::min(requested, ReadLimit);
+            at = requestedAt;
+            if (data.size() < wanted)
+                data.resize(qsizetype(wanted));
         }
         ssize_t got;
         do
-            got = ::read(fd.get(), self->data.data(), size_t(wanted));
+            got = ::pread(fd, data.data(), size_t(wanted), off_t(at));
         while (got < 0 && errno == EINTR);
+        Failure failed;
         if (got < 0)
-            failure = {FailureKind::FileUnreadable, 0, systemText(errno)};
+            failed = {FailureKind::FileUnreadable, 0, systemText(errno)};
         else if (got == 0)
-            failure = {FailureKind::FileChanged, 0, QStringLiteral("the file is shorter than when it was opened")};
-        self->publish([&] {
-            self->requested = 0;
-            if (failure) {
-                self->failure = failure;
+            failed = {FailureKind::FileChanged, 0, QStringLiteral("the file is shorter than when it was opened")};
+        publish([&] {
+            requested = 0;
+            if (failed) {
+                failure = failed;
                 return;
             }
-            self->filled = qsizetype(got);
-            self->taken = 0;
+            filled = qsizetype(got);
+            taken = 0;
         });
-        if (failure)
+        if (failed)
             return;
-        left -= got;
     }
 }
 
@@ -143,8 +160,13 @@ FileSource::FileSource() = default;
 
 FileSource::~FileSource()
 {
+    // The thread closes the descriptor this one used, too.
     if (shared)
-        shared->publish([this] { shared->abandoned = true; });
+        shared->publish([this] {
+            shared->abandoned = true;
+            if (Direct.isOpen())
+                shared->direct = std::move(Direct);
+        });
 }
 
 Failure FileSource::open(const QString &path, const BreakOff &breakOff)
@@ -164,6 +186,7 @@ Failure FileSource::open(const QString &path, const BreakOff &breakOff)
     if (shared->failure)
         return shared->failure;
     Size = shared->size;
+    Direct = std::move(shared->direct);
     return {};
 }
 
@@ -171,9 +194,26 @@ int64_t FileSource::read(char *buffer, int64_t max, const BreakOff &breakOff)
 {
     if (!shared || Delivered >= Size || max <= 0)
         return 0;
+    max = std::min(max, Size - Delivered);
+    if (!Asked && Direct.isOpen()) {
+        // What the page cache holds comes at once, straight into the buffer,
+        // with no wait: a file system that would have to wait says so
+        // (EAGAIN), one that cannot tell says that (EOPNOTSUPP). Either way
+        // the thread reads it.
+        iovec part{buffer, size_t(max)};
+        const ssize_t got = ::preadv2(Direct.get(), &part, 1, off_t(Delivered), RWF_NOWAIT);
+        if (got > 0) {
+            Delivered += got;
+            return got;
+        }
+        if (got < 0 && errno != EAGAIN && errno != EINTR)
+            Direct.reset(); // it will not tell next time either
+    }
     std::unique_lock<std::mutex> hold(shared->mutex);
-    if (shared->taken == shared->filled && shared->requested == 0) {
+    if (!Asked) {
         shared->requested = max;
+        shared->requestedAt = Delivered;
+        Asked = true;
         shared->changed.notify_all();
     }
     while (shared->taken == shared->filled) {
@@ -188,6 +228,7 @@ int64_t FileSource::read(char *buffer, int64_t max, const BreakOff &breakOff)
     const int64_t copied = std::min(max, int64_t(shared->filled - shared->taken));
     std::memcpy(buffer, shared->data.constData() + shared->taken, size_t(copied));
     shared->taken += qsizetype(copied);
+    Asked = shared->taken < shared->filled;
     Delivered += copied;
     return copied;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/posixfile.h"
 #include "upload/failure.h"
 
 #include <QString>
@@ -12,7 +13,8 @@
 // The caller waits for that thread in short slices and gives up as soon as
 // it is asked to break off, so a file system that stalls (a dead network
 // mount) never holds the caller: the stuck system call stays behind on its
-// thread, which ends whenever the call returns.
+// thread, which ends whenever the call returns. What the page cache already
+// holds the caller reads itself, with a read that cannot wait.
 class FileSource
 {
 public:
@@ -43,7 +45,9 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> shared;
+    FileDescriptor Direct; // the open file, for reads that cannot wait
     int64_t Size = 0;
     int64_t Delivered = 0;
+    bool Asked = false; // the thread has a read of ours to do or to hand over
     bool brokenOff = false;
 };
