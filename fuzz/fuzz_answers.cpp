@@ -1,4 +1,5 @@
 // The readers of the service's login and result answers on any body.
+#include "core/texttrim.h"
 #include "fuzztarget.h"
 #include "upload/serviceanswers.h"
 

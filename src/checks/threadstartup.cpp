@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 #include "core/strtoint.h"
+#include "core/texttrim.h"
 
 TThreadStartup::TThreadStartup(QString h, BackgroundLimits l) : host(std::move(h)), limits(l) {}
 
@@ -14,12 +15,7 @@ TThreadStartup *TThreadStartup::Start(const QString &host)
 
 std::optional<int32_t> TThreadStartup::ParseSizeLimit(const QByteArray &body)
 {
-    qsizetype begin = 0, end = body.size();
-    while (begin < end && uchar(body[begin]) <= 32)
-        ++begin;
-    while (end > begin && uchar(body[end - 1]) <= 32)
-        --end;
-    return StrToInt32(QString::fromLatin1(body.mid(begin, end - begin)));
+    return StrToInt32(TrimmedOfControls(QString::fromLatin1(body)));
 }
 
 void TThreadStartup::body()

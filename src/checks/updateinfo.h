@@ -20,10 +20,4 @@ QStringList SplitLines(const QString &text);
 // between two paragraphs and none after the last.
 QString NewsText(const QStringList &lines);
 
-// The left edge that centres a label in a panel, the fraction dropped.
-constexpr int CentredLeft(int innerWidth, int labelWidth)
-{
-    return (innerWidth - labelWidth) / 2;
-}
-
 } // namespace UpdateInfo

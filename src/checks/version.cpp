@@ -2,12 +2,13 @@
 
 #include "buildconfig.h"
 #include "core/strtoint.h"
+#include "core/texttrim.h"
 
 #include <QStandardPaths>
 
 #include <vector>
 
-QString FileVersionText(const QString &)
+QString FileVersionText()
 {
     return QStringLiteral("%1.%2.%3.%4")
         .arg(unsigned(PARCELO_VERSION_MAJOR))
@@ -18,32 +19,24 @@ QString FileVersionText(const QString &)
 
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
 // A part ends at each "." and at each run of blanks; blanks at both ends are
 // dropped, and a "." at the very end gives one last, empty part.
-std::vector<QStringView> splitVersion(QStringView text)
+std::vector<QStringView> splitVersion(QStringView whole)
 {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
+    const QStringView text = TrimmedOfControls(whole);
+    const qsizetype end = text.size();
     std::vector<QStringView> parts;
-    if (begin == end)
+    if (end == 0)
         return parts;
-    qsizetype start = begin;
-    qsizetype i = begin;
+    qsizetype start = 0;
+    qsizetype i = 0;
     while (i < end) {
         if (text[i] == u'.') {
             parts.push_back(text.mid(start, i - start));
             start = ++i;
-        } else if (isBlank(text[i])) {
+        } else if (IsBlankOrControl(text[i])) {
             parts.push_back(text.mid(start, i - start));
-            while (i < end && isBlank(text[i]))
+            while (i < end && IsBlankOrControl(text[i]))
                 ++i;
             start = i;
         } else {

@@ -3,9 +3,8 @@
 #include <QString>
 
 // The version text of the program, four numbers joined by "." (for example
-// 0.1.0.1). The executable's path is accepted for the callers' sake; the
-// numbers are fixed when the program is built.
-QString FileVersionText(const QString &executablePath = {});
+// 0.1.0.1), fixed when the program is built.
+QString FileVersionText();
 
 // 1 if version A is newer than B, -1 if older, 0 if neither. Compared part by
 // part as numbers, over as many parts as the shorter text has; a part that is

@@ -26,7 +26,7 @@ QString privateFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat st;
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+    if (StatPath(runtime, st) && S_ISDIR(st.st_mode)
         && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
         return QFile::decodeName(runtime);
 
@@ -85,24 +85,6 @@ bool connectTo(int fd, const sockaddr_un &address)
     return error == 0;
 }
 
-// Closes the descriptor when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) noexcept : fd(fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const noexcept { return fd; }
-
-private:
-    const int fd;
-};
-
 bool peerIsThisUser(qintptr descriptor)
 {
     struct ucred credentials;
@@ -137,22 +119,15 @@ SingleInstance::StartLock::StartLock(const QString &socketPath)
     if (socketPath.isEmpty())
         return;
     const QByteArray name = QFile::encodeName(socketPath + QStringLiteral(".lock"));
-    fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0)
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    file = FileDescriptor::Open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file.isOpen())
+        while (::flock(file.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-}
-
-SingleInstance::StartLock::~StartLock()
-{
-    release();
 }
 
 void SingleInstance::StartLock::release() noexcept
 {
-    if (fd >= 0)
-        ::close(fd); // releases the lock
-    fd = -1;
+    file.reset(); // closing releases the lock
 }
 
 SingleInstance::HandOverOutcome SingleInstance::HandOver(const QString &socketPath, const HandOverRequest &handOver,
@@ -161,8 +136,8 @@ SingleInstance::HandOverOutcome SingleInstance::HandOver(const QString &socketPa
     sockaddr_un address;
     if (!fillAddress(socketPath, address))
         return HandOverOutcome::Unusable;
-    const Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0)
+    const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.isOpen())
         return HandOverOutcome::Unusable;
     if (!connectTo(fd.get(), address))
         return errno == ECONNREFUSED || errno == ENOENT ? HandOverOutcome::NoInstance : HandOverOutcome::Unusable;

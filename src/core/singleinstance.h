@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/handover.h"
+#include "core/posixfile.h"
 
 #include <QObject>
 
@@ -32,14 +33,13 @@ public:
     {
     public:
         explicit StartLock(const QString &socketPath);
-        ~StartLock();
         StartLock(const StartLock &) = delete;
         StartLock &operator=(const StartLock &) = delete;
 
         void release() noexcept;
 
     private:
-        int fd = -1;
+        FileDescriptor file;
     };
 
     enum class HandOverOutcome {

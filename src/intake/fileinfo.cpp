@@ -1,5 +1,7 @@
 #include "intake/fileinfo.h"
 
+#include "core/posixfile.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -9,7 +11,7 @@ void GetFileInfo(const QString &path, TFileInfo &info)
 {
     struct stat st;
     const QByteArray name = QFile::encodeName(path);
-    info.Size = (!name.isEmpty() && ::stat(name.constData(), &st) == 0) ? uint64_t(st.st_size) : 0;
+    info.Size = StatPath(name, st) ? uint64_t(st.st_size) : 0;
     info.SizeText = FormatFileSize(info.Size);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 #include "core/format.h"
+#include "core/posixfile.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
@@ -24,13 +25,6 @@ constexpr int64_t BytesPerMB = 1048576;
 // No file name on Linux comes near this; a longer text (a damaged queue
 // file) is shortened in its warning so the box stays usable.
 constexpr qsizetype LongestShownPath = 4096;
-
-// stat() for a path given as bytes. A name with a NUL in it would be cut
-// short by the system call and name another file, so it names nothing.
-bool statPath(const QByteArray &name, struct stat &st)
-{
-    return !name.isEmpty() && !name.contains('\0') && ::stat(name.constData(), &st) == 0;
-}
 
 struct FolderId
 {
@@ -114,7 +108,7 @@ public:
             case DT_LNK:
             case DT_UNKNOWN: {
                 struct stat st;
-                if (!statPath(path, st))
+                if (!StatPath(path, st))
                     break;
                 if (S_ISREG(st.st_mode))
                     files.append(QFile::decodeName(path));
@@ -226,7 +220,7 @@ void FileIntake::CollectPath(const QString &path, QStringList &files)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (!statPath(name, st))
+    if (!StatPath(name, st))
         return;
     if (S_ISREG(st.st_mode))
         files.append(path);

@@ -1,5 +1,7 @@
 #include "intake/filelookup.h"
 
+#include "core/posixfile.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -25,8 +27,7 @@ FileLookup LookUpFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    // A NUL would cut the name short in the system call and name another file.
-    if (name.isEmpty() || name.contains('\0') || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!StatPath(name, st) || !S_ISREG(st.st_mode))
         return {};
     return {true, uint64_t(st.st_size)};
 }

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/ioerror.h"
+#include "core/posixfile.h"
 #include "core/translate.h"
 
 #include <QDir>
@@ -17,11 +18,9 @@ namespace {
 // where the file system cannot do that, the file is still whole.
 void flushFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    const FileDescriptor descriptor = FileDescriptor::Open(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor.isOpen())
+        ::fsync(descriptor.get());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 #include "core/historymodel.h"
+#include "core/texttrim.h"
 #include "storage/atomicfile.h"
 #include "storage/textlines.h"
 
@@ -9,11 +10,6 @@ namespace {
 
 constexpr QChar Quote = QLatin1Char('"');
 constexpr QChar Comma = QLatin1Char(',');
-
-bool isBlank(QChar c) noexcept
-{
-    return c.unicode() >= 1 && c.unicode() <= 32;
-}
 
 // Appends a cell as it stands in the line: in quotes, a quote inside
 // doubled, and a line break or NUL, either of which would end the line when
@@ -47,7 +43,7 @@ QStringList SplitHistoryFields(QStringView line)
         end = line.size();
     qsizetype at = 0;
     auto skipBlanks = [&] {
-        while (at < end && isBlank(line[at]))
+        while (at < end && IsBlankOrControl(line[at]))
             ++at;
     };
 

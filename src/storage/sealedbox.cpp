@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/ioerror.h"
+#include "core/posixfile.h"
 #include "core/translate.h"
 
 #include <QByteArray>
@@ -48,23 +49,6 @@ struct WipedBytes
     }
 };
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int f) : fd(f) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int get() const noexcept { return fd; }
-
-private:
-    int fd;
-};
-
 bool sodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
@@ -76,8 +60,8 @@ enum class KeyState { Read, Missing, Unusable };
 KeyState readKey(const QString &path, SecretKey &key)
 {
     const QByteArray name = QFile::encodeName(path);
-    FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (file.get() < 0)
+    const FileDescriptor file = FileDescriptor::Open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (!file.isOpen())
         return errno == ENOENT ? KeyState::Missing : KeyState::Unusable;
     struct stat info{};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != off_t(key.bytes.size()))
@@ -85,30 +69,9 @@ KeyState readKey(const QString &path, SecretKey &key)
     // A key someone made readable to others is closed again.
     if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid())
         ::fchmod(file.get(), S_IRUSR | S_IWUSR);
-    size_t got = 0;
-    while (got < key.bytes.size()) {
-        const ssize_t n = ::read(file.get(), key.bytes.data() + got, key.bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return KeyState::Unusable;
-        got += size_t(n);
-    }
+    if (ReadUpTo(file.get(), key.bytes.data(), key.bytes.size()) != key.bytes.size())
+        return KeyState::Unusable;
     return KeyState::Read;
-}
-
-bool writeAll(int fd, const unsigned char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 // Makes a new key file in one step: the key goes to a temporary file that is
@@ -121,12 +84,12 @@ bool createKey(const QString &path, bool replace, SecretKey &key)
     if (!QDir().mkpath(folder))
         return false;
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    FileDescriptor file(::mkstemp(temporary.data()));
-    if (file.get() < 0)
+    const FileDescriptor file(::mkstemp(temporary.data()));
+    if (!file.isOpen())
         return false;
     crypto_secretbox_keygen(key.bytes.data());
     const QByteArray name = QFile::encodeName(path);
-    bool stored = ::fchmod(file.get(), S_IRUSR | S_IWUSR) == 0 && writeAll(file.get(), key.bytes.data(), key.bytes.size())
+    bool stored = ::fchmod(file.get(), S_IRUSR | S_IWUSR) == 0 && WriteAll(file.get(), key.bytes.data(), key.bytes.size())
         && ::fsync(file.get()) == 0;
     if (stored && replace) {
         stored = ::rename(temporary.constData(), name.constData()) == 0;

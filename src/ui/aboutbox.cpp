@@ -6,7 +6,6 @@
 #include "ui/linklabel.h"
 #include "ui/webaddress.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -121,7 +120,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
 
     retranslateUi();
     // The version text itself is never translated.
-    Version->setText(FileVersionText(QCoreApplication::applicationFilePath()));
+    Version->setText(FileVersionText());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

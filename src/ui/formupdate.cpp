@@ -100,7 +100,7 @@ void TFormUpdate::centreLabels()
     const int inner = width();
     for (auto [label, top] : {std::pair{LabelCurrent, 24}, std::pair{LabelNew, 40}}) {
         label->adjustSize();
-        label->move(UpdateInfo::CentredLeft(inner, label->width()), top);
+        label->move((inner - label->width()) / 2, top);
     }
 }
 

@@ -102,6 +102,8 @@ std::span<const TMainForm::ActionText> TMainForm::actionTable()
 
 namespace {
 
+// The size the window was laid out for.
+constexpr QSize DesignedSize{800, 600};
 constexpr int QueueNumberWidth = 40;
 constexpr int QueueSizeWidth = 67;
 constexpr int HistoryTimeWidth = 120;
@@ -169,10 +171,15 @@ void keepCurrentRow(QTableView *grid)
 
 } // namespace
 
+QSize TMainForm::OpeningSize() const
+{
+    return {std::max(DesignedSize.width(), ActionMainToolBar->sizeHint().width()), DesignedSize.height()};
+}
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    resize(800, 600);
+    resize(DesignedSize);
     setMinimumSize(510, 197);
 
     boxes = std::make_unique<MessageBoxes>(this);
@@ -500,11 +507,8 @@ void TMainForm::FormCreate()
     } catch (const std::exception &failure) {
         Prompt().ShowError(QString::fromStdString(failure.what()));
     }
-    // 800 wide, or as wide as the tool bar needs with every caption of the
-    // language now in force: the desktop's font may be larger than the one
-    // the layout was made for.
     if (!isVisible())
-        resize(std::max(800, ActionMainToolBar->sizeHint().width()), 600);
+        resize(OpeningSize());
 
     createFinished = true;
     TakePendingHandOvers();
@@ -594,7 +598,7 @@ void TMainForm::RunPendingTermination()
 
 void TMainForm::PrepareViews()
 {
-    const QString caption = QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath());
+    const QString caption = QStringLiteral("Parcelo Uploader v. ") + FileVersionText();
     setWindowTitle(caption);
     QGuiApplication::setApplicationDisplayName(caption);
 

@@ -56,6 +56,10 @@ public:
     // other, the empty one included), switches the catalogue to the code as
     // it is, and retranslates the window and prepares its views at once.
     void ApplyLanguage(const QString &code);
+    // The size the window opens at: the designed 800 × 600, or as wide as the
+    // tool bar needs with every caption of the language in force (the
+    // desktop's font may be larger than the one the layout was made for).
+    QSize OpeningSize() const;
 
     // The settings dialog, filled from the settings and copied back on OK;
     // true when it ended with OK. User-interface thread only.

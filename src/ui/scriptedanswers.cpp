@@ -1,5 +1,6 @@
 #include "ui/scriptedanswers.h"
 
+#include "core/posixfile.h"
 #include "ui/dialogrunner.h"
 
 #include <QAbstractButton>
@@ -8,7 +9,6 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -22,26 +22,16 @@ constexpr qsizetype MaxFileSize = 64 * 1024;
 // The answers in the file, or nothing when it is not a valid answers file.
 std::optional<QStringList> readAnswers(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor file = FileDescriptor::Open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (!file.isOpen())
         return std::nullopt;
     QByteArray contents;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0
+    if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0
         && st.st_size <= MaxFileSize) {
         contents.resize(qsizetype(st.st_size));
-        qsizetype got = 0;
-        while (got < contents.size()) {
-            const ssize_t n = ::read(fd, contents.data() + got, size_t(contents.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        contents.truncate(got);
+        contents.truncate(qsizetype(ReadUpTo(file.get(), contents.data(), size_t(contents.size()))));
     }
-    ::close(fd);
 
     QStringList lines = QString::fromUtf8(contents).split(QLatin1Char('\n'));
     for (QString &line : lines)
@@ -110,13 +100,11 @@ private:
     void record(const char *kind, const QString &answer, const QString &text) const
     {
         const QByteArray line = QByteArray(kind) + ' ' + answer.toUtf8() + ' ' + escaped(text).toUtf8() + '\n';
-        const int fd = ::open(logPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
+        const FileDescriptor log =
+            FileDescriptor::Open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         // One write per line: a reader never sees half of one.
-        while (::write(fd, line.constData(), size_t(line.size())) < 0 && errno == EINTR) {
-        }
-        ::close(fd);
+        if (log.isOpen())
+            WriteAll(log.get(), line.constData(), size_t(line.size()));
     }
 
     const QByteArray answersPath;

@@ -1,16 +1,6 @@
 #include "upload/serviceanswers.h"
+#include "core/texttrim.h"
 #include "core/utf8.h"
-
-QString TrimmedOfControls(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 std::optional<QString> ReadLoginAnswer(const QByteArray &body)
 {
@@ -22,7 +12,7 @@ std::optional<QString> ReadLoginAnswer(const QByteArray &body)
 ResultAnswer ReadResultAnswer(const QByteArray &page)
 {
     ResultAnswer answer;
-    answer.text = TrimmedOfControls(Utf8ToText(page));
+    answer.text = TrimmedOfControls(Utf8ToText(page)).toString();
     answer.ok = answer.text.startsWith(QLatin1String("OK"));
     if (answer.ok)
         answer.address = answer.text.mid(4);

@@ -7,10 +7,6 @@
 
 // How the service's answers are read, apart from the requests that fetch them.
 
-// The text without the blanks and control characters (codes up to 32) at
-// both ends.
-QString TrimmedOfControls(const QString &text);
-
 // The user identifier a login answer gives: the whole body, unchanged and
 // untrimmed (possibly empty). Nothing when the service refused the login,
 // which it says with exactly "ERROR".

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/ioerror.h"
 #include "core/programfolder.h"
+#include "core/texttrim.h"
 #include "core/translate.h"
 #include "upload/activitylog.h"
 #include "upload/serviceanswers.h"
@@ -135,18 +136,22 @@ ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post)
 
 QString MakeTemporaryId()
 {
-    static constexpr char Alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    // The service's identifiers: 33 characters, each one of the first 32 of
+    // the digits and the small letters, so "w" to "z" never occur.
+    static constexpr int Length = 33;
+    static constexpr char Alphabet[] = "0123456789abcdefghijklmnopqrstuv";
+    static constexpr int AlphabetSize = int(sizeof Alphabet - 1);
     QRandomGenerator *random = QRandomGenerator::system();
     QString id;
-    id.reserve(33);
-    for (int i = 0; i < 33; ++i)
-        id += QLatin1Char(Alphabet[random->bounded(32)]);
+    id.reserve(Length);
+    for (int i = 0; i < Length; ++i)
+        id += QLatin1Char(Alphabet[random->bounded(AlphabetSize)]);
     return id;
 }
 
 QString PartFileName(const QString &path)
 {
-    return TrimmedOfControls(QFileInfo(path).fileName());
+    return TrimmedOfControls(QFileInfo(path).fileName()).toString();
 }
 
 QString PartContentType(const QString &fileName)

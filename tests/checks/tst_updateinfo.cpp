@@ -11,8 +11,6 @@ private Q_SLOTS:
     void decodes();
     void splitsLinesAndBuildsNews_data();
     void splitsLinesAndBuildsNews();
-    void centresLabels_data();
-    void centresLabels();
 };
 
 void TestUpdateInfo::decodes_data()
@@ -51,24 +49,6 @@ void TestUpdateInfo::splitsLinesAndBuildsNews()
     QFETCH(QString, news);
     QCOMPARE(UpdateInfo::SplitLines(text), lines);
     QCOMPARE(UpdateInfo::NewsText(lines), news);
-}
-
-void TestUpdateInfo::centresLabels_data()
-{
-    QTest::addColumn<int>("inner");
-    QTest::addColumn<int>("label");
-    QTest::addColumn<int>("left");
-    QTest::newRow("fraction dropped") << 373 << 60 << 156;
-    QTest::newRow("wider than the panel") << 373 << 434 << -30;
-    QTest::newRow("exact") << 373 << 73 << 150;
-}
-
-void TestUpdateInfo::centresLabels()
-{
-    QFETCH(int, inner);
-    QFETCH(int, label);
-    QFETCH(int, left);
-    QCOMPARE(UpdateInfo::CentredLeft(inner, label), left);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateInfo)

@@ -20,7 +20,7 @@ private Q_SLOTS:
 
 void TestVersion::versionTextIsTheBuildsFourNumbers()
 {
-    const QString text = FileVersionText(QStringLiteral("/any/path"));
+    const QString text = FileVersionText();
     QVERIFY2(QRegularExpression(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*)){3}$")).match(text).hasMatch(),
              qPrintable(text));
     QCOMPARE(text, QStringLiteral("%1.%2.%3.%4")

@@ -85,6 +85,20 @@ void TestFileInfo::missingFileIsZero()
     QCOMPARE(info.SizeText, QStringLiteral("0 B"));
     GetFileInfo(QString(), info);
     QCOMPARE(info.Size, uint64_t(0));
+
+    // A NUL would cut the name short at the system call, which would then
+    // name the file before it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("real")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("ten bytes!"), qint64(10));
+    file.close();
+    GetFileInfo(file.fileName(), info);
+    QCOMPARE(info.Size, uint64_t(10));
+    GetFileInfo(file.fileName() + QChar(0) + QStringLiteral("other"), info);
+    QCOMPARE(info.Size, uint64_t(0));
+    QCOMPARE(info.SizeText, QStringLiteral("0 B"));
 }
 
 QTEST_GUILESS_MAIN(TestFileInfo)

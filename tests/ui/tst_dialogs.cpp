@@ -61,6 +61,8 @@ private Q_SLOTS:
     void onlyWebAddressesAreOpened_data();
     void onlyWebAddressesAreOpened();
     void updateWindowShowsTheNews();
+    void updateWindowCentresItsLabels_data();
+    void updateWindowCentresItsLabels();
 
 private:
     UrlRecorder recorder;
@@ -240,6 +242,31 @@ void TestDialogs::updateWindowShowsTheNews()
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/Parcelo_Uploader-linux.tar.gz"))});
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("ButtonCancel"))->text(), QStringLiteral("Zavřít"));
+}
+
+void TestDialogs::updateWindowCentresItsLabels_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("announced");
+    QTest::newRow("short") << "1.1.1.122" << "1.2";
+    QTest::newRow("one character more") << "1.1.1.12" << "1.23";
+    QTest::newRow("wider than the window") << QString(60, QLatin1Char('9')) << QString(80, QLatin1Char('8'));
+}
+
+void TestDialogs::updateWindowCentresItsLabels()
+{
+    QFETCH(QString, running);
+    QFETCH(QString, announced);
+    TFormUpdate window;
+    window.Fill(running, announced, {announced}, QStringLiteral("http://127.0.0.1:9/package"));
+    for (const char *name : {"LabelCurrent", "LabelNew"}) {
+        auto *label = window.findChild<QLabel *>(QLatin1String(name));
+        // As wide as its text, and centred to the pixel, also when it is
+        // wider than the window and cut off at both sides.
+        QCOMPARE(label->width(), label->sizeHint().width());
+        QVERIFY2(qAbs(2 * label->x() + label->width() - window.width()) <= 1,
+                 qPrintable(QStringLiteral("%1 at %2, %3 wide").arg(QLatin1String(name)).arg(label->x()).arg(label->width())));
+    }
 }
 
 QTEST_MAIN(TestDialogs)

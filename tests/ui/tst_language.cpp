@@ -1,5 +1,6 @@
 // The interface language: the language menu, the catalogues of the build,
-// Qt's own catalogues, and every window in the language chosen.
+// Qt's own catalogues, and every window in the language chosen (the real
+// program's choice at start-up: tests/program/tst_programlanguage.cpp).
 
 #include "checks/version.h"
 #include "core/definitions.h"
@@ -10,7 +11,6 @@
 #include "core/userprompt.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
-#include "support/programrun.h"
 #include "support/testfiles.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
@@ -29,7 +29,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <csignal>
 #include <map>
 
 namespace {
@@ -97,8 +96,6 @@ private Q_SLOTS:
     void dialogsOpenInTheLanguageInForce_data();
     void dialogsOpenInTheLanguageInForce();
     void historyRowsKeepTheirLanguage();
-    void realProgramUsesTheStoredOrSystemLanguage_data();
-    void realProgramUsesTheStoredOrSystemLanguage();
 
 private:
     Texts windowTexts() const;
@@ -249,7 +246,7 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
     QVERIFY(fixture.start());
     const QString caption = fixture.form->windowTitle();
     QCOMPARE(caption,
-             QStringLiteral("Parcelo Uploader v. ") + FileVersionText(QCoreApplication::applicationFilePath()));
+             QStringLiteral("Parcelo Uploader v. ") + FileVersionText());
     // Czech (from another language for Czech itself), and a transfer under
     // way: the panels hold what the worker wrote.
     fixture.form->ApplyLanguage(code == QLatin1String("cs") ? QStringLiteral("en") : QString());
@@ -591,93 +588,6 @@ void TestLanguage::historyRowsKeepTheirLanguage()
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("OK")), HistoryDelegate::SentColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("stopped")), HistoryDelegate::StoppedColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("transfer error")), HistoryDelegate::FailedColor);
-}
-
-void TestLanguage::realProgramUsesTheStoredOrSystemLanguage_data()
-{
-    QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<QString>("lang");
-    QTest::addColumn<QString>("germanCatalogue"); // beside a copy of the program: "", "good" or "malformed"
-    QTest::addColumn<QString>("warning");
-    QTest::newRow("stored code without catalogue") << QByteArray("de") << "C.UTF-8" << ""
-                                                   << "Soubor %1\r\nneexistuje.";
-    QTest::newRow("stored code with a catalogue") << QByteArray("de") << "C.UTF-8" << "good"
-                                                  << "Die Datei %1\r\ngibt es nicht.";
-    QTest::newRow("stored code with a malformed catalogue") << QByteArray("de") << "C.UTF-8" << "malformed"
-                                                            << "Soubor %1\r\nneexistuje.";
-    QTest::newRow("system English") << QByteArray() << "en_US.UTF-8" << "" << "The file %1\r\ndoes not exist.";
-    QTest::newRow("stored Slovak over system English") << QByteArray("sk") << "en_US.UTF-8" << ""
-                                                       << "Súbor %1\r\nneexistuje.";
-}
-
-void TestLanguage::realProgramUsesTheStoredOrSystemLanguage()
-{
-    QFETCH(QByteArray, stored);
-    QFETCH(QString, lang);
-    QFETCH(QString, germanCatalogue);
-    QFETCH(QString, warning);
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    // A desktop session of its own: the instance socket lies in its runtime folder.
-    const QString runtime = root.filePath(QStringLiteral("runtime"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ProgramHome home(root.filePath(QStringLiteral("home")), runtime);
-    QVERIFY(QDir().mkpath(home.programFolder()));
-    QVERIFY(WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + stored + "\r\n"));
-    // A stored queue entry that is gone: its warning shows the language in force.
-    const QString gone = root.filePath(QStringLiteral("gone"));
-    QVERIFY(WriteFileContents(home.programFile("files.dat"), gone.toUtf8() + "\r\n"));
-    QVERIFY(home.setAnswers({QStringLiteral("OK")}));
-    QProcessEnvironment env = home.environment();
-    env.insert(QStringLiteral("LANG"), lang);
-    env.remove(QStringLiteral("LANGUAGE"));
-    env.remove(QStringLiteral("LC_ALL"));
-    env.remove(QStringLiteral("LC_MESSAGES"));
-
-    QString executable = QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader");
-    if (!germanCatalogue.isEmpty()) {
-        // The catalogues are looked for beside the executable first.
-        const QString bin = root.filePath(QStringLiteral("bin"));
-        QVERIFY(QDir().mkpath(bin + QStringLiteral("/locale/de/LC_MESSAGES")));
-        QVERIFY(QFile::copy(executable, bin + QStringLiteral("/parcelo-uploader")));
-        executable = bin + QStringLiteral("/parcelo-uploader");
-        QVERIFY(WriteFileContents(root.filePath(QStringLiteral("de.po")),
-                                  "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-                                  "msgid \"Soubor %s%sneexistuje.%1:sNebude odeslán.\"\n"
-                                  "msgstr \"Die Datei %s%sgibt es nicht.%1:sSie wird nicht gesendet.\"\n"));
-        QProcess msgfmt;
-        msgfmt.start(QStringLiteral("msgfmt"),
-                     {QStringLiteral("-o"), bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"),
-                      root.filePath(QStringLiteral("de.po"))});
-        QVERIFY(msgfmt.waitForFinished(10000));
-        QCOMPARE(msgfmt.exitCode(), 0);
-        if (germanCatalogue == QLatin1String("malformed")) {
-            // Cut inside its strings: rejected as a whole, as if missing.
-            const QString mo = bin + QStringLiteral("/locale/de/LC_MESSAGES/default.mo");
-            const QByteArray whole = FileContents(mo);
-            QVERIFY(WriteFileContents(mo, whole.left(whole.size() - 20)));
-        }
-    }
-
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(root.path());
-    EndPeerWithTest(program);
-    program.start(executable, {});
-    QVERIFY(program.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
-    const QString line = home.shownBoxes().constFirst();
-    const QString expected = warning.arg(gone).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
-    QVERIFY2(line.startsWith(QStringLiteral("warning OK ") + expected), qPrintable(line));
-
-    // The close writes the stored code back as it was.
-    ::kill(pid_t(program.processId()), SIGTERM);
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitCode(), 0);
-    const QByteArray saved = FileContents(home.programFile("settings.ini"));
-    QVERIFY2(saved.startsWith(QByteArray("[global]\r\nlanguage=" + stored + "\r\n")), saved.constData());
 }
 
 QTEST_MAIN(TestLanguage)

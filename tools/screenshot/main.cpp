@@ -100,7 +100,7 @@ bool mainWindow(const QDir &folder)
     // lists are loaded and no thread is started.
     form.ApplyLanguage(QStringLiteral("cs"));
     settle(); // the windows retranslate on the language change event
-    form.resize(std::max(800, child<QToolBar>(form, "ActionMainToolBar")->sizeHint().width()), 600);
+    form.resize(form.OpeningSize());
 
     fillQueue(*form.queueModel());
     fillHistory(*form.historyModel());
