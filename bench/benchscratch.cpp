@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -47,6 +48,12 @@ Scratch::Scratch()
     }
     folder = QFile::decodeName(pattern);
     qputenv("TMPDIR", pattern);
+    // Qt wants a private runtime folder; a bare shell or CI may have none.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime = pattern + "/runtime";
+        if (::mkdir(runtime.constData(), 0700) == 0)
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    }
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {

@@ -6,7 +6,8 @@ namespace bench {
 
 // The benchmark's one temporary folder. TMPDIR points into it from its
 // creation on, so the temporary files of the benchmark, of its peers and of
-// the programs it starts all lie inside. It is removed when the benchmark
+// the programs it starts all lie inside (and XDG_RUNTIME_DIR too, when it
+// was not set). It is removed when the benchmark
 // ends, and also when the benchmark is killed: a small janitor process,
 // outside the benchmark's process group and deaf to SIGINT, SIGTERM and
 // SIGHUP, waits for the benchmark to go and removes what is left.

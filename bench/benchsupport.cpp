@@ -75,7 +75,13 @@ bool makeFile(const QString &path, qint64 size)
 
 void endWithBenchmark(QProcess &process)
 {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    const pid_t benchmark = ::getpid();
+    process.setChildProcessModifier([benchmark] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The benchmark may have ended before the line above.
+        if (::getppid() != benchmark)
+            ::_exit(1);
+    });
 }
 
 double curlUpload(const QString &path, const QString &url, const QStringList &extra)

@@ -16,14 +16,15 @@
 #include "discardsink.h"
 #include "latenessprobe.h"
 #include "programwindow.h"
+#include "quietevents.h"
 #include "upload/serviceprotocol.h"
-#include "upload/uploadevents.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -33,17 +34,6 @@ namespace {
 using bench::Clock;
 using bench::median;
 using bench::seconds;
-
-class QuietEvents : public IUploadEvents
-{
-public:
-    void WorkBegin(Direction, int64_t) override {}
-    void WorkProgress(Direction, int64_t) override {}
-    void WorkEnd(Direction) override {}
-    bool BreakOffRequested() const override { return false; }
-    void ResetStatusTexts() override {}
-    void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
-};
 
 // Runs a curl command to its end; false when it failed.
 bool runCurl(const QString &program, const QStringList &arguments)
@@ -117,7 +107,7 @@ int main(int argc, char **argv)
         return 1;
 
     bench::ProgramWindow program(sink.host());
-    QuietEvents quiet;
+    bench::QuietEvents quiet;
     ServiceProtocol protocol(quiet, sink.host());
     bench::RawSinkClient raw(sink.port());
     // The program's login and one file through each way, untimed.
@@ -194,7 +184,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%d unexpected dialogs\n", program.unexpectedDialogs());
         return 1;
     }
-    const double probeShare = bench::LatenessProbe::ownShare(2);
+    // The idle thread with the probe running, over about as long as a run.
+    const double probeShare = bench::LatenessProbe::ownShare(std::clamp(double(fileCount) / median(viaProgram), 0.5, 2.0));
 
     const double c = median(ceiling), l = median(loop), n = median(next), a = median(alone), p = median(viaProgram);
     std::printf("\nmedians of %d rounds of %d files of %lld KiB\n", rounds, fileCount,
@@ -206,8 +197,8 @@ int main(int argc, char **argv)
                 p, p / l, p / n, a / n, p / c, n / c);
     const double uiMs = median(uiPerFile);
     const double probeMs = probeShare * (double(fileCount) / p) / fileCount * 1000;
-    std::printf("program's UI thread: %.3f ms processor time per file, %.3f ms without the timer probe's own "
-                "%.3f %% of a core (target <= 1 ms at 100 files/s); %.2f %% of a core while sending\n",
+    std::printf("program's UI thread: %.3f ms processor time per file, %.3f ms net of the idle thread with the "
+                "probe (%.3f %% of a core) (target <= 1 ms at 100 files/s); %.2f %% of a core while sending\n",
                 uiMs, uiMs - probeMs, probeShare * 100, median(uiShare) * 100);
     std::printf("program's whole process: %.3f ms processor time per file\n", median(processPerFile));
     std::printf("UI event loop during the run: 10 ms timer late by %.2f ms median, %.2f ms worst (target <= 50)\n",

@@ -16,6 +16,7 @@
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -47,11 +48,15 @@ void waitFor(const std::function<bool()> &condition, const char *what)
     }
 }
 
+pid_t benchmarkPid = 0;
+
 // The program gets SIGKILL when the benchmark ends, so that it writes
-// nothing into the folders being removed.
+// nothing into the folders being removed. Runs in the new process.
 void killedWithBenchmark()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != benchmarkPid)
+        ::_exit(1);
 }
 
 } // namespace
@@ -70,6 +75,7 @@ int main(int argc, char *argv[])
         return 1;
     QCoreApplication app(argc, argv);
     bench::EndOnSignals();
+    benchmarkPid = ::getpid();
     const QString runtime = folder.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     ::chmod(QFile::encodeName(runtime).constData(), 0700);

@@ -15,12 +15,13 @@
 #include "discardsink.h"
 #include "latenessprobe.h"
 #include "programwindow.h"
+#include "quietevents.h"
 #include "upload/serviceprotocol.h"
-#include "upload/uploadevents.h"
 
 #include <QApplication>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -29,17 +30,6 @@ namespace {
 using bench::Clock;
 using bench::median;
 using bench::seconds;
-
-class QuietEvents : public IUploadEvents
-{
-public:
-    void WorkBegin(Direction, int64_t) override {}
-    void WorkProgress(Direction, int64_t) override {}
-    void WorkEnd(Direction) override {}
-    bool BreakOffRequested() const override { return false; }
-    void ResetStatusTexts() override {}
-    void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
-};
 
 // Processor share of one core that curl --limit-rate costs over a whole upload.
 double curlCappedShare(const QString &path, const QString &url, double bytesPerSecond)
@@ -63,8 +53,8 @@ int main(int argc, char **argv)
         "share under a speed cap beside curl --limit-rate; the idle program.",
         {{"--size-mib", "MIB", 1024, 1, "size of the big file"},
          {"--runs", "N", 5, 1, "runs of each way, alternating"},
-         {"--cap-seconds", "S", 10, 0.5, "length of each capped measurement"},
-         {"--idle-seconds", "S", 10, 0.5, "length of the idle measurement"}});
+         {"--cap-seconds", "S", 10, 0.1, "length of each capped measurement"},
+         {"--idle-seconds", "S", 10, 0.1, "length of the idle measurement"}});
     options.parse(argc, argv);
     const bench::Scratch scratch;
     if (!scratch.isValid())
@@ -99,7 +89,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the program path did not send\n");
         return 1;
     }
-    QuietEvents quiet;
+    bench::QuietEvents quiet;
     ServiceProtocol protocol(quiet, sink.host());
     bench::RawSinkClient raw(sink.port());
     program.send({bigFile});
@@ -159,7 +149,7 @@ int main(int argc, char **argv)
     }
 
     // The probe's own cost on the idle user-interface thread, for comparison.
-    const double probeShare = bench::LatenessProbe::ownShare(2);
+    const double probeShare = bench::LatenessProbe::ownShare(std::min(2.0, idleSeconds));
 
     std::printf("\nmedians of %d runs of %lld MiB\n", runs, static_cast<long long>(sizeMiB));
     const double c = median(ceiling), p = median(viaProgram), a = median(alone), t = median(curl);
@@ -176,19 +166,21 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     // Under a cap: the whole process's share while the program sends, over
-    // capSeconds in the middle of the transfer, beside curl --limit-rate
-    // over a whole upload at the same rate.
+    // capSeconds in the middle of the transfer (after a settling time, and
+    // with some of the file still to go), beside curl --limit-rate over a
+    // whole upload at the same rate.
     std::printf("\nprocessor share of one core while sending under a cap (the whole process; curl over its run)\n");
+    const double settle = std::min(1.0, capSeconds / 2);
     for (const int32_t baud : {800, 8192, 81920}) {
         const double rate = baud * 1024.0 / 8.0;
         const QString capFile = scratch.filePath(QStringLiteral("cap.bin"));
-        bench::makeFile(capFile, qint64(rate * (capSeconds + 2)));
+        bench::makeFile(capFile, qint64(rate * (settle + capSeconds + settle)));
         MaxBaud = baud;
         const int rows = program.add({capFile});
         // Into the transfer, then the window measured while its event loop runs.
         while (!TransferInProgress)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        bench::runEventLoopFor(1);
+        bench::runEventLoopFor(settle);
         const double before = bench::cpuSeconds(RUSAGE_SELF);
         const Clock::time_point start = Clock::now();
         bench::runEventLoopFor(capSeconds);

@@ -1,6 +1,7 @@
 #include "sinkservice.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -459,5 +460,14 @@ void ServeConnection(SinkService &service, int socket)
 {
     ++service.connections;
     Connection(service, socket).serve();
+    // A close with unread bytes would reset the connection and could take
+    // the last answer with it: stop sending, read what still comes for a
+    // moment, then close.
+    ::shutdown(socket, SHUT_WR);
+    const timeval wait{1, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::vector<char> drain(64 * 1024);
+    while (::recv(socket, drain.data(), drain.size(), 0) > 0) {
+    }
     ::close(socket);
 }
