@@ -1,6 +1,7 @@
 #include "discardsink.h"
 
 #include "benchsupport.h"
+#include "socketio.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #ifndef PARCELO_BIN_DIR
@@ -31,6 +33,14 @@ DiscardSink::~DiscardSink()
 }
 
 bool DiscardSink::start()
+{
+    if (startProcess())
+        return true;
+    std::fprintf(stderr, "parcelo-bench-sink: %s\n", qPrintable(Error));
+    return false;
+}
+
+bool DiscardSink::startProcess()
 {
     process.setProgram(QStringLiteral(PARCELO_BIN_DIR "/parcelo-bench-sink"));
     process.setArguments({QStringLiteral("--account"), QStringLiteral("demo:demo")});
@@ -118,14 +128,7 @@ RawSinkClient::~RawSinkClient()
 
 bool RawSinkClient::send(const std::string &text)
 {
-    size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t n = ::send(socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += size_t(n);
-    }
-    return true;
+    return sendAll(socket, text.data(), text.size());
 }
 
 bool RawSinkClient::readAnswer(int &status, std::string &location, std::string &body)

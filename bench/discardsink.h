@@ -19,7 +19,7 @@ public:
     DiscardSink &operator=(const DiscardSink &) = delete;
     ~DiscardSink();
 
-    // False, with the reason in error(), when it does not come up.
+    // False, with the reason in error() and on stderr, when it does not come up.
     bool start();
 
     int port() const noexcept { return Port; }
@@ -43,6 +43,8 @@ public:
     Stats stats() const;
 
 private:
+    bool startProcess();
+
     QProcess process;
     int Port = 0;
     QString Error;

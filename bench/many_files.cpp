@@ -78,20 +78,15 @@ int main(int argc, char **argv)
     const bench::Scratch scratch;
     if (!scratch.isValid())
         return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("PARCELO_UPLOADER_HOME", scratch.filePath(QStringLiteral("home")).toUtf8());
-    qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
+    bench::ProgramWindow::PrepareProcess(scratch.path());
     QApplication app(argc, argv);
     const int fileCount = options.integer("--files");
     const qint64 fileSize = qint64(options.integer("--file-kib")) * 1024;
     const int rounds = options.integer("--rounds");
 
     bench::DiscardSink sink;
-    if (!sink.start()) {
-        std::fprintf(stderr, "sink: %s\n", qPrintable(sink.error()));
+    if (!sink.start())
         return 1;
-    }
     const QString folder = scratch.filePath(QStringLiteral("photos"));
     QDir().mkpath(folder);
     QStringList files;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <atomic>
@@ -23,6 +24,14 @@ namespace bench {
 
 namespace {
 std::atomic<int> dialogsShown{0};
+}
+
+void ProgramWindow::PrepareProcess(const QString &scratchFolder)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(scratchFolder + QStringLiteral("/home")));
+    qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
 }
 
 ProgramWindow::ProgramWindow(const QString &serviceHost) : window(std::make_unique<TMainForm>())

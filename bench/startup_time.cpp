@@ -189,10 +189,8 @@ int main(int argc, char *argv[])
     const int largeRows = options.integer("--large-rows");
 
     bench::DiscardSink sink;
-    if (!sink.start()) {
-        std::fprintf(stderr, "sink: %s\n", qPrintable(sink.error()));
+    if (!sink.start())
         return 1;
-    }
     const QString emptyState = scratch.filePath(QStringLiteral("empty"));
     const QString smallState = scratch.filePath(QStringLiteral("small"));
     const QString largeState = scratch.filePath(QStringLiteral("large"));

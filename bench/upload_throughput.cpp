@@ -81,10 +81,8 @@ int main(int argc, char **argv)
 
     qputenv("PARCELO_UPLOADER_HOME", scratch.filePath(QStringLiteral("home")).toUtf8());
     bench::DiscardSink sink;
-    if (!sink.start()) {
-        std::fprintf(stderr, "sink: %s\n", qPrintable(sink.error()));
+    if (!sink.start())
         return 1;
-    }
 
     const qint64 size = sizeMiB * 1024 * 1024;
     const QString bigFile = scratch.filePath(QStringLiteral("big.bin"));

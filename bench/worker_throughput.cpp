@@ -59,11 +59,7 @@ int main(int argc, char **argv)
     const bench::Scratch scratch;
     if (!scratch.isValid())
         return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("PARCELO_UPLOADER_HOME", scratch.filePath(QStringLiteral("home")).toUtf8());
-    // The background checks at start reach nothing.
-    qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
+    bench::ProgramWindow::PrepareProcess(scratch.path());
     QApplication app(argc, argv);
     const qint64 sizeMiB = qint64(options.number("--size-mib"));
     const int runs = options.integer("--runs");
@@ -71,10 +67,8 @@ int main(int argc, char **argv)
     const double idleSeconds = options.number("--idle-seconds");
 
     bench::DiscardSink sink;
-    if (!sink.start()) {
-        std::fprintf(stderr, "sink: %s\n", qPrintable(sink.error()));
+    if (!sink.start())
         return 1;
-    }
     const qint64 size = sizeMiB * 1024 * 1024;
     const QString bigFile = scratch.filePath(QStringLiteral("big.bin"));
     const QString smallFile = scratch.filePath(QStringLiteral("small.bin"));

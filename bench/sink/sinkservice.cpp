@@ -1,5 +1,7 @@
 #include "sinkservice.h"
 
+#include "socketio.h"
+
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -308,17 +310,7 @@ private:
         return true;
     }
 
-    bool send(const std::string &text)
-    {
-        size_t sent = 0;
-        while (sent < text.size()) {
-            const ssize_t n = ::send(socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += size_t(n);
-        }
-        return true;
-    }
+    bool send(const std::string &text) { return bench::sendAll(socket, text.data(), text.size()); }
 
     bool reply(const Request &request, int status, const char *reason, const std::string &body,
                const std::string &extraHeaders = {}, bool close = false)
