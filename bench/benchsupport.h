@@ -23,7 +23,8 @@ inline double seconds(Clock::duration d)
 }
 
 double median(std::vector<double> values);
-double worst(const std::vector<double> &values);
+// The largest value: the worst of latencies, the best of rates.
+double largest(const std::vector<double> &values);
 
 // User and system processor seconds of this process or of its ended children.
 double cpuSeconds(int who);

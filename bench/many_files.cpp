@@ -167,7 +167,7 @@ int main(int argc, char **argv)
         uiPerFile.push_back(run.uiCpu / fileCount * 1000);
         processPerFile.push_back(run.processCpu / fileCount * 1000);
         uiShare.push_back(run.uiCpu / run.fromAdd);
-        worstLate.push_back(bench::worst(probe.lateMs()));
+        worstLate.push_back(bench::largest(probe.lateMs()));
         medianLate.push_back(median(probe.lateMs()));
         std::printf("round %d: files/s: sink ceiling %.1f, curl loop %.1f, curl --next %.1f, UploadFile %.1f, "
                     "program %.1f; program's UI thread %.2f ms per file, late by %.2f ms median, %.2f ms worst\n",
@@ -185,8 +185,9 @@ int main(int argc, char **argv)
     const double c = median(ceiling), l = median(loop), n = median(next), a = median(alone), p = median(viaProgram);
     std::printf("\nmedians of %d rounds of %d files of %lld KiB\n", rounds, fileCount,
                 static_cast<long long>(fileSize / 1024));
-    std::printf("files/s: sink ceiling %.1f, curl loop %.1f, curl --next %.1f, UploadFile alone %.1f, program %.1f\n",
-                c, l, n, a, p);
+    std::printf("files/s: sink ceiling %.1f (best %.1f), curl loop %.1f, curl --next %.1f, UploadFile alone %.1f, "
+                "program %.1f\n",
+                c, bench::largest(ceiling), l, n, a, p);
     std::printf("program %.1f files/s (target >= 100); program / curl loop %.3f (target >= 2); program / curl --next "
                 "%.4f; UploadFile / curl --next %.3f; program / sink ceiling %.4f; curl --next / sink ceiling %.3f\n",
                 p, p / l, p / n, a / n, p / c, n / c);

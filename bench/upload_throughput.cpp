@@ -152,9 +152,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const double c = median(ceiling), o = median(ours), t = median(theirs);
-    std::printf("throughput (%lld MiB, medians of %d runs each): sink ceiling %.1f MB/s, UploadFile %.1f MB/s, "
-                "curl %.1f MB/s\n",
-                static_cast<long long>(sizeMiB), runs, c, o, t);
+    std::printf("throughput (%lld MiB, medians of %d runs each): sink ceiling %.1f MB/s (best %.1f), UploadFile "
+                "%.1f MB/s, curl %.1f MB/s\n",
+                static_cast<long long>(sizeMiB), runs, c, bench::largest(ceiling), o, t);
     std::printf("UploadFile / curl %.3f (target >= 0.98); of the sink ceiling: UploadFile %.3f, curl %.3f\n", o / t,
                 o / c, t / c);
     std::printf("processor time per GiB: UploadFile median %.3f s, curl median %.3f s (ratio %.2f)\n", median(ourCpu),
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
             latencies.push_back(double(endedNs - requestedNs) / 1e6);
         }
         std::printf("break-off %s: median %.2f ms, worst %.2f ms (target < 100)\n", what, median(latencies),
-                    bench::worst(latencies));
+                    bench::largest(latencies));
         std::fflush(stdout);
     };
     breakOff("while sending at full speed", sink.host(), 0, size / 4, 0);

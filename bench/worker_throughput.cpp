@@ -109,7 +109,7 @@ int main(int argc, char **argv)
         }
         viaProgram.push_back(double(size) / p.fromTake / 1e6);
         uiShare.push_back(p.uiCpu / p.fromAdd);
-        worstLate.push_back(bench::worst(probe.lateMs()));
+        worstLate.push_back(bench::largest(probe.lateMs()));
         medianLate.push_back(median(probe.lateMs()));
 
         start = Clock::now();
@@ -147,15 +147,16 @@ int main(int argc, char **argv)
 
     std::printf("\nmedians of %d runs of %lld MiB\n", runs, static_cast<long long>(sizeMiB));
     const double c = median(ceiling), p = median(viaProgram), a = median(alone), t = median(curl);
-    std::printf("throughput: sink ceiling %.1f MB/s, program %.1f MB/s, UploadFile alone %.1f MB/s, curl %.1f MB/s\n",
-                c, p, a, t);
+    std::printf("throughput: sink ceiling %.1f MB/s (best %.1f), program %.1f MB/s, UploadFile alone %.1f MB/s, "
+                "curl %.1f MB/s\n",
+                c, bench::largest(ceiling), p, a, t);
     std::printf("program / curl %.3f (target >= 0.97), program / UploadFile %.3f, program / sink ceiling %.3f, "
                 "curl / sink ceiling %.3f\n",
                 p / t, p / a, p / c, t / c);
     std::printf("UI event loop during the upload: 10 ms timer late by %.2f ms median (target <= 5), "
                 "%.2f ms worst (target <= 50)\n",
                 median(medianLate), median(worstLate));
-    std::printf("UI thread during the upload: %.2f %% of one core (target < 10; the timer probe alone: %.2f %%)\n",
+    std::printf("UI thread during the upload: %.2f %% of one core (target < 10; idle with the timer probe: %.2f %%)\n",
                 median(uiShare) * 100, probeShare * 100);
     std::fflush(stdout);
 
