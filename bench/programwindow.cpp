@@ -7,6 +7,7 @@
 #include "intake/fileintake.h"
 #include "latenessprobe.h"
 #include "ui/dialogrunner.h"
+#include "support/mainformaccess.h"
 #include "ui/mainform.h"
 
 #include <QAction>
@@ -34,7 +35,16 @@ void ProgramWindow::PrepareProcess(const QString &scratchFolder)
     qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
 }
 
-ProgramWindow::ProgramWindow(const QString &serviceHost) : window(std::make_unique<TMainForm>())
+namespace {
+MainFormSetup sendingTo(const QString &serviceHost)
+{
+    MainFormSetup setup;
+    setup.ServiceHost = serviceHost;
+    return setup;
+}
+} // namespace
+
+ProgramWindow::ProgramWindow(const QString &serviceHost) : window(std::make_unique<TMainForm>(sendingTo(serviceHost)))
 {
     EndOnSignals();
     DialogRunner::setResponder([](QDialog *dialog) {
@@ -42,8 +52,9 @@ ProgramWindow::ProgramWindow(const QString &serviceHost) : window(std::make_uniq
         std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(dialog->windowTitle()));
         dialog->reject();
     });
-    window->setServiceHost(serviceHost);
     window->FormCreate();
+    // The window's queue, fed as the window's own intake feeds it.
+    intake = std::make_unique<FileIntake>(QueueOf(*window));
     window->show();
     LoginName.set(QStringLiteral("demo"));
     LoginPassword.set(QStringLiteral("demo"));
@@ -85,7 +96,7 @@ ProgramWindow::Run ProgramWindow::send(const QStringList &paths, LatenessProbe *
             wait.quit();
         }
     };
-    HistoryModel *history = window->historyModel();
+    HistoryModel *history = &HistoryOf(*window);
     const auto inserted = QObject::connect(history, &QAbstractItemModel::rowsInserted, &wait, ended);
     const auto changed = QObject::connect(history, &QAbstractItemModel::dataChanged, &wait, ended);
     QTimer::singleShot(int(std::min<qsizetype>(600000 + paths.size() * 2000, 3600000)), &wait, &QEventLoop::quit);
@@ -116,7 +127,7 @@ ProgramWindow::Run ProgramWindow::send(const QStringList &paths, LatenessProbe *
 int ProgramWindow::add(const QStringList &paths)
 {
     const int target = HistoryCount + int(paths.size());
-    window->fileIntake().AddFiles(paths);
+    intake->AddFiles(paths);
     return target;
 }
 
@@ -130,7 +141,7 @@ bool ProgramWindow::finished(int historyRows, int count)
     }
     bool ok = HistoryCount == historyRows;
     for (int row = historyRows - count; ok && row < historyRows; ++row)
-        ok = window->historyModel()->row(row).Result == QStringLiteral("v pořádku");
+        ok = HistoryOf(*window).row(row).Result == QStringLiteral("v pořádku");
     return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class FileIntake;
 class TMainForm;
 
 namespace bench {
@@ -52,10 +53,10 @@ public:
     bool finished(int historyRows, int count);
 
     int unexpectedDialogs() const;
-    TMainForm &form() const { return *window; }
 
 private:
     std::unique_ptr<TMainForm> window;
+    std::unique_ptr<FileIntake> intake;
 };
 
 } // namespace bench

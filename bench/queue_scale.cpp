@@ -9,10 +9,12 @@
 #include "benchsupport.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
+#include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "intake/fileintake.h"
 #include "storage/historyfile.h"
 #include "storage/queuefile.h"
+#include "support/mainformaccess.h"
 #include "ui/dialogrunner.h"
 #include "ui/mainform.h"
 
@@ -141,9 +143,11 @@ int main(int argc, char *argv[])
     form.FormCreate();
     form.show();
     settle();
-    QueueModel &queue = *form.queueModel();
-    HistoryModel &history = *form.historyModel();
-    FileIntake &intake = form.fileIntake();
+    QueueModel &queue = QueueOf(form);
+    HistoryModel &history = HistoryOf(form);
+    // The intake and the editing rules the window uses, on its queue.
+    FileIntake intake(queue);
+    QueueEditor editor(queue);
     auto *grid = form.findChild<QTableView *>(QStringLiteral("GridFiles"));
     auto clearQueue = [&] {
         LockHold hold(QueueLock);
@@ -177,7 +181,10 @@ int main(int argc, char *argv[])
         clearQueue();
         intake.AddPaths({tree});
         settle();
-        return timeMs([] {}, [&] { SaveQueue(queueFile, queue); });
+        return timeMs([] {}, [&] {
+            if (const WriteError failure = SaveQueue(queueFile, queue))
+                std::printf("!! %s\n", qPrintable(*failure));
+        });
     };
     auto queueLoad = [&] {
         return timeMs(clearQueue, [&] {
@@ -202,7 +209,10 @@ int main(int argc, char *argv[])
     };
     auto historySave = [&](int rows) {
         fillHistory(rows);
-        return timeMs([] {}, [&] { SaveHistory(historyFile, history); });
+        return timeMs([] {}, [&] {
+            if (const WriteError failure = SaveHistory(historyFile, history))
+                std::printf("!! %s\n", qPrintable(*failure));
+        });
     };
     auto historyLoad = [&] {
         return timeMs([&] { history.clear(); settle(); },
@@ -239,7 +249,7 @@ int main(int argc, char *argv[])
             for (int i = 0; i < Removals; ++i) {
                 {
                     LockHold hold(QueueLock);
-                    form.RemoveQueueRow(1, QueueCount, true);
+                    editor.RemoveQueueRow(1, QueueCount, true);
                 }
                 if (draw)
                     grid->viewport()->repaint();

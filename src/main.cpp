@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
     QCoreApplication::setOrganizationName(QString());
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
+    // No application display name: the toolkit would append it to every
+    // window title (see ui/applicationtitle.h).
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.parcelo.Uploader"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
@@ -86,9 +87,11 @@ int main(int argc, char *argv[])
     // choice is applied when the settings are loaded.
     SwitchLanguage(QString());
 
-    auto mainForm = std::make_unique<TMainForm>();
+    MainFormSetup setup;
+    setup.ProcessArguments = startArguments;
+    setup.Arguments = arguments;
+    auto mainForm = std::make_unique<TMainForm>(std::move(setup));
     QObject::connect(mainForm.get(), &TMainForm::FormClosed, &app, [](int status) { QCoreApplication::exit(status); });
-    mainForm->SetCommandLine(startArguments, arguments);
     if (claim.instance)
         mainForm->AdoptSingleInstance(std::move(claim.instance));
     mainForm->FormCreate();

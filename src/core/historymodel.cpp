@@ -4,8 +4,11 @@ HistoryModel::HistoryModel(QObject *parent) : RowTable(ColumnCount, HistoryCount
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
-        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount || role != Qt::DisplayRole)
+        return {};
+    // The empty row of an empty history shows nothing.
+    if (index.row() >= count())
+        return QString();
     const THistoryRow &r = rows[size_t(index.row())];
     switch (index.column()) {
     case ColumnTime:

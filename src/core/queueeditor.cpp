@@ -56,6 +56,7 @@ int QueueEditor::MoveRowUp(int row)
 void QueueEditor::ClearQueue()
 {
     UploadSwitch = false;
+    queue.setSending(false);
     // One removal of every row at once: row 1 again and again would make the
     // views shift the rest each time.
     LockHold hold(QueueLock);

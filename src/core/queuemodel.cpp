@@ -4,11 +4,18 @@ QueueModel::QueueModel(QObject *parent) : RowTable(ColumnCount, QueueCount, pare
 
 QVariant QueueModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
-        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
+        return {};
+    if (role == SendingRole)
+        return sendingOn && index.row() == 0;
+    if (role != Qt::DisplayRole)
+        return {};
+    // The empty row of an empty queue shows nothing.
+    if (index.row() >= count())
+        return QString();
     switch (index.column()) {
     case ColumnNumber:
-        return QString::number(index.row() + 1);
+        return QString::number(index.row() + (renumberFrom >= 0 && index.row() >= renumberFrom ? 2 : 1));
     case ColumnFile:
         return rows[size_t(index.row())].File;
     case ColumnSize:
@@ -30,11 +37,16 @@ void QueueModel::removeAt(int at)
         return;
     }
     // The rows below move up; numbers belong to positions, so the last
-    // position disappears.
+    // position disappears. The moved rows keep their look while the removal
+    // is announced, then their numbers change.
     beginRemoveRows({}, at, at);
     rows.erase(rows.begin() + at);
     syncCount();
+    renumberFrom = at;
     endRemoveRows();
+    renumberFrom = -1;
+    if (at < count())
+        Q_EMIT dataChanged(index(at, ColumnNumber), index(count() - 1, ColumnNumber), {Qt::DisplayRole});
 }
 
 void QueueModel::swap(int first, int second)
@@ -44,4 +56,12 @@ void QueueModel::swap(int first, int second)
     std::swap(rows[size_t(first)], rows[size_t(second)]);
     const int top = std::min(first, second), bottom = std::max(first, second);
     Q_EMIT dataChanged(index(top, ColumnFile), index(bottom, ColumnSize));
+}
+
+void QueueModel::setSending(bool on)
+{
+    if (on == sendingOn)
+        return;
+    sendingOn = on;
+    Q_EMIT dataChanged(index(0, 0), index(0, ColumnCount - 1), {SendingRole});
 }

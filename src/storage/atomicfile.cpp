@@ -1,9 +1,6 @@
 #include "storage/atomicfile.h"
 
-#include "core/format.h"
-#include "core/ioerror.h"
 #include "core/posixfile.h"
-#include "core/translate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +22,7 @@ void flushFolder(const QString &folder)
 
 } // namespace
 
-void SaveFileAtomically(const QString &path, const QByteArray &data)
+WriteError SaveFileAtomically(const QString &path, const QByteArray &data)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
@@ -36,6 +33,7 @@ void SaveFileAtomically(const QString &path, const QByteArray &data)
     // place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
         || file.error() != QFileDevice::NoError || !file.commit())
-        throw IoError(Format(Tr("Unable to write to %s"), {path}));
+        return UnableToWriteText(path);
     flushFolder(folder);
+    return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,5 +10,5 @@
 // over the old file. A failed or interrupted save leaves the old file whole.
 // The folder is created when it does not exist yet.
 //
-// Throws IoError with "Unable to write to %s" (the path filled in) on failure.
-void SaveFileAtomically(const QString &path, const QByteArray &data);
+// On failure it returns "Unable to write to %s" with the path.
+[[nodiscard]] WriteError SaveFileAtomically(const QString &path, const QByteArray &data);

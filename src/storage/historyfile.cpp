@@ -98,7 +98,7 @@ void LoadHistory(const QString &path, HistoryModel &history)
     history.appendRows(std::move(rows));
 }
 
-void SaveHistory(const QString &path, const HistoryModel &history)
+WriteError SaveHistory(const QString &path, const HistoryModel &history)
 {
     QByteArray out;
     QString line;
@@ -114,5 +114,5 @@ void SaveHistory(const QString &path, const HistoryModel &history)
         }
         AppendStoredLine(out, line);
     }
-    SaveFileAtomically(path, out);
+    return SaveFileAtomically(path, out);
 }

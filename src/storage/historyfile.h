@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -21,6 +23,6 @@ QStringList SplitHistoryFields(QStringView line);
 // fourth are ignored. Without a readable file the history is left as it is.
 void LoadHistory(const QString &path, HistoryModel &history);
 
-// Writes every row that has a time cell. Throws IoError when the file cannot
-// be written; the old file then stays as it was.
-void SaveHistory(const QString &path, const HistoryModel &history);
+// Writes every row that has a time cell. When the file cannot be written
+// the old file stays as it was and the error is returned.
+[[nodiscard]] WriteError SaveHistory(const QString &path, const HistoryModel &history);

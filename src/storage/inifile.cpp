@@ -139,9 +139,9 @@ std::optional<IniFile> IniFile::read(const QString &path)
     return fromBytes(data);
 }
 
-void IniFile::save(const QString &path) const
+WriteError IniFile::save(const QString &path) const
 {
-    SaveFileAtomically(path, toBytes());
+    return SaveFileAtomically(path, toBytes());
 }
 
 std::optional<size_t> IniFile::findSection(QStringView section) const

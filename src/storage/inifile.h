@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -32,8 +34,8 @@ public:
     // A missing file reads as an empty one; nothing when the file exists but
     // cannot be read.
     static std::optional<IniFile> read(const QString &path);
-    // Replaces the file as a whole; throws IoError "Unable to write to %s".
-    void save(const QString &path) const;
+    // Replaces the file as a whole; "Unable to write to %s" when it cannot.
+    [[nodiscard]] WriteError save(const QString &path) const;
 
     std::optional<QString> value(QStringView section, QStringView key) const;
     QString readString(QStringView section, QStringView key, const QString &fallback) const;

@@ -58,11 +58,12 @@ QString PasswordStore::open(PasswordKey key, const QString &stored, const QStrin
     return opened;
 }
 
-QString PasswordStore::protect(PasswordKey key, const QString &password, const QString &programFolder)
+PasswordStore::Protected PasswordStore::protect(PasswordKey key, const QString &password,
+                                                const QString &programFolder)
 {
     Slot &slot = slots[indexOf(key)];
     if (slot.keep && fingerprint(password) == slot.password)
-        return slot.storedForm;
+        return {slot.storedForm, std::nullopt};
 
     const SecretKeyring keyring(programFolder);
     const QString entry = entryName(key);
@@ -74,10 +75,14 @@ QString PasswordStore::protect(PasswordKey key, const QString &password, const Q
     } else if (keyring.store(entry, password)) {
         form = KeyringPrefix + entry;
     } else {
-        form = SealedPrefix + SealedBox().seal(password);
+        const SealedBox box;
+        const std::optional<QString> sealed = box.seal(password);
+        if (!sealed)
+            return {QString(), UnableToWriteText(box.keyFile())};
+        form = SealedPrefix + *sealed;
     }
     slot = Slot{form, fingerprint(password), true};
-    return form;
+    return {form, std::nullopt};
 }
 
 void PasswordStore::passwordEntered(PasswordKey key)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
+#include "core/writeerror.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 
@@ -29,11 +30,16 @@ public:
 
     // The value to write for the password now in force: the form it was read
     // from while the password is the one read and the user has not entered
-    // one, else a new protected
-    // form (empty for an empty password). Throws IoError when neither the
-    // keyring nor the key file can take it; the password is never written
-    // as it is.
-    QString protect(PasswordKey key, const QString &password, const QString &programFolder);
+    // one, else a new protected form (empty for an empty password). When
+    // neither the keyring nor the key file can take it, the error instead
+    // ("Unable to write to %s" with the key file); the password is never
+    // written as it is.
+    struct Protected
+    {
+        QString StoredForm;
+        WriteError Error;
+    };
+    Protected protect(PasswordKey key, const QString &password, const QString &programFolder);
 
     // The user typed a password of their own for the key.
     void passwordEntered(PasswordKey key);

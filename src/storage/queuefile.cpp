@@ -20,7 +20,7 @@ void LoadQueue(const QString &path, FileIntake &intake)
     intake.AddFiles(paths);
 }
 
-void SaveQueue(const QString &path, const QueueModel &queue)
+WriteError SaveQueue(const QString &path, const QueueModel &queue)
 {
     QByteArray out;
     {
@@ -33,5 +33,5 @@ void SaveQueue(const QString &path, const QueueModel &queue)
                 AppendStoredLine(out, file);
         }
     }
-    SaveFileAtomically(path, out);
+    return SaveFileAtomically(path, out);
 }

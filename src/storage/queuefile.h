@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QString>
 
 class FileIntake;
@@ -12,6 +14,6 @@ class QueueModel;
 // unreadable file leaves the queue empty and says nothing.
 void LoadQueue(const QString &path, FileIntake &intake);
 
-// Writes every row's path. Throws IoError when the file cannot be written;
-// the old file then stays as it was.
-void SaveQueue(const QString &path, const QueueModel &queue);
+// Writes every row's path. When the file cannot be written the old file
+// stays as it was and the error is returned.
+[[nodiscard]] WriteError SaveQueue(const QString &path, const QueueModel &queue);

@@ -1,9 +1,6 @@
 #include "storage/sealedbox.h"
 
-#include "core/format.h"
-#include "core/ioerror.h"
 #include "core/posixfile.h"
-#include "core/translate.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -115,12 +112,12 @@ QString SealedBox::defaultKeyFilePath()
         + QLatin1String(KeyFileName);
 }
 
-QString SealedBox::seal(const QString &password) const
+std::optional<QString> SealedBox::seal(const QString &password) const
 {
     SecretKey key;
     const KeyState state = readKey(keyFilePath, key);
     if (!sodiumReady() || (state != KeyState::Read && !createKey(keyFilePath, state == KeyState::Unusable, key)))
-        throw IoError(Format(Tr("Unable to write to %s"), {keyFilePath}));
+        return std::nullopt;
 
     const WipedBytes plain(password.toUtf8());
     QByteArray box(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.bytes.size(), '\0');

@@ -16,13 +16,15 @@ public:
     // secret.key in the per-user application data folder.
     static QString defaultKeyFilePath();
 
-    // Base64 of a fresh nonce and the ciphertext. Throws IoError
-    // "Unable to write to %s" (the key file's path) when no key can be made.
-    QString seal(const QString &password) const;
+    // Base64 of a fresh nonce and the ciphertext; nothing when no key can be
+    // read or made.
+    std::optional<QString> seal(const QString &password) const;
 
     // The password, or nothing when the text was not sealed with this key
     // (another key, altered, cut short, not base64) or there is no key.
     std::optional<QString> open(const QString &sealed) const;
+
+    const QString &keyFile() const noexcept { return keyFilePath; }
 
 private:
     QString keyFilePath;

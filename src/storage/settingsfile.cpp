@@ -1,9 +1,6 @@
 #include "storage/settingsfile.h"
 
 #include "core/definitions.h"
-#include "core/format.h"
-#include "core/ioerror.h"
-#include "core/translate.h"
 #include "storage/inifile.h"
 #include "storage/passwordstore.h"
 
@@ -49,26 +46,32 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     MaxBaud = ini.readInteger(Transfer, u"maxbaud", MaxBaud.load());
 }
 
-void SaveSettings(const QString &path)
+WriteError SaveSettings(const QString &path)
 {
     // The file is read again, so that whatever else it holds now is kept;
     // one that exists but cannot be read is not written over.
     std::optional<IniFile> ini = IniFile::read(path);
     if (!ini)
-        throw IoError(Format(Tr("Unable to write to %s"), {path}));
+        return UnableToWriteText(path);
     const QString folder = folderOf(path);
     PasswordStore &passwords = Passwords();
+    const PasswordStore::Protected login = passwords.protect(PasswordKey::Login, LoginPassword.get(), folder);
+    if (login.Error)
+        return login.Error;
+    const PasswordStore::Protected proxy = passwords.protect(PasswordKey::Proxy, ProxyPassword.get(), folder);
+    if (proxy.Error)
+        return proxy.Error;
 
     ini->writeBool(Global, u"autostart", AutoStart);
     ini->writeString(Global, u"language", LanguageCode.get());
     ini->writeString(Login, u"name", LoginName.get());
-    ini->writeString(Login, u"pass", passwords.protect(PasswordKey::Login, LoginPassword.get(), folder));
+    ini->writeString(Login, u"pass", login.StoredForm);
     ini->writeBool(Proxy, u"use", ProxyUse);
     ini->writeString(Proxy, u"host", ProxyHost.get());
     ini->writeInteger(Proxy, u"port", ProxyPort);
     ini->writeString(Proxy, u"name", ProxyUserName.get());
-    ini->writeString(Proxy, u"pass", passwords.protect(PasswordKey::Proxy, ProxyPassword.get(), folder));
+    ini->writeString(Proxy, u"pass", proxy.StoredForm);
     ini->writeInteger(Transfer, u"maxbaud", MaxBaud);
     // Flushed to disk and renamed over the old file in one step.
-    ini->save(path);
+    return ini->save(path);
 }

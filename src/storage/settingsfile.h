@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeerror.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,6 +18,6 @@ using ApplyLanguageFunction = std::function<void(const QString &languageCode)>;
 void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguage);
 
 // Writes the ten keys in their order; every other line of the file stays as
-// it was. Throws IoError "Unable to write to %s" when it cannot; the file is
-// then left as it was.
-void SaveSettings(const QString &path);
+// it was. When it cannot, the file is left as it was and the error
+// ("Unable to write to %s") is returned.
+[[nodiscard]] WriteError SaveSettings(const QString &path);

@@ -3,20 +3,20 @@
 #include "buildconfig.h"
 #include "checks/version.h"
 #include "core/translate.h"
+#include "ui/dialogfit.h"
 #include "ui/linklabel.h"
-#include "ui/webaddress.h"
 
 #include <QFrame>
-#include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
+
+// The designed client area; longer texts or a larger font get more.
+constexpr QSize DesignedSize(298, 213);
+constexpr QSize LogoSize(130, 57);
 
 // The program's logo, drawn for the screen's pixel density.
 QPixmap programLogo(QSize size, qreal ratio)
@@ -61,7 +61,6 @@ QPixmap programLogo(QSize size, qreal ratio)
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setFixedSize(298, 213);
 
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -69,12 +68,13 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     panel->setFrameShape(QFrame::Box);
     panel->setFrameShadow(QFrame::Sunken);
 
-    ProgramIcon = new QLabel(panel);
+    // The logo is a link to the service's home page, for the keyboard too.
+    ProgramIcon = new LinkLabel(panel);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setFixedSize(130, 57);
-    ProgramIcon->setPixmap(programLogo(QSize(130, 57), devicePixelRatioF()));
-    ProgramIcon->setCursor(Qt::PointingHandCursor);
-    ProgramIcon->installEventFilter(this);
+    ProgramIcon->setMargin(0); // the focus mark is drawn on the picture's edge
+    ProgramIcon->setPixmap(programLogo(LogoSize, devicePixelRatioF()));
+    ProgramIcon->setFixedSize(LogoSize);
+    ProgramIcon->setAddress(QUrl(QStringLiteral(PARCELO_HOME_PAGE_URL)));
 
     ProductName = new QLabel(QStringLiteral("Parcelo Uploader"), panel);
     ProductName->setObjectName(QStringLiteral("ProductName"));
@@ -118,11 +118,12 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     layout->addWidget(panel, 1);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
 
-    retranslateUi();
     // The version text itself is never translated.
     Version->setText(FileVersionText());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    retranslateUi();
+    CentreOnScreen(this);
+    // Enter closes the box; the links are reached with Tab.
+    OKButton->setFocus();
 }
 
 void TAboutBox::retranslateUi()
@@ -134,6 +135,7 @@ void TAboutBox::retranslateUi()
     JvLabelForum->setText(Tr("Diskuzní fórum o programu"));
     ProgramIcon->setAccessibleName(Tr("Parcelo Uploader"));
     OKButton->setText(Tr("OK"));
+    FitDialogToTexts(this, DesignedSize);
 }
 
 void TAboutBox::changeEvent(QEvent *event)
@@ -141,17 +143,4 @@ void TAboutBox::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslateUi();
     QDialog::changeEvent(event);
-}
-
-bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ProgramIcon && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        ProgramIconClick();
-    return QDialog::eventFilter(watched, event);
-}
-
-void TAboutBox::ProgramIconClick()
-{
-    OpenWebAddress(QUrl(QStringLiteral(PARCELO_HOME_PAGE_URL)));
 }

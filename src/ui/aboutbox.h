@@ -18,13 +18,12 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void retranslateUi();
-    void ProgramIconClick();
 
-    QLabel *ProgramIcon = nullptr;
+    // A click on the logo (or Enter or Space on it) opens the service's home page.
+    LinkLabel *ProgramIcon = nullptr;
     QLabel *ProductName = nullptr;
     QLabel *Version = nullptr;
     LinkLabel *JvLabelAuthor = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/forminfo.h"
 
 #include "core/translate.h"
+#include "ui/dialogfit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,27 +10,35 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
+
+namespace {
+
+// The designed client area; longer texts or a larger font get more.
+constexpr QSize DesignedSize(379, 260);
+
+} // namespace
 
 TFormInfo::TFormInfo(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("FormInfo"));
-    setFixedSize(379, 260);
 
     MemoInfo = new QPlainTextEdit(this);
     MemoInfo->setObjectName(QStringLiteral("MemoInfo"));
     MemoInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MemoInfo->setFixedHeight(219);
     MemoInfo->setAutoFillBackground(true);
+    // Tab leaves the text for the buttons; the addresses need no tabs.
+    MemoInfo->setTabChangesFocus(true);
 
     ButtonCopy = new QPushButton(this);
     ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
-    ButtonCopy->setAutoDefault(false);
     ButtonOK = new QPushButton(this);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    // Enter presses the focused button; elsewhere it means OK.
     ButtonOK->setDefault(true);
+    ButtonCopy->setAutoDefault(true);
     connect(ButtonCopy, &QPushButton::clicked, this, &TFormInfo::ButtonCopyClick);
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -45,8 +54,7 @@ TFormInfo::TFormInfo(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     layout->addLayout(buttons);
 
     retranslateUi();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TFormInfo::retranslateUi()
@@ -55,6 +63,15 @@ void TFormInfo::retranslateUi()
     ButtonCopy->setText(Tr("Do schránky"));
     ButtonCopy->setToolTip(Tr("Zkopírovat celý text do systémové schránky"));
     ButtonOK->setText(Tr("OK"));
+    MemoInfo->setAccessibleName(Tr("Obsah"));
+    // Wide enough for its feedback caption too, so the window keeps its size.
+    ButtonCopy->setMinimumWidth(0);
+    const QString feedback = ButtonCopy->text();
+    ButtonCopy->setText(Tr("Zkopírováno"));
+    const int feedbackWidth = ButtonCopy->sizeHint().width();
+    ButtonCopy->setText(feedback);
+    ButtonCopy->setMinimumWidth(std::max(feedbackWidth, ButtonCopy->sizeHint().width()));
+    FitDialogToTexts(this, DesignedSize);
 }
 
 void TFormInfo::changeEvent(QEvent *event)

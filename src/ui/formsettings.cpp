@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 #include "core/translate.h"
+#include "ui/dialogfit.h"
 #include "ui/integeredit.h"
 #include "ui/linklabel.h"
 
@@ -157,9 +158,7 @@ void TFormSettings::retranslateUi()
     ButtonOK->setText(Tr("Hotovo"));
 
     // A fixed dialog border, as large as the texts of this language need.
-    const QSize size = layout()->totalSizeHint().expandedTo(DesignedSize);
-    if (minimumSize() != size || maximumSize() != size)
-        setFixedSize(size);
+    FitDialogToTexts(this, DesignedSize);
 }
 
 void TFormSettings::fill(const SettingsFields &f)

@@ -5,20 +5,46 @@
 #include "core/translate.h"
 #include "ui/linklabel.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+
+// The designed window: the client area, the panels' heights and the places
+// of the texts in them. Longer texts or a larger font get more room.
+constexpr QSize DesignedSize(373, 311);
+constexpr int InfoHeight = 73;
+constexpr int CurrentTop = 24;
+constexpr int NewTop = 40;
+constexpr int ProgressHeight = 24;
+constexpr QPoint LinkPlace(126, 6);
+constexpr int ButtonsHeight = 41;
+constexpr QPoint ButtonPlace(149, 8);
+constexpr int NewsHeight = DesignedSize.height() - InfoHeight - ProgressHeight - ButtonsHeight;
+// The least room between a text and the window's edge.
+constexpr int Edge = 8;
+
+// The designed left edge moved along with the window's centre, but never so
+// far that the widget leaves the window.
+int leftIn(int windowWidth, int designedLeft, int width)
+{
+    const int left = designedLeft + (windowWidth - DesignedSize.width()) / 2;
+    return std::max(Edge, std::min(left, windowWidth - width - Edge));
+}
+
+} // namespace
 
 TFormUpdate::TFormUpdate(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("FormUpdate"));
-    setFixedSize(373, 311);
 
     PanelInfo = new QWidget(this);
     PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
-    PanelInfo->setFixedHeight(73);
     LabelCurrent = new QLabel(PanelInfo);
     LabelCurrent->setObjectName(QStringLiteral("LabelCurrent"));
     LabelCurrent->setTextFormat(Qt::PlainText);
@@ -36,14 +62,12 @@ TFormUpdate::TFormUpdate(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSW
 
     PanelProgress = new QWidget(this);
     PanelProgress->setObjectName(QStringLiteral("PanelProgress"));
-    PanelProgress->setFixedHeight(24);
     LinkUpdateURL = new LinkLabel(PanelProgress);
     LinkUpdateURL->setObjectName(QStringLiteral("LinkUpdateURL"));
     LinkUpdateURL->setAlwaysUnderlined(true);
     QFont linkFont = LinkUpdateURL->font();
     linkFont.setBold(true);
     LinkUpdateURL->setFont(linkFont);
-    LinkUpdateURL->move(126, 6);
 
     PanelNews = new QWidget(this);
     PanelNews->setObjectName(QStringLiteral("PanelNews"));
@@ -51,16 +75,15 @@ TFormUpdate::TFormUpdate(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSW
     MemoNews->setObjectName(QStringLiteral("MemoNews"));
     MemoNews->setReadOnly(true);
     MemoNews->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoNews->setTabChangesFocus(true);
     auto *newsLayout = new QVBoxLayout(PanelNews);
     newsLayout->setContentsMargins(0, 0, 0, 0);
     newsLayout->addWidget(MemoNews);
 
     PanelButtons = new QWidget(this);
     PanelButtons->setObjectName(QStringLiteral("PanelButtons"));
-    PanelButtons->setFixedHeight(41);
     ButtonCancel = new QPushButton(PanelButtons);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonCancel->move(149, 8);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -72,18 +95,19 @@ TFormUpdate::TFormUpdate(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSW
     layout->addWidget(PanelButtons);
 
     retranslateUi();
+    // Enter closes the window; the link is reached with Tab.
+    ButtonCancel->setFocus();
 }
 
 void TFormUpdate::retranslateUi()
 {
     setWindowTitle(Tr("Parcelo Uploader - Aktualizace"));
     LinkUpdateURL->setText(Tr("Stáhnout novou verzi"));
-    LinkUpdateURL->adjustSize();
     ButtonCancel->setText(Tr("Zavřít"));
-    ButtonCancel->adjustSize();
+    MemoNews->setAccessibleName(Tr("Novinky nové verze"));
     if (!runningVersion.isEmpty())
         LabelCurrent->setText(Format(Tr("Používáte verzi %s. Je k dispozici nová verze"), {runningVersion}));
-    centreLabels();
+    layOut();
 }
 
 void TFormUpdate::changeEvent(QEvent *event)
@@ -93,15 +117,38 @@ void TFormUpdate::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
 }
 
-void TFormUpdate::centreLabels()
+void TFormUpdate::layOut()
 {
+    for (QWidget *widget : {static_cast<QWidget *>(LabelCurrent), static_cast<QWidget *>(LabelNew),
+                            static_cast<QWidget *>(LinkUpdateURL), static_cast<QWidget *>(ButtonCancel)})
+        widget->adjustSize();
+
+    // The designed size, or wider and taller where the texts need it.
+    int width = DesignedSize.width();
+    for (const QWidget *widget : {static_cast<QWidget *>(LabelCurrent), static_cast<QWidget *>(LabelNew),
+                                  static_cast<QWidget *>(LinkUpdateURL), static_cast<QWidget *>(ButtonCancel)})
+        width = std::max(width, widget->width() + 2 * Edge);
+    // The first line comes from the server: never wider than the screen.
+    if (const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen())
+        width = std::min(width, std::max(DesignedSize.width(), shownOn->availableGeometry().width()));
+    const int newTop = std::max(NewTop, CurrentTop + LabelCurrent->height());
+    const int infoHeight = std::max(InfoHeight, newTop + LabelNew->height() + Edge);
+    const int progressHeight = std::max(ProgressHeight, LinkPlace.y() + LinkUpdateURL->height());
+    const int buttonsHeight = std::max(ButtonsHeight, ButtonPlace.y() + ButtonCancel->height() + Edge);
+    PanelInfo->setFixedHeight(infoHeight);
+    PanelProgress->setFixedHeight(progressHeight);
+    PanelButtons->setFixedHeight(buttonsHeight);
+    const int height = std::max(DesignedSize.height(), infoHeight + progressHeight + NewsHeight + buttonsHeight);
+    if (minimumSize() != QSize(width, height) || maximumSize() != QSize(width, height))
+        setFixedSize(width, height);
+
     // Each label as wide as its text, its left edge centring it in the
     // panel: the current version first, then the new one.
-    const int inner = width();
-    for (auto [label, top] : {std::pair{LabelCurrent, 24}, std::pair{LabelNew, 40}}) {
-        label->adjustSize();
-        label->move((inner - label->width()) / 2, top);
-    }
+    // Integer division drops the fraction toward zero.
+    LabelCurrent->move((width - LabelCurrent->width()) / 2, CurrentTop);
+    LabelNew->move((width - LabelNew->width()) / 2, newTop);
+    LinkUpdateURL->move(leftIn(width, LinkPlace.x(), LinkUpdateURL->width()), LinkPlace.y());
+    ButtonCancel->move(leftIn(width, ButtonPlace.x(), ButtonCancel->width()), ButtonPlace.y());
 }
 
 void TFormUpdate::Fill(const QString &running, const QString &newVersion, const QStringList &lines,
@@ -110,7 +157,7 @@ void TFormUpdate::Fill(const QString &running, const QString &newVersion, const 
     runningVersion = running;
     LabelCurrent->setText(Format(Tr("Používáte verzi %s. Je k dispozici nová verze"), {running}));
     LabelNew->setText(newVersion);
-    centreLabels();
+    layOut();
     MemoNews->setPlainText(UpdateInfo::NewsText(lines));
     LinkUpdateURL->setAddress(QUrl(downloadAddress));
 }

@@ -28,7 +28,9 @@ protected:
 
 private:
     void retranslateUi();
-    void centreLabels();
+    // Places the texts where they were designed, and grows the window
+    // where they need more room.
+    void layOut();
 
     QWidget *PanelInfo = nullptr;
     QLabel *LabelCurrent = nullptr;

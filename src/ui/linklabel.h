@@ -5,7 +5,9 @@
 
 // A link drawn as blue text that is underlined under the pointer and opens
 // its address in the web browser when clicked, or with Enter or Space when
-// it has the keyboard focus. The text is always plain text.
+// it has the keyboard focus. The text is always plain text. It shows a
+// focus mark when reached by the keyboard, and screen readers know it as a
+// link whose description is its address.
 class LinkLabel : public QLabel
 {
     Q_OBJECT
@@ -19,6 +21,9 @@ public:
     void setAlwaysUnderlined(bool on);
     QUrl address() const { return target; }
 
+    // What a click, Enter or Space does (also a screen reader's "press").
+    void open();
+
 Q_SIGNALS:
     // Emitted after a click; the address has been handed to the browser.
     void activated();
@@ -28,9 +33,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    void open();
     void setUnderlined(bool on);
 
     QUrl target;

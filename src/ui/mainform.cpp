@@ -7,36 +7,25 @@
 #include "core/definitions.h"
 #include "core/format.h"
 #include "core/historymodel.h"
-#include "core/languageswitch.h"
-#include "core/logindwatcher.h"
-#include "core/programfolder.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
-#include "core/terminationwatcher.h"
 #include "core/translate.h"
-#include "core/uithreadcall.h"
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
-#include "storage/settingsfile.h"
-#include "upload/threadupload.h"
-#include "ui/actionicons.h"
+#include "ui/applicationtitle.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
-#include "ui/mainformuploadview.h"
-#include "ui/menubarstyle.h"
 #include "ui/messageboxes.h"
+#include "ui/programlifecycle.h"
 #include "ui/settingsexchange.h"
 #include "ui/uniformrowheader.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -45,60 +34,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <optional>
-
-struct TMainForm::ActionText
-{
-    QAction *TMainForm::*member;
-    const char *name;
-    SourceText caption;                     // the action's caption
-    std::optional<SourceText> menuCaption; // a menu entry's own caption, where it differs
-    std::optional<SourceText> toolCaption; // the tool bar entry's own caption, where it differs
-    std::optional<SourceText> hint;        // tooltip before "|", a long hint after it
-    int key;
-    std::optional<ActionIcon> icon;
-};
-
-std::span<const TMainForm::ActionText> TMainForm::actionTable()
-{
-    using K = QKeyCombination;
-    constexpr auto none = std::nullopt;
-    static const ActionText table[] = {
-        {&TMainForm::ActionPridatSoubor, "ActionPridatSoubor", TrNoop("&Přidat soubor(y) ..."), none, none,
-         TrNoop("Přidat soubor do fronty"), K(Qt::Key_Insert).toCombined(), ActionIcon::Add},
-        {&TMainForm::ActionPridatAdresar, "ActionPridatAdresar", TrNoop("Přidat &adresář ..."), none, none, none,
-         K(Qt::SHIFT, Qt::Key_Insert).toCombined(), ActionIcon::Add},
-        {&TMainForm::ActionOdstranitSoubor, "ActionOdstranitSoubor", TrNoop("&Odstranit"), none, none,
-         TrNoop("Odstranit soubor z fronty"), K(Qt::Key_Delete).toCombined(), ActionIcon::Remove},
-        {&TMainForm::ActionClearFront, "ActionClearFront", TrNoop("V&yprázdnit frontu"), none, none, none,
-         K(Qt::CTRL, Qt::Key_Delete).toCombined(), ActionIcon::Clear},
-        {&TMainForm::ActionMoveUp, "ActionMoveUp", TrNoop("&Nahoru"), none, none, TrNoop("Posunout ve frontě nahoru"),
-         K(Qt::CTRL, Qt::Key_N).toCombined(), ActionIcon::Up},
-        {&TMainForm::ActionMoveDown, "ActionMoveDown", TrNoop("&Dolů"), none, none, TrNoop("Posunout ve frontě dolů"),
-         K(Qt::CTRL, Qt::Key_D).toCombined(), ActionIcon::Down},
-        {&TMainForm::ActionCopyURL, "ActionCopyURL", TrNoop("Zkopírovat &URL"), none, none,
-         TrNoop("Zkopírovat URL uložených souborů do schránky"), 0, ActionIcon::CopyUrl},
-        {&TMainForm::ActionShowURL, "ActionShowURL", TrNoop("Zo&brazit URL"), none, none,
-         TrNoop("Zobrazit URL uložených souborů"), 0, none},
-        {&TMainForm::FileExit, "FileExit", TrNoop("&Konec"), none, none, TrNoop("Ukončí|aplikaci"), 0,
-         ActionIcon::Exit},
-        {&TMainForm::ActionUploadSwitch, "ActionUploadSwitch", TrNoop("&Start / Stop"), none, none,
-         TrNoop("Start / Stop nahrávání na Parcelo"), K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
-        {&TMainForm::ActionClearHistory, "ActionClearHistory", TrNoop("&Vymazat historii"), none, none,
-         TrNoop("Vymazat historii nahrávání (seznam souborů)"), 0, ActionIcon::Clear},
-        {&TMainForm::ActionSetup, "ActionSetup", TrNoop("&Nastavení..."), none, TrNoop("Nas&tavení..."), none,
-         K(Qt::Key_F4).toCombined(), ActionIcon::Settings},
-        {&TMainForm::ActionShutdownAfter, "ActionShutdownAfter", TrNoop("Po přenosu vypnout"),
-         TrNoop("&Po přenosu vypnout"), none, none, 0, none},
-        {&TMainForm::ActionAbout, "ActionAbout", TrNoop("&O aplikaci..."), none, none, none, 0, ActionIcon::About},
-        {&TMainForm::ActionLangSystem, "ActionLangSystem", TrNoop("Systémové nastavení"),
-         TrNoop("S&ystémové nastavení"), none, none, 0, none},
-        {&TMainForm::ActionLangCS, "ActionLangCS", TrNoop("Čeština"), TrNoop("Č&eština"), none, none, 0, none},
-        {&TMainForm::ActionLangSK, "ActionLangSK", TrNoop("Slovenčina"), TrNoop("&Slovenčina"), none, none, 0, none},
-        {&TMainForm::ActionLangEN, "ActionLangEN", TrNoop("English"), TrNoop("E&nglish"), none, none, 0, none},
-    };
-    return table;
-}
 
 namespace {
 
@@ -124,13 +59,6 @@ int columnWidthFor(const QTableView *grid, int designed, std::initializer_list<Q
     for (const QString &text : widest)
         needed = std::max(needed, metrics.horizontalAdvance(text));
     return std::max(designed, needed + CellMargins);
-}
-
-// The caption without its accelerator marks, for tool bar buttons.
-QString withoutAccelerator(QString text)
-{
-    text.remove(QLatin1Char('&'));
-    return text;
 }
 
 void setUpGrid(QTableView *grid, const char *name)
@@ -176,7 +104,7 @@ QSize TMainForm::OpeningSize() const
     return {std::max(DesignedSize.width(), ActionMainToolBar->sizeHint().width()), DesignedSize.height()};
 }
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(parent), setup(std::move(runSetup))
 {
     setObjectName(QStringLiteral("MainForm"));
     resize(DesignedSize);
@@ -196,118 +124,27 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createQueueEditing();
     createHistoryViewing();
 
-    terminationWatcher = new TerminationWatcher(this);
-    connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
-            &TMainForm::TerminationRequested);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::TerminationRequested);
-    logindWatcher = new LogindWatcher(this);
-    connect(logindWatcher, &LogindWatcher::shutdownAnnounced, this, &TMainForm::TerminationRequested);
+    ProgramLifecycle::Parts parts;
+    parts.Window = this;
+    parts.Intake = intake.get();
+    parts.View.Window = this;
+    parts.View.Queue = queue;
+    parts.View.History = history;
+    parts.View.Editor = editor.get();
+    parts.View.StatusPanels = statusPanels;
+    parts.View.ProgressBarOneFile = ProgressBarOneFile;
+    parts.View.ActionShutdownAfter = ActionShutdownAfter;
+    parts.View.EditSettings = [this] { return EditSettings(); };
+    life = std::make_unique<ProgramLifecycle>(std::move(parts),
+                                              ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
+    connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
 }
 
 TMainForm::~TMainForm()
 {
-    ReleaseUploadWorker();
+    // The worker is let go while every part of the window it was given still exists.
+    life.reset();
     SetPrompt(nullptr);
-}
-
-void TMainForm::createActions()
-{
-    for (const ActionText &entry : actionTable()) {
-        auto *action = new QAction(this);
-        action->setObjectName(QString::fromLatin1(entry.name));
-        if (entry.key)
-            action->setShortcut(QKeySequence(entry.key));
-        if (entry.icon)
-            action->setIcon(IconFor(*entry.icon));
-        // Everything but Exit waits until the views are first prepared.
-        action->setEnabled(entry.member == &TMainForm::FileExit);
-        this->*entry.member = action;
-        MainActionManager.append(action);
-        addAction(action);
-    }
-
-    ActionShutdownAfter->setCheckable(true);
-    connect(ActionShutdownAfter, &QAction::triggered, this, [this] {
-        ShutdownAfter = !ShutdownAfter;
-        ActionShutdownAfter->setChecked(ShutdownAfter);
-    });
-
-    LanguageGroup = new QActionGroup(this);
-    LanguageGroup->setExclusive(true);
-    for (QAction *action : {ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN}) {
-        action->setCheckable(true);
-        LanguageGroup->addAction(action);
-    }
-    ActionLangSystem->setChecked(true);
-    connect(LanguageGroup, &QActionGroup::triggered, this, &TMainForm::ActionLangExecute);
-
-    connect(FileExit, &QAction::triggered, this, &QWidget::close);
-    connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);
-    connect(ActionSetup, &QAction::triggered, this, &TMainForm::ActionSetupExecute);
-}
-
-void TMainForm::createMenus()
-{
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("ActionMainMenuBar"));
-
-    MenuSoubor = bar->addMenu(QString());
-    MenuSoubor->setObjectName(QStringLiteral("MenuSoubor"));
-    MenuSoubor->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionClearFront,
-                            ActionMoveUp, ActionMoveDown, ActionCopyURL, ActionShowURL, FileExit});
-
-    MenuPrenos = bar->addMenu(QString());
-    MenuPrenos->setObjectName(QStringLiteral("MenuPrenos"));
-    MenuPrenos->addActions({ActionUploadSwitch, ActionClearHistory, ActionSetup, ActionShutdownAfter});
-    // The check mark follows the flag, which the worker clears after its offer.
-    connect(MenuPrenos, &QMenu::aboutToShow, this, [this] { ActionShutdownAfter->setChecked(ShutdownAfter); });
-
-    MenuJazyk = bar->addMenu(QString());
-    MenuJazyk->setObjectName(QStringLiteral("MenuJazyk"));
-    MenuJazyk->addActions({ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN});
-
-    // Help last, at the right end: the bar's style puts what follows a
-    // separator there. A desktop's global menu lays itself out.
-    if (!bar->isNativeMenuBar()) {
-        auto *barStyle = new MenuBarStyle;
-        barStyle->setParent(bar);
-        bar->setStyle(barStyle);
-        bar->addSeparator();
-    }
-    MenuNapoveda = bar->addMenu(QString());
-    MenuNapoveda->setObjectName(QStringLiteral("MenuNapoveda"));
-    MenuNapoveda->addAction(ActionAbout);
-
-    for (QMenu *menu : {MenuSoubor, MenuPrenos, MenuJazyk, MenuNapoveda})
-        menu->setToolTipsVisible(true);
-
-    PopupMenuGridFiles = new QMenu(this);
-    PopupMenuGridFiles->setObjectName(QStringLiteral("PopupMenuGridFiles"));
-    PopupMenuGridFiles->addActions(
-        {ActionPridatSoubor, ActionOdstranitSoubor, ActionClearFront, ActionMoveUp, ActionMoveDown});
-
-    PopupMenuGridHistory = new QMenu(this);
-    PopupMenuGridHistory->setObjectName(QStringLiteral("PopupMenuGridHistory"));
-    PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionClearHistory});
-}
-
-void TMainForm::createToolBar()
-{
-    ActionMainToolBar = addToolBar(QString());
-    ActionMainToolBar->setObjectName(QStringLiteral("ActionMainToolBar"));
-    ActionMainToolBar->setMovable(false);
-    ActionMainToolBar->setFloatable(false);
-    ActionMainToolBar->setIconSize(QSize(16, 16));
-    ActionMainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ActionMainToolBar->toggleViewAction()->setVisible(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    ActionMainToolBar->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionMoveUp,
-                                   ActionMoveDown, ActionUploadSwitch, ActionClearHistory});
-    // The settings button sits at the right end.
-    auto *spacer = new QWidget(ActionMainToolBar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    ActionMainToolBar->addWidget(spacer);
-    ActionMainToolBar->addAction(ActionSetup);
 }
 
 void TMainForm::createPages()
@@ -391,24 +228,13 @@ void TMainForm::createStatusBar()
         panel->setFixedWidth(StatusPanelWidths[i]);
         panel->setTextFormat(Qt::PlainText);
         bar->addWidget(panel);
-        StatusPanels[size_t(i)] = panel;
+        statusPanels[size_t(i)] = panel;
     }
 }
 
 void TMainForm::retranslateUi()
 {
-    for (const ActionText &entry : actionTable()) {
-        QAction *action = this->*entry.member;
-        const QString caption = entry.caption.translated();
-        action->setText(entry.menuCaption ? entry.menuCaption->translated() : caption);
-        action->setIconText(entry.toolCaption ? entry.toolCaption->translated() : withoutAccelerator(caption));
-        if (entry.hint) {
-            const QString hint = entry.hint->translated();
-            action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
-        } else {
-            action->setToolTip(withoutAccelerator(caption));
-        }
-    }
+    retranslateActions();
     MenuSoubor->setTitle(Tr("&Soubor"));
     MenuPrenos->setTitle(Tr("&Přenos"));
     MenuJazyk->setTitle(Tr("&Jazyk (Language)"));
@@ -422,10 +248,11 @@ void TMainForm::retranslateUi()
     while (progressName.endsWith(QLatin1Char(':')) || progressName.endsWith(QLatin1Char(' ')))
         progressName.chop(1);
     ProgressBarOneFile->setAccessibleName(progressName);
-    for (size_t i = 0; i < StatusPanels.size(); ++i)
-        StatusPanels[i]->setText(StatusStartTexts[i].translated());
+    for (size_t i = 0; i < statusPanels.size(); ++i)
+        statusPanels[i]->setText(StatusStartTexts[i].translated());
     // Once the worker reports there, the panels show its state.
-    RetranslateUploadStatus();
+    if (life)
+        life->retranslateUploadStatus();
     fitStatusPanels();
 }
 
@@ -439,8 +266,8 @@ void TMainForm::fitStatusPanels()
         {Format(Tr("Přeneseno: %5u%%"), {100u})},
         {Format(Tr("Do konce: %s"), {QStringLiteral("00:00:00.000")}), Tr("Do konce: ukončuji přenos")},
     };
-    for (size_t i = 0; i < StatusPanels.size(); ++i) {
-        QLabel *panel = StatusPanels[i];
+    for (size_t i = 0; i < statusPanels.size(); ++i) {
+        QLabel *panel = statusPanels[i];
         const QFontMetrics metrics = panel->fontMetrics();
         int needed = 0;
         for (const QString &text : longest[i])
@@ -471,10 +298,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::FormCreate()
 {
-    try {
-        retranslateUi();
-        // The two locks exist for the whole run of the process (core/definitions.h).
+    retranslateUi();
+    // The two locks exist for the whole run of the process (core/definitions.h).
 
+    // Every step reports its own failures and goes on; none of them stops the
+    // steps after it. Only a failure nobody foresaw (memory running out)
+    // ends the loading early; the window is made usable all the same.
+    try {
         // Neither background check is waited for; both free themselves. The
         // update window has no owner and never refers to this window.
         TThreadUpdate::Start(DistributionHost(), [](const UpdateOffer &offer) {
@@ -482,9 +312,9 @@ void TMainForm::FormCreate()
             window.Fill(offer.RunningVersion, offer.NewVersion, offer.Lines, offer.DownloadAddress);
             DialogRunner::exec(&window);
         });
-        CreateUploadWorker();
+        life->createUploadWorker();
         TThreadStartup::Start(DistributionHost());
-        StartUploadWorker();
+        life->startUploadWorker();
 
         {
             LockHold hold(QueueLock);
@@ -494,113 +324,37 @@ void TMainForm::FormCreate()
         QueueCount = 0;
         HistoryCount = 0;
 
-        // Applies the stored language and sets the switch from autostart.
-        LoadSettings(ProgramFilePath(SettingsFileName), [this](const QString &code) { ApplyLanguage(code); });
-        settingsLoaded = true;
-        LoadQueueAndHistory();
+        // The settings apply the stored language and set the switch from
+        // autostart; then the queue and the history.
+        life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); });
+        queue->setSending(UploadSwitch);
+        // A log entry that cannot be written is reported; the files still come.
         TakeCommandLine();
-
-        // The queue view takes dropped files from now on.
-        EnableFileDrops();
-
-        PrepareViews();
     } catch (const std::exception &failure) {
         Prompt().ShowError(QString::fromStdString(failure.what()));
     }
+
+    // The queue view takes dropped files from now on.
+    enableFileDrops();
+
+    PrepareViews();
     if (!isVisible())
         resize(OpeningSize());
 
-    createFinished = true;
-    TakePendingHandOvers();
-    // A termination that came during the load is carried out by the event loop.
-    if (terminationPending)
-        QTimer::singleShot(0, this, &TMainForm::RunPendingTermination);
-}
-
-bool TMainForm::ConfirmAbortTransfer()
-{
-    return Prompt().Confirm(Tr("Přerušit přenos?"));
+    life->creationFinished();
+    takePendingHandOvers();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (closeDone) {
-        event->accept();
-        return;
-    }
-    if (!FormClose(true)) {
-        event->ignore();
-        return;
-    }
-    closeDone = true;
-    event->accept();
-    Q_EMIT FormClosed(processExitStatus);
-}
-
-bool TMainForm::FormClose(bool askFirst)
-{
-    if (closeRunning)
-        return false;
-    if (askFirst && TransferInProgress && !ConfirmAbortTransfer())
-        return false;
-
-    // The worker is told to stop and given a moment to leave its transfer;
-    // from then on its calls to this thread no longer wait.
-    StopUploadWorker();
-    CloseUiThreadCalls();
-
-    try {
-        SaveState();
-    } catch (const std::exception &failure) {
-        Prompt().ShowError(QString::fromStdString(failure.what()));
-        return false;
-    }
-    return true;
-}
-
-void TMainForm::SaveState()
-{
-    // Settings, queue and history are saved here in that order, each only
-    // once it has been loaded, so a run that never read them cannot
-    // overwrite them.
-    if (settingsLoaded)
-        SaveSettings(ProgramFilePath(SettingsFileName));
-    SaveQueueAndHistory();
-}
-
-void TMainForm::TerminationRequested()
-{
-    terminationPending = true;
-    DialogRunner::refuseAll();
-    RunPendingTermination();
-}
-
-void TMainForm::RunPendingTermination()
-{
-    if (!terminationPending || closeDone)
-        return;
-    // Let the step that asked a question finish, and the load complete,
-    // before the state is saved.
-    if (!createFinished || DialogRunner::depth() > 0 || closeRunning) {
-        QTimer::singleShot(20, this, &TMainForm::RunPendingTermination);
-        return;
-    }
-    const bool saved = FormClose(false);
-    if (!saved)
-        qWarning("Parcelo Uploader: the state could not be saved while ending");
-    processExitStatus = saved ? 0 : 1;
-    closeDone = true;
-    if (logindWatcher)
-        logindWatcher->releaseInhibitor();
-    close();
-    Q_EMIT FormClosed(processExitStatus);
+    event->setAccepted(life->closeRequested());
 }
 
 void TMainForm::PrepareViews()
 {
     const QString caption = QStringLiteral("Parcelo Uploader v. ") + FileVersionText();
     setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    SetApplicationTitle(caption);
 
     queue->setHeaderTexts({Tr("č."), Tr("soubor"), Tr("velikost")});
     history->setHeaderTexts({Tr("čas"), Tr("soubor"), Tr("URL"), Tr("výsledek")});
@@ -693,13 +447,13 @@ void TMainForm::RefreshActionStates()
 
 void TMainForm::ToggleTransfer()
 {
-    if (!UploadSwitch || QueueCount == 0 || ConfirmAbortTransfer())
+    if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
-    GridFiles->viewport()->update();
-    FocusGridOfPage();
+    queue->setSending(UploadSwitch);
+    focusGridOfPage();
 }
 
-void TMainForm::FocusGridOfPage()
+void TMainForm::focusGridOfPage()
 {
     if (MainPageControl->currentWidget() == TabSheetLog)
         GridHistory->setFocus();
@@ -715,34 +469,5 @@ bool TMainForm::EditSettings()
 void TMainForm::ActionSetupExecute()
 {
     EditSettings();
-    FocusGridOfPage();
-}
-
-void TMainForm::ActionLangExecute(QAction *action)
-{
-    QString code;
-    if (action == ActionLangCS)
-        code = QStringLiteral("cs");
-    else if (action == ActionLangSK)
-        code = QStringLiteral("sk");
-    else if (action == ActionLangEN)
-        code = QStringLiteral("en");
-    LanguageCode.set(code);
-    ApplyLanguage(code);
-}
-
-void TMainForm::ApplyLanguage(const QString &code)
-{
-    if (code == QLatin1String("cs"))
-        ActionLangCS->setChecked(true);
-    else if (code == QLatin1String("en"))
-        ActionLangEN->setChecked(true);
-    else if (code == QLatin1String("sk"))
-        ActionLangSK->setChecked(true);
-    else
-        ActionLangSystem->setChecked(true);
-
-    SwitchLanguage(code);
-    retranslateUi();
-    PrepareViews();
+    focusGridOfPage();
 }

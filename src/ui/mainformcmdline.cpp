@@ -9,6 +9,7 @@
 #include "core/singleinstance.h"
 #include "core/userprompt.h"
 #include "intake/fileintake.h"
+#include "ui/programlifecycle.h"
 #include "upload/activitylog.h"
 
 #include <QGuiApplication>
@@ -20,27 +21,21 @@ const QString CmdLineTag = QStringLiteral("cmdline");
 
 } // namespace
 
-void TMainForm::SetCommandLine(const QStringList &processArgs, const QStringList &arguments)
-{
-    processArguments = processArgs;
-    startArguments = arguments;
-}
-
 void TMainForm::AdoptSingleInstance(std::unique_ptr<SingleInstance> instance)
 {
     singleInstance = instance.release();
     singleInstance->setParent(this);
-    connect(singleInstance, &SingleInstance::handOverReceived, this, &TMainForm::HandOverReceived);
+    connect(singleInstance, &SingleInstance::handOverReceived, this, &TMainForm::handOverReceived);
 }
 
 void TMainForm::TakeCommandLine()
 {
-    if (startArguments.isEmpty())
+    if (setup.Arguments.isEmpty())
         return;
     // Linux hands a program its arguments split: the entry shows them as a
     // shell would take them back, the toolkit's own options included.
-    AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, ShellQuotedCommandLine(processArguments));
-    intake->AddPaths(startArguments);
+    appendCommandLineEntry(ShellQuotedCommandLine(setup.ProcessArguments));
+    intake->AddPaths(setup.Arguments);
 }
 
 void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
@@ -48,17 +43,23 @@ void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
     QString text;
     for (const QString &argument : arguments)
         text += argument + LineBreak;
-    try {
-        AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, text);
-    } catch (const std::exception &failure) {
-        Prompt().ShowError(QString::fromStdString(failure.what()));
-        return;
-    }
+    appendCommandLineEntry(text);
     // No folder scan here: a folder counts as one and is reported as no file.
     intake->ConfirmAndAddFiles(arguments);
 }
 
-void TMainForm::BringToFront(const QString &activationToken)
+void TMainForm::appendCommandLineEntry(const QString &text)
+{
+    // A lost entry never keeps the files out, and the user hears of the
+    // failure once, not at every start that hands files over.
+    const WriteError failure = AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, text);
+    if (failure && !logFailureShown) {
+        logFailureShown = true;
+        Prompt().ShowError(*failure);
+    }
+}
+
+void TMainForm::bringToFront(const QString &activationToken)
 {
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -72,20 +73,20 @@ void TMainForm::BringToFront(const QString &activationToken)
     activateWindow();
 }
 
-void TMainForm::HandOverReceived(const HandOverRequest &handOver)
+void TMainForm::handOverReceived(const HandOverRequest &handOver)
 {
-    // Once the close has begun nothing more is added: the queue is saved.
-    if (closeDone || terminationPending)
+    // Once the program is ending nothing more is added: the queue is saved.
+    if (life->ending())
         return;
-    if (!createFinished) {
+    if (life->phase() == ProgramLifecycle::Phase::Creating) {
         pendingHandOvers.append(handOver);
         return;
     }
-    BringToFront(handOver.ActivationToken);
+    bringToFront(handOver.ActivationToken);
     SingleInstanceCmdLineReceived(handOver.Arguments);
 }
 
-void TMainForm::TakePendingHandOvers()
+void TMainForm::takePendingHandOvers()
 {
     if (pendingHandOvers.isEmpty())
         return;
@@ -93,6 +94,6 @@ void TMainForm::TakePendingHandOvers()
     QTimer::singleShot(0, this, [this] {
         const QList<HandOverRequest> waiting = std::exchange(pendingHandOvers, {});
         for (const HandOverRequest &handOver : waiting)
-            HandOverReceived(handOver);
+            handOverReceived(handOver);
     });
 }

@@ -98,5 +98,5 @@ void TMainForm::ActionAboutExecute()
         TAboutBox box(this);
         DialogRunner::exec(&box);
     }
-    FocusGridOfPage();
+    focusGridOfPage();
 }

@@ -1,19 +1,14 @@
-// TMainForm: adding files, editing the queue, and loading and saving the
-// queue and the history.
+// TMainForm: adding files and editing the queue.
 
 #include "ui/mainform.h"
 
 #include "checks/version.h"
 #include "core/definitions.h"
-#include "core/historymodel.h"
-#include "core/programfolder.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
 #include "intake/fileintake.h"
-#include "storage/historyfile.h"
-#include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
 #include "ui/filedroptarget.h"
 #include "ui/queuedelegate.h"
@@ -61,24 +56,7 @@ void TMainForm::createQueueEditing()
     connect(ActionClearFront, &QAction::triggered, this, &TMainForm::ActionClearFrontExecute);
 }
 
-void TMainForm::LoadQueueAndHistory()
-{
-    LoadQueue(ProgramFilePath(QueueFileName), *intake);
-    queueLoaded = true;
-    LoadHistory(ProgramFilePath(HistoryFileName), *history);
-    historyLoaded = true;
-}
-
-void TMainForm::SaveQueueAndHistory()
-{
-    // A failure is thrown on to the close, and the history is then not written.
-    if (queueLoaded)
-        SaveQueue(ProgramFilePath(QueueFileName), *queue);
-    if (historyLoaded)
-        SaveHistory(ProgramFilePath(HistoryFileName), *history);
-}
-
-void TMainForm::EnableFileDrops()
+void TMainForm::enableFileDrops()
 {
     if (fileDrops)
         return;
@@ -89,7 +67,7 @@ void TMainForm::EnableFileDrops()
             [this](const QStringList &paths) { intake->AddPaths(paths); });
 }
 
-void TMainForm::ShowQueuePage()
+void TMainForm::showQueuePage()
 {
     MainPageControl->setCurrentWidget(TabSheetFront);
     GridFiles->setFocus();
@@ -107,7 +85,7 @@ void TMainForm::ActionPridatSouborExecute()
         return;
     lastFileFolder = dialog.directory().absolutePath();
     intake->AddPaths(dialog.selectedFiles());
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::ActionPridatAdresarExecute()
@@ -125,26 +103,16 @@ void TMainForm::ActionPridatAdresarExecute()
         const WaitCursor wait;
         intake->AddPaths({folder});
     }
-    ShowQueuePage();
-}
-
-void TMainForm::WarnBusyFile()
-{
-    QueueEditor::WarnBusyFile();
-}
-
-bool TMainForm::RemoveQueueRow(int row, int queueCount, bool topRowAllowed)
-{
-    return editor->RemoveQueueRow(row, queueCount, topRowAllowed);
+    showQueuePage();
 }
 
 void TMainForm::RemoveFileAt(int row)
 {
     {
         LockHold hold(QueueLock);
-        RemoveQueueRow(row, QueueCount, !UploadSwitch);
+        editor->RemoveQueueRow(row, QueueCount, !UploadSwitch);
     }
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::ActionOdstranitSouborExecute()
@@ -154,34 +122,33 @@ void TMainForm::ActionOdstranitSouborExecute()
 
 void TMainForm::MoveRowDown()
 {
-    SelectMovedRow(editor->MoveRowDown(currentQueueRow()));
+    selectMovedRow(editor->MoveRowDown(currentQueueRow()));
 }
 
 void TMainForm::MoveRowUp()
 {
-    SelectMovedRow(editor->MoveRowUp(currentQueueRow()));
+    selectMovedRow(editor->MoveRowUp(currentQueueRow()));
 }
 
-void TMainForm::SelectMovedRow(int row)
+void TMainForm::selectMovedRow(int row)
 {
     if (!row)
         return;
     const int column = std::max(0, GridFiles->currentIndex().column());
     GridFiles->setCurrentIndex(queue->index(row - 1, column));
-    GridFiles->viewport()->update();
     RefreshActionStates();
 }
 
 void TMainForm::ActionMoveDownExecute()
 {
     MoveRowDown();
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::ActionMoveUpExecute()
 {
     MoveRowUp();
-    ShowQueuePage();
+    showQueuePage();
 }
 
 void TMainForm::ActionClearFrontExecute()
@@ -189,6 +156,5 @@ void TMainForm::ActionClearFrontExecute()
     if (!Prompt().Confirm(Tr("Chcete vyprázdnit frontu souborů?"), IUserPrompt::Sign::Warning))
         return;
     editor->ClearQueue();
-    GridFiles->viewport()->update();
     RefreshActionStates();
 }

@@ -14,13 +14,12 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTableView>
 #include <QTimer>
 
 #include <chrono>
 
 MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
-    : parts(std::move(p)), window(parts.Window), gridFiles(parts.GridFiles), progressBar(parts.ProgressBarOneFile),
+    : parts(std::move(p)), window(parts.Window), progressBar(parts.ProgressBarOneFile),
       shutdownAction(parts.ActionShutdownAfter), progress(std::move(counts))
 {
     for (size_t i = 0; i < statusPanels.size(); ++i)
@@ -29,7 +28,7 @@ MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress
 
 MainFormUploadView::~MainFormUploadView() = default;
 
-void MainFormUploadView::Detach()
+void MainFormUploadView::detach()
 {
     attached = false;
     parts = {};
@@ -37,7 +36,7 @@ void MainFormUploadView::Detach()
         redrawTimer->stop();
 }
 
-void MainFormUploadView::ShowPanels()
+void MainFormUploadView::showPanels()
 {
     for (size_t i = 0; i < statusPanels.size(); ++i)
         if (statusPanels[i])
@@ -49,8 +48,6 @@ void MainFormUploadView::ShowWarning(const QString &text)
     if (!attached)
         return;
     Prompt().ShowWarning(text);
-    if (gridFiles)
-        gridFiles->viewport()->update();
 }
 
 bool MainFormUploadView::AskForSettings()
@@ -83,7 +80,7 @@ void MainFormUploadView::OfferShutdown()
 void MainFormUploadView::ShowConnected(bool connected)
 {
     panels.Connected = connected;
-    ShowPanels();
+    showPanels();
 }
 
 void MainFormUploadView::ResetStatusTexts()
@@ -91,13 +88,13 @@ void MainFormUploadView::ResetStatusTexts()
     // A phase end that has not been drawn yet is over by now.
     phaseEndsShown = progress->Read().PhaseEnds;
     ShowIdle(panels);
-    ShowPanels();
+    showPanels();
 }
 
 void MainFormUploadView::SendingSwitchedOff()
 {
-    if (gridFiles)
-        gridFiles->viewport()->update();
+    if (attached && parts.Queue)
+        parts.Queue->setSending(UploadSwitch);
 }
 
 QString MainFormUploadView::HeadRowPath() const
@@ -105,7 +102,7 @@ QString MainFormUploadView::HeadRowPath() const
     return attached && parts.Queue && parts.Queue->count() > 0 ? parts.Queue->row(0).File : QString();
 }
 
-void MainFormUploadView::Post(std::function<void(MainFormUploadView &)> work)
+void MainFormUploadView::post(std::function<void(MainFormUploadView &)> work)
 {
     PostToUiThread([view = weak_from_this(), work = std::move(work)] {
         if (const auto alive = view.lock())
@@ -117,18 +114,18 @@ void MainFormUploadView::ProgressChanged(bool phaseEnded)
 {
     // One notice at a time while the counts move; every phase end gets its own.
     if (progress->MarkChanged() || phaseEnded)
-        Post([phaseEnded](MainFormUploadView &view) { view.Notice(phaseEnded); });
+        post([phaseEnded](MainFormUploadView &view) { view.notice(phaseEnded); });
 }
 
 void MainFormUploadView::ShutdownRequestCleared()
 {
-    Post([](MainFormUploadView &view) {
+    post([](MainFormUploadView &view) {
         if (view.shutdownAction)
             view.shutdownAction->setChecked(ShutdownAfter);
     });
 }
 
-void MainFormUploadView::Notice(bool phaseEnded)
+void MainFormUploadView::notice(bool phaseEnded)
 {
     if (!attached)
         return;
@@ -141,22 +138,22 @@ void MainFormUploadView::Notice(bool phaseEnded)
         timer->setInterval(RedrawIntervalMs);
         QObject::connect(timer, &QTimer::timeout, timer, [view = weak_from_this()] {
             if (const auto alive = view.lock())
-                alive->RedrawTimeout();
+                alive->redrawTimeout();
         });
         redrawTimer = timer;
     }
     // A phase end is drawn at once; moving counts at most once per interval.
     if (phaseEnded || !redrawTimer || !redrawTimer->isActive())
-        Redraw();
+        redraw();
 }
 
-void MainFormUploadView::RedrawTimeout()
+void MainFormUploadView::redrawTimeout()
 {
     if (attached && progress->HasChanged())
-        Redraw();
+        redraw();
 }
 
-void MainFormUploadView::Redraw()
+void MainFormUploadView::redraw()
 {
     progress->TakeChanged();
     const TransferProgress::Snapshot now = progress->Read();
@@ -166,7 +163,7 @@ void MainFormUploadView::Redraw()
     }
     if (now.PhaseActive)
         ShowProgress(panels, now.FileSize, now.BytesSent, std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
-    ShowPanels();
+    showPanels();
     if (progressBar) {
         const BarUnits bar = ToBarUnits(now.BarMaximum, now.BarPosition);
         if (progressBar->maximum() != bar.Maximum || progressBar->minimum() != 0)

@@ -13,7 +13,6 @@
 class QAction;
 class QLabel;
 class QProgressBar;
-class QTableView;
 class QTimer;
 class QWidget;
 class HistoryModel;
@@ -24,7 +23,7 @@ class TransferProgress;
 // The main window as the upload worker sees it: the queue and history
 // views, the status panels, the progress bar and the boxes. Shared by the
 // window and the worker, so the worker can still report into it after the
-// window has gone; Detach then cuts every tie to the window.
+// window has gone; detach then cuts every tie to the window.
 class MainFormUploadView final : public IUploadView, public std::enable_shared_from_this<MainFormUploadView>
 {
 public:
@@ -32,7 +31,6 @@ public:
     struct Parts
     {
         QWidget *Window = nullptr;
-        QTableView *GridFiles = nullptr;
         QueueModel *Queue = nullptr;
         HistoryModel *History = nullptr;
         QueueEditor *Editor = nullptr;
@@ -51,11 +49,10 @@ public:
     MainFormUploadView &operator=(const MainFormUploadView &) = delete;
 
     // User-interface thread, with QueueLock held: the window is going away.
-    void Detach();
+    void detach();
 
     // Writes the four panels again, in the language now in force.
-    void ShowPanels();
-    const StatusPanelState &Panels() const noexcept { return panels; }
+    void showPanels();
 
     void ShowWarning(const QString &text) override;
     bool AskForSettings() override;
@@ -71,18 +68,17 @@ public:
 
 private:
     // User-interface thread: a notice from the worker.
-    void Notice(bool phaseEnded);
+    void notice(bool phaseEnded);
     // Draws the latest counts.
-    void Redraw();
-    void RedrawTimeout();
+    void redraw();
+    void redrawTimeout();
     // Posts the function to the user-interface thread unless the window has
     // begun to close; it runs only while this view still exists.
-    void Post(std::function<void(MainFormUploadView &)> work);
+    void post(std::function<void(MainFormUploadView &)> work);
 
     Parts parts;
     bool attached = true;
     QPointer<QWidget> window;
-    QPointer<QTableView> gridFiles;
     QPointer<QProgressBar> progressBar;
     QPointer<QAction> shutdownAction;
     std::array<QPointer<QLabel>, 4> statusPanels;

@@ -1,6 +1,7 @@
 #include "ui/messageboxes.h"
 
 #include "core/translate.h"
+#include "ui/applicationtitle.h"
 #include "ui/dialogrunner.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ bool MessageBoxes::Confirm(const QString &text, Sign sign)
 
 void MessageBoxes::ShowError(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok,
                     parent);
     DialogRunner::exec(&box);
 }

@@ -1,6 +1,5 @@
 #include "ui/queuedelegate.h"
 
-#include "core/definitions.h"
 #include "core/queuemodel.h"
 
 #include <QApplication>
@@ -29,7 +28,7 @@ void QueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 {
     if (index.column() == QueueModel::ColumnNumber)
         paintNumberCell(painter, option, index);
-    else if (index.row() == 0 && UploadSwitch)
+    else if (index.data(QueueModel::SendingRole).toBool())
         paintBusyCell(painter, option, index);
     else
         QStyledItemDelegate::paint(painter, option, index);

@@ -4,8 +4,8 @@
 #include <QStyledItemDelegate>
 
 // Draws the cells of the queue grid: the number column like a header
-// section, every other cell as usual, and, while UploadSwitch is on, the path
-// and size cells of row 1 (the file in transfer) in sky blue, over the
+// section, every other cell as usual, and, while the model marks row 1 as
+// being sent (QueueModel::SendingRole), its path and size cells in sky blue, over the
 // selection colour too, with the text colour the usual drawing would use.
 // The texts stay in the model for screen readers.
 class QueueDelegate : public QStyledItemDelegate

@@ -3,22 +3,30 @@
 #include "core/definitions.h"
 #include "core/poweroff.h"
 #include "core/translate.h"
+#include "ui/dialogfit.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The designed client area; longer texts or a larger font get more.
+constexpr QSize DesignedSize(385, 148);
+// Screen readers hear the countdown every ten seconds, and each second of
+// the last ten.
+constexpr int AnnounceEvery = 10;
+
+} // namespace
 
 TShutdownDlg::TShutdownDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ShutdownDlg"));
     setModal(true);
-    setFixedSize(385, 148);
 
     auto *Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -59,8 +67,10 @@ TShutdownDlg::TShutdownDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::Win
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
     ButtonNo = new QPushButton(this);
     ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
+    // Enter presses the button that has the focus; with none, "Ne".
     ButtonNo->setDefault(true);
-    ButtonYes->setAutoDefault(false);
+    ButtonYes->setAutoDefault(true);
+    ButtonNo->setAutoDefault(true);
     connect(ButtonYes, &QPushButton::clicked, this, [this] { done(ResultYes); });
     connect(ButtonNo, &QPushButton::clicked, this, [this] { done(ResultNo); });
     auto *buttons = new QHBoxLayout;
@@ -79,8 +89,7 @@ TShutdownDlg::TShutdownDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::Win
     TimerCountdown->start();
 
     retranslateUi();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TShutdownDlg::retranslateUi()
@@ -92,6 +101,8 @@ void TShutdownDlg::retranslateUi()
     Label5->setText(Tr("vteřin."));
     ButtonYes->setText(Tr("Ano"));
     ButtonNo->setText(Tr("Ne"));
+    FitDialogToTexts(this, DesignedSize);
+    announceCountdown(true);
 }
 
 void TShutdownDlg::changeEvent(QEvent *event)
@@ -104,12 +115,26 @@ void TShutdownDlg::changeEvent(QEvent *event)
 void TShutdownDlg::SetCountdown(int seconds)
 {
     secondsLeft = seconds;
+    announceCountdown(true);
 }
 
 void TShutdownDlg::ShowCountdown()
 {
     LabelTime->setText(QString::number(secondsLeft));
     LabelTime->repaint();
+    announceCountdown(false);
+}
+
+void TShutdownDlg::announceCountdown(bool always)
+{
+    // The whole sentence is the number's accessible name; a change of that
+    // name is what screen readers announce. The label's own text changes
+    // every second, which would be heard every second.
+    if (!always && announcedAt - secondsLeft < AnnounceEvery && secondsLeft > AnnounceEvery)
+        return;
+    announcedAt = secondsLeft;
+    LabelTime->setAccessibleName(Label3->text() + QLatin1Char(' ') + QString::number(secondsLeft) + QLatin1Char(' ')
+                                 + Label5->text());
 }
 
 void TShutdownDlg::showEvent(QShowEvent *event)

@@ -10,7 +10,7 @@ class QTimer;
 
 // The countdown offered once the queue has been sent: "Ano" switches the
 // computer off, "Ne" (also Escape and Enter) keeps it on; the close box and
-// the end of the countdown switch it off.
+// the end of the countdown switch it off. Enter presses the focused button.
 class TShutdownDlg : public QDialog, public RefusableDialog
 {
     Q_OBJECT
@@ -35,8 +35,10 @@ protected:
 private:
     void TimerCountdownTimer();
     void retranslateUi();
+    void announceCountdown(bool always);
 
     int secondsLeft = 0;
+    int announcedAt = 0;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;

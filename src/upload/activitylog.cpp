@@ -2,18 +2,15 @@
 
 #include "core/datetimetext.h"
 #include "core/definitions.h"
-#include "core/format.h"
-#include "core/ioerror.h"
-#include "core/translate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-void AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
+WriteError AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
 {
     if (filePath.isEmpty())
-        return;
+        return std::nullopt;
 
     LockHold hold(LogLock);
     const QByteArray entry =
@@ -36,6 +33,7 @@ void AppendLogEntry(const QString &filePath, const QString &tag, const QString &
             QFile::remove(filePath);
         else if (opened)
             QFile::resize(filePath, before);
-        throw IoError(Format(Tr("Unable to write to %s"), {filePath}));
+        return UnableToWriteText(filePath);
     }
+    return std::nullopt;
 }

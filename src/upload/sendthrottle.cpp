@@ -10,14 +10,24 @@ namespace {
 constexpr double BurstSeconds = 0.050;
 constexpr auto LongestSleep = std::chrono::milliseconds(20);
 
+} // namespace
+
+SendThrottle::SendThrottle(Environment e) : environment(std::move(e)) {}
+
 // Bytes per second for the cap in force; 0 for none.
-double currentRate() noexcept
+double SendThrottle::currentRate() const noexcept
 {
-    const int32_t baud = MaxBaud.load(std::memory_order_relaxed);
+    const int32_t baud = environment.cap ? environment.cap() : MaxBaud.load(std::memory_order_relaxed);
     return baud > 0 ? double(baud) * 1024.0 / 8.0 : 0.0;
 }
 
-} // namespace
+void SendThrottle::sleep(Clock::duration duration) const
+{
+    if (environment.sleep)
+        environment.sleep(duration);
+    else
+        std::this_thread::sleep_for(duration);
+}
 
 void SendThrottle::restart() noexcept
 {
@@ -46,7 +56,7 @@ size_t SendThrottle::admit(size_t wanted, const std::function<bool()> &stop)
         return wanted;
     }
     for (;;) {
-        refill(rate, Clock::now());
+        refill(rate, now());
         // Wait for half a burst (or the whole block when it is smaller), so
         // that a slice slept too long still fills the bucket instead of
         // spilling over it.
@@ -55,10 +65,9 @@ size_t SendThrottle::admit(size_t wanted, const std::function<bool()> &stop)
             break;
         if (stop && stop())
             return 0;
-        const auto sleep = std::chrono::duration<double>((needed - tokens) / rate);
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(std::chrono::duration_cast<Clock::duration>(sleep) + std::chrono::microseconds(100),
-                                      LongestSleep));
+        const auto wait = std::chrono::duration<double>((needed - tokens) / rate);
+        this->sleep(std::min<Clock::duration>(
+            std::chrono::duration_cast<Clock::duration>(wait) + std::chrono::microseconds(100), LongestSleep));
         rate = currentRate();
         if (rate <= 0) {
             lastRate = 0;

@@ -2,7 +2,6 @@
 
 #include "core/definitions.h"
 #include "core/format.h"
-#include "core/ioerror.h"
 #include "core/programfolder.h"
 #include "core/texttrim.h"
 #include "core/translate.h"
@@ -113,12 +112,9 @@ bool ServiceProtocol::UploadFile(const QString &path, const QString &userId)
 
     Events.ResetStatusTexts();
     Events.AppendHistoryRow(path, DownloadUrl, OutcomeText);
-    try {
-        AppendLogEntry(ProgramFilePath(ActivityLogFileName), QStringLiteral("upload"),
-                       Format(Tr("%s - %s"), {path, logDetail}));
-    } catch (const IoError &) {
-        // The entry is lost; the upload's result stands.
-    }
+    // A failure loses the entry; the upload's result stands.
+    (void)AppendLogEntry(ProgramFilePath(ActivityLogFileName), QStringLiteral("upload"),
+                         Format(Tr("%s - %s"), {path, logDetail}));
     return done;
 }
 

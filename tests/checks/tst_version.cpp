@@ -1,7 +1,6 @@
 #include "checks/version.h"
 
-#include "buildconfig.h"
-
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -10,7 +9,7 @@ class TestVersion : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void versionTextIsTheBuildsFourNumbers();
+    void versionTextIsTheProjectsVersion();
     void compares_data();
     void compares();
     void trailingSeparator_data();
@@ -18,16 +17,21 @@ private Q_SLOTS:
     void documentsFolderEndsWithSeparator();
 };
 
-void TestVersion::versionTextIsTheBuildsFourNumbers()
+void TestVersion::versionTextIsTheProjectsVersion()
 {
+    // Four numbers, the version the project declares, and the newest release
+    // the AppStream data announces: a version raised in one place only shows
+    // here.
     const QString text = FileVersionText();
     QVERIFY2(QRegularExpression(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*)){3}$")).match(text).hasMatch(),
              qPrintable(text));
-    QCOMPARE(text, QStringLiteral("%1.%2.%3.%4")
-                       .arg(PARCELO_VERSION_MAJOR)
-                       .arg(PARCELO_VERSION_MINOR)
-                       .arg(PARCELO_VERSION_PATCH)
-                       .arg(PARCELO_VERSION_TWEAK));
+    QCOMPARE(text, QStringLiteral(PARCELO_VERSION));
+    QFile metainfo(QStringLiteral(PARCELO_SOURCE_DIR "/packaging/cz.parcelo.Uploader.metainfo.xml"));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    const auto release =
+        QRegularExpression(QStringLiteral("<release version=\"([^\"]*)\"")).match(QString::fromUtf8(metainfo.readAll()));
+    QVERIFY(release.hasMatch());
+    QCOMPARE(release.captured(1), text);
 }
 
 void TestVersion::compares_data()

@@ -2,8 +2,46 @@
 #include "core/historymodel.h"
 #include "core/queuemodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using Mode = QAbstractItemModelTester::FailureReportingMode;
+
+QStringList numbers(const QueueModel &model)
+{
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown << model.index(row, QueueModel::ColumnNumber).data().toString();
+    return shown;
+}
+
+// The first and the last row, and the columns, that the dataChanged signals
+// so far name, merged.
+struct ChangedCells
+{
+    int top = -1, bottom = -1, left = -1, right = -1;
+};
+
+ChangedCells changedCells(const QSignalSpy &spy)
+{
+    ChangedCells cells;
+    for (const QList<QVariant> &signal : spy) {
+        const auto from = signal.at(0).value<QModelIndex>(), to = signal.at(1).value<QModelIndex>();
+        cells.top = cells.top < 0 ? from.row() : std::min(cells.top, from.row());
+        cells.bottom = std::max(cells.bottom, to.row());
+        cells.left = cells.left < 0 ? from.column() : std::min(cells.left, from.column());
+        cells.right = std::max(cells.right, to.column());
+    }
+    return cells;
+}
+
+} // namespace
 
 class TestModels : public QObject
 {
@@ -15,6 +53,15 @@ private Q_SLOTS:
     void queueNumbersArePositions();
     void emptyQueueShowsOneEmptyRow();
     void historyKeepsItsCount();
+
+    // Every change under Qt's model tester, which checks each signal
+    // against the data before and after it.
+    void queueKeepsTheModelContract_data();
+    void queueKeepsTheModelContract();
+    void historyKeepsTheModelContract();
+    void removalRenumbersTheRowsBelow_data();
+    void removalRenumbersTheRowsBelow();
+    void sendingMarksRowOne();
 };
 
 void TestModels::queueNumbersArePositions()
@@ -79,6 +126,128 @@ void TestModels::historyKeepsItsCount()
     QCOMPARE(HistoryCount.load(), 0);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, HistoryModel::ColumnResult).data().toString(), QString());
+}
+
+void TestModels::queueKeepsTheModelContract_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<std::function<void(QueueModel &)>>("change");
+    using Change = std::function<void(QueueModel &)>;
+    QTest::newRow("append to an empty queue") << 0 << Change([](QueueModel &m) { m.append({"/n", "1 B"}); });
+    QTest::newRow("append") << 3 << Change([](QueueModel &m) { m.append({"/n", "1 B"}); });
+    QTest::newRow("append many to an empty queue")
+        << 0 << Change([](QueueModel &m) { m.appendRows({{"/x", "1 B"}, {"/y", "1 B"}, {"/z", "1 B"}}); });
+    QTest::newRow("append many") << 2 << Change([](QueueModel &m) { m.appendRows({{"/x", "1 B"}, {"/y", "1 B"}}); });
+    QTest::newRow("remove the first") << 4 << Change([](QueueModel &m) { m.removeAt(0); });
+    QTest::newRow("remove one in the middle") << 4 << Change([](QueueModel &m) { m.removeAt(1); });
+    QTest::newRow("remove the last") << 4 << Change([](QueueModel &m) { m.removeAt(3); });
+    QTest::newRow("remove the only file") << 1 << Change([](QueueModel &m) { m.removeAt(0); });
+    QTest::newRow("swap") << 4 << Change([](QueueModel &m) { m.swap(1, 3); });
+    QTest::newRow("clear") << 4 << Change([](QueueModel &m) { m.clear(); });
+    QTest::newRow("headers") << 2 << Change([](QueueModel &m) { m.setHeaderTexts({"č.", "soubor", "velikost"}); });
+    QTest::newRow("sending on and off") << 2 << Change([](QueueModel &m) {
+        m.setSending(true);
+        m.setSending(false);
+    });
+    QTest::newRow("sending while empty") << 0 << Change([](QueueModel &m) { m.setSending(true); });
+}
+
+void TestModels::queueKeepsTheModelContract()
+{
+    QFETCH(int, files);
+    QFETCH(std::function<void(QueueModel &)>, change);
+    QueueModel model;
+    for (int i = 1; i <= files; ++i)
+        model.append({QStringLiteral("/f%1").arg(i), QStringLiteral("1 B")});
+    const QAbstractItemModelTester tester(&model, Mode::QtTest);
+    change(model);
+    // After the change the tester walks the model again.
+    model.append({QStringLiteral("/after"), QStringLiteral("1 B")});
+}
+
+void TestModels::historyKeepsTheModelContract()
+{
+    HistoryModel model;
+    const QAbstractItemModelTester tester(&model, Mode::QtTest);
+    model.append({QStringLiteral("t1"), QStringLiteral("/a"), QString(), QStringLiteral("zastaveno")});
+    model.append({QStringLiteral("t2"), QStringLiteral("/b"), QStringLiteral("http://x/2"), QStringLiteral("v pořádku")});
+    model.appendRows({{QStringLiteral("t3"), QStringLiteral("/c"), QString(), QStringLiteral("chyba přenosu")}});
+    model.setHeaderTexts({QStringLiteral("čas"), QStringLiteral("soubor"), QStringLiteral("URL"), QStringLiteral("výsledek")});
+    model.clear();
+    model.appendRows({{QStringLiteral("t4"), QStringLiteral("/d"), QString(), QStringLiteral("zastaveno")},
+                      {QStringLiteral("t5"), QStringLiteral("/e"), QString(), QStringLiteral("zastaveno")}});
+}
+
+void TestModels::removalRenumbersTheRowsBelow_data()
+{
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("firstRenumbered"); // -1: no row moved
+    QTest::newRow("first of four") << 0 << 0;
+    QTest::newRow("third of four") << 2 << 2;
+    QTest::newRow("last of four") << 3 << -1;
+}
+
+void TestModels::removalRenumbersTheRowsBelow()
+{
+    QFETCH(int, removed);
+    QFETCH(int, firstRenumbered);
+    QueueModel model;
+    for (int i = 1; i <= 4; ++i)
+        model.append({QStringLiteral("/f%1").arg(i), QStringLiteral("1 B")});
+    // What a view drawing the number column sees when the rows are gone.
+    QStringList numbersAtRemoval;
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { numbersAtRemoval = numbers(model); });
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.removeAt(removed);
+
+    // During the removal the moved rows still show their old numbers ...
+    QStringList before{"1", "2", "3", "4"};
+    before.removeAt(removed);
+    QCOMPARE(numbersAtRemoval, before);
+    // ... then every one of them is told to change, and numbers 1 to 3 stand.
+    QCOMPARE(numbers(model), (QStringList{"1", "2", "3"}));
+    if (firstRenumbered < 0) {
+        QCOMPARE(changed.count(), 0);
+        return;
+    }
+    const ChangedCells cells = changedCells(changed);
+    QCOMPARE(cells.top, firstRenumbered);
+    QCOMPARE(cells.bottom, 2);
+    QCOMPARE(cells.left, int(QueueModel::ColumnNumber));
+}
+
+void TestModels::sendingMarksRowOne()
+{
+    QueueModel model;
+    model.append({QStringLiteral("/a"), QStringLiteral("1 B")});
+    model.append({QStringLiteral("/b"), QStringLiteral("1 B")});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    auto marked = [&model](int row, int column) {
+        return model.index(row, column).data(QueueModel::SendingRole).toBool();
+    };
+    QVERIFY(!marked(0, QueueModel::ColumnFile));
+
+    model.setSending(true);
+    QCOMPARE(changed.count(), 1);
+    const ChangedCells cells = changedCells(changed);
+    QCOMPARE(cells.top, 0);
+    QCOMPARE(cells.bottom, 0);
+    QCOMPARE(cells.right, QueueModel::ColumnCount - 1);
+    QCOMPARE(changed.at(0).at(2).value<QList<int>>(), QList<int>{QueueModel::SendingRole});
+    for (int column = 0; column < QueueModel::ColumnCount; ++column)
+        QVERIFY(marked(0, column));
+    QVERIFY(!marked(1, QueueModel::ColumnFile));
+    model.setSending(true); // no change, no signal
+    QCOMPARE(changed.count(), 1);
+
+    // The mark stays with row 1 when its file leaves; the next file is marked.
+    model.removeAt(0);
+    QVERIFY(marked(0, QueueModel::ColumnFile));
+    QCOMPARE(model.row(0).File, QStringLiteral("/b"));
+
+    model.setSending(false);
+    QVERIFY(!marked(0, QueueModel::ColumnFile));
+    QCOMPARE(changed.count(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestModels)

@@ -3,6 +3,7 @@
 
 #include "core/handover.h"
 #include "core/singleinstance.h"
+#include "support/instancesocket.h"
 #include "support/programrun.h"
 #include "support/testfiles.h"
 
@@ -19,7 +20,6 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <memory>
@@ -64,20 +64,6 @@ bool closedByPeer(int fd)
 {
     char byte;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-}
-
-int connectTo(const QString &path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Any access at all to a folder's entries, by any process.
@@ -250,17 +236,25 @@ void TestCommandLine::failedLogEntryAtStart()
     const QString named = MakeFile(home.root + QStringLiteral("/named.txt"), 10);
     QVERIFY(QDir().mkpath(home.programFolder()));
     QVERIFY(WriteFileContents(home.programFile("files.dat"), lines({stored})));
+    const QString handed = MakeFile(home.root + QStringLiteral("/handed.txt"), 10);
     // The log cannot be written: a folder holds its place.
     QVERIFY(QDir().mkpath(home.programFile("upload.log")));
-    QVERIFY(home.setAnswers({"OK"}));
+    QVERIFY(home.setAnswers({"OK", "Yes", "Yes"}));
 
     QProcess &program = start(home, {named});
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 10000);
+    // A later start's entry fails too; that is not reported again.
+    QProcess &second = start(home, {handed});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 3, 10000);
     QVERIFY(endWithSigterm(program));
 
-    // The error, and no question: the files of that command line are not added.
-    QCOMPARE(home.shownBoxes(), QStringList{"error OK Unable to write to " + home.programFile("upload.log")});
-    QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored}));
+    // The error once; the files of both command lines are queued all the same.
+    QCOMPARE(home.shownBoxes(), (QStringList{"error OK Unable to write to " + home.programFile("upload.log"),
+                                             "question Yes Chcete přidat 1 souborů do fronty?",
+                                             "question Yes Chcete přidat 1 souborů do fronty?"}));
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, named, handed}));
 }
 
 void TestCommandLine::handOver_data()
@@ -287,9 +281,11 @@ void TestCommandLine::handOver_data()
                               << QStringList{"question Yes Chcete přidat 1 souborů do fronty?",
                                              "warning OK Soubor @/sub\\r\\nneexistuje.\\r\\nNebude odeslán."}
                               << QStringList{} << QByteArray("@/sub\r\n") << true;
-    QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK"}
-                                      << QStringList{"error OK Unable to write to <log>"} << QStringList{}
-                                      << QByteArray() << false;
+    // The entry is lost and reported; the files still come.
+    QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK", "Yes"}
+                                      << QStringList{"error OK Unable to write to <log>",
+                                                     "question Yes Chcete přidat 1 souborů do fronty?"}
+                                      << QStringList{"x.txt"} << QByteArray() << false;
 }
 
 void TestCommandLine::handOver()
@@ -415,11 +411,10 @@ void TestCommandLine::garbageFromAPeerIsDropped()
     lying[HandOverFrame::HeaderSize + 4] = char(0x7f);
     const QByteArray tooLarge = QByteArray(HandOverFrame::Magic, 4) + QByteArray("\xff\xff\xff\x7f", 4);
     for (const QByteArray &garbage : {QByteArray("GET / HTTP/1.0\r\n\r\n"), tooLarge, lying}) {
-        const int fd = connectTo(socket);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::send(fd, garbage.constData(), size_t(garbage.size()), MSG_NOSIGNAL), ssize_t(garbage.size()));
-        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(fd), 10000);
-        ::close(fd);
+        const FileDescriptor fd = ConnectToInstance(socket);
+        QVERIFY(fd.isOpen());
+        QCOMPARE(::send(fd.get(), garbage.constData(), size_t(garbage.size()), MSG_NOSIGNAL), ssize_t(garbage.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(fd.get()), 10000);
     }
     QVERIFY(endWithSigterm(program));
 

@@ -5,13 +5,21 @@
 #include "core/singleinstance.h"
 #include "core/uithreadcall.h"
 #include "support/dialoganswerer.h"
+#include "support/mainformaccess.h"
 #include "support/testfiles.h"
 #include "ui/mainform.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -27,6 +35,7 @@ class TestHandOverWindow : public QObject
 private Q_SLOTS:
     void initTestCase();
     void handOversWaitForTheLoadAndBringTheWindowBack();
+    void unwritableLogAtStartStopsNothingElse();
 
 private:
     QTemporaryDir folder;
@@ -90,12 +99,60 @@ void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
     QVERIFY(!form.isMinimized());
     QCOMPARE(answers.unexpected, 0);
 
-    const QueueModel &queue = *form.queueModel();
+    const QueueModel &queue = QueueOf(form);
     QCOMPARE(queue.count(), 3);
     QCOMPARE(queue.row(0).File, stored);
     QCOMPARE(queue.row(1).File, early);
     QCOMPARE(queue.row(2).File, later);
     form.hide();
+}
+
+void TestHandOverWindow::unwritableLogAtStartStopsNothingElse()
+{
+    const QString program = folder.filePath(QStringLiteral("program"));
+    const QString stored = MakeFile(folder.filePath(QStringLiteral("stored")), 1);
+    const QString named = MakeFile(folder.filePath(QStringLiteral("named")), 2);
+    const QString dropped = MakeFile(folder.filePath(QStringLiteral("dropped")), 3);
+    QVERIFY(WriteFileContents(program + QStringLiteral("/files.dat"), stored.toUtf8() + "\r\n"));
+    // The activity log cannot be written: a folder holds its place.
+    QFile::remove(program + QStringLiteral("/upload.log"));
+    QVERIFY(QDir().mkpath(program + QStringLiteral("/upload.log")));
+    ResetProgramState();
+    OpenUiThreadCalls();
+    MainFormSetup setup;
+    setup.ProcessArguments = {QStringLiteral("parcelo-uploader"), named};
+    setup.Arguments = {named};
+    setup.UploadWorker = false;
+    TMainForm form(std::move(setup));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Ok).thenClick(QMessageBox::Yes).thenClick(QMessageBox::Yes);
+    form.FormCreate();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Unable to write to ") + program + QStringLiteral("/upload.log"),
+                                         QStringLiteral("Chcete přidat 1 souborů do fronty?")}));
+    const QueueModel &queue = QueueOf(form);
+    QCOMPARE(queue.count(), 2);
+    QCOMPARE(queue.row(1).File, named);
+    // The rest of the start ran: the actions are on and the queue takes drops.
+    QVERIFY(form.findChild<QAction *>(QStringLiteral("ActionPridatSoubor"))->isEnabled());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    QWidget *viewport = form.findChild<QTableView *>(QStringLiteral("GridFiles"))->viewport();
+    const QPoint at = viewport->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(queue.count(), 3);
+    QCOMPARE(queue.row(2).File, dropped);
+    QCOMPARE(answers.shown.size(), 3);
+    QCOMPARE(answers.unexpected, 0);
+    form.hide();
+    QVERIFY(QDir(program + QStringLiteral("/upload.log")).removeRecursively());
 }
 
 QTEST_MAIN(TestHandOverWindow)

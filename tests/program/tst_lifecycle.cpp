@@ -1,5 +1,7 @@
 // Runs the real program offscreen and ends it as a session would.
 
+#include "core/singleinstance.h"
+#include "support/instancesocket.h"
 #include "support/logindmock.h"
 #include "support/testfiles.h"
 
@@ -9,8 +11,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QThread>
 
 #include <csignal>
 #include <sys/inotify.h>
@@ -65,6 +65,12 @@ void startProgram(QProcess &program, const QTemporaryDir &home)
     program.start(QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader"), {});
 }
 
+// The socket at which the program of the home listens.
+QString instanceSocket(const QTemporaryDir &home)
+{
+    return SingleInstance::SocketPath(home.filePath(QStringLiteral("program")));
+}
+
 // Which files of a folder have been opened, and closed after reading.
 class FolderAccess
 {
@@ -116,6 +122,7 @@ class TestLifecycle : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void endsCleanlyOnSessionSignals_data();
     void endsCleanlyOnSessionSignals();
     void keepsWhatTheSettingsFileHolds();
@@ -126,7 +133,17 @@ private Q_SLOTS:
 private:
     // Starts the program on the folders of the home, ends it with the signal.
     void runAndEnd(const QTemporaryDir &home, int signalNumber);
+
+    // The user's runtime folder, where the programs put their sockets.
+    QTemporaryDir runtime;
 };
+
+void TestLifecycle::initTestCase()
+{
+    QVERIFY(runtime.isValid());
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+}
 
 void TestLifecycle::endsCleanlyOnSessionSignals_data()
 {
@@ -143,8 +160,10 @@ void TestLifecycle::runAndEnd(const QTemporaryDir &home, int signalNumber)
     QVERIFY(program.waitForStarted());
 
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signalNumber), 10000);
-    // It keeps running on its own.
-    QVERIFY(!program.waitForFinished(300));
+    // The handlers come first, the socket a little later (slowly in a
+    // sanitizer build); the later start waits for it.
+    // It keeps running on its own: a later start is answered.
+    QVERIFY(InstanceAcknowledges(instanceSocket(home)));
 
     ::kill(pid_t(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(10000));
@@ -283,8 +302,10 @@ void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
     QTRY_VERIFY_WITH_TIMEOUT(access.closedAfterReading("files.dat"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 10000);
     // The queue has been read; the history is read only after the warning
-    // has been answered, so the warning is what holds the program now.
-    QThread::msleep(300);
+    // has been answered. The load runs before the event loop, so a later
+    // start is answered this early only from the open warning's own loop:
+    // the warning is what holds the program now.
+    QVERIFY(InstanceAcknowledges(instanceSocket(home)));
     QVERIFY2(!access.opened("log.dat"), "no warning held up the load");
 
     ::kill(pid_t(program.processId()), SIGTERM);
@@ -317,7 +338,8 @@ void TestLifecycle::announcedShutdownSavesAndEnds()
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(logind.calls().join(QLatin1Char('\n')).contains(QStringLiteral("Inhibit(shutdown,")), 10000);
     QVERIFY(logind.calls().join(QLatin1Char('\n')).contains(QStringLiteral(",delay)")));
-    QVERIFY(!program.waitForFinished(200)); // it waits for the announcement
+    // It waits for the announcement: a later start is answered.
+    QVERIFY(InstanceAcknowledges(instanceSocket(home)));
 
     logind.announceShutdown();
     QVERIFY(program.waitForFinished(10000));

@@ -3,6 +3,7 @@
 // another user cannot reach the running instance.
 
 #include "core/singleinstance.h"
+#include "support/instancesocket.h"
 #include "support/programrun.h"
 #include "support/standin.h"
 #include "support/testfiles.h"
@@ -14,12 +15,16 @@
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(HandOverRequest)
 
 namespace {
 
@@ -48,8 +53,10 @@ QStringList filesHolding(const QString &folder, const QList<QByteArray> &secrets
     return found;
 }
 
-// Whether a process of another user (nobody) can connect to the socket.
-// Runs the connection attempt in a child that drops its privileges.
+// Whether a process of another user (nobody) can connect to the socket and
+// have its frame taken. Runs the attempt in a child that drops its
+// privileges; the event loop runs meanwhile, so an instance in this process
+// answers or drops the connection.
 bool otherUserConnects(const QString &socketPath)
 {
     const QByteArray name = QFile::encodeName(socketPath);
@@ -70,7 +77,11 @@ bool otherUserConnects(const QString &socketPath)
         ::_exit(::recv(fd, &byte, 1, 0) == 1 ? 1 : 0);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    if (!QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return true;
+    }
     return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
@@ -165,8 +176,16 @@ void TestSecurity::otherUsersCannotReachTheInstance()
     QVERIFY(second.listen(exposed));
     QSignalSpy received(&second, &SingleInstance::handOverReceived);
     QVERIFY(!otherUserConnects(exposed));
-    QTest::qWait(100);
-    QCOMPARE(received.count(), 0);
+    // This user's later start is taken, and it is the only one the instance
+    // reports.
+    const HandOverRequest mine{{QStringLiteral("/mine")}, QString()};
+    std::atomic<bool> acknowledged{false};
+    std::thread later([&] { acknowledged = InstanceAcknowledges(exposed, mine); });
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+    later.join();
+    QVERIFY(acknowledged);
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.first().first().value<HandOverRequest>().Arguments, mine.Arguments);
 }
 
 QTEST_GUILESS_MAIN(TestSecurity)

@@ -88,7 +88,7 @@ void TestSettingsStartClose::closeWritesWhatChangedInTheRun()
         QTest::keyClicks(speed, QStringLiteral("128"));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("ButtonOK")), Qt::LeftButton);
     });
-    QVERIFY(form->EditSettings());
+    form->findChild<QAction *>(QStringLiteral("ActionSetup"))->trigger();
     QVERIFY(form->close());
     QCOMPARE(FileContents(settingsPath()),
              QByteArray("[mine]\r\nkeep=1\r\n\r\n"

@@ -10,6 +10,7 @@
 #include "intake/fileintake.h"
 #include "support/dialoganswerer.h"
 #include "support/freeport.h"
+#include "support/mainformaccess.h"
 #include "support/randombytes.h"
 #include "support/standin.h"
 #include "support/testfiles.h"
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -124,7 +126,7 @@ private:
     // Sending through the proxy on 127.0.0.1 with the user and the password.
     void useProxy(int port, const QString &password) const;
     QString makeFile(const QString &name, qsizetype size, quint32 seed = 1);
-    void queue(const QStringList &paths) { form->fileIntake().AddFiles(paths); }
+    void queue(const QStringList &paths) { FileIntake(QueueOf(*form)).AddFiles(paths); }
     void toggleTransfer() { action("ActionUploadSwitch")->trigger(); }
     QAction *action(const char *name) const { return form->findChild<QAction *>(QString::fromLatin1(name)); }
     QString panel(int i) const
@@ -137,11 +139,11 @@ private:
         return share.match(panel(2)).hasMatch();
     }
     QProgressBar *bar() const { return form->findChild<QProgressBar *>(QStringLiteral("ProgressBarOneFile")); }
-    int historyCount() const { return form->historyModel()->count(); }
-    THistoryRow historyRow(int i) const { return form->historyModel()->row(i); }
+    int historyCount() const { return HistoryOf(*form).count(); }
+    THistoryRow historyRow(int i) const { return HistoryOf(*form).row(i); }
     QStringList historyFiles() const;
     QStringList queuedFiles() const;
-    const TThreadUpload *worker() const { return form->uploadWorker(); }
+    const TThreadUpload *worker() const { return TMainForm::TestAccess::uploadWorker(*form); }
 
     QTemporaryDir home;
     std::unique_ptr<QTemporaryDir> scratch;
@@ -184,8 +186,9 @@ bool TestThreadUpload::open(const QStringList &standInArguments, const QString &
         qWarning("stand-in: %s", qPrintable(standIn->error()));
         return false;
     }
-    form = std::make_unique<TMainForm>();
-    form->setServiceHost(host.isEmpty() ? standIn->host() : host);
+    MainFormSetup setup;
+    setup.ServiceHost = host.isEmpty() ? standIn->host() : host;
+    form = std::make_unique<TMainForm>(std::move(setup));
     form->FormCreate();
     form->show();
     return QTest::qWaitForWindowExposed(form.get()) && worker() && worker()->isRunning();
@@ -226,8 +229,8 @@ QStringList TestThreadUpload::historyFiles() const
 QStringList TestThreadUpload::queuedFiles() const
 {
     QStringList files;
-    for (int i = 0; i < form->queueModel()->count(); ++i)
-        files << form->queueModel()->row(i).File;
+    for (int i = 0; i < QueueOf(*form).count(); ++i)
+        files << QueueOf(*form).row(i).File;
     return files;
 }
 
@@ -247,7 +250,7 @@ void TestThreadUpload::threeFilesOneLogin()
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
     QTRY_COMPARE(QueueCount.load(), 0);
     QTRY_VERIFY(!TransferInProgress);
-    QCOMPARE(form->queueModel()->rowCount(), 1); // the one empty row
+    QCOMPARE(QueueOf(*form).rowCount(), 1); // the one empty row
 
     const QList<StandIn::Upload> uploads = standIn->uploads();
     QCOMPARE(uploads.size(), 3);
@@ -297,8 +300,12 @@ void TestThreadUpload::stopDuringAnUpload()
     const QString file = makeFile(QStringLiteral("velký.bin"), 1024 * 1024);
     queue({file});
     toggleTransfer();
-    // The progress reaches the window while the file goes out.
+    // The progress reaches the window while the file goes out, the bar
+    // filled as far as the share says.
     QTRY_VERIFY_WITH_TIMEOUT(shareShown() && bar()->value() > 0, Timeout);
+    const int share = panel(2).section(QLatin1Char(' '), -1).chopped(1).toInt();
+    const double filled = 100.0 * (bar()->value() - bar()->minimum()) / (bar()->maximum() - bar()->minimum());
+    QVERIFY2(qAbs(filled - share) <= 1.0, qPrintable(QStringLiteral("%1% shown, bar %2% full").arg(share).arg(filled)));
     QCOMPARE(panel(0), QStringLiteral("Připojen"));
     QVERIFY(TransferInProgress);
 
@@ -447,10 +454,12 @@ void TestThreadUpload::rowPutAtTheTopMeanwhileStays()
             return;
         removedByHand = true;
         UploadSwitch = false;
-        form->RemoveFileAt(1);
+        auto *grid = form->findChild<QTableView *>(QStringLiteral("GridFiles"));
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        action("ActionOdstranitSoubor")->trigger();
     };
-    connect(form->historyModel(), &QAbstractItemModel::dataChanged, &listening, removeByHand);
-    connect(form->historyModel(), &QAbstractItemModel::rowsInserted, &listening, removeByHand);
+    connect(&HistoryOf(*form), &QAbstractItemModel::dataChanged, &listening, removeByHand);
+    connect(&HistoryOf(*form), &QAbstractItemModel::rowsInserted, &listening, removeByHand);
     toggleTransfer();
     QTRY_VERIFY_WITH_TIMEOUT(removedByHand, Timeout);
     QTRY_VERIFY(!TransferInProgress);
@@ -499,7 +508,7 @@ void TestThreadUpload::proxyChangeAppliesFromTheNextFile()
                                    {QStringLiteral("LabeledEditProxyPassword"), ProxyPass},
                                    {QStringLiteral("EditMaxBaud"), QStringLiteral("0")}},
                                   1));
-    QVERIFY(form->EditSettings());
+    action("ActionSetup")->trigger();
     QVERIFY(ProxyUse);
 
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
@@ -531,7 +540,7 @@ void TestThreadUpload::speedChangeAppliesToTheRunningTransfer()
     QCOMPARE(historyCount(), 0);
 
     answers->then(confirmSettings({{QStringLiteral("EditMaxBaud"), QStringLiteral("0")}}));
-    QVERIFY(form->EditSettings());
+    action("ActionSetup")->trigger();
     QCOMPARE(MaxBaud.load(), 0);
     // The running transfer ends long before the old cap would have let it.
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, 15000);
@@ -557,8 +566,8 @@ void TestThreadUpload::filesAddedToAnEmptyQueueGoAtTheNextPass()
             passOfTheRow = worker()->Passes();
     };
     const QObject listening; // the connections end with this test
-    connect(form->historyModel(), &QAbstractItemModel::dataChanged, &listening, notePass);
-    connect(form->historyModel(), &QAbstractItemModel::rowsInserted, &listening, notePass);
+    connect(&HistoryOf(*form), &QAbstractItemModel::dataChanged, &listening, notePass);
+    connect(&HistoryOf(*form), &QAbstractItemModel::rowsInserted, &listening, notePass);
     const uint64_t passOfTheAdd = worker()->Passes();
     queue({makeFile(QStringLiteral("late.txt"), 100)});
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);

@@ -7,6 +7,7 @@
 #include "intake/fileintake.h"
 #include "support/dialoganswerer.h"
 #include "support/logindmock.h"
+#include "support/mainformaccess.h"
 #include "support/standin.h"
 #include "support/testfiles.h"
 #include "ui/mainform.h"
@@ -44,7 +45,7 @@ private Q_SLOTS:
 private:
     void openWindow(const QString &serviceHost = {});
     QAction *mark() const { return form->findChild<QAction *>(QStringLiteral("ActionShutdownAfter")); }
-    const TThreadUpload *worker() const { return form->uploadWorker(); }
+    const TThreadUpload *worker() const { return TMainForm::TestAccess::uploadWorker(*form); }
 
     // Answers the countdown with the button and notes the pass it came in.
     DialogAnswerer::Action answer(const char *button)
@@ -96,8 +97,9 @@ void TestUploadShutdown::cleanup()
 
 void TestUploadShutdown::openWindow(const QString &serviceHost)
 {
-    form = std::make_unique<TMainForm>();
-    form->setServiceHost(serviceHost);
+    MainFormSetup setup;
+    setup.ServiceHost = serviceHost;
+    form = std::make_unique<TMainForm>(std::move(setup));
     form->FormCreate();
     form->show();
 }
@@ -166,12 +168,12 @@ void TestUploadShutdown::offeredOnceTheQueueHasBeenSent()
     LoginPassword.set(QStringLiteral("heslo"));
     QTemporaryDir files;
     const QString file = MakeFile(files.filePath(QStringLiteral("a.bin")), 20000);
-    form->fileIntake().AddFiles({file});
+    FileIntake(QueueOf(*form)).AddFiles({file});
 
     int rowsWhenOffered = -1;
     int queueWhenOffered = -1;
     answers->then([&](QDialog *dialog) {
-        rowsWhenOffered = form->historyModel()->count();
+        rowsWhenOffered = HistoryOf(*form).count();
         queueWhenOffered = QueueCount;
         if (auto *no = dialog->findChild<QPushButton *>(QStringLiteral("ButtonNo")))
             no->click();
@@ -184,7 +186,7 @@ void TestUploadShutdown::offeredOnceTheQueueHasBeenSent()
     // First the file went out, then the queue stood empty.
     QCOMPARE(rowsWhenOffered, 1);
     QCOMPARE(queueWhenOffered, 0);
-    QCOMPARE(form->historyModel()->row(0).Result, QStringLiteral("v pořádku"));
+    QCOMPARE(HistoryOf(*form).row(0).Result, QStringLiteral("v pořádku"));
     QTRY_VERIFY(!ShutdownAfter);
     QTRY_VERIFY(!mark()->isChecked());
     QCOMPARE(answers->unexpected, 0);

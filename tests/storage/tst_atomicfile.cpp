@@ -1,6 +1,6 @@
-#include "core/ioerror.h"
 #include "storage/atomicfile.h"
 #include "support/filesizelimit.h"
+#include "support/writeerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +31,8 @@ void TestAtomicFile::replacesTheWholeFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("files.dat"));
-    SaveFileAtomically(path, QByteArray(100000, 'a'));
-    SaveFileAtomically(path, "short\r\n");
+    QVERIFY_WRITTEN(SaveFileAtomically(path, QByteArray(100000, 'a')));
+    QVERIFY_WRITTEN(SaveFileAtomically(path, "short\r\n"));
     QCOMPARE(contents(path), QByteArray("short\r\n"));
     // No temporary file is left behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("files.dat")});
@@ -42,7 +42,7 @@ void TestAtomicFile::createsTheFolder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a/b/log.dat"));
-    SaveFileAtomically(path, "x");
+    QVERIFY_WRITTEN(SaveFileAtomically(path, "x"));
     QCOMPARE(contents(path), QByteArray("x"));
 }
 
@@ -54,25 +54,19 @@ void TestAtomicFile::failureKeepsTheOldFileAndNamesThePath()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString impossible = blocker.fileName() + QStringLiteral("/files.dat");
-    try {
-        SaveFileAtomically(impossible, "new");
-        QFAIL("the save should have failed");
-    } catch (const IoError &e) {
-        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + impossible);
-    }
+    const WriteError failure = SaveFileAtomically(impossible, "new");
+    QVERIFY(failure);
+    QCOMPARE(*failure, QStringLiteral("Unable to write to ") + impossible);
 
     if (::geteuid() == 0)
         QSKIP("root writes into read-only folders");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    SaveFileAtomically(path, "old");
+    QVERIFY_WRITTEN(SaveFileAtomically(path, "old"));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    try {
-        SaveFileAtomically(path, "new");
-        QFAIL("the save should have failed");
-    } catch (const IoError &e) {
-        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + path);
-    }
+    const WriteError readOnly = SaveFileAtomically(path, "new");
+    QVERIFY(readOnly);
+    QCOMPARE(*readOnly, QStringLiteral("Unable to write to ") + path);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(contents(path), QByteArray("old"));
 }
@@ -90,18 +84,15 @@ void TestAtomicFile::fullDiskKeepsTheOldFile()
     QFETCH(int, size);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    SaveFileAtomically(path, "old");
+    QVERIFY_WRITTEN(SaveFileAtomically(path, "old"));
     {
         // Room for 64 bytes of the new file: the first write goes through
         // in part, the rest fails.
         const FileSizeLimit limit(64);
         QVERIFY(limit.active);
-        try {
-            SaveFileAtomically(path, QByteArray(size, 'n'));
-            QFAIL("the save should have failed");
-        } catch (const IoError &e) {
-            QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + path);
-        }
+        const WriteError failure = SaveFileAtomically(path, QByteArray(size, 'n'));
+        QVERIFY(failure);
+        QCOMPARE(*failure, QStringLiteral("Unable to write to ") + path);
     }
     QCOMPARE(contents(path), QByteArray("old"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")});

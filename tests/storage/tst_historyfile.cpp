@@ -1,8 +1,8 @@
 #include "core/definitions.h"
 #include "core/historymodel.h"
-#include "core/ioerror.h"
 #include "storage/historyfile.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -111,7 +111,7 @@ void TestHistoryFile::roundTripKeepsAwkwardCells()
     for (const QStringList &r : rows)
         saved.append({r[0], r[1], r[2], r[3]});
     const QString file = dir.filePath(QStringLiteral("log.dat"));
-    SaveHistory(file, saved);
+    QVERIFY_WRITTEN(SaveHistory(file, saved));
 
     QCOMPARE(FileContents(file), QByteArray("\"31.12.2026 4:44:13\",\" /tmp/mezery na koncích \",\"http://x/a?b=1,2\",\"v pořádku\""
                                         "\r\n"
@@ -143,7 +143,7 @@ void TestHistoryFile::shortLinesAreKeptAndSavedWhole()
     LoadHistory(file, history);
     QCOMPARE(rowsOf(history),
              (QList<QStringList>{{"t1", "f1", "u1", "r1"}, {"t2", "f2", "", ""}, {"t3", "f3", "u3", "r3"}}));
-    SaveHistory(file, history);
+    QVERIFY_WRITTEN(SaveHistory(file, history));
     QCOMPARE(FileContents(file), QByteArray("\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\",\"\",\"\"\r\n"
                                         "\"t3\",\"f3\",\"u3\",\"r3\"\r\n"));
 }
@@ -194,7 +194,7 @@ void TestHistoryFile::badInputLoadsWhatItCan()
 
     // The next save writes every row that was loaded with a time, and they
     // read back the same.
-    SaveHistory(file, history);
+    QVERIFY_WRITTEN(SaveHistory(file, history));
     HistoryModel again;
     LoadHistory(file, again);
     QCOMPARE(rowsOf(again), timed);
@@ -208,12 +208,9 @@ void TestHistoryFile::failedSaveNamesTheFile()
     const QString impossible = blocker + QStringLiteral("/log.dat");
     HistoryModel history;
     history.append({"t", "f", "", "r"});
-    try {
-        SaveHistory(impossible, history);
-        QFAIL("the save should have failed");
-    } catch (const IoError &e) {
-        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + impossible);
-    }
+    const WriteError failure = SaveHistory(impossible, history);
+    QVERIFY(failure);
+    QCOMPARE(*failure, QStringLiteral("Unable to write to ") + impossible);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryFile)

@@ -1,6 +1,6 @@
-#include "core/ioerror.h"
 #include "storage/inifile.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -276,7 +276,7 @@ void TestIniFile::readsAndSavesFiles()
     std::optional<IniFile> ini = IniFile::read(path);
     QVERIFY(ini);
     ini->writeInteger(u"a", u"c", 2);
-    ini->save(path);
+    QVERIFY_WRITTEN(ini->save(path));
     QCOMPARE(FileContents(path), QByteArray("[a]\r\nb=1\r\nc=2\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.ini"});
 
@@ -284,12 +284,9 @@ void TestIniFile::readsAndSavesFiles()
     const QString folder = dir.filePath(QStringLiteral("folder.ini"));
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(!IniFile::read(folder));
-    try {
-        ini->save(folder);
-        QFAIL("the save should have failed");
-    } catch (const IoError &e) {
-        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + folder);
-    }
+    const WriteError failure = ini->save(folder);
+    QVERIFY(failure);
+    QCOMPARE(*failure, QStringLiteral("Unable to write to ") + folder);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -9,6 +9,7 @@
 #include "storage/sealedbox.h"
 #include "storage/settingsfile.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -144,7 +145,7 @@ void TestKeyringPasswords::passwordsGoToTheKeyring()
     QVERIFY(WriteFileContents(settingsPath(), "[login]\r\nname=jan\r\npass=stare heslo\r\n"));
     LoadSettings(settingsPath(), {});
     ProxyPassword.set(QStringLiteral("proxy heslo"));
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
 
     QCOMPARE(stored("login"), QStringLiteral("keyring:login/pass"));
     QCOMPARE(stored("proxy"), QStringLiteral("keyring:proxy/pass"));
@@ -163,7 +164,7 @@ void TestKeyringPasswords::passwordsGoToTheKeyring()
     // A new password replaces the item's secret; no second item appears.
     LoginPassword.set(QStringLiteral("nové"));
     Passwords().passwordEntered(PasswordKey::Login);
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     const auto replaced = items(QStringLiteral("login/pass"), program->path());
     QCOMPARE(replaced.size(), 1);
     QCOMPARE(secretOf(replaced[0]), QStringLiteral("nové").toUtf8());
@@ -174,11 +175,11 @@ void TestKeyringPasswords::twoProgramFoldersKeepTwoPasswords()
     QTemporaryDir second;
     const QString secondSettings = second.filePath(QStringLiteral("settings.ini"));
     LoginPassword.set(QStringLiteral("první"));
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     ResetProgramState();
     Passwords().clear();
     LoginPassword.set(QStringLiteral("druhé"));
-    SaveSettings(secondSettings);
+    QVERIFY_WRITTEN(SaveSettings(secondSettings));
 
     freshRun();
     QCOMPARE(LoginPassword.get(), QStringLiteral("první"));
@@ -191,14 +192,14 @@ void TestKeyringPasswords::twoProgramFoldersKeepTwoPasswords()
 void TestKeyringPasswords::goneEntryReadsEmptyAndStays()
 {
     LoginPassword.set(QStringLiteral("heslo"));
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     const auto found = items(QStringLiteral("login/pass"), program->path());
     QCOMPARE(found.size(), 1);
     deleteItem(found[0]);
 
     freshRun();
     QCOMPARE(LoginPassword.get(), QString());
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QCOMPARE(stored("login"), QStringLiteral("keyring:login/pass"));
     QVERIFY(items(QStringLiteral("login/pass"), program->path()).isEmpty());
 }
@@ -206,25 +207,25 @@ void TestKeyringPasswords::goneEntryReadsEmptyAndStays()
 void TestKeyringPasswords::emptiedPasswordLeavesNoItem()
 {
     ProxyPassword.set(QStringLiteral("heslo"));
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QCOMPARE(items(QStringLiteral("proxy/pass"), program->path()).size(), 1);
 
     freshRun();
     ProxyPassword.set(QString());
     Passwords().passwordEntered(PasswordKey::Proxy);
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QCOMPARE(stored("proxy"), QString());
     QVERIFY(items(QStringLiteral("proxy/pass"), program->path()).isEmpty());
 }
 
 void TestKeyringPasswords::sealedFormOfARunWithoutKeyringStillOpens()
 {
-    const QString sealed = QStringLiteral("sealed:") + SealedBox().seal(QStringLiteral("zapečetěné"));
+    const QString sealed = QStringLiteral("sealed:") + SealedBox().seal(QStringLiteral("zapečetěné")).value_or(QString());
     QVERIFY(WriteFileContents(settingsPath(), "[login]\r\npass=" + sealed.toLatin1() + "\r\n"));
     LoadSettings(settingsPath(), {});
     QCOMPARE(LoginPassword.get(), QStringLiteral("zapečetěné"));
     // Unchanged, it keeps its form.
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QCOMPARE(stored("login"), sealed);
     QVERIFY(items(QStringLiteral("login/pass"), program->path()).isEmpty());
 }

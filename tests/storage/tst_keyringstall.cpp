@@ -7,6 +7,7 @@
 #include "storage/secretkeyring.h"
 #include "storage/settingsfile.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -52,7 +53,7 @@ void TestKeyringStall::givesUpAndFallsBackToSealing()
     LoginPassword.set(QStringLiteral("nove"));
     Passwords().passwordEntered(PasswordKey::Login);
     timer.restart();
-    SaveSettings(path);
+    QVERIFY_WRITTEN(SaveSettings(path));
     qInfo("save with a stalled keyring: %lld ms", timer.elapsed());
     QVERIFY(StoredPassword(path, "login").startsWith(QLatin1String("sealed:")));
     QCOMPARE(StoredPassword(path, "proxy"), QStringLiteral("keyring:proxy/pass"));

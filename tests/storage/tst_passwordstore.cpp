@@ -3,12 +3,12 @@
 // bus (support/session-bus.sh none).
 
 #include "core/definitions.h"
-#include "core/ioerror.h"
 #include "storage/inifile.h"
 #include "storage/passwordstore.h"
 #include "storage/sealedbox.h"
 #include "storage/settingsfile.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,7 +136,7 @@ void TestPasswordStore::plainPasswordsAreSealedAtTheNextSave()
     QCOMPARE(ProxyPassword.get(), QStringLiteral("mezera"));
     QVERIFY(!QFile::exists(keyFile()));
 
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     const QByteArray saved = FileContents(settingsPath());
     QVERIFY(!saved.contains("tajne"));
     QVERIFY(!saved.contains("mezera"));
@@ -160,7 +160,7 @@ void TestPasswordStore::keyFileIsPrivateAndShared()
     const mode_t oldMask = ::umask(0);
     LoginPassword.set(QStringLiteral("same"));
     ProxyPassword.set(QStringLiteral("same"));
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     ::umask(oldMask);
 
     QCOMPARE(modeOf(keyFile()), 0600);
@@ -186,8 +186,8 @@ void TestPasswordStore::keyFileIsPrivateAndShared()
     for (int round = 0; round < 20; ++round) {
         QFile::remove(keyFile());
         QString first, second;
-        std::thread a([&first] { first = SealedBox().seal(QStringLiteral("a")); });
-        std::thread b([&second] { second = SealedBox().seal(QStringLiteral("b")); });
+        std::thread a([&first] { first = SealedBox().seal(QStringLiteral("a")).value_or(QString()); });
+        std::thread b([&second] { second = SealedBox().seal(QStringLiteral("b")).value_or(QString()); });
         a.join();
         b.join();
         QCOMPARE(SealedBox().open(first), std::optional<QString>(QStringLiteral("a")));
@@ -200,11 +200,12 @@ void TestPasswordStore::unopenableFormsReadEmptyAndStay_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<bool>("dropKey");
 
-    const QString good = SealedBox().seal(QStringLiteral("heslo"));
+    const QString good = SealedBox().seal(QStringLiteral("heslo")).value_or(QString());
     QString tampered = good;
     tampered[20] = tampered[20] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     QTemporaryDir elsewhere;
-    const QString otherKey = SealedBox(elsewhere.filePath(QStringLiteral("secret.key"))).seal(QStringLiteral("heslo"));
+    const QString otherKey =
+        SealedBox(elsewhere.filePath(QStringLiteral("secret.key"))).seal(QStringLiteral("heslo")).value_or(QString());
 
     QTest::newRow("keyring entry without a keyring") << "keyring:login/pass" << false;
     QTest::newRow("tampered ciphertext") << QStringLiteral("sealed:") + tampered << false;
@@ -227,12 +228,12 @@ void TestPasswordStore::unopenableFormsReadEmptyAndStay()
     QCOMPARE(LoginPassword.get(), QString());
     QCOMPARE(ProxyPassword.get(), QStringLiteral("plain"));
 
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QCOMPARE(stored("login"), form);
     QVERIFY(stored("proxy").startsWith(QLatin1String("sealed:")));
     // And again at the save after the next start.
     freshRun();
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QCOMPARE(stored("login"), form);
 }
 
@@ -245,7 +246,7 @@ void TestPasswordStore::enteredPasswordReplacesTheStoredForm()
     Passwords().passwordEntered(PasswordKey::Login);
     // The user empties the field on purpose.
     Passwords().passwordEntered(PasswordKey::Proxy);
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QVERIFY(stored("login").startsWith(QLatin1String("sealed:")));
     QCOMPARE(stored("proxy"), QString());
 
@@ -257,7 +258,7 @@ void TestPasswordStore::enteredPasswordReplacesTheStoredForm()
     const QString before = stored("login");
     LoginPassword.set(QStringLiteral("jine"));
     Passwords().passwordEntered(PasswordKey::Login);
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QVERIFY(stored("login") != before);
     freshRun();
     QCOMPARE(LoginPassword.get(), QStringLiteral("jine"));
@@ -269,20 +270,20 @@ void TestPasswordStore::passwordSetInMemoryIsNotLost()
     QVERIFY(WriteFileContents(settingsPath(), "[login]\r\npass=keyring:login/pass\r\n"));
     load();
     LoginPassword.set(QStringLiteral("od jinud"));
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     freshRun();
     QCOMPARE(LoginPassword.get(), QStringLiteral("od jinud"));
 
     // Unchanged, it keeps its form: the same nonce, byte for byte.
     const QString form = stored("login");
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QCOMPARE(stored("login"), form);
 }
 
 void TestPasswordStore::unusableKeyIsReplaced()
 {
     LoginPassword.set(QStringLiteral("stare"));
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     const QString oldForm = stored("login");
     QVERIFY(WriteFileContents(keyFile(), "short"));
 
@@ -290,7 +291,7 @@ void TestPasswordStore::unusableKeyIsReplaced()
     QCOMPARE(LoginPassword.get(), QString());
     LoginPassword.set(QStringLiteral("nove"));
     Passwords().passwordEntered(PasswordKey::Login);
-    SaveSettings(settingsPath());
+    QVERIFY_WRITTEN(SaveSettings(settingsPath()));
     QCOMPARE(QFileInfo(keyFile()).size(), qint64(crypto_secretbox_KEYBYTES));
     QCOMPARE(modeOf(keyFile()), 0600);
     freshRun();
@@ -310,14 +311,9 @@ void TestPasswordStore::noKeyFileMeansNoSave()
     const QByteArray before = "[mine]\r\nkeep=1\r\n";
     QVERIFY(WriteFileContents(settingsPath(), before));
     LoginPassword.set(QStringLiteral("tajne"));
-    QString error;
-    try {
-        SaveSettings(settingsPath());
-    } catch (const IoError &e) {
-        error = e.text();
-    }
+    const WriteError error = SaveSettings(settingsPath());
     qputenv("XDG_DATA_HOME", home);
-    QCOMPARE(error, QStringLiteral("Unable to write to ") + blocker + QLatin1Char('/')
+    QCOMPARE(error.value_or(QString()), QStringLiteral("Unable to write to ") + blocker + QLatin1Char('/')
                  + QCoreApplication::applicationName() + QStringLiteral("/secret.key"));
     QCOMPARE(FileContents(settingsPath()), before);
 }
@@ -329,7 +325,7 @@ void TestPasswordStore::passwordsNeverReachTheLogOrOutput()
         load();
         ProxyPassword.set(QStringLiteral("entered-secret-2"));
         Passwords().passwordEntered(PasswordKey::Proxy);
-        SaveSettings(settingsPath());
+        QVERIFY_WRITTEN(SaveSettings(settingsPath()));
         freshRun();
     });
     QCOMPARE(LoginPassword.get(), QStringLiteral("plain-secret-1"));

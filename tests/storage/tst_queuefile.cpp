@@ -1,11 +1,11 @@
 #include "core/definitions.h"
-#include "core/ioerror.h"
 #include "core/queuemodel.h"
 #include "intake/fileintake.h"
 #include "storage/queuefile.h"
 #include "support/dialoganswerer.h"
 #include "support/intakefixture.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 #include "ui/messageboxes.h"
 
 #include <QFile>
@@ -83,7 +83,7 @@ void TestQueueFile::savedPathsComeBackWithFreshSizes()
     const QStringList files{make(QStringLiteral("a")), make(QStringLiteral("b"), 10), make(QStringLiteral("c"))};
     for (const QString &file : files)
         QVERIFY(fixture->intake.AddFile(file));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(files[0]) + line(files[1]) + line(files[2]));
 
     make(QStringLiteral("b"), 2048); // grew since
@@ -111,7 +111,7 @@ void TestQueueFile::storedFileThatVanishedIsWarnedAndDropped()
     LoadQueue(stored, fixture->intake);
     QCOMPARE(answers.shown, QStringList{missingText(gone)});
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(a) + line(b));
     QCOMPARE(answers.unexpected, 0);
 }
@@ -141,7 +141,7 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
                             make(QStringLiteral("tab\tand\rcr"))};
     for (const QString &file : files)
         QVERIFY(fixture->intake.AddFile(file));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QByteArray expected;
     for (const QString &file : files)
         expected += line(file);
@@ -164,7 +164,7 @@ void TestQueueFile::pathWithALineBreakIsNotWritten()
     const QString b = make(QStringLiteral("b"));
     for (const QString &file : {a, broken, b})
         QVERIFY(fixture->intake.AddFile(file));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(a) + line(b));
 }
 
@@ -252,7 +252,7 @@ void TestQueueFile::badInputLoadsWhatItCan()
         QVERIFY2(text.size() < 5000, "a damaged line is shortened in its warning");
     }
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
-    SaveQueue(stored, fixture->queue);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(a) + line(b));
 }
 
@@ -261,12 +261,9 @@ void TestQueueFile::failedSaveNamesTheFileAndFreesTheLock()
     QVERIFY(fixture->intake.AddFile(make(QStringLiteral("a"))));
     const QString blocker = make(QStringLiteral("blocker"));
     const QString impossible = blocker + QStringLiteral("/files.dat");
-    try {
-        SaveQueue(impossible, fixture->queue);
-        QFAIL("the save should have failed");
-    } catch (const IoError &e) {
-        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + impossible);
-    }
+    const WriteError failure = SaveQueue(impossible, fixture->queue);
+    QVERIFY(failure);
+    QCOMPARE(*failure, QStringLiteral("Unable to write to ") + impossible);
     std::thread other([] { LockHold hold(QueueLock); });
     other.join(); // would never return with the lock left held
 }

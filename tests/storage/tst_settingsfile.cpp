@@ -2,10 +2,10 @@
 // bus, in a throwaway home (support/session-bus.sh none).
 
 #include "core/definitions.h"
-#include "core/ioerror.h"
 #include "storage/passwordstore.h"
 #include "storage/settingsfile.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +93,7 @@ void TestSettingsFile::defaultsWithoutAFile()
     QCOMPARE(ProxyPort.load(), 3128);
     QCOMPARE(MaxBaud.load(), 0);
 
-    SaveSettings(path());
+    QVERIFY_WRITTEN(SaveSettings(path()));
     QCOMPARE(FileContents(path()), DefaultFile);
     // Empty passwords need no key.
     QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -188,7 +188,7 @@ void TestSettingsFile::savedValuesLoadAgain()
     ProxyUserName.set(QStringLiteral("'proxy'"));
     ProxyPassword.set(QStringLiteral("p=ss;#"));
     MaxBaud = 2048;
-    SaveSettings(path());
+    QVERIFY_WRITTEN(SaveSettings(path()));
     const QByteArray saved = FileContents(path());
     QVERIFY(!saved.contains("heslo s mezerou"));
     QVERIFY(!saved.contains("p=ss;#"));
@@ -209,7 +209,7 @@ void TestSettingsFile::savedValuesLoadAgain()
     QCOMPARE(MaxBaud.load(), 2048);
 
     // A second save of what was loaded changes nothing.
-    SaveSettings(path());
+    QVERIFY_WRITTEN(SaveSettings(path()));
     QCOMPARE(FileContents(path()), saved);
 }
 
@@ -234,7 +234,7 @@ void TestSettingsFile::keepsEverythingElse()
     QCOMPARE(ProxyPort.load(), 80);
     LoginName.set(QStringLiteral("petr"));
     MaxBaud = 16;
-    SaveSettings(path());
+    QVERIFY_WRITTEN(SaveSettings(path()));
     // Keys the file lacks go after the last key of their section.
     QCOMPARE(FileContents(path()), QByteArray("; written by hand\r\n"
                                           "orphan=1\r\n"
@@ -274,7 +274,7 @@ void TestSettingsFile::anyBytesLoadAndSurvive()
     LoadSettings(path(), {});
     QVERIFY(!AutoStart);
     QCOMPARE(ProxyPort.load(), 3128);
-    SaveSettings(path());
+    QVERIFY_WRITTEN(SaveSettings(path()));
 
     QByteArray kept = noise;
     kept.replace("\n", "\r\n");
@@ -308,12 +308,9 @@ void TestSettingsFile::failedSaveNamesThePath()
         QFile::setPermissions(scratch.filePath(QStringLiteral("program")), QFile::ReadOwner | QFile::ExeOwner);
     }
     LoginName.set(QStringLiteral("jan"));
-    try {
-        SaveSettings(target);
-        QFAIL("the save should have failed");
-    } catch (const IoError &e) {
-        QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + target);
-    }
+    const WriteError failure = SaveSettings(target);
+    QVERIFY(failure);
+    QCOMPARE(*failure, QStringLiteral("Unable to write to ") + target);
     if (layout == QLatin1String("read-only")) {
         QFile::setPermissions(scratch.filePath(QStringLiteral("program")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -10,9 +10,11 @@
 #include <QDBusReply>
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <memory>
@@ -79,15 +81,47 @@ public:
     QString busAddress() const { return address; }
 
     // The methods called on logind so far, each with its arguments as text.
-    QStringList calls() const
+    QStringList calls() const { return ready ? callsOn(*bus) : QStringList(); }
+
+    // The calls once everything the code under test has sent on its
+    // connection has arrived: a first round trip on that connection, with
+    // the event loop running, lets the replies already on their way be
+    // handled (and what their handlers send go out); the list, asked for on
+    // the same connection, then comes after all of it. So a call missing
+    // from it was not made, with no time waited.
+    QStringList callsAfter(const QDBusConnection &connection) const
+    {
+        if (!ready)
+            return {};
+        QDBusPendingCallWatcher roundTrip(connection.asyncCall(mockCall("GetCalls")));
+        bool answered = false;
+        QObject::connect(&roundTrip, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+        if (!QTest::qWaitFor([&answered] { return answered; }, 10000))
+            return {QStringLiteral("(no answer on the connection)")};
+        return callsOn(connection);
+    }
+
+    // Makes logind announce a shutdown, as it does before switching off.
+    void announceShutdown() const
+    {
+        QDBusMessage call = mockCall("EmitSignal");
+        call << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForShutdown")
+             << QStringLiteral("b") << QVariantList{QVariant::fromValue(QDBusVariant(true))};
+        bus->call(call);
+    }
+
+private:
+    static QDBusMessage mockCall(const char *method)
+    {
+        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                              QStringLiteral("/org/freedesktop/login1"),
+                                              QStringLiteral("org.freedesktop.DBus.Mock"), QLatin1String(method));
+    }
+
+    static QStringList callsOn(const QDBusConnection &connection)
     {
         QStringList out;
-        if (!ready)
-            return out;
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls"));
-        const QDBusMessage reply = bus->call(call);
+        const QDBusMessage reply = connection.call(mockCall("GetCalls"));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return out;
         const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
@@ -112,18 +146,6 @@ public:
         return out;
     }
 
-    // Makes logind announce a shutdown, as it does before switching off.
-    void announceShutdown() const
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
-        call << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForShutdown")
-             << QStringLiteral("b") << QVariantList{QVariant::fromValue(QDBusVariant(true))};
-        bus->call(call);
-    }
-
-private:
     // One connection of its own per mock: a shared name would reuse the first bus.
     QString observerName() const { return QStringLiteral("logind-mock-observer ") + address; }
 

@@ -8,6 +8,7 @@
 #include "core/historymodel.h"
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
+#include "support/mainformaccess.h"
 #include "ui/mainform.h"
 
 #include <QAction>
@@ -65,22 +66,24 @@ public:
     QTableView *files() const { return child<QTableView>("GridFiles"); }
     QTableView *history() const { return child<QTableView>("GridHistory"); }
     QTabWidget *pages() const { return child<QTabWidget>("MainPageControl"); }
+    QueueModel *queueModel() const { return &QueueOf(*form); }
+    HistoryModel *historyModel() const { return &HistoryOf(*form); }
     void showHistoryPage() const { pages()->setCurrentIndex(1); }
 
     // Files "/tmp/q1" ... "/tmp/qN".
     void addFiles(int n) const
     {
         LockHold hold(QueueLock);
-        const int first = form->queueModel()->count() + 1;
+        const int first = queueModel()->count() + 1;
         for (int i = first; i < first + n; ++i)
-            form->queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), QStringLiteral("1 B")});
+            queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), QStringLiteral("1 B")});
     }
     // The numbers in the names of the queued files: "1 2 3".
     QString queueText() const
     {
         QStringList numbers;
-        for (int i = 0; i < form->queueModel()->count(); ++i)
-            numbers << form->queueModel()->row(i).File.mid(6);
+        for (int i = 0; i < queueModel()->count(); ++i)
+            numbers << queueModel()->row(i).File.mid(6);
         return numbers.join(QLatin1Char(' '));
     }
 
@@ -89,9 +92,9 @@ public:
     void addHistory(const QString &rows) const
     {
         for (QChar kind : rows) {
-            const int row = form->historyModel()->count() + 1;
+            const int row = historyModel()->count() + 1;
             const bool sent = kind == QLatin1Char('u');
-            form->historyModel()->append({QStringLiteral("1.1.2025 10:00:%1").arg(row, 2, 10, QLatin1Char('0')),
+            historyModel()->append({QStringLiteral("1.1.2025 10:00:%1").arg(row, 2, 10, QLatin1Char('0')),
                                           QStringLiteral("/tmp/h%1").arg(row),
                                           sent ? UrlOf(row) : QString(),
                                           sent ? QStringLiteral("v pořádku") : QStringLiteral("chyba přenosu")});

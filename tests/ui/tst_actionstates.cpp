@@ -137,7 +137,7 @@ void TestActionStates::statesFollowChangesOfTheRows()
         fixture.addFiles(1);
     } else if (change.startsWith(QLatin1String("remove file"))) {
         LockHold hold(QueueLock);
-        fixture.form->queueModel()->removeAt(change.back().digitValue() - 1);
+        fixture.queueModel()->removeAt(change.back().digitValue() - 1);
     } else if (change == QLatin1String("append row")) {
         fixture.addHistory(QStringLiteral("u"));
     } else if (change == QLatin1String("click row 2")) {
@@ -195,7 +195,7 @@ void TestActionStates::queueKeysDoNothingOnTheHistoryPage()
     press(fixture.history());
     QCOMPARE(answers.shown, QStringList());
     QCOMPARE(fixture.queueText(), QStringLiteral("1 2 3"));
-    QCOMPARE(fixture.form->historyModel()->count(), 2);
+    QCOMPARE(fixture.historyModel()->count(), 2);
     QCOMPARE(fixture.pages()->currentIndex(), 1);
 }
 

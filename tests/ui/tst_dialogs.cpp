@@ -1,12 +1,16 @@
 #include "buildconfig.h"
 #include "checks/version.h"
 #include "support/dialoganswerer.h"
+#include "core/definitions.h"
 #include "ui/aboutbox.h"
 #include "ui/forminfo.h"
+#include "ui/formsettings.h"
 #include "ui/formupdate.h"
 #include "ui/linklabel.h"
 #include "ui/webaddress.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
@@ -61,6 +65,11 @@ private Q_SLOTS:
     void onlyWebAddressesAreOpened_data();
     void onlyWebAddressesAreOpened();
     void updateWindowShowsTheNews();
+    void enterDoesWhatTheFocusShows_data();
+    void enterDoesWhatTheFocusShows();
+    void linksShowAFocusMark();
+    void screenReadersFindNamesAndLinks_data();
+    void screenReadersFindNamesAndLinks();
     void updateWindowCentresItsLabels_data();
     void updateWindowCentresItsLabels();
 
@@ -97,7 +106,6 @@ void TestDialogs::infoWindowCopiesWithFeedback()
     QFETCH(QString, copied);
     TFormInfo window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Informační okno"));
-    QCOMPARE(window.size(), QSize(379, 260));
     window.FillInfo(filled);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -152,7 +160,6 @@ void TestDialogs::aboutBoxShowsVersionAndOpensItsLinks()
 {
     TAboutBox box;
     QCOMPARE(box.windowTitle(), QStringLiteral("O aplikaci..."));
-    QCOMPARE(box.size(), QSize(298, 213));
     QCOMPARE(box.findChild<QLabel *>(QStringLiteral("Version"))->text(), FileVersionText());
     QCOMPARE(box.findChild<QLabel *>(QStringLiteral("ProductName"))->text(), QStringLiteral("Parcelo Uploader"));
     QVERIFY(box.findChild<QPushButton *>(QStringLiteral("OKButton"))->isDefault());
@@ -217,7 +224,6 @@ void TestDialogs::updateWindowShowsTheNews()
     window.Fill(QStringLiteral("1.1.1.122"), QStringLiteral("1.2"), {"1.2", "A", "B", "<b>C</b>"},
                 QStringLiteral("http://127.0.0.1:9/Parcelo_Uploader-linux.tar.gz"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Parcelo Uploader - Aktualizace"));
-    QCOMPARE(window.size(), QSize(373, 311));
     auto *current = window.findChild<QLabel *>(QStringLiteral("LabelCurrent"));
     auto *fresh = window.findChild<QLabel *>(QStringLiteral("LabelNew"));
     QCOMPARE(current->text(), QStringLiteral("Používáte verzi 1.1.1.122. Je k dispozici nová verze"));
@@ -226,7 +232,7 @@ void TestDialogs::updateWindowShowsTheNews()
     QCOMPARE(fresh->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(fresh->font().bold());
     for (QLabel *label : {current, fresh})
-        QCOMPARE(label->x(), (373 - label->width()) / 2);
+        QCOMPARE(label->x(), (window.width() - label->width()) / 2);
     QCOMPARE(current->y(), 24);
     QCOMPARE(fresh->y(), 40);
     // News as plain text, never markup from the server.
@@ -242,6 +248,178 @@ void TestDialogs::updateWindowShowsTheNews()
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/Parcelo_Uploader-linux.tar.gz"))});
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("ButtonCancel"))->text(), QStringLiteral("Zavřít"));
+}
+
+namespace {
+
+std::unique_ptr<QDialog> makeDialog(const QString &name)
+{
+    if (name == QLatin1String("settings"))
+        return std::make_unique<TFormSettings>();
+    if (name == QLatin1String("information")) {
+        auto window = std::make_unique<TFormInfo>();
+        window->FillInfo(QStringLiteral("http://a/1\r\n"));
+        return window;
+    }
+    if (name == QLatin1String("update")) {
+        auto window = std::make_unique<TFormUpdate>();
+        window->Fill(QStringLiteral("0.1.0.1"), QStringLiteral("0.2"), {QStringLiteral("0.2"), QStringLiteral("A")},
+                     QStringLiteral("http://127.0.0.1:9/package.tar.gz"));
+        return window;
+    }
+    return std::make_unique<TAboutBox>();
+}
+
+const char *resultName(int result)
+{
+    return result == QDialog::Accepted ? "accepted" : "rejected";
+}
+
+} // namespace
+
+void TestDialogs::enterDoesWhatTheFocusShows_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focused"); // before the key
+    QTest::addColumn<QString>("opened");  // the address the key opened
+    QTest::addColumn<QString>("outcome"); // "open", "accepted" or "rejected"
+    const int enter = Qt::Key_Return;
+    const QString registration = QStringLiteral("http://") + ApiHost() + QStringLiteral("/registrace/");
+    QTest::newRow("About: OK first, Enter closes") << "about" << 0 << enter << "OKButton" << "" << "accepted";
+    QTest::newRow("About: the logo by Tab") << "about" << 1 << enter << "ProgramIcon" << PARCELO_HOME_PAGE_URL << "open";
+    QTest::newRow("About: author by Tab, Space") << "about" << 2 << int(Qt::Key_Space) << "JvLabelAuthor"
+                                                 << PARCELO_AUTHOR_URL << "open";
+    QTest::newRow("About: forum by Tab") << "about" << 4 << enter << "JvLabelForum" << PARCELO_FORUM_URL << "open";
+    QTest::newRow("About: round to OK") << "about" << 5 << enter << "OKButton" << "" << "accepted";
+    QTest::newRow("information: Enter in the text") << "information" << 0 << enter << "MemoInfo" << "" << "open";
+    QTest::newRow("information: copy by Tab") << "information" << 1 << enter << "ButtonCopy" << "" << "open";
+    QTest::newRow("information: OK by Tab") << "information" << 2 << enter << "ButtonOK" << "" << "accepted";
+    QTest::newRow("update: Close first") << "update" << 0 << enter << "ButtonCancel" << "" << "rejected";
+    QTest::newRow("update: the link by Tab") << "update" << 1 << enter << "LinkUpdateURL"
+                                             << "http://127.0.0.1:9/package.tar.gz" << "open";
+    QTest::newRow("settings: Enter in a field") << "settings" << 0 << enter << "LabeledEditUser" << "" << "accepted";
+    QTest::newRow("settings: the registration link") << "settings" << 2 << enter << "LinkRegURL" << registration
+                                                     << "open";
+}
+
+void TestDialogs::enterDoesWhatTheFocusShows()
+{
+    QFETCH(QString, dialog);
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(QString, focused);
+    QFETCH(QString, opened);
+    QFETCH(QString, outcome);
+    const std::unique_ptr<QDialog> window = makeDialog(dialog);
+    QString focusBeforeKey;
+    bool openAfterKey = false;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *shown) {
+        // Real key events to whatever has the focus, as a keyboard would.
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focusBeforeKey = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        openAfterKey = shown->isVisible();
+        if (openAfterKey)
+            shown->done(QDialog::Rejected);
+    });
+    const int result = DialogRunner::exec(window.get());
+    QCOMPARE(focusBeforeKey, focused);
+    QCOMPARE(openAfterKey ? QStringLiteral("open") : QString::fromLatin1(resultName(result)), outcome);
+    QCOMPARE(recorder.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    if (dialog == QLatin1String("information") && focused == QLatin1String("ButtonCopy"))
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://a/1\n"));
+}
+
+void TestDialogs::linksShowAFocusMark()
+{
+    TAboutBox box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    auto *author = box.findChild<LinkLabel *>(QStringLiteral("JvLabelAuthor"));
+    const QImage unfocused = author->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), author);
+    const QImage focused = author->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    QVERIFY(focused != unfocused);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!author->hasFocus());
+    QCOMPARE(author->grab().toImage(), unfocused);
+}
+
+void TestDialogs::screenReadersFindNamesAndLinks_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("links"); // object names
+    QTest::newRow("About") << "about" << QStringList{"ProgramIcon", "JvLabelAuthor", "JvLabelWiki", "JvLabelForum"};
+    QTest::newRow("settings") << "settings" << QStringList{"LinkRegURL"};
+    QTest::newRow("update") << "update" << QStringList{"LinkUpdateURL"};
+    QTest::newRow("information") << "information" << QStringList{};
+}
+
+void TestDialogs::screenReadersFindNamesAndLinks()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, links);
+    QAccessible::setActive(true);
+    const std::unique_ptr<QDialog> window = makeDialog(dialog);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    // Every control a screen reader can land on has a name.
+    QStringList foundLinks;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            const QAccessible::Role role = child->role();
+            const QString what = child->object() ? child->object()->objectName() : QString::number(role);
+            switch (role) {
+            case QAccessible::PushButton:
+            case QAccessible::CheckBox:
+            case QAccessible::EditableText:
+            case QAccessible::StaticText:
+            case QAccessible::Link:
+            case QAccessible::Grouping:
+                QVERIFY2(!child->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(what + QLatin1String(" has no name")));
+                break;
+            default:
+                break;
+            }
+            if (role == QAccessible::Link)
+                foundLinks << what;
+            walk(child);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    };
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window.get());
+    QCOMPARE(root->role(), QAccessible::Dialog);
+    QCOMPARE(root->text(QAccessible::Name), window->windowTitle());
+    walk(root);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(foundLinks, links);
+
+    // A link says where it goes, and a screen reader's "press" opens it.
+    for (const QString &name : links) {
+        auto *link = window->findChild<LinkLabel *>(name);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(link);
+        QCOMPARE(node->text(QAccessible::Description), link->address().toString());
+        QVERIFY(node->state().focusable);
+        QAccessibleActionInterface *actions = node->actionInterface();
+        QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        recorder.opened.clear();
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(recorder.opened, QList<QUrl>{link->address()});
+    }
 }
 
 void TestDialogs::updateWindowCentresItsLabels_data()
@@ -261,8 +439,8 @@ void TestDialogs::updateWindowCentresItsLabels()
     window.Fill(running, announced, {announced}, QStringLiteral("http://127.0.0.1:9/package"));
     for (const char *name : {"LabelCurrent", "LabelNew"}) {
         auto *label = window.findChild<QLabel *>(QLatin1String(name));
-        // As wide as its text, and centred to the pixel, also when it is
-        // wider than the window and cut off at both sides.
+        // As wide as its text, and centred to the pixel, also when the
+        // window had to grow for it.
         QCOMPARE(label->width(), label->sizeHint().width());
         QVERIFY2(qAbs(2 * label->x() + label->width() - window.width()) <= 1,
                  qPrintable(QStringLiteral("%1 at %2, %3 wide").arg(QLatin1String(name)).arg(label->x()).arg(label->width())));

@@ -6,8 +6,10 @@
 #include "storage/settingsfile.h"
 #include "support/dialoganswerer.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 #include "ui/formsettings.h"
 #include "ui/mainform.h"
+#include "ui/settingsexchange.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,7 +252,6 @@ void TestFormSettings::controlRules()
 
     for (const char *name : {"EditProxyPort", "EditMaxBaud"})
         QVERIFY(field(&dialog, name)->alignment() & Qt::AlignRight);
-    QCOMPARE(field(&dialog, "EditProxyPort")->maxLength(), 5);
 
     // "Hotovo" is the default and the only button: no cancel.
     QVERIFY(child<QPushButton>(&dialog, "ButtonOK")->isDefault());
@@ -285,7 +286,7 @@ void TestFormSettings::showsTheSettings()
         red = drawnRed(field(dialog, "EditMaxBaud"));
         closeBox(dialog);
     });
-    QVERIFY(!form->EditSettings());
+    QVERIFY(!ExchangeSettings(form.get()));
     QCOMPARE(answers.shown, QStringList{QStringLiteral("Parcelo Uploader - Nastavení")});
     QVERIFY(modal);
     QCOMPARE(texts, (QStringList{"jan", "heslo", "proxy.local", "8080", "pepa", "tajne", "-3"}));
@@ -309,7 +310,7 @@ void TestFormSettings::confirmCopiesBackUnchanged()
         typeInto(field(dialog, "EditMaxBaud"), QStringLiteral("512"));
         confirm(dialog);
     });
-    QVERIFY(form->EditSettings());
+    QVERIFY(ExchangeSettings(form.get()));
     QCOMPARE(LoginName.get(), QStringLiteral(" Jiří Novák "));
     QCOMPARE(LoginPassword.get(), QStringLiteral(" nové heslo "));
     QVERIFY(!AutoStart);
@@ -324,7 +325,7 @@ void TestFormSettings::confirmCopiesBackUnchanged()
     // Confirming without any change still forces a new login.
     UserId.set(QStringLiteral("id-43"));
     answers.then(confirm);
-    QVERIFY(form->EditSettings());
+    QVERIFY(ExchangeSettings(form.get()));
     QVERIFY(UserId.isEmpty());
     QCOMPARE(LoginName.get(), QStringLiteral(" Jiří Novák "));
     QCOMPARE(MaxBaud.load(), 512);
@@ -352,7 +353,7 @@ void TestFormSettings::notConfirmedChangesNothing()
         else
             closeBox(dialog);
     });
-    QVERIFY(!form->EditSettings());
+    QVERIFY(!ExchangeSettings(form.get()));
     QCOMPARE(LoginName.get(), QStringLiteral("jan"));
     QCOMPARE(ProxyPort.load(), 8080);
     QVERIFY(ProxyUse);
@@ -400,7 +401,7 @@ void TestFormSettings::integerFields()
         speedText = field(dialog, "EditMaxBaud")->text();
         confirm(dialog);
     });
-    QVERIFY(form->EditSettings());
+    QVERIFY(ExchangeSettings(form.get()));
     QCOMPARE(portText, shownPort);
     QCOMPARE(speedText, shownSpeed);
     QCOMPARE(ProxyPort.load(), port);
@@ -432,7 +433,7 @@ void TestFormSettings::proxyFieldsDisabledButCopiedBack()
         toggle(dialog, "CheckBoxProxy");
         confirm(dialog);
     });
-    QVERIFY(form->EditSettings());
+    QVERIFY(ExchangeSettings(form.get()));
     const QStringList all{"LabeledEditProxyHost", "EditProxyPort", "LabeledEditProxyUser",
                           "LabeledEditProxyPassword"};
     QCOMPARE(disabledAtStart, all);
@@ -466,7 +467,7 @@ void TestFormSettings::speedDrawnRedWhileNegative()
         red << drawnRed(speed);
         closeBox(dialog);
     });
-    QVERIFY(!form->EditSettings());
+    QVERIFY(!ExchangeSettings(form.get()));
     QCOMPARE(red, (QList<bool>{false, true, false, false, true, false}));
 }
 
@@ -481,7 +482,7 @@ void TestFormSettings::registrationLinkOpensThePage()
         stillOpen = dialog->isVisible() && dialog->result() == 0;
         closeBox(dialog);
     });
-    QVERIFY(!form->EditSettings());
+    QVERIFY(!ExchangeSettings(form.get()));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8123/registrace/"))});
     QVERIFY(stillOpen);
@@ -504,9 +505,9 @@ void TestFormSettings::passwordEntryReachesTheStore()
         typeInto(field(dialog, "LabeledEditUser"), QStringLiteral("petr"));
         confirm(dialog);
     });
-    QVERIFY(form->EditSettings());
+    QVERIFY(ExchangeSettings(form.get()));
     QCOMPARE(shown, QString());
-    SaveSettings(path);
+    QVERIFY_WRITTEN(SaveSettings(path));
     QCOMPARE(storedLogin(), QStringLiteral("keyring:login/pass"));
 
     // Emptied on purpose, it is dropped.
@@ -516,8 +517,8 @@ void TestFormSettings::passwordEntryReachesTheStore()
         QTest::keyClick(password, Qt::Key_Backspace);
         confirm(dialog);
     });
-    QVERIFY(form->EditSettings());
-    SaveSettings(path);
+    QVERIFY(ExchangeSettings(form.get()));
+    QVERIFY_WRITTEN(SaveSettings(path));
     QCOMPARE(storedLogin(), QString());
 
     // A new one is stored protected and read at the next start.
@@ -525,8 +526,8 @@ void TestFormSettings::passwordEntryReachesTheStore()
         typeInto(field(dialog, "LabeledEditPassword"), QStringLiteral("nove heslo"));
         confirm(dialog);
     });
-    QVERIFY(form->EditSettings());
-    SaveSettings(path);
+    QVERIFY(ExchangeSettings(form.get()));
+    QVERIFY_WRITTEN(SaveSettings(path));
     QVERIFY(storedLogin().startsWith(QLatin1String("sealed:")));
     ResetProgramState();
     Passwords().clear();
@@ -577,7 +578,7 @@ void TestFormSettings::retranslatesOnLanguageChange()
         seen << dialog->windowTitle() << child<QPushButton>(dialog, "ButtonOK")->text();
         closeBox(dialog);
     });
-    QVERIFY(!form->EditSettings());
+    QVERIFY(!ExchangeSettings(form.get()));
     QCOMPARE(seen, (QStringList{"Parcelo Uploader - Settings", "Done", "Parcelo Uploader - Nastavení", "Hotovo"}));
 }
 

@@ -119,6 +119,8 @@ private Q_SLOTS:
 
 private:
     void select(int top, int bottom) const;
+    // What the copy action puts on the clipboard for the selection now.
+    QString copiedAddresses() const;
     void setScheme(const Scheme &scheme) const;
     QImage picture() const;
 
@@ -151,6 +153,15 @@ QImage TestHistoryView::picture() const
     return fixture.history()->viewport()->grab().toImage();
 }
 
+QString TestHistoryView::copiedAddresses() const
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("what was there"));
+    QAction *copy = fixture.action("ActionCopyURL");
+    copy->setEnabled(true); // run even where its state says no
+    copy->trigger();
+    return QGuiApplication::clipboard()->text();
+}
+
 void TestHistoryView::selectionIsABlockOfWholeRows()
 {
     fixture.addHistory(QStringLiteral("uu-uu"));
@@ -166,7 +177,7 @@ void TestHistoryView::selectionIsABlockOfWholeRows()
     QCOMPARE(grid->selectionModel()->selectedRows().size(), 3);
     for (int row = 1; row <= 5; ++row)
         QCOMPARE(grid->selectionModel()->isRowSelected(row - 1), row >= 2 && row <= 4);
-    QCOMPARE(fixture.form->getHistoryURLs(),
+    QCOMPARE(copiedAddresses(),
              MainFormFixture::UrlOf(2) + "\r\n\r\n" + MainFormFixture::UrlOf(4) + "\r\n");
     // Ctrl with a click never leaves a second block or a gap.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(5, 0));
@@ -181,11 +192,11 @@ void TestHistoryView::selectionIsABlockOfWholeRows()
     QVERIFY(grid->selectionModel()->isRowSelected(4));
     // Shift with the cursor keys extends it too.
     QTest::keyClick(grid, Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(fixture.form->getHistoryURLs(), MainFormFixture::UrlOf(4) + "\r\n" + MainFormFixture::UrlOf(5) + "\r\n");
+    QCOMPARE(copiedAddresses(), MainFormFixture::UrlOf(4) + "\r\n" + MainFormFixture::UrlOf(5) + "\r\n");
     // The cells are not editable.
     QTest::keyClick(grid, Qt::Key_F2);
     QTest::keyClicks(grid, QStringLiteral("x"));
-    QCOMPARE(fixture.form->historyModel()->row(3).Url, MainFormFixture::UrlOf(4));
+    QCOMPARE(fixture.historyModel()->row(3).Url, MainFormFixture::UrlOf(4));
 }
 
 void TestHistoryView::addressesOfTheSelection_data()
@@ -216,12 +227,7 @@ void TestHistoryView::addressesOfTheSelection()
         MainFormFixture::setCurrentRow(fixture.history(), bottom);
         fixture.history()->selectionModel()->clearSelection();
     }
-    QCOMPARE(fixture.form->getHistoryURLs(), copied);
-
-    QGuiApplication::clipboard()->setText(QStringLiteral("what was there"));
-    fixture.action("ActionCopyURL")->setEnabled(true); // run even where its state says no
-    fixture.action("ActionCopyURL")->trigger();
-    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    QCOMPARE(copiedAddresses(), copied);
 }
 
 void TestHistoryView::showAddresses_data()
@@ -275,7 +281,7 @@ void TestHistoryView::clearAsksFirst()
     QCOMPARE(answers.shown, QStringList{QStringLiteral("Chcete smazat záznam o přenosu?")});
     QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Question});
 
-    HistoryModel *model = fixture.form->historyModel();
+    HistoryModel *model = fixture.historyModel();
     QCOMPARE(model->count(), yes ? 0 : 3);
     QCOMPARE(int(HistoryCount), yes ? 0 : 3);
     QCOMPARE(model->rowCount(), yes ? 1 : 3);
@@ -299,13 +305,13 @@ void TestHistoryView::clearWaitsForALogEntryBeingWritten()
     });
     holding.get_future().wait();
     bool releasedWhenCleared = false;
-    connect(fixture.form->historyModel(), &QAbstractItemModel::modelAboutToBeReset, this,
+    connect(fixture.historyModel(), &QAbstractItemModel::modelAboutToBeReset, this,
             [&] { releasedWhenCleared = released; });
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Yes);
     fixture.action("ActionClearHistory")->trigger();
     writer.join();
-    QCOMPARE(fixture.form->historyModel()->count(), 0);
+    QCOMPARE(fixture.historyModel()->count(), 0);
     QVERIFY(releasedWhenCleared);
 }
 
@@ -341,8 +347,8 @@ void TestHistoryView::rowColours()
     QFETCH(bool, blackText);
     // Short texts in wide letters; an unselected row 1 above the row looked at.
     if (!result.isEmpty()) {
-        fixture.form->historyModel()->append({"W", "W", "", "v pořádku"});
-        fixture.form->historyModel()->append({"W", "Wg", "WWW", result});
+        fixture.historyModel()->append({"W", "W", "", "v pořádku"});
+        fixture.historyModel()->append({"W", "Wg", "WWW", result});
     }
     fixture.showHistoryPage();
     setScheme(darkScheme ? Dark : Light);
@@ -390,7 +396,7 @@ void TestHistoryView::coloursFollowTheLanguageInForce()
 {
     const QStringList results{"v pořádku", "sent", "chyba přenosu", "failed", "zastaveno", "stopped"};
     for (const QString &result : results)
-        fixture.form->historyModel()->append({"1", "f", "", result});
+        fixture.historyModel()->append({"1", "f", "", result});
     fixture.showHistoryPage();
     setScheme(Light);
     fixture.history()->selectionModel()->clearSelection();

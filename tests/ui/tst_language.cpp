@@ -12,8 +12,10 @@
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
+#include "ui/applicationtitle.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
+#include "ui/programlifecycle.h"
 #include "ui/shutdowndlg.h"
 
 #include <QAbstractButton>
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void historyRowsKeepTheirLanguage();
 
 private:
+    // A start whose stored settings choose the language code, as written.
+    bool startIn(const QString &code);
     Texts windowTexts() const;
     QToolButton *toolButton(const char *actionName) const;
     // Opens every dialog of the program in turn and records its texts.
@@ -121,6 +125,11 @@ void TestLanguage::cleanup()
     fixture.stop();
     // Back to the tests' own environment: no language set, Czech texts.
     SwitchLanguage(QString());
+}
+
+bool TestLanguage::startIn(const QString &code)
+{
+    return fixture.start({{QStringLiteral("settings.ini"), "[global]\r\nlanguage=" + code.toUtf8() + "\r\n"}});
 }
 
 QToolButton *TestLanguage::toolButton(const char *actionName) const
@@ -249,7 +258,7 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
              QStringLiteral("Parcelo Uploader v. ") + FileVersionText());
     // Czech (from another language for Czech itself), and a transfer under
     // way: the panels hold what the worker wrote.
-    fixture.form->ApplyLanguage(code == QLatin1String("cs") ? QStringLiteral("en") : QString());
+    fixture.action(code == QLatin1String("cs") ? "ActionLangEN" : "ActionLangSystem")->trigger();
     fixture.child<QLabel>("StatusPanel0")->setText(QStringLiteral("Připojen"));
     fixture.child<QLabel>("StatusPanel1")->setText(QStringLiteral("Rychlost: 12,0 kB/s"));
     fixture.child<QLabel>("StatusPanel2")->setText(QStringLiteral("Přeneseno:    42%"));
@@ -262,7 +271,7 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
         QVERIFY2(shown.at(name) == text, qPrintable(name + QLatin1String(": ") + shown.at(name)));
     QVERIFY(fixture.action(actionName.toLatin1().constData())->isChecked());
     QCOMPARE(fixture.form->windowTitle(), caption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+    QCOMPARE(ApplicationTitle(), caption);
 
     // The posted change events of the switch find nothing left to change.
     QCoreApplication::processEvents();
@@ -282,10 +291,11 @@ void TestLanguage::codeWithoutCatalogueShowsCzech()
     QFETCH(QString, code);
     QVERIFY(fixture.start());
     const Texts czech = windowTexts();
-    fixture.action("ActionLangEN")->trigger();
-    QCOMPARE(fixture.child<QMenu>("MenuSoubor")->title(), QStringLiteral("&File"));
-
-    fixture.form->ApplyLanguage(code);
+    fixture.stop();
+    // The window is first translated into the system's language, here
+    // English; the stored code that has no catalogue then gives Czech.
+    SwitchLanguage(QStringLiteral("en"));
+    QVERIFY(startIn(code));
     QCOMPARE(windowTexts(), czech);
     QVERIFY(fixture.action("ActionLangSystem")->isChecked());
     QVERIFY(!fixture.action("ActionLangEN")->isChecked());
@@ -347,8 +357,7 @@ void TestLanguage::acceleratorsDistinctInEveryMenu_data()
 void TestLanguage::acceleratorsDistinctInEveryMenu()
 {
     QFETCH(QString, code);
-    QVERIFY(fixture.start());
-    fixture.form->ApplyLanguage(code);
+    QVERIFY(startIn(code));
 
     // The window's own: the menu titles and the tool bar buttons that carry one.
     QMap<QChar, QString> windowKeys;
@@ -405,8 +414,7 @@ void TestLanguage::qtButtonsFollowTheLanguage()
 {
     QFETCH(QString, code);
     QFETCH(QStringList, expected);
-    QVERIFY(fixture.start());
-    fixture.form->ApplyLanguage(code);
+    QVERIFY(startIn(code));
     QStringList seen;
     DialogAnswerer answers;
     answers.then([&seen](QDialog *dialog) {
@@ -416,7 +424,7 @@ void TestLanguage::qtButtonsFollowTheLanguage()
                  << box->button(QMessageBox::No)->text();
         dialog->reject();
     });
-    QVERIFY(!fixture.form->ConfirmAbortTransfer());
+    QVERIFY(!ProgramLifecycle::ConfirmAbortTransfer());
     QCOMPARE(seen, expected);
 }
 
@@ -480,12 +488,14 @@ QStringList TestLanguage::openEveryDialog()
             title(dialog);
             dialog->reject();
         });
-    fixture.form->EditSettings();
-    fixture.form->ActionShowURLExecute();
-    fixture.form->ActionAboutExecute();
+    fixture.action("ActionSetup")->trigger();
+    fixture.showHistoryPage();
+    fixture.action("ActionShowURL")->trigger();
+    fixture.action("ActionAbout")->trigger();
     ShutdownAfter = true;
     OfferShutdown(fixture.form.get());
-    fixture.form->ActionPridatSouborExecute();
+    fixture.pages()->setCurrentIndex(0);
+    fixture.action("ActionPridatSoubor")->trigger();
     Prompt().ShowWarning(QStringLiteral("!"));
     Prompt().Confirm(QStringLiteral("?"));
     seen << QString::number(answers.unexpected);
@@ -563,16 +573,18 @@ void TestLanguage::dialogsOpenInTheLanguageInForce()
 {
     QFETCH(QStringList, codes);
     QFETCH(QStringList, expected);
-    QVERIFY(fixture.start());
-    for (const QString &code : std::as_const(codes))
-        fixture.form->ApplyLanguage(code);
+    // The first as stored, every other one chosen in the menu.
+    QVERIFY(startIn(codes.first()));
+    const std::map<QString, const char *> items{{"cs", "ActionLangCS"}, {"sk", "ActionLangSK"}, {"en", "ActionLangEN"}};
+    for (const QString &code : codes.mid(1))
+        fixture.action(items.at(code))->trigger();
     QCOMPARE(openEveryDialog(), expected);
 }
 
 void TestLanguage::historyRowsKeepTheirLanguage()
 {
     QVERIFY(fixture.start());
-    HistoryModel *history = fixture.form->historyModel();
+    HistoryModel *history = fixture.historyModel();
     history->append({QStringLiteral("1.1.2026 10:00:00"), QStringLiteral("/tmp/a"), QStringLiteral("http://x/1"),
                      Tr("v pořádku")});
     fixture.action("ActionLangEN")->trigger();

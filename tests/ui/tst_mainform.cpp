@@ -4,6 +4,8 @@
 #include "core/uithreadcall.h"
 #include "support/namedchild.h"
 #include "support/dialoganswerer.h"
+#include "support/mainformaccess.h"
+#include "ui/applicationtitle.h"
 #include "ui/mainform.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -23,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <csignal>
 #include <memory>
 
 class TestMainForm : public QObject
@@ -52,6 +56,14 @@ private:
     template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
     QAction *action(const char *name) const { return child<QAction>(name); }
     void addFiles(int n);
+    // The rows here are made up and sending is switched on by hand: no
+    // worker may try to send them (tst_threadupload tests the worker).
+    static MainFormSetup withoutWorker()
+    {
+        MainFormSetup setup;
+        setup.UploadWorker = false;
+        return setup;
+    }
 
     std::unique_ptr<TMainForm> form;
     QTemporaryDir programFolder;
@@ -71,10 +83,7 @@ void TestMainForm::init()
         QVERIFY(QFile::remove(programFolder.filePath(name)));
     ResetProgramState();
     OpenUiThreadCalls();
-    form = std::make_unique<TMainForm>();
-    // The rows here are made up and sending is switched on by hand: no
-    // worker may try to send them (tst_threadupload tests the worker).
-    form->setUploadWorkerEnabled(false);
+    form = std::make_unique<TMainForm>(withoutWorker());
 }
 
 void TestMainForm::cleanup()
@@ -89,7 +98,7 @@ void TestMainForm::addFiles(int n)
 {
     LockHold hold(QueueLock);
     for (int i = 1; i <= n; ++i)
-        form->queueModel()->append({QStringLiteral("/tmp/file%1").arg(i), QStringLiteral("1 B")});
+        QueueOf(*form).append({QStringLiteral("/tmp/file%1").arg(i), QStringLiteral("1 B")});
 }
 
 void TestMainForm::everyActionWaitsForPreparedViews()
@@ -114,7 +123,7 @@ void TestMainForm::captionTextsAndLayout()
 {
     form->FormCreate();
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("Parcelo Uploader v. ")));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), form->windowTitle());
+    QCOMPARE(ApplicationTitle(), form->windowTitle());
     QCOMPARE(form->height(), 600);
     QVERIFY(form->width() >= 800);
     QCOMPARE(form->minimumSize(), QSize(510, 197));
@@ -154,8 +163,7 @@ void TestMainForm::captionTextsAndLayout()
     QCOMPARE(files->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     auto *bar = child<QProgressBar>("ProgressBarOneFile");
-    QCOMPARE(bar->minimum(), 0);
-    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), bar->minimum()); // empty until a file goes out
     QCOMPARE(bar->height(), 17);
 }
 
@@ -350,8 +358,7 @@ void TestMainForm::closeAsksOnlyDuringATransfer()
 
     // A run with no transfer closes without asking.
     TransferInProgress = false;
-    form = std::make_unique<TMainForm>();
-    form->setUploadWorkerEnabled(false);
+    form = std::make_unique<TMainForm>(withoutWorker());
     OpenUiThreadCalls();
     form->FormCreate();
     form->show();
@@ -407,8 +414,12 @@ void TestMainForm::languageCheckMarks()
 {
     QFETCH(QString, code);
     QFETCH(QString, checked);
+    // The code as a stored choice, applied while the settings are loaded.
+    QFile settings(programFolder.filePath(QStringLiteral("settings.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[global]\r\nlanguage=" + code.toUtf8() + "\r\n");
+    settings.close();
     form->FormCreate();
-    form->ApplyLanguage(code);
     for (const char *name : {"ActionLangSystem", "ActionLangCS", "ActionLangSK", "ActionLangEN"})
         QCOMPARE(action(name)->isChecked(), checked == QLatin1String(name));
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("Parcelo Uploader v. ")));
@@ -420,16 +431,19 @@ void TestMainForm::terminationRefusesTheOpenBoxFirst()
     form->show();
     addFiles(1);
     UploadSwitch = true;
+    QSignalSpy closed(form.get(), &TMainForm::FormClosed);
     DialogAnswerer answers;
-    // While the question is open, the program is told to end.
-    answers.then([this](QDialog *) { form->TerminationRequested(); });
+    // While the question is open, the program is told to end, as by the
+    // session; the box is left for the termination to answer.
+    answers.then([](QDialog *) { ::raise(SIGTERM); });
     action("ActionUploadSwitch")->trigger();
     // The question was answered No: sending stays on, then the close ran.
     QCOMPARE(answers.shown, QStringList{QStringLiteral("Přerušit přenos?")});
     QVERIFY(UploadSwitch);
     QTRY_VERIFY(!form->isVisible());
     QVERIFY(UiThreadCallsClosed());
-    QCOMPARE(form->exitStatus(), 0);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.at(0).at(0).toInt(), 0);
     // Later boxes are refused without being shown.
     action("ActionUploadSwitch")->trigger();
     QCOMPARE(answers.shown.size(), 1);

@@ -1,9 +1,11 @@
 #include "checks/version.h"
 #include "core/definitions.h"
+#include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
 #include "support/namedchild.h"
 #include "support/dialoganswerer.h"
+#include "support/mainformaccess.h"
 #include "support/testfiles.h"
 #include "ui/mainform.h"
 #include "ui/queuedelegate.h"
@@ -60,6 +62,7 @@ private Q_SLOTS:
 
     void removeRows_data();
     void removeRows();
+    void removingPastTheLastFileChangesNothing();
     void moveRows_data();
     void moveRows();
     void clearAsksFirstAndSwitchesOff();
@@ -77,10 +80,18 @@ private:
     template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
     QTableView *grid() const { return child<QTableView>("GridFiles"); }
     QTabWidget *pages() const { return child<QTabWidget>("MainPageControl"); }
+    QueueModel *queue() const { return &QueueOf(*form); }
+    // Runs the action as its key or menu item would, on whichever page is
+    // shown: enabled first where the page's state disables it.
+    void run(const char *action) const
+    {
+        child<QAction>(action)->setEnabled(true);
+        child<QAction>(action)->trigger();
+    }
     void addFiles(int n, const QString &name = QStringLiteral("/tmp/f%1"));
     QString filesAsText() const; // "1 3 4": the numbers in the names of the queued files
     QString make(const QString &relative) const;
-    void setCurrentRow(int row) { grid()->setCurrentIndex(form->queueModel()->index(row - 1, 1)); }
+    void setCurrentRow(int row) { grid()->setCurrentIndex(queue()->index(row - 1, 1)); }
     int currentRow() const { return grid()->currentIndex().row() + 1; }
 
     QTemporaryDir home;
@@ -104,10 +115,11 @@ void TestQueueView::init()
     scratch = std::make_unique<QTemporaryDir>();
     ResetProgramState();
     OpenUiThreadCalls();
-    form = std::make_unique<TMainForm>();
     // The rows here are made up and sending is switched on by hand: no
     // worker may try to send them (tst_threadupload tests the worker).
-    form->setUploadWorkerEnabled(false);
+    MainFormSetup setup;
+    setup.UploadWorker = false;
+    form = std::make_unique<TMainForm>(std::move(setup));
     form->FormCreate();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -125,13 +137,13 @@ void TestQueueView::addFiles(int n, const QString &name)
 {
     LockHold hold(QueueLock);
     for (int i = 1; i <= n; ++i)
-        form->queueModel()->append({name.arg(i), QStringLiteral("1 B")});
+        queue()->append({name.arg(i), QStringLiteral("1 B")});
 }
 
 QString TestQueueView::filesAsText() const
 {
     QStringList numbers;
-    const QueueModel *queue = form->queueModel();
+    const QueueModel *queue = this->queue();
     for (int i = 0; i < queue->count(); ++i)
         numbers.append(queue->row(i).File.mid(6));
     return numbers.join(QLatin1Char(' '));
@@ -152,7 +164,6 @@ void TestQueueView::removeRows_data()
     QTest::newRow("the only file") << 1 << 1 << false << "" << false;
     QTest::newRow("row 3 of 5") << 5 << 3 << false << "1 2 4 5" << false;
     QTest::newRow("the last of several") << 3 << 3 << false << "1 2" << false;
-    QTest::newRow("past the last file") << 2 << 3 << false << "1 2" << false;
     QTest::newRow("the empty row of an empty queue") << 0 << 1 << false << "" << false;
     QTest::newRow("row 1 while not sending") << 3 << 1 << false << "2 3" << false;
     QTest::newRow("row 1 while sending") << 3 << 1 << true << "1 2 3" << true;
@@ -169,16 +180,17 @@ void TestQueueView::removeRows()
     QFETCH(bool, warned);
     addFiles(files);
     UploadSwitch = switchOn;
+    setCurrentRow(row);
     pages()->setCurrentIndex(1);
 
     DialogAnswerer answers;
     if (warned)
         answers.thenClick(QMessageBox::Ok);
-    form->RemoveFileAt(row);
+    run("ActionOdstranitSoubor");
 
     QCOMPARE(answers.shown, warned ? QStringList{BusyWarning} : QStringList{});
     QCOMPARE(filesAsText(), remaining);
-    const QueueModel *queue = form->queueModel();
+    const QueueModel *queue = this->queue();
     QCOMPARE(QueueCount.load(), queue->count());
     QCOMPARE(queue->rowCount(), std::max(1, queue->count()));
     for (int i = 0; i < queue->rowCount(); ++i)
@@ -195,6 +207,19 @@ void TestQueueView::removeRows()
     addFiles(1, QStringLiteral("/tmp/new"));
     QCOMPARE(queue->data(queue->index(queue->count() - 1, 0)).toString(), QString::number(queue->count()));
     QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueView::removingPastTheLastFileChangesNothing()
+{
+    // No current row of the grid lies there; the rule guards every caller.
+    addFiles(2);
+    QueueEditor editor(*queue());
+    DialogAnswerer answers;
+    LockHold hold(QueueLock);
+    QVERIFY(!editor.RemoveQueueRow(3, QueueCount, true));
+    QCOMPARE(filesAsText(), QStringLiteral("1 2"));
+    QCOMPARE(QueueCount.load(), 2);
+    QVERIFY(answers.shown.isEmpty());
 }
 
 void TestQueueView::moveRows_data()
@@ -236,10 +261,7 @@ void TestQueueView::moveRows()
     DialogAnswerer answers;
     if (warned)
         answers.thenClick(QMessageBox::Ok);
-    if (up)
-        form->ActionMoveUpExecute();
-    else
-        form->ActionMoveDownExecute();
+    run(up ? "ActionMoveUp" : "ActionMoveDown");
 
     QCOMPARE(answers.shown, warned ? QStringList{BusyWarning} : QStringList{});
     QCOMPARE(filesAsText(), order);
@@ -248,7 +270,7 @@ void TestQueueView::moveRows()
     QCOMPARE(form->focusWidget(), grid());
     // The actions follow the new current row.
     QCOMPARE(child<QAction>("ActionMoveUp")->isEnabled(), currentAfter >= 2);
-    QCOMPARE(child<QAction>("ActionMoveDown")->isEnabled(), currentAfter < form->queueModel()->rowCount());
+    QCOMPARE(child<QAction>("ActionMoveDown")->isEnabled(), currentAfter < queue()->rowCount());
     QCOMPARE(answers.unexpected, 0);
 }
 
@@ -272,8 +294,8 @@ void TestQueueView::clearAsksFirstAndSwitchesOff()
     clear->trigger();
     QCOMPARE(answers.shown.size(), 2);
     QVERIFY(!UploadSwitch);
-    QCOMPARE(form->queueModel()->count(), 0);
-    QCOMPARE(form->queueModel()->rowCount(), 1);
+    QCOMPARE(queue()->count(), 0);
+    QCOMPARE(queue()->rowCount(), 1);
     QCOMPARE(QueueCount.load(), 0);
     QVERIFY(!child<QAction>("ActionOdstranitSoubor")->isEnabled());
     QVERIFY(!child<QAction>("ActionMoveDown")->isEnabled());
@@ -299,20 +321,20 @@ void TestQueueView::addFilesDialog()
             static_cast<QDialog *>(files)->accept(); // as the Open button does
         })
         .thenClick(QMessageBox::Yes);
-    form->ActionPridatSouborExecute();
+    run("ActionPridatSoubor");
     QCOMPARE(answers.shown, (QStringList{QStringLiteral("Přidat soubor(y) do fronty"), question(2)}));
     QCOMPARE(mode, QFileDialog::ExistingFiles);
-    QCOMPARE(form->queueModel()->count(), 2);
-    QCOMPARE(QSet<QString>({form->queueModel()->row(0).File, form->queueModel()->row(1).File}), QSet<QString>({a, b}));
+    QCOMPARE(queue()->count(), 2);
+    QCOMPARE(QSet<QString>({queue()->row(0).File, queue()->row(1).File}), QSet<QString>({a, b}));
     QCOMPARE(pages()->currentIndex(), 0);
     QCOMPARE(form->focusWidget(), grid());
 
     // Cancelled: no question, nothing added, the page stays.
     pages()->setCurrentIndex(1);
     answers.then([](QDialog *dialog) { dialog->reject(); });
-    form->ActionPridatSouborExecute();
+    run("ActionPridatSoubor");
     QCOMPARE(answers.shown.size(), 3);
-    QCOMPARE(form->queueModel()->count(), 2);
+    QCOMPARE(queue()->count(), 2);
     QCOMPARE(pages()->currentIndex(), 1);
     QCOMPARE(answers.unexpected, 0);
 }
@@ -347,7 +369,7 @@ void TestQueueView::addFolderDialog()
             boxUncovered = cursor && cursor->shape() == Qt::ArrowCursor;
             DialogAnswerer::click(QMessageBox::Yes)(box);
         });
-    form->ActionPridatAdresarExecute();
+    run("ActionPridatAdresar");
     QCOMPARE(answers.shown.size(), 2);
     QCOMPARE(answers.shown[0], QStringLiteral("Přidat adresář"));
     QCOMPARE(answers.shown[1], question(3));
@@ -357,7 +379,7 @@ void TestQueueView::addFolderDialog()
     QVERIFY(dirsOnly);
     QVERIFY(boxUncovered);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr); // the cursor shown before is back
-    QCOMPARE(form->queueModel()->count(), 3);
+    QCOMPARE(queue()->count(), 3);
     QCOMPARE(pages()->currentIndex(), 0);
     QCOMPARE(form->focusWidget(), grid());
     QCOMPARE(answers.unexpected, 0);
@@ -416,18 +438,21 @@ void TestQueueView::busyRowColours()
     {
         LockHold hold(QueueLock);
         for (int i = 0; i < files; ++i)
-            form->queueModel()->append({QStringLiteral("WWWWWWWW"), QStringLiteral("MMMM")});
+            queue()->append({QStringLiteral("WWWWWWWW"), QStringLiteral("MMMM")});
     }
-    UploadSwitch = switchOn;
+    // Switched on as the user does: from off, Start / Stop asks nothing.
+    if (switchOn)
+        child<QAction>("ActionUploadSwitch")->trigger();
+    QCOMPARE(bool(UploadSwitch), switchOn);
     // The current cell is the number (which shows no focus frame), except
     // where the row says -1: then it is the path cell of row 1.
     if (selected > 0)
-        grid()->setCurrentIndex(form->queueModel()->index(selected - 1, 0));
+        grid()->setCurrentIndex(queue()->index(selected - 1, 0));
     else
-        grid()->setCurrentIndex(form->queueModel()->index(0, 1));
+        grid()->setCurrentIndex(queue()->index(0, 1));
     grid()->setFocus();
 
-    const QRect cell = grid()->visualRect(form->queueModel()->index(row - 1, column));
+    const QRect cell = grid()->visualRect(queue()->index(row - 1, column));
     QVERIFY(cell.isValid());
     const QImage image = grid()->viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
@@ -536,7 +561,7 @@ void TestQueueView::dropsOfLocalFiles()
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY(answers.shown.isEmpty());
-        QCOMPARE(form->queueModel()->count(), 0);
+        QCOMPARE(queue()->count(), 0);
         return;
     }
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
@@ -545,8 +570,8 @@ void TestQueueView::dropsOfLocalFiles()
     for (const QString &name : queued)
         expected.append(scratch->filePath(name));
     QStringList files;
-    for (int i = 0; i < form->queueModel()->count(); ++i)
-        files.append(form->queueModel()->row(i).File);
+    for (int i = 0; i < queue()->count(); ++i)
+        files.append(queue()->row(i).File);
     files.sort(); // a folder's files come in the file system's order
     QCOMPARE(files, expected);
 }
@@ -573,14 +598,16 @@ void TestQueueView::rowPositionsStayRightAfterRemovals()
     QHeaderView *rows = grid()->verticalHeader();
     const int height = rows->defaultSectionSize();
     QCOMPARE(height, 18);
-    for (int row : {1, 500, 998, 997})
-        form->RemoveFileAt(row);
-    QCOMPARE(form->queueModel()->count(), 996);
+    for (int row : {1, 500, 998, 997}) {
+        setCurrentRow(row);
+        run("ActionOdstranitSoubor");
+    }
+    QCOMPARE(queue()->count(), 996);
     QCOMPARE(rows->count(), 996);
     QCOMPARE(rows->length(), 996 * height);
     grid()->scrollToBottom();
     QCoreApplication::processEvents();
-    const QModelIndex last = form->queueModel()->index(995, 1);
+    const QModelIndex last = queue()->index(995, 1);
     const QRect lastRect = grid()->visualRect(last);
     QVERIFY(grid()->viewport()->rect().contains(lastRect));
     QCOMPARE(grid()->indexAt(lastRect.center()), last);

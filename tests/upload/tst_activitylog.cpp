@@ -1,7 +1,7 @@
 #include "core/datetimetext.h"
-#include "core/ioerror.h"
 #include "support/filesizelimit.h"
 #include "support/testfiles.h"
+#include "support/writeerrors.h"
 #include "upload/activitylog.h"
 
 #include <QDir>
@@ -20,8 +20,8 @@ private Q_SLOTS:
     void entryLayout();
     void createsThenAppends();
     void emptyPathWritesNothing();
-    void failureThrowsAndReleasesTheLock_data();
-    void failureThrowsAndReleasesTheLock();
+    void failureReturnedAndTheLockReleased_data();
+    void failureReturnedAndTheLockReleased();
     void fullDiskLeavesNoPartOfAnEntry();
 };
 
@@ -52,7 +52,7 @@ void TestActivityLog::entryLayout()
     const QString path = dir.filePath(QStringLiteral("upload.log"));
 
     const QString before = DateTimeText();
-    AppendLogEntry(path, tag, text);
+    QVERIFY_WRITTEN(AppendLogEntry(path, tag, text));
     const QString after = DateTimeText();
 
     const QByteArray written = FileContents(path);
@@ -64,8 +64,8 @@ void TestActivityLog::createsThenAppends()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new folder/upload.log"));
 
-    AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("first"));
-    AppendLogEntry(path, QStringLiteral("cmdline"), QStringLiteral("second"));
+    QVERIFY_WRITTEN(AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("first")));
+    QVERIFY_WRITTEN(AppendLogEntry(path, QStringLiteral("cmdline"), QStringLiteral("second")));
     QList<QByteArray> lines = FileContents(path).split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].endsWith(" \"upload\" >first\r"));
@@ -74,7 +74,7 @@ void TestActivityLog::createsThenAppends()
 
     // Another program moved the file away: the next entry starts a new one.
     QVERIFY(QFile::remove(path));
-    AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("third"));
+    QVERIFY_WRITTEN(AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("third")));
     lines = FileContents(path).split('\n');
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].endsWith(" \"upload\" >third\r"));
@@ -84,7 +84,7 @@ void TestActivityLog::createsThenAppends()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("from an earlier run\r\n");
     old.close();
-    AppendLogEntry(old.fileName(), QStringLiteral("upload"), QStringLiteral("x"));
+    QVERIFY_WRITTEN(AppendLogEntry(old.fileName(), QStringLiteral("upload"), QStringLiteral("x")));
     QVERIFY(FileContents(old.fileName()).startsWith("from an earlier run\r\n"));
     QVERIFY(FileContents(old.fileName()).endsWith(" \"upload\" >x\r\n"));
 }
@@ -94,20 +94,20 @@ void TestActivityLog::emptyPathWritesNothing()
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    AppendLogEntry(QString(), QStringLiteral("upload"), QStringLiteral("lost"));
+    QVERIFY_WRITTEN(AppendLogEntry(QString(), QStringLiteral("upload"), QStringLiteral("lost")));
     const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QDir::setCurrent(previous);
     QCOMPARE(left, QStringList());
 }
 
-void TestActivityLog::failureThrowsAndReleasesTheLock_data()
+void TestActivityLog::failureReturnedAndTheLockReleased_data()
 {
     QTest::addColumn<QString>("where");
     QTest::newRow("folder is a plain file") << "blocker/upload.log";
     QTest::newRow("a folder has the log's name") << "taken";
 }
 
-void TestActivityLog::failureThrowsAndReleasesTheLock()
+void TestActivityLog::failureReturnedAndTheLockReleased()
 {
     QFETCH(QString, where);
     QTemporaryDir dir;
@@ -117,18 +117,17 @@ void TestActivityLog::failureThrowsAndReleasesTheLock()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken")));
 
     const QString path = dir.filePath(where);
-    try {
-        AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("lost"));
-        QFAIL("the write should have failed");
-    } catch (const IoError &e) {
-        QVERIFY2(e.text().contains(path), qPrintable(e.text()));
-    }
+    const WriteError failure = AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("lost"));
+    QVERIFY(failure);
+    QVERIFY2(failure->contains(path), qPrintable(*failure));
 
     // Another thread can still write: the lock was released. (If it were
     // still held the thread would wait forever and the test time out.)
     const QString good = dir.filePath(QStringLiteral("good.log"));
-    std::thread other([&] { AppendLogEntry(good, QStringLiteral("upload"), QStringLiteral("after")); });
+    WriteError afterwards = QStringLiteral("not written");
+    std::thread other([&] { afterwards = AppendLogEntry(good, QStringLiteral("upload"), QStringLiteral("after")); });
     other.join();
+    QVERIFY_WRITTEN(afterwards);
     QVERIFY(FileContents(good).endsWith(" \"upload\" >after\r\n"));
 }
 
@@ -137,25 +136,23 @@ void TestActivityLog::fullDiskLeavesNoPartOfAnEntry()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("upload.log"));
     const QString fresh = dir.filePath(QStringLiteral("fresh.log"));
-    AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("first"));
+    QVERIFY_WRITTEN(AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("first")));
     const QByteArray before = FileContents(path);
     {
         // Room for a few more bytes: the entry would go in only in part.
         const FileSizeLimit limit(rlim_t(before.size() + 10));
         QVERIFY(limit.active);
         for (const QString &target : {path, fresh}) {
-            try {
+            const WriteError failure =
                 AppendLogEntry(target, QStringLiteral("upload"), QStringLiteral("a text far longer than the room left"));
-                QFAIL("the write should have failed");
-            } catch (const IoError &e) {
-                QVERIFY2(e.text().contains(target), qPrintable(e.text()));
-            }
+            QVERIFY(failure);
+            QVERIFY2(failure->contains(target), qPrintable(*failure));
         }
     }
     // The log is as it was, and the next entry starts on a line of its own.
     QCOMPARE(FileContents(path), before);
     QVERIFY(!QFile::exists(fresh));
-    AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("second"));
+    QVERIFY_WRITTEN(AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("second")));
     const QList<QByteArray> lines = FileContents(path).split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[1].endsWith(" \"upload\" >second\r"));

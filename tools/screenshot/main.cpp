@@ -4,7 +4,9 @@
 
 #include "core/definitions.h"
 #include "core/format.h"
+#include "core/languageswitch.h"
 #include "core/historymodel.h"
+#include "core/programfolder.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "intake/fileinfo.h"
@@ -12,8 +14,11 @@
 #include "ui/actionicons.h"
 #include "ui/forminfo.h"
 #include "ui/formsettings.h"
+#include "ui/formupdate.h"
 #include "ui/mainform.h"
+#include "ui/shutdowndlg.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -40,7 +45,7 @@ void settle()
     }
 }
 
-bool save(QWidget &widget, const QDir &folder, const char *name)
+bool save(QWidget &widget, const QDir &folder, const QByteArray &name)
 {
     widget.show();
     settle();
@@ -95,42 +100,53 @@ void fillHistory(HistoryModel &history)
 
 bool mainWindow(const QDir &folder)
 {
-    TMainForm form;
-    // The texts and the working state, as at the end of a start; no stored
-    // lists are loaded and no thread is started.
-    form.ApplyLanguage(QStringLiteral("cs"));
+    // A start in Czech on the empty program folder, with no upload worker;
+    // the background checks find no server.
+    const QString settings = ProgramFilePath(SettingsFileName);
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    QFile stored(settings);
+    if (!stored.open(QIODevice::WriteOnly) || stored.write("[global]\r\nlanguage=cs\r\n") < 0)
+        return false;
+    stored.close();
+    MainFormSetup setup;
+    setup.UploadWorker = false;
+    TMainForm form(std::move(setup));
+    form.FormCreate();
     settle(); // the windows retranslate on the language change event
-    form.resize(form.OpeningSize());
 
-    fillQueue(*form.queueModel());
-    fillHistory(*form.historyModel());
+    auto *files = child<QTableView>(form, "GridFiles");
+    auto &queueRows = *qobject_cast<QueueModel *>(files->model());
+    auto &historyRows = *qobject_cast<HistoryModel *>(child<QTableView>(form, "GridHistory")->model());
+    fillQueue(queueRows);
+    fillHistory(historyRows);
 
     // A file in transfer: the switch on, the progress and the status texts.
-    UploadSwitch = true;
+    child<QAction>(form, "ActionUploadSwitch")->trigger();
     child<QProgressBar>(form, "ProgressBarOneFile")->setValue(42);
     child<QLabel>(form, "StatusPanel0")->setText(Tr("Připojen"));
     child<QLabel>(form, "StatusPanel1")->setText(Format(Tr("Rychlost: %1.1f kB/s"), {1843.7}));
     child<QLabel>(form, "StatusPanel2")->setText(Format(Tr("Přeneseno: %5u%%"), {42u}));
     child<QLabel>(form, "StatusPanel3")->setText(Format(Tr("Do konce: %s"), {QStringLiteral("00:03:51.204")}));
-    auto *files = child<QTableView>(form, "GridFiles");
-    files->setCurrentIndex(form.queueModel()->index(2, 1));
+    files->setCurrentIndex(queueRows.index(2, 1));
     files->setFocus();
     bool ok = save(form, folder, "mainwindow-queue");
 
     child<QTabWidget>(form, "MainPageControl")->setCurrentIndex(1);
     auto *history = child<QTableView>(form, "GridHistory");
     history->setFocus();
-    history->setCurrentIndex(form.historyModel()->index(3, 0));
+    history->setCurrentIndex(historyRows.index(3, 0));
     history->selectionModel()->select(
-        QItemSelection(form.historyModel()->index(3, 0), form.historyModel()->index(4, 3)),
+        QItemSelection(historyRows.index(3, 0), historyRows.index(4, 3)),
         QItemSelectionModel::ClearAndSelect);
     ok = save(form, folder, "mainwindow-history") && ok;
     UploadSwitch = false;
     return ok;
 }
 
-bool dialogs(const QDir &folder)
+// Every dialog in the language in force; English ones get the suffix "-en".
+bool dialogs(const QDir &folder, const char *suffix)
 {
+    auto name = [suffix](const char *dialog) -> QByteArray { return QByteArray(dialog) + suffix; };
     TFormSettings settings;
     SettingsFields fields;
     fields.LoginName = QStringLiteral("jana.novakova");
@@ -144,17 +160,28 @@ bool dialogs(const QDir &folder)
     fields.MaxBaud = QStringLiteral("512");
     settings.fill(fields);
     settings.setProxyItems();
-    bool ok = save(settings, folder, "settings");
+    bool ok = save(settings, folder, name("settings"));
 
     TFormInfo info;
     info.FillInfo(QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg\r\n"
                                  "http://parcelo.example/f/r7m1c/IMG_0043.jpg\r\n"
                                  "\r\n"
                                  "http://parcelo.example/f/8h2kq/faktura-03.pdf\r\n"));
-    ok = save(info, folder, "information") && ok;
+    ok = save(info, folder, name("information")) && ok;
 
     TAboutBox about;
-    ok = save(about, folder, "about") && ok;
+    ok = save(about, folder, name("about")) && ok;
+
+    TFormUpdate update;
+    update.Fill(QStringLiteral("0.1.0.1"), QStringLiteral("0.2.0.0"),
+                {QStringLiteral("0.2.0.0"), QStringLiteral("Soubory se odesílají rychleji."),
+                 QStringLiteral("Okna se přizpůsobí většímu písmu.")},
+                QStringLiteral("http://download.parcelo.example/Parcelo_Uploader-linux.tar.gz"));
+    ok = save(update, folder, name("update")) && ok;
+
+    TShutdownDlg shutdown;
+    shutdown.SetCountdown(ShutdownCountdown);
+    ok = save(shutdown, folder, name("shutdown")) && ok;
     return ok;
 }
 
@@ -201,7 +228,6 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parcelo - Uploader"));
 
     // The pointer away from the windows, so no link shows its hover look.
     QCursor::setPos(0, 0);
@@ -211,7 +237,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     bool ok = mainWindow(folder);
-    ok = dialogs(folder) && ok;
+    ok = dialogs(folder, "") && ok;
+    SwitchLanguage(QStringLiteral("en"));
+    ok = dialogs(folder, "-en") && ok;
     ok = iconSheet(folder) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,227 @@
+// TMainForm: the action list, the menus and the tool bar that show it, and
+// the language menu.
+
+#include "ui/mainform.h"
+
+#include "core/definitions.h"
+#include "core/languageswitch.h"
+#include "core/translate.h"
+#include "ui/actionicons.h"
+#include "ui/menubarstyle.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <optional>
+
+namespace {
+
+// The caption without its accelerator marks, for tool bar buttons.
+QString withoutAccelerator(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+} // namespace
+
+struct TMainForm::ActionText
+{
+    QAction *TMainForm::*member;
+    const char *name;
+    SourceText caption;                     // the action's caption
+    std::optional<SourceText> menuCaption; // a menu entry's own caption, where it differs
+    std::optional<SourceText> toolCaption; // the tool bar entry's own caption, where it differs
+    std::optional<SourceText> hint;        // tooltip before "|", a long hint after it
+    int key;
+    std::optional<ActionIcon> icon;
+};
+
+std::span<const TMainForm::ActionText> TMainForm::actionTable()
+{
+    using K = QKeyCombination;
+    constexpr auto none = std::nullopt;
+    static const ActionText table[] = {
+        {&TMainForm::ActionPridatSoubor, "ActionPridatSoubor", TrNoop("&Přidat soubor(y) ..."), none, none,
+         TrNoop("Přidat soubor do fronty"), K(Qt::Key_Insert).toCombined(), ActionIcon::Add},
+        {&TMainForm::ActionPridatAdresar, "ActionPridatAdresar", TrNoop("Přidat &adresář ..."), none, none, none,
+         K(Qt::SHIFT, Qt::Key_Insert).toCombined(), ActionIcon::Add},
+        {&TMainForm::ActionOdstranitSoubor, "ActionOdstranitSoubor", TrNoop("&Odstranit"), none, none,
+         TrNoop("Odstranit soubor z fronty"), K(Qt::Key_Delete).toCombined(), ActionIcon::Remove},
+        {&TMainForm::ActionClearFront, "ActionClearFront", TrNoop("V&yprázdnit frontu"), none, none, none,
+         K(Qt::CTRL, Qt::Key_Delete).toCombined(), ActionIcon::Clear},
+        {&TMainForm::ActionMoveUp, "ActionMoveUp", TrNoop("&Nahoru"), none, none, TrNoop("Posunout ve frontě nahoru"),
+         K(Qt::CTRL, Qt::Key_N).toCombined(), ActionIcon::Up},
+        {&TMainForm::ActionMoveDown, "ActionMoveDown", TrNoop("&Dolů"), none, none, TrNoop("Posunout ve frontě dolů"),
+         K(Qt::CTRL, Qt::Key_D).toCombined(), ActionIcon::Down},
+        {&TMainForm::ActionCopyURL, "ActionCopyURL", TrNoop("Zkopírovat &URL"), none, none,
+         TrNoop("Zkopírovat URL uložených souborů do schránky"), 0, ActionIcon::CopyUrl},
+        {&TMainForm::ActionShowURL, "ActionShowURL", TrNoop("Zo&brazit URL"), none, none,
+         TrNoop("Zobrazit URL uložených souborů"), 0, none},
+        {&TMainForm::FileExit, "FileExit", TrNoop("&Konec"), none, none, TrNoop("Ukončí|aplikaci"), 0,
+         ActionIcon::Exit},
+        {&TMainForm::ActionUploadSwitch, "ActionUploadSwitch", TrNoop("&Start / Stop"), none, none,
+         TrNoop("Start / Stop nahrávání na Parcelo"), K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
+        {&TMainForm::ActionClearHistory, "ActionClearHistory", TrNoop("&Vymazat historii"), none, none,
+         TrNoop("Vymazat historii nahrávání (seznam souborů)"), 0, ActionIcon::Clear},
+        {&TMainForm::ActionSetup, "ActionSetup", TrNoop("&Nastavení..."), none, TrNoop("Nas&tavení..."), none,
+         K(Qt::Key_F4).toCombined(), ActionIcon::Settings},
+        {&TMainForm::ActionShutdownAfter, "ActionShutdownAfter", TrNoop("Po přenosu vypnout"),
+         TrNoop("&Po přenosu vypnout"), none, none, 0, none},
+        {&TMainForm::ActionAbout, "ActionAbout", TrNoop("&O aplikaci..."), none, none, none, 0, ActionIcon::About},
+        {&TMainForm::ActionLangSystem, "ActionLangSystem", TrNoop("Systémové nastavení"),
+         TrNoop("S&ystémové nastavení"), none, none, 0, none},
+        {&TMainForm::ActionLangCS, "ActionLangCS", TrNoop("Čeština"), TrNoop("Č&eština"), none, none, 0, none},
+        {&TMainForm::ActionLangSK, "ActionLangSK", TrNoop("Slovenčina"), TrNoop("&Slovenčina"), none, none, 0, none},
+        {&TMainForm::ActionLangEN, "ActionLangEN", TrNoop("English"), TrNoop("E&nglish"), none, none, 0, none},
+    };
+    return table;
+}
+
+void TMainForm::createActions()
+{
+    for (const ActionText &entry : actionTable()) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(entry.name));
+        if (entry.key)
+            action->setShortcut(QKeySequence(entry.key));
+        if (entry.icon)
+            action->setIcon(IconFor(*entry.icon));
+        // Everything but Exit waits until the views are first prepared.
+        action->setEnabled(entry.member == &TMainForm::FileExit);
+        this->*entry.member = action;
+        MainActionManager.append(action);
+        addAction(action);
+    }
+
+    ActionShutdownAfter->setCheckable(true);
+    connect(ActionShutdownAfter, &QAction::triggered, this, [this] {
+        ShutdownAfter = !ShutdownAfter;
+        ActionShutdownAfter->setChecked(ShutdownAfter);
+    });
+
+    languageGroup = new QActionGroup(this);
+    languageGroup->setExclusive(true);
+    for (QAction *action : {ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN}) {
+        action->setCheckable(true);
+        languageGroup->addAction(action);
+    }
+    ActionLangSystem->setChecked(true);
+    connect(languageGroup, &QActionGroup::triggered, this, &TMainForm::ActionLangExecute);
+
+    connect(FileExit, &QAction::triggered, this, &QWidget::close);
+    connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);
+    connect(ActionSetup, &QAction::triggered, this, &TMainForm::ActionSetupExecute);
+}
+
+void TMainForm::retranslateActions()
+{
+    for (const ActionText &entry : actionTable()) {
+        QAction *action = this->*entry.member;
+        const QString caption = entry.caption.translated();
+        action->setText(entry.menuCaption ? entry.menuCaption->translated() : caption);
+        action->setIconText(entry.toolCaption ? entry.toolCaption->translated() : withoutAccelerator(caption));
+        if (entry.hint) {
+            const QString hint = entry.hint->translated();
+            action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+        } else {
+            action->setToolTip(withoutAccelerator(caption));
+        }
+    }
+}
+
+void TMainForm::createMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("ActionMainMenuBar"));
+
+    MenuSoubor = bar->addMenu(QString());
+    MenuSoubor->setObjectName(QStringLiteral("MenuSoubor"));
+    MenuSoubor->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionClearFront,
+                            ActionMoveUp, ActionMoveDown, ActionCopyURL, ActionShowURL, FileExit});
+
+    MenuPrenos = bar->addMenu(QString());
+    MenuPrenos->setObjectName(QStringLiteral("MenuPrenos"));
+    MenuPrenos->addActions({ActionUploadSwitch, ActionClearHistory, ActionSetup, ActionShutdownAfter});
+    // The check mark follows the flag, which the worker clears after its offer.
+    connect(MenuPrenos, &QMenu::aboutToShow, this, [this] { ActionShutdownAfter->setChecked(ShutdownAfter); });
+
+    MenuJazyk = bar->addMenu(QString());
+    MenuJazyk->setObjectName(QStringLiteral("MenuJazyk"));
+    MenuJazyk->addActions({ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN});
+
+    // Help last, at the right end: the bar's style puts what follows a
+    // separator there. A desktop's global menu lays itself out.
+    if (!bar->isNativeMenuBar()) {
+        auto *barStyle = new MenuBarStyle;
+        barStyle->setParent(bar);
+        bar->setStyle(barStyle);
+        bar->addSeparator();
+    }
+    MenuNapoveda = bar->addMenu(QString());
+    MenuNapoveda->setObjectName(QStringLiteral("MenuNapoveda"));
+    MenuNapoveda->addAction(ActionAbout);
+
+    for (QMenu *menu : {MenuSoubor, MenuPrenos, MenuJazyk, MenuNapoveda})
+        menu->setToolTipsVisible(true);
+
+    PopupMenuGridFiles = new QMenu(this);
+    PopupMenuGridFiles->setObjectName(QStringLiteral("PopupMenuGridFiles"));
+    PopupMenuGridFiles->addActions(
+        {ActionPridatSoubor, ActionOdstranitSoubor, ActionClearFront, ActionMoveUp, ActionMoveDown});
+
+    PopupMenuGridHistory = new QMenu(this);
+    PopupMenuGridHistory->setObjectName(QStringLiteral("PopupMenuGridHistory"));
+    PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionClearHistory});
+}
+
+void TMainForm::createToolBar()
+{
+    ActionMainToolBar = addToolBar(QString());
+    ActionMainToolBar->setObjectName(QStringLiteral("ActionMainToolBar"));
+    ActionMainToolBar->setMovable(false);
+    ActionMainToolBar->setFloatable(false);
+    ActionMainToolBar->setIconSize(QSize(16, 16));
+    ActionMainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ActionMainToolBar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    ActionMainToolBar->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionMoveUp,
+                                   ActionMoveDown, ActionUploadSwitch, ActionClearHistory});
+    // The settings button sits at the right end.
+    auto *spacer = new QWidget(ActionMainToolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ActionMainToolBar->addWidget(spacer);
+    ActionMainToolBar->addAction(ActionSetup);
+}
+
+void TMainForm::ActionLangExecute(QAction *action)
+{
+    QString code;
+    if (action == ActionLangCS)
+        code = QStringLiteral("cs");
+    else if (action == ActionLangSK)
+        code = QStringLiteral("sk");
+    else if (action == ActionLangEN)
+        code = QStringLiteral("en");
+    LanguageCode.set(code);
+    ApplyLanguage(code);
+}
+
+void TMainForm::ApplyLanguage(const QString &code)
+{
+    if (code == QLatin1String("cs"))
+        ActionLangCS->setChecked(true);
+    else if (code == QLatin1String("en"))
+        ActionLangEN->setChecked(true);
+    else if (code == QLatin1String("sk"))
+        ActionLangSK->setChecked(true);
+    else
+        ActionLangSystem->setChecked(true);
+
+    SwitchLanguage(code);
+    retranslateUi();
+    PrepareViews();
+}

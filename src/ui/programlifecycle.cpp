@@ -1,0 +1,209 @@
+#include "ui/programlifecycle.h"
+
+#include "core/definitions.h"
+#include "core/logindwatcher.h"
+#include "core/programfolder.h"
+#include "core/terminationwatcher.h"
+#include "core/translate.h"
+#include "core/uithreadcall.h"
+#include "core/userprompt.h"
+#include "storage/historyfile.h"
+#include "storage/queuefile.h"
+#include "ui/dialogrunner.h"
+#include "upload/threadupload.h"
+#include "upload/transferprogress.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// How long the close lets the worker finish breaking its transfer off, so
+// that the stopped file's history row is saved too.
+constexpr int CloseWaitMs = 3000;
+// How long the destructor waits for a worker the close has not seen end.
+constexpr int ReleaseWaitMs = 1000;
+// How often a termination looks again whether the load and the open boxes
+// have finished.
+constexpr int TerminationRetryMs = 20;
+
+} // namespace
+
+ProgramLifecycle::ProgramLifecycle(Parts p, WorkerSetup setup) : parts(std::move(p)), workerSetup(std::move(setup))
+{
+    terminationWatcher = new TerminationWatcher(this);
+    connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
+            &ProgramLifecycle::requestTermination);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &ProgramLifecycle::requestTermination);
+    logindWatcher = new LogindWatcher(this);
+    connect(logindWatcher, &LogindWatcher::shutdownAnnounced, this, &ProgramLifecycle::requestTermination);
+}
+
+ProgramLifecycle::~ProgramLifecycle()
+{
+    releaseUploadWorker();
+}
+
+void ProgramLifecycle::createUploadWorker()
+{
+    if (!workerSetup.Enabled || worker)
+        return;
+    auto progress = std::make_shared<TransferProgress>();
+    uploadView = std::make_shared<MainFormUploadView>(parts.View, progress);
+    worker = std::make_unique<TThreadUpload>(uploadView, progress, workerSetup.ServiceHost);
+}
+
+void ProgramLifecycle::startUploadWorker()
+{
+    if (worker && !worker->isRunning() && !worker->isFinished())
+        worker->start();
+}
+
+void ProgramLifecycle::stopUploadWorker()
+{
+    if (!worker)
+        return;
+    worker->RequestStop();
+    if (!worker->isRunning())
+        return;
+    // The worker may still append the stopped file's history row and write
+    // its log entry; its calls to this thread are carried out meanwhile, but
+    // nothing the user could answer opens.
+    const DialogRunner::NoNewDialogs noBoxes;
+    QEventLoop wait;
+    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    QTimer::singleShot(CloseWaitMs, &wait, &QEventLoop::quit);
+    if (worker->isRunning())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ProgramLifecycle::releaseUploadWorker()
+{
+    if (!worker)
+        return;
+    // A worker waiting for this thread gives up at once.
+    CloseUiThreadCalls();
+    worker->RequestStop();
+    {
+        LockHold hold(QueueLock);
+        uploadView->detach();
+    }
+    if (worker->isRunning() && !worker->wait(QDeadlineTimer(ReleaseWaitMs))) {
+        // Still stuck in the system: it is never destroyed while it runs. It
+        // no longer reaches this window, and frees itself should it end
+        // while the event loop still runs.
+        TThreadUpload *running = worker.release();
+        connect(running, &QThread::finished, running, &QObject::deleteLater);
+        qWarning("Parcelo Uploader: the upload worker has not ended");
+        return;
+    }
+    worker.reset();
+}
+
+void ProgramLifecycle::retranslateUploadStatus()
+{
+    if (uploadView)
+        uploadView->showPanels();
+}
+
+void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
+{
+    LoadSettings(ProgramFilePath(SettingsFileName), applyLanguage);
+    loaded.settings = true;
+    LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
+    loaded.queue = true;
+    LoadHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
+    loaded.history = true;
+}
+
+void ProgramLifecycle::creationFinished()
+{
+    if (current == Phase::Creating)
+        current = Phase::Running;
+    // A termination that came during the load is carried out by the event loop.
+    if (terminationRequested)
+        QTimer::singleShot(0, this, &ProgramLifecycle::runPendingTermination);
+}
+
+bool ProgramLifecycle::ConfirmAbortTransfer()
+{
+    return Prompt().Confirm(Tr("Přerušit přenos?"));
+}
+
+bool ProgramLifecycle::closeRequested()
+{
+    if (current == Phase::Closed)
+        return true;
+    if (!FormClose(true))
+        return false;
+    current = Phase::Closed;
+    Q_EMIT closed(exitStatus);
+    return true;
+}
+
+bool ProgramLifecycle::FormClose(bool askFirst)
+{
+    if (current == Phase::Closing)
+        return false;
+    if (askFirst && TransferInProgress && !ConfirmAbortTransfer())
+        return false;
+
+    const Phase before = std::exchange(current, Phase::Closing);
+    // The worker is told to stop and given a moment to leave its transfer;
+    // from then on its calls to this thread no longer wait.
+    stopUploadWorker();
+    CloseUiThreadCalls();
+
+    if (const WriteError failure = saveState()) {
+        Prompt().ShowError(*failure);
+        current = before;
+        return false;
+    }
+    return true;
+}
+
+WriteError ProgramLifecycle::saveState()
+{
+    // Settings, queue and history in that order, each only once it has been
+    // loaded; after a failure the files that follow are not written.
+    if (loaded.settings)
+        if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName)))
+            return failure;
+    if (loaded.queue)
+        if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue))
+            return failure;
+    if (loaded.history)
+        return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
+    return std::nullopt;
+}
+
+void ProgramLifecycle::requestTermination()
+{
+    terminationRequested = true;
+    DialogRunner::refuseAll();
+    runPendingTermination();
+}
+
+void ProgramLifecycle::runPendingTermination()
+{
+    if (!terminationRequested || current == Phase::Closed)
+        return;
+    // Let the step that asked a question finish, and the load complete,
+    // before the state is saved.
+    if (current == Phase::Creating || current == Phase::Closing || DialogRunner::depth() > 0) {
+        QTimer::singleShot(TerminationRetryMs, this, &ProgramLifecycle::runPendingTermination);
+        return;
+    }
+    const bool saved = FormClose(false);
+    if (!saved)
+        qWarning("Parcelo Uploader: the state could not be saved while ending");
+    exitStatus = saved ? 0 : 1;
+    current = Phase::Closed;
+    if (logindWatcher)
+        logindWatcher->releaseInhibitor();
+    parts.Window->close();
+    Q_EMIT closed(exitStatus);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/writeerror.h"
+#include "storage/settingsfile.h"
+#include "ui/mainformuploadview.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class FileIntake;
+class LogindWatcher;
+class QWidget;
+class TerminationWatcher;
+class TThreadUpload;
+
+// The program's run, from the main window's creation to its end: the phase
+// it is in, the upload worker's life, the stored files it loaded and saves,
+// the close sequence, and the session's requests to end (SIGTERM, SIGINT,
+// SIGHUP, X11 session management, logind's shutdown announcement), which
+// run the close without a question. Owned by the main window; user-interface
+// thread only.
+class ProgramLifecycle : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProgramLifecycle)
+
+public:
+    enum class Phase {
+        Creating, // until the end of FormCreate
+        Running,  // the event loop runs; also after a refused or failed close
+        Closing,  // FormClose is under way
+        Closed,   // the state is saved; the program ends
+    };
+
+    // What the run works on; the window owns all of it and outlives this.
+    struct Parts
+    {
+        QWidget *Window = nullptr;
+        FileIntake *Intake = nullptr;
+        // What the upload worker is given of the window.
+        MainFormUploadView::Parts View;
+    };
+
+    // The upload worker: the service host it talks to (ApiHost() when
+    // empty), or none at all for a window that must not send.
+    struct WorkerSetup
+    {
+        bool Enabled = true;
+        QString ServiceHost;
+    };
+
+    ProgramLifecycle(Parts parts, WorkerSetup worker);
+    // Lets the upload worker go: it is waited for a moment, and never
+    // destroyed while it still runs.
+    ~ProgramLifecycle() override;
+
+    Phase phase() const noexcept { return current; }
+    // Told to end, or ended: nothing new is taken in any more.
+    bool ending() const noexcept { return terminationRequested || current == Phase::Closed; }
+
+    // The steps of FormCreate that belong to the run. The worker is created
+    // suspended and started separately, so the startup check starts between.
+    void createUploadWorker();
+    void startUploadWorker();
+    // Settings (applying the stored language), then queue and history.
+    void loadStoredFiles(const ApplyLanguageFunction &applyLanguage);
+    // FormCreate has ended: running from now on, and a termination that came
+    // meanwhile is carried out by the event loop.
+    void creationFinished();
+
+    // A close request for the window (its close box, "&Konec", the
+    // application): true when the window may close.
+    bool closeRequested();
+
+    // "Přerušit přenos?" with Yes and No; true only for Yes.
+    static bool ConfirmAbortTransfer();
+
+    // Writes the status panels again, in the language now in force, once
+    // the worker reports there.
+    void retranslateUploadStatus();
+
+    // Tests watch the worker's passes; null without a worker.
+    const TThreadUpload *uploadWorker() const noexcept { return worker.get(); }
+
+Q_SIGNALS:
+    // The close sequence has ended; the program should end with the status.
+    void closed(int exitStatus);
+
+private:
+    // The close sequence: true when the window may close.
+    bool FormClose(bool askFirst);
+    WriteError saveState();
+    void requestTermination();
+    void runPendingTermination();
+
+    void stopUploadWorker();
+    void releaseUploadWorker();
+
+    Parts parts;
+    const WorkerSetup workerSetup;
+    Phase current = Phase::Creating;
+    // Requested by the session; carried out once the load and any open box
+    // have finished.
+    bool terminationRequested = false;
+    int exitStatus = 0;
+    // Only a file loaded in this run is saved over: a run that never read
+    // one cannot overwrite it with defaults.
+    struct
+    {
+        bool settings = false;
+        bool queue = false;
+        bool history = false;
+    } loaded;
+
+    TerminationWatcher *terminationWatcher = nullptr;
+    LogindWatcher *logindWatcher = nullptr;
+    std::shared_ptr<MainFormUploadView> uploadView;
+    std::unique_ptr<TThreadUpload> worker;
+};

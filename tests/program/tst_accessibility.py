@@ -1,0 +1,319 @@
+"""The real program under Xvfb, seen as a screen reader sees it and driven
+with real keys.
+
+Every test starts its own X server, session bus and accessibility bus
+(at-spi2-core, started by the session bus) and the program in a throwaway
+program folder; pyatspi reads the program's accessibility tree, xdotool
+types on the X server's keyboard, and a stand-in for xdg-open records every
+address the program asks the desktop to open.
+
+    tst_accessibility.py PROGRAM
+"""
+
+from __future__ import annotations
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = ""
+
+# Roles a screen reader lands on, which must carry a name.
+NAMED_ROLES = {
+    "push button", "toggle button", "check box", "radio button", "menu item", "check menu item",
+    "radio menu item", "page tab", "link", "label", "text", "password text", "entry", "table",
+    "tool bar", "status bar", "menu bar", "progress bar", "dialog", "page tab list",
+    "spin button", "combo box",
+}
+
+
+def wait_for(what, timeout=10.0, step=0.05):
+    """What `what` returns, as soon as it is true; None after the time-out."""
+    end = time.monotonic() + timeout
+    while True:
+        value = what()
+        if value:
+            return value
+        if time.monotonic() > end:
+            return None
+        time.sleep(step)
+
+
+class Desktop:
+    """An X server and a session bus with the accessibility bus on it, for
+    the whole run (pyatspi keeps the first bus it finds); the program is
+    started anew for each test. stop() ends them all."""
+
+    def __init__(self):
+        self.scratch = tempfile.mkdtemp(prefix="parcelo-a11y.")
+        os.chmod(self.scratch, 0o700)
+        self.processes = []
+        self.program = None
+        # Whatever the program asks the desktop to open lands here.
+        tools = os.path.join(self.scratch, "bin")
+        os.mkdir(tools)
+        self.opened_log = os.path.join(self.scratch, "opened.log")
+        opener = os.path.join(tools, "xdg-open")
+        with open(opener, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % self.opened_log)
+        os.chmod(opener, 0o755)
+
+        read_end, write_end = os.pipe()
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96",
+                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            c = os.read(read_end, 1)
+            if not c:
+                raise RuntimeError("Xvfb did not start")
+            number += c
+        os.close(read_end)
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
+        self.env = dict(
+            os.environ,
+            DISPLAY=":" + number.decode().strip(),
+            DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().decode().strip(),
+            HOME=self.scratch,
+            XDG_RUNTIME_DIR=self.scratch,
+            XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
+            XDG_DATA_HOME=os.path.join(self.scratch, "data"),
+            XDG_CACHE_HOME=os.path.join(self.scratch, "cache"),
+            PATH=tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+            PARCELO_API_HOST="127.0.0.1:9",
+            PARCELO_DISTRIBUTION_HOST="127.0.0.1:9",
+            QT_QPA_PLATFORM="xcb",
+            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+            LANG="C.UTF-8", LC_ALL="", LANGUAGE="",
+        )
+        for name in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "AT_SPI_BUS_ADDRESS"):
+            self.env.pop(name, None)
+        # In a sanitizer build: the X keyboard library copies a bounded buffer
+        # without a terminating zero with strndup, which the strict string
+        # check reports though nothing is read past the bound.
+        if "ASAN_OPTIONS" in self.env:
+            self.env["ASAN_OPTIONS"] += ":strict_string_checks=0"
+        # The accessibility bus: asked for once, the session bus starts it.
+        started = wait_for(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True).returncode == 0)
+        if not started:
+            raise RuntimeError("no accessibility bus")
+        # pyatspi finds the buses through the environment of this process.
+        os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
+
+    def run_program(self, language):
+        """The program in a new program folder with the language stored."""
+        home = tempfile.mkdtemp(prefix="program.", dir=self.scratch)
+        with open(os.path.join(home, "settings.ini"), "wb") as f:
+            f.write(b"[global]\r\nlanguage=" + language.encode() + b"\r\n")
+        if os.path.exists(self.opened_log):
+            os.remove(self.opened_log)
+        self.program = self.start([PROGRAM], env=dict(self.env, PARCELO_UPLOADER_HOME=home))
+
+    def stop_program(self):
+        process = self.program
+        self.program = None
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        # Gone from the tree before the next one starts.
+        wait_for(lambda: self.application() is None)
+
+    def start(self, command, **kwargs):
+        process = subprocess.Popen(command, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            if process.stdout:
+                process.stdout.close()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    # --- keys and windows ---------------------------------------------------
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True).stdout
+
+    def keys(self, window, *keys):
+        """Real key presses on the X server's keyboard. There is no window
+        manager: the window of this name is given the focus first, as a click
+        on it would."""
+        ids = [i for i in self.xdotool("search", "--onlyvisible", "--pid", str(self.program.pid)).split()
+               if self.xdotool("getwindowname", i).rstrip("\n") == window]
+        if not ids:
+            raise AssertionError(f"no window {window!r} among {self.window_names()}")
+        self.xdotool("windowfocus", "--sync", ids[-1])
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--delay", "30", key], env=self.env, check=True)
+            time.sleep(0.15)
+
+    def window_names(self):
+        """The names of the program's X windows, as a window manager reads them."""
+        ids = self.xdotool("search", "--onlyvisible", "--pid", str(self.program.pid)).split()
+        return [self.xdotool("getwindowname", i).rstrip("\n") for i in ids]
+
+    def opened(self):
+        try:
+            with open(self.opened_log) as f:
+                return f.read().split()
+        except FileNotFoundError:
+            return []
+
+    # --- the accessibility tree ---------------------------------------------
+
+    def application(self):
+        import pyatspi
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "parcelo-uploader" and app.childCount > 0:
+                return app
+        return None
+
+    def window(self, name, timeout=10.0):
+        """The program's top-level window of this name, once it shows."""
+        import pyatspi
+
+        def find():
+            app = self.application()
+            if app is None:
+                return None
+            for i in range(app.childCount):
+                window = app.getChildAtIndex(i)
+                if window is not None and window.name == name and window.getState().contains(pyatspi.STATE_SHOWING):
+                    return window
+            return None
+        return wait_for(find, timeout)
+
+    def gone(self, name):
+        return wait_for(lambda: self.window(name, timeout=0) is None)
+
+
+def walk(node, depth=0):
+    """Every node below `node`, depth first; at most 40 levels."""
+    if depth > 40:
+        return
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield child
+            yield from walk(child, depth + 1)
+
+
+def showing(node):
+    import pyatspi
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def focused(window):
+    import pyatspi
+    for node in walk(window):
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
+    return None
+
+
+DESKTOP: Desktop | None = None
+
+
+def setUpModule():
+    global DESKTOP
+    DESKTOP = Desktop()
+
+
+def tearDownModule():
+    DESKTOP.stop()
+
+
+class DialogTests(unittest.TestCase):
+    MAIN = "Parcelo Uploader v. 0.1.0.1"
+
+    def setUp(self):
+        self.desktop = DESKTOP
+        self.desktop.run_program("cs")
+        self.addCleanup(self.desktop.stop_program)
+        self.main = self.desktop.window(self.MAIN, timeout=20)
+        self.assertIsNotNone(self.main, "the main window never showed")
+
+    def assertNamed(self, window):
+        """Every control of the window that a screen reader can land on has a name."""
+        for node in walk(window):
+            role = node.getRoleName()
+            if showing(node) and role in NAMED_ROLES:
+                self.assertTrue(node.name.strip(), f"a {role} without a name in {window.name!r}")
+
+    def open_about(self):
+        # The help menu by its accelerator, then its entry "&O aplikaci...".
+        self.desktop.keys(self.MAIN, "alt+n", "o")
+        about = self.desktop.window("O aplikaci...")
+        self.assertIsNotNone(about, "the About box did not open")
+        return about
+
+    def test_about_box_from_the_keyboard(self):
+        about = self.open_about()
+        # Its own title, exactly: no caption of the main window appended.
+        self.assertIn("O aplikaci...", self.desktop.window_names())
+        self.assertNamed(about)
+        links = {node.name: node.description for node in walk(about) if node.getRoleName() == "link"}
+        self.assertEqual(set(links), {"Parcelo Uploader", "Oxbend", "Nápověda", "Diskuzní fórum o programu"})
+        for address in links.values():
+            self.assertTrue(address.startswith("http"), address)
+        # OK has the focus, and Enter closes the box without opening anything.
+        self.assertEqual((focused(about).getRoleName(), focused(about).name), ("push button", "OK"))
+        self.desktop.keys("O aplikaci...", "Return")
+        self.assertTrue(self.desktop.gone("O aplikaci..."))
+        self.assertEqual(self.desktop.opened(), [])
+
+        # Tab reaches the links; Enter opens the one with the focus and the box stays.
+        about = self.open_about()
+        self.desktop.keys("O aplikaci...", "Tab", "Tab")
+        self.assertEqual((focused(about).getRoleName(), focused(about).name), ("link", "Oxbend"))
+        self.desktop.keys("O aplikaci...", "Return")
+        self.assertTrue(wait_for(lambda: self.desktop.opened() == [links["Oxbend"]]), self.desktop.opened())
+        self.assertIsNotNone(self.desktop.window("O aplikaci...", timeout=0))
+        self.desktop.keys("O aplikaci...", "Escape")
+        self.assertTrue(self.desktop.gone("O aplikaci..."))
+
+    def test_settings_from_the_keyboard(self):
+        self.desktop.keys(self.MAIN, "F4")
+        title = "Parcelo Uploader - Nastavení"
+        settings = self.desktop.window(title)
+        self.assertIsNotNone(settings, "the settings dialog did not open")
+        self.assertIn(title, self.desktop.window_names())
+        self.assertNamed(settings)
+        links = [node for node in walk(settings) if node.getRoleName() == "link"]
+        self.assertEqual([(node.name, node.description) for node in links],
+                         [("Zaregistrovat se na Parcelo", "http://127.0.0.1:9/registrace/")])
+        # Name, password, then the link; Enter there opens it and the dialog stays.
+        self.desktop.keys(title, "Tab", "Tab")
+        self.assertEqual(focused(settings).name, "Zaregistrovat se na Parcelo")
+        self.desktop.keys(title, "Return")
+        self.assertTrue(wait_for(lambda: self.desktop.opened() == ["http://127.0.0.1:9/registrace/"]),
+                        self.desktop.opened())
+        self.assertIsNotNone(self.desktop.window(title, timeout=0))
+        self.desktop.keys(title, "Escape")
+        self.assertTrue(self.desktop.gone(title))
+        # The main window keeps its caption.
+        self.assertIn(self.MAIN, self.desktop.window_names())
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)

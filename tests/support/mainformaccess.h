@@ -1,0 +1,30 @@
+#pragma once
+
+// How tests reach into the main window. Everything a user can do goes
+// through its actions and controls, found by object name; the models are
+// reached through their grids. TMainForm::TestAccess is for the little
+// that no control shows.
+
+#include "core/historymodel.h"
+#include "core/queuemodel.h"
+#include "ui/mainform.h"
+#include "ui/programlifecycle.h"
+
+#include <QTableView>
+
+struct TMainForm::TestAccess
+{
+    // The upload worker, whose passes show that it looked and left a row
+    // alone; null for a window without one.
+    static const TThreadUpload *uploadWorker(const TMainForm &form) { return form.life->uploadWorker(); }
+};
+
+inline QueueModel &QueueOf(const QWidget &form)
+{
+    return *qobject_cast<QueueModel *>(form.findChild<QTableView *>(QStringLiteral("GridFiles"))->model());
+}
+
+inline HistoryModel &HistoryOf(const QWidget &form)
+{
+    return *qobject_cast<HistoryModel *>(form.findChild<QTableView *>(QStringLiteral("GridHistory"))->model());
+}
