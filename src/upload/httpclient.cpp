@@ -330,6 +330,10 @@ struct HttpClient::Private
                 result.errorText = QString::fromUtf8(curl_multi_strerror(multiCode));
             else if (result.headerTooLarge)
                 result.errorText = QStringLiteral("a header line of the answer is too long");
+            else if (code == CURLE_SEND_FAIL_REWIND)
+                // What libcurl says when a kept connection died under the
+                // POST and it could not send the form again by itself.
+                result.errorText = QStringLiteral("the connection was closed before an answer came");
             else if (errorBuffer[0])
                 result.errorText = QString::fromUtf8(errorBuffer);
             else
@@ -502,16 +506,12 @@ HttpResult HttpClient::postFile(const QString &url, const QString &fieldName, Fi
     d->form(curl_mime_data_cb(part, curl_off_t(d->fileSize), &Private::onReadFile, nullptr, nullptr, d.get()),
             "curl_mime_data_cb");
     d->request(CURLOPT_MIMEPOST, form.get());
-    // A connection of its own: one kept from an earlier request may have
-    // been closed by the server a moment ago, and the form cannot go again.
-    d->request(CURLOPT_FRESH_CONNECT, 1L);
 
     HttpResult result = d->perform();
 
     // The handle must not keep pointing at the form or the file; if it
     // cannot be cleared, it builds no more requests.
     d->set(CURLOPT_MIMEPOST, nullptr, d->resetProblem);
-    d->set(CURLOPT_FRESH_CONNECT, 0L, d->resetProblem);
     d->file = nullptr;
     return result;
 }

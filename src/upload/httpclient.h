@@ -81,9 +81,8 @@ public:
     HttpResult get(const QString &url, qsizetype bodyCap = DefaultBodyCap);
 
     // POSTs a multipart form with one part: the open file, read as the
-    // request goes out, never whole. The POST goes out on a connection of its
-    // own and is never sent a second time by libcurl: the form cannot be
-    // rewound.
+    // request goes out, never whole. libcurl never sends it a second time by
+    // itself: the form cannot be rewound.
     HttpResult postFile(const QString &url, const QString &fieldName, FileSource &file, const QString &partFileName,
                         const QString &contentType, qsizetype bodyCap = DefaultBodyCap);
 

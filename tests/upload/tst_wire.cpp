@@ -68,7 +68,7 @@ private Q_SLOTS:
 
     void onePostPerAttempt_data();
     void onePostPerAttempt();
-    void connectionsBetweenFiles();
+    void connectionKeptBetweenFiles();
     void formAsSent_data();
     void formAsSent();
     void loginAnswersThatCannotBeUsed_data();
@@ -118,20 +118,20 @@ void TestWire::onePostPerAttempt_data()
     // a second upload under the same temporary identifier.
     QTest::newRow("POST read whole, then the connection closed without an answer")
         << QJsonArray{LoginRule, WireRule(post, act(QStringLiteral("close")))} << loginAndUpload
-        << QStringList{Failed} << QStringList{login, post} << QList<int>{1, 2};
+        << QStringList{Failed} << QStringList{login, post} << QList<int>{1, 1};
     QTest::newRow("connection closed after 100 bytes of the form")
         << QJsonArray{LoginRule, WireRule(post, act(QStringLiteral("cut"), -1, 100))} << loginAndUpload
-        << QStringList{Failed} << QStringList{login, post} << QList<int>{1, 2};
-    QTest::newRow("the second file's POST closed, after the first file went out")
+        << QStringList{Failed} << QStringList{login, post} << QList<int>{1, 1};
+    QTest::newRow("the second file's POST closed, on the connection of the first file")
         << QJsonArray{LoginRule, once(RedirectRule), ResultRule, WireRule(post, act(QStringLiteral("close")))}
         << QStringList{QStringLiteral("login"), QStringLiteral("upload"), QStringLiteral("upload")}
-        << QStringList{Sent, Failed} << QStringList{login, post, result, post} << QList<int>{1, 2, 2, 3};
+        << QStringList{Sent, Failed} << QStringList{login, post, result, post} << QList<int>{1, 1, 1, 1};
     // A GET that finds its kept connection closed asks once more, on a new
     // one; the result is what counts.
     QTest::newRow("result page closed without an answer: asked once more")
         << QJsonArray{LoginRule, RedirectRule, WireRule(QStringLiteral("GET /vysledek/"), act(QStringLiteral("close"), 1)),
                       ResultRule}
-        << loginAndUpload << QStringList{Sent} << QStringList{login, post, result, result} << QList<int>{1, 2, 2, 3};
+        << loginAndUpload << QStringList{Sent} << QStringList{login, post, result, result} << QList<int>{1, 1, 1, 2};
     QTest::newRow("second login closed without an answer: asked once more")
         << QJsonArray{once(LoginRule), WireRule(login, act(QStringLiteral("close"), 1)), LoginRule}
         << QStringList{QStringLiteral("login"), QStringLiteral("login")} << QStringList{}
@@ -160,6 +160,9 @@ void TestWire::onePostPerAttempt()
             const QString path = makeFile(QStringLiteral("soubor%1.bin").arg(++file), 300000);
             QVERIFY(protocol.UploadFile(path, UserId.get()));
             seen << protocol.OutcomeText;
+            // A connection that died is a failure that a new attempt may mend.
+            if (protocol.OutcomeText == Failed)
+                QCOMPARE(protocol.UploadFailure.kind, FailureKind::ConnectionLost);
         }
     }
     QCOMPARE(seen, outcomes);
@@ -181,7 +184,7 @@ void TestWire::onePostPerAttempt()
     QCOMPARE(sids.size(), posts);
 }
 
-void TestWire::connectionsBetweenFiles()
+void TestWire::connectionKeptBetweenFiles()
 {
     WireRecorder wire;
     QVERIFY2(wire.start({LoginRule, RedirectRule, ResultRule}), qPrintable(wire.error()));
@@ -195,9 +198,7 @@ void TestWire::connectionsBetweenFiles()
         QCOMPARE(protocol.OutcomeText, Sent);
     }
 
-    // Each POST goes out on a connection of its own (one kept from before
-    // may just have been closed by the server, and a POST is never sent
-    // twice); its result page follows on the same connection.
+    // One connection kept open carries the login and every file.
     const QList<WireRecorder::Request> recorded = wire.requests();
     QCOMPARE(wire.lines(), (QStringList{QStringLiteral("GET /login.php"), QStringLiteral("POST /ul/upload.cgi"),
                                         QStringLiteral("GET /vysledek/1"), QStringLiteral("POST /ul/upload.cgi"),
@@ -213,7 +214,7 @@ void TestWire::connectionsBetweenFiles()
             sids.insert(tmpSid(r));
         }
     }
-    QCOMPARE(conns, (QList<int>{1, 2, 2, 3, 3, 4, 4}));
+    QCOMPARE(conns, (QList<int>{1, 1, 1, 1, 1, 1, 1}));
     QCOMPARE(sids.size(), 3);
 }
 
