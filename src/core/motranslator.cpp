@@ -4,12 +4,17 @@
 
 MoTranslator::MoTranslator(MoCatalogue c, QObject *parent) : QTranslator(parent), catalogue(std::move(c)) {}
 
-QString MoTranslator::translate(const char *context, const char *sourceText, const char *, int) const
+QString MoTranslator::translate(const char *context, const char *sourceText, const char *, int n) const
 {
     if (!sourceText)
         return {};
-    if (!context || std::strcmp(context, "default") == 0)
+    if (!context || std::strcmp(context, "default") == 0) {
+        // A count picks the plural form; the program's counted texts are
+        // plural entries, found by their singular id.
+        if (n >= 0)
+            return catalogue.lookupPlural(QByteArray(sourceText), uint64_t(n));
         return catalogue.lookup(QByteArray(sourceText));
+    }
     // Another context is an entry with that msgctxt: Qt's own texts that
     // Qt's catalogue of the language lacks can be supplied this way.
     return catalogue.lookup(QByteArray(context) + '\x04' + sourceText);
