@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTableView>
@@ -244,6 +245,35 @@ int main(int argc, char *argv[])
     const double removeDrawn100 = removeRow1(100, true);
     const double removeDrawn100k = removeRow1(100000, true);
 
+    // The whole queue removed from the top, one row at a time, while the
+    // totals line under the grid follows every removal: microseconds per
+    // removal in the first and in the last tenth. A total made by walking
+    // the queue would cost the most at the start, when it is longest.
+    auto *totalsLine = form.findChild<QLabel *>(QStringLiteral("QueueTotals"));
+    std::vector<double> totalsTenths;
+    {
+        LockHold hold(QueueLock);
+        queue.clear();
+        std::vector<TQueueRow> more;
+        more.reserve(100000);
+        for (int i = 0; i < 100000; ++i)
+            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 KiB"), 1024});
+        queue.appendRows(std::move(more));
+    }
+    settle();
+    const QString totalsFull = totalsLine->text();
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 10000; ++i) {
+            LockHold hold(QueueLock);
+            editor.RemoveQueueRow(1, QueueCount, true);
+        }
+        totalsTenths.push_back(double(timer.nsecsElapsed()) / 1e3 / 10000);
+    }
+    settle();
+    const QString totalsEmpty = totalsLine->text();
+
     // Drawing the grid at the end of the queue.
     auto drawAtEnd = [&](int rows) {
         fillQueue(rows);
@@ -276,6 +306,10 @@ int main(int argc, char *argv[])
                 removeDrawn100k, removeDrawn100k / removeDrawn100);
     std::printf("%-34s 10k  %8.2f us   100k %8.2f us   ratio %5.2f\n", "redraw at the end of the queue", draw10k,
                 draw100k, draw100k / draw10k);
+    std::printf("%-34s first %7.2f us  last %7.2f us   ratio %5.2f  (median tenth %.2f us)\n",
+                "remove 100k from the top, totals", totalsTenths.front(), totalsTenths.back(),
+                totalsTenths.front() / totalsTenths.back(), median(totalsTenths));
+    std::printf("  totals line: \"%s\" ... \"%s\"\n", qPrintable(totalsFull), qPrintable(totalsEmpty));
     if (warnings)
         std::printf("!! %d unexpected warnings\n", warnings);
 

@@ -67,6 +67,7 @@ struct TQueueRow
 {
     QString File;     // full path, as it was put into the queue
     QString SizeText; // made when the row was added
+    uint64_t Size = 0; // bytes, when the row was added; the queue's totals add these up
 };
 
 // A row of the history: one ended transfer attempt.

@@ -198,7 +198,7 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file)
         return false;
     }
 
-    TQueueRow row{path, FormatFileSize(file.size)};
+    TQueueRow row{path, FormatFileSize(file.size), file.size};
     LockHold hold(QueueLock);
     if (batchDepth > 0)
         pending.push_back(std::move(row));

@@ -17,6 +17,7 @@
 #include "ui/formupdate.h"
 #include "ui/messageboxes.h"
 #include "ui/programlifecycle.h"
+#include "ui/queuetotalsline.h"
 #include "ui/settingsexchange.h"
 #include "ui/uniformrowheader.h"
 
@@ -135,6 +136,9 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.ProgressBarOneFile = ProgressBarOneFile;
     parts.View.ActionShutdownAfter = ActionShutdownAfter;
     parts.View.EditSettings = [this] { return EditSettings(); };
+    parts.View.TransferShown = [this](uint64_t sentOfFirst, std::optional<double> bytesPerSecond) {
+        queueTotals->showTransfer(sentOfFirst, bytesPerSecond);
+    };
     life = std::make_unique<ProgramLifecycle>(std::move(parts),
                                               ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
@@ -158,9 +162,12 @@ void TMainForm::createPages()
     setUpGrid(GridFiles, "GridFiles");
     GridFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     GridFiles->setModel(queue);
+    queueTotals = new QueueTotalsLine(*queue, TabSheetFront);
     auto *frontLayout = new QVBoxLayout(TabSheetFront);
     frontLayout->setContentsMargins(0, 0, 0, 0);
+    frontLayout->setSpacing(0);
     frontLayout->addWidget(GridFiles);
+    frontLayout->addWidget(queueTotals);
 
     TabSheetLog = new QWidget(MainPageControl);
     TabSheetLog->setObjectName(QStringLiteral("TabSheetLog"));
@@ -250,6 +257,7 @@ void TMainForm::retranslateUi()
     ProgressBarOneFile->setAccessibleName(progressName);
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i]->setText(StatusStartTexts[i].translated());
+    queueTotals->refresh();
     // Once the worker reports there, the panels show its state.
     if (life)
         life->retranslateUploadStatus();

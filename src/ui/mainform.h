@@ -24,6 +24,7 @@ class MessageBoxes;
 class ProgramLifecycle;
 class QueueEditor;
 class QueueModel;
+class QueueTotalsLine;
 class SingleInstance;
 
 // How a run of the main window is set up: main.cpp fills it from the
@@ -163,6 +164,7 @@ private:
     QWidget *TabSheetFront = nullptr;
     QWidget *TabSheetLog = nullptr;
     QTableView *GridFiles = nullptr;
+    QueueTotalsLine *queueTotals = nullptr;
     QTableView *GridHistory = nullptr;
     QProgressBar *ProgressBarOneFile = nullptr;
     std::array<QLabel *, 4> statusPanels{};

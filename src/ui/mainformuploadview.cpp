@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
@@ -89,6 +90,8 @@ void MainFormUploadView::ResetStatusTexts()
     phaseEndsShown = progress->Read().PhaseEnds;
     ShowIdle(panels);
     showPanels();
+    if (attached && parts.TransferShown)
+        parts.TransferShown(0, std::nullopt);
 }
 
 void MainFormUploadView::SendingSwitchedOff()
@@ -164,6 +167,14 @@ void MainFormUploadView::redraw()
     if (now.PhaseActive)
         ShowProgress(panels, now.FileSize, now.BytesSent, std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
     showPanels();
+    if (parts.TransferShown) {
+        const bool fileShown = now.PhaseActive && now.FileSize > 0;
+        const uint64_t sent = fileShown ? uint64_t(std::clamp<int64_t>(now.BytesSent, 0, now.FileSize)) : 0;
+        std::optional<double> speed;
+        if (fileShown && panels.SpeedKiB)
+            speed = *panels.SpeedKiB * 1024.0;
+        parts.TransferShown(sent, speed);
+    }
     if (progressBar) {
         const BarUnits bar = ToBarUnits(now.BarMaximum, now.BarPosition);
         if (progressBar->maximum() != bar.Maximum || progressBar->minimum() != 0)

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -38,6 +40,9 @@ public:
         QProgressBar *ProgressBarOneFile = nullptr;
         QAction *ActionShutdownAfter = nullptr;
         std::function<bool()> EditSettings;
+        // Each drawing of the transfer: the bytes of the file in transfer
+        // that are out (0 between files) and the speed, once measured.
+        std::function<void(uint64_t sentOfFirst, std::optional<double> bytesPerSecond)> TransferShown;
     };
 
     // How often, at most, the progress is drawn while it moves.
