@@ -215,7 +215,7 @@ int main(int argc, char *argv[])
         std::vector<TQueueRow> more;
         more.reserve(size_t(rows));
         for (int i = 0; i < rows; ++i)
-            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 B")});
+            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 B"), 1});
         queue.appendRows(std::move(more));
     };
     auto removeRow1 = [&](int rows, bool draw) {
@@ -250,28 +250,36 @@ int main(int argc, char *argv[])
     // removal in the first and in the last tenth. A total made by walking
     // the queue would cost the most at the start, when it is longest.
     auto *totalsLine = form.findChild<QLabel *>(QStringLiteral("QueueTotals"));
-    std::vector<double> totalsTenths;
-    {
-        LockHold hold(QueueLock);
-        queue.clear();
-        std::vector<TQueueRow> more;
-        more.reserve(100000);
-        for (int i = 0; i < 100000; ++i)
-            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 KiB"), 1024});
-        queue.appendRows(std::move(more));
-    }
-    settle();
-    const QString totalsFull = totalsLine->text();
-    for (int tenth = 0; tenth < 10; ++tenth) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < 10000; ++i) {
+    auto removeAllFromTheTop = [&] {
+        {
             LockHold hold(QueueLock);
-            editor.RemoveQueueRow(1, QueueCount, true);
+            queue.clear();
+            std::vector<TQueueRow> more;
+            more.reserve(100000);
+            for (int i = 0; i < 100000; ++i)
+                more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 KiB"), 1024});
+            queue.appendRows(std::move(more));
         }
-        totalsTenths.push_back(double(timer.nsecsElapsed()) / 1e3 / 10000);
-    }
-    settle();
+        grid->setCurrentIndex(queue.index(0, 1));
+        settle();
+        std::vector<double> tenths;
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < 10000; ++i) {
+                LockHold hold(QueueLock);
+                editor.RemoveQueueRow(1, QueueCount, true);
+            }
+            tenths.push_back(double(timer.nsecsElapsed()) / 1e3 / 10000);
+        }
+        settle();
+        return tenths;
+    };
+    removeAllFromTheTop(); // warms the allocator
+    const std::vector<double> totalsTenths = removeAllFromTheTop();
+    fillQueue(3);
+    const QString totalsFull = totalsLine->text();
+    fillQueue(0);
     const QString totalsEmpty = totalsLine->text();
 
     // Drawing the grid at the end of the queue.
@@ -309,7 +317,10 @@ int main(int argc, char *argv[])
     std::printf("%-34s first %7.2f us  last %7.2f us   ratio %5.2f  (median tenth %.2f us)\n",
                 "remove 100k from the top, totals", totalsTenths.front(), totalsTenths.back(),
                 totalsTenths.front() / totalsTenths.back(), median(totalsTenths));
-    std::printf("  totals line: \"%s\" ... \"%s\"\n", qPrintable(totalsFull), qPrintable(totalsEmpty));
+    std::printf("  per tenth (us):");
+    for (double t : totalsTenths)
+        std::printf(" %.2f", t);
+    std::printf("\n  totals line: \"%s\" ... \"%s\"\n", qPrintable(totalsFull), qPrintable(totalsEmpty));
     if (warnings)
         std::printf("!! %d unexpected warnings\n", warnings);
 
