@@ -7,6 +7,7 @@
 #include "core/definitions.h"
 #include "core/format.h"
 #include "core/historymodel.h"
+#include "core/historyview.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
@@ -15,6 +16,7 @@
 #include "ui/applicationtitle.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
+#include "ui/historyfilterbar.h"
 #include "ui/messageboxes.h"
 #include "ui/programlifecycle.h"
 #include "ui/queuetotalsline.h"
@@ -117,6 +119,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
 
     queue = new QueueModel(this);
     history = new HistoryModel(this);
+    historyView = new HistoryViewModel(*history, this);
 
     createActions();
     createMenus();
@@ -176,9 +179,13 @@ void TMainForm::createPages()
     GridHistory = new QTableView(TabSheetLog);
     setUpGrid(GridHistory, "GridHistory");
     GridHistory->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    GridHistory->setModel(history);
+    // The grid shows the history filtered and sorted; the rows stay the history's.
+    GridHistory->setModel(historyView);
+    historyFilter = new HistoryFilterBar(TabSheetLog);
     auto *logLayout = new QVBoxLayout(TabSheetLog);
     logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setSpacing(0);
+    logLayout->addWidget(historyFilter);
     logLayout->addWidget(GridHistory);
 
     MainPageControl->addTab(TabSheetFront, QString());
@@ -205,11 +212,13 @@ void TMainForm::createPages()
     });
     // Rows added or removed can move the scroll bar in or out: the actions
     // read the row counts.
-    for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(queue), static_cast<QAbstractItemModel *>(history)}) {
+    for (QAbstractItemModel *model :
+         {static_cast<QAbstractItemModel *>(queue), static_cast<QAbstractItemModel *>(historyView)}) {
         connect(model, &QAbstractItemModel::rowsInserted, this, &TMainForm::RefreshActionStates);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &TMainForm::RefreshActionStates);
         connect(model, &QAbstractItemModel::modelReset, this, &TMainForm::RefreshActionStates);
         connect(model, &QAbstractItemModel::dataChanged, this, &TMainForm::RefreshActionStates);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TMainForm::RefreshActionStates);
     }
 
     auto *central = new QWidget(this);
@@ -256,6 +265,7 @@ void TMainForm::retranslateUi()
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i]->setText(StatusStartTexts[i].translated());
     queueTotals->refresh();
+    historyFilter->retranslate();
     nameForScreenReaders();
     // Once the worker reports there, the panels show its state.
     if (life)
@@ -458,9 +468,9 @@ void TMainForm::RefreshActionStates()
         ActionMoveUp->setEnabled(false);
         ActionMoveDown->setEnabled(false);
         ActionClearFront->setEnabled(false);
-        const int historyRow = currentHistoryRow();
-        ActionCopyURL->setEnabled(historyRow <= history->count()
-                                  && !history->row(historyRow - 1).Url.isEmpty());
+        // The history row the grid's current row shows, if any.
+        const int historyRow = historyView->sourceRow(currentHistoryRow() - 1);
+        ActionCopyURL->setEnabled(historyRow >= 0 && !history->row(historyRow).Url.isEmpty());
         ActionShowURL->setEnabled(true);
         ActionClearHistory->setEnabled(true);
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -19,7 +20,9 @@ class QTableView;
 class QToolBar;
 class FileDropTarget;
 class FileIntake;
+class HistoryFilterBar;
 class HistoryModel;
+class HistoryViewModel;
 class MessageBoxes;
 class ProgramLifecycle;
 class QueueEditor;
@@ -129,12 +132,23 @@ private:
     void appendCommandLineEntry(const QString &text);
 
     // The history page and the About box.
+    // The history rows (0-based, in the history's own terms) of the grid's
+    // selected block, in the order the grid shows them, or of its current
+    // row where nothing is selected; the empty row that stands for none is
+    // -1. Every history action works on the rows the user sees through here.
+    std::vector<int> selectedHistoryRows() const;
     // The addresses of the selected history rows, each followed by LineBreak.
     QString getHistoryURLs() const;
     void ActionCopyURLExecute();
     void ActionShowURLExecute();
     void ActionClearHistoryExecute();
     void ActionAboutExecute();
+    // The rows shown, as a CSV file the user chooses.
+    void ActionExportovatZaznamExecute();
+    // Finding rows: the filter bar over the history.
+    void ActionHledatExecute();
+    void applyHistoryFilter(const QString &text, int result);
+    void showHistoryCounts();
 
     void ActionLangExecute(QAction *action);
     void ActionSetupExecute();
@@ -168,6 +182,7 @@ private:
     // Models
     QueueModel *queue = nullptr;
     HistoryModel *history = nullptr;
+    HistoryViewModel *historyView = nullptr;
 
     // Controls
     QToolBar *ActionMainToolBar = nullptr;
@@ -177,6 +192,7 @@ private:
     QTableView *GridFiles = nullptr;
     QueueTotalsLine *queueTotals = nullptr;
     QTableView *GridHistory = nullptr;
+    HistoryFilterBar *historyFilter = nullptr;
     QProgressBar *ProgressBarOneFile = nullptr;
     std::array<QLabel *, 4> statusPanels{};
     QMenu *MenuSoubor = nullptr;
@@ -196,9 +212,11 @@ private:
     QAction *ActionMoveDown = nullptr;
     QAction *ActionCopyURL = nullptr;
     QAction *ActionShowURL = nullptr;
+    QAction *ActionExportovatZaznam = nullptr;
     QAction *FileExit = nullptr;
     QAction *ActionUploadSwitch = nullptr;
     QAction *ActionClearHistory = nullptr;
+    QAction *ActionHledat = nullptr;
     QAction *ActionSetup = nullptr;
     QAction *ActionShutdownAfter = nullptr;
     QAction *ActionAbout = nullptr;
@@ -215,6 +233,7 @@ private:
     std::unique_ptr<ProgramLifecycle> life;
     FileDropTarget *fileDrops = nullptr;
     QString lastFileFolder; // where the add-files dialog opens again
+    QString lastExportFolder; // where the export dialog opens again
     SingleInstance *singleInstance = nullptr;
     // Hand-overs that came while FormCreate ran, taken after it.
     QList<HandOverRequest> pendingHandOvers;
