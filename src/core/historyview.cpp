@@ -172,15 +172,33 @@ void HistoryViewModel::sortedOrder(std::vector<int> &rows) const
             return keys[size_t(a)] != keys[size_t(b)] ? keys[size_t(a)] < keys[size_t(b)] : a < b;
         });
     } else {
-        // Each cell folded once; the folded copies live for the sort only.
-        std::vector<QString> folded(rows.size());
+        // Each cell folded once, into one pool that lives for the sort only;
+        // the entries sorted carry what a comparison needs.
+        struct Entry
+        {
+            QStringView folded;
+            const QString *exact;
+            int row;
+        };
+        QString pool;
+        std::vector<std::pair<qsizetype, qsizetype>> spans(rows.size());
+        QString folded;
+        for (int i = 0; i < taken; ++i) {
+            FoldTextInto(cell(source.row(i), column), folded);
+            spans[size_t(i)] = {pool.size(), folded.size()};
+            pool += folded;
+        }
+        std::vector<Entry> entries(rows.size());
+        const QStringView all(pool);
         for (int i = 0; i < taken; ++i)
-            folded[size_t(i)] = FoldText(cell(source.row(i), column));
-        std::sort(rows.begin(), rows.end(), [&](int a, int b) {
-            const int compared = NaturalCompareFolded(folded[size_t(a)], folded[size_t(b)],
-                                                      cell(source.row(a), column), cell(source.row(b), column));
-            return compared != 0 ? compared < 0 : a < b;
+            entries[size_t(i)] = {all.sliced(spans[size_t(i)].first, spans[size_t(i)].second),
+                                  &cell(source.row(i), column), i};
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            const int compared = NaturalCompareFolded(a.folded, b.folded, *a.exact, *b.exact);
+            return compared != 0 ? compared < 0 : a.row < b.row;
         });
+        for (size_t i = 0; i < entries.size(); ++i)
+            rows[i] = entries[i].row;
     }
     // Ascending is a strict order over every row, so this is its exact reverse.
     if (order == Qt::DescendingOrder)

@@ -1,5 +1,6 @@
 #include "core/textfold.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -136,7 +137,12 @@ bool ContainsFolded(QStringView text, QStringView foldedNeedle, QString &buffer)
 
 int NaturalCompareFolded(QStringView a, QStringView b, QStringView exactA, QStringView exactB)
 {
-    qsizetype i = 0, j = 0;
+    // The common beginning needs no digit rules, but for a number it ends inside.
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype same = std::mismatch(a.begin(), a.begin() + shorter, b.begin()).first - a.begin();
+    while (same > 0 && isDigit(a[same - 1]))
+        --same;
+    qsizetype i = same, j = same;
     while (i < a.size() && j < b.size()) {
         if (isDigit(a[i]) && isDigit(b[j])) {
             // Two numbers: the one with more digits (leading zeros aside) is
