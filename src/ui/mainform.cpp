@@ -144,6 +144,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.TransferShown = [this](uint64_t sentOfFirst, std::optional<double> bytesPerSecond) {
         queueTotals->showTransfer(sentOfFirst, bytesPerSecond);
     };
+    parts.LayoutToStore = [this] { return LayoutToStore(); };
     life = std::make_unique<ProgramLifecycle>(std::move(parts),
                                               ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
@@ -355,8 +356,11 @@ void TMainForm::FormCreate()
     enableFileDrops();
 
     PrepareViews();
-    if (!isVisible())
+    if (!isVisible()) {
         resize(OpeningSize());
+        // As the user left it, within the screens there are now.
+        RestoreLayout(life->storedLayout());
+    }
 
     life->creationFinished();
     takePendingHandOvers();

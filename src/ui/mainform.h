@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,7 @@ class QueueEditor;
 class QueueModel;
 class QueueTotalsLine;
 class SingleInstance;
+struct WindowLayout;
 
 // How a run of the main window is set up: main.cpp fills it from the
 // process; tests and benchmarks from their own set-up.
@@ -109,6 +111,15 @@ private:
     // The settings dialog, filled from the settings and copied back on OK;
     // true when it ended with OK.
     bool EditSettings();
+
+    // The layout of the last run (mainformlayout.cpp): size and place within
+    // the screens of this start, the page, the widths the user dragged, the
+    // history's sort; the layout now; and the layout to store at the close,
+    // none while it is the one the file holds (or, for what the file does
+    // not hold, the one the window took by itself at the start).
+    void RestoreLayout(const WindowLayout &layout);
+    WindowLayout CurrentLayout() const;
+    std::optional<WindowLayout> LayoutToStore() const;
 
     // Adding files and editing the queue.
     void ActionPridatSouborExecute();
@@ -237,6 +248,8 @@ private:
     SingleInstance *singleInstance = nullptr;
     // Hand-overs that came while FormCreate ran, taken after it.
     QList<HandOverRequest> pendingHandOvers;
+    // What the file held, completed by what the window took at the start.
+    std::unique_ptr<WindowLayout> layoutAtStart;
     bool viewsPrepared = false;
     bool fittingColumns = false;
     bool filesSizedByUser = false;
