@@ -33,6 +33,8 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     if (applyLanguage)
         applyLanguage(language);
     UploadSwitch = AutoStart.load();
+    Notifications = ini.readBool(Global, u"notifications", true);
+    CloseToTray = ini.readBool(Global, u"closetotray", false);
 
     LoginName.set(ini.readString(Login, u"name", QString()));
     LoginPassword.set(passwords.open(PasswordKey::Login, ini.readString(Login, u"pass", QString()), folder));
@@ -64,6 +66,8 @@ WriteError SaveSettings(const QString &path)
 
     ini->writeBool(Global, u"autostart", AutoStart);
     ini->writeString(Global, u"language", LanguageCode.get());
+    ini->writeBool(Global, u"notifications", Notifications);
+    ini->writeBool(Global, u"closetotray", CloseToTray);
     ini->writeString(Login, u"name", LoginName.get());
     ini->writeString(Login, u"pass", login.StoredForm);
     ini->writeBool(Proxy, u"use", ProxyUse);

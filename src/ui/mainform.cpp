@@ -13,6 +13,7 @@
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
 #include "ui/applicationtitle.h"
+#include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/messageboxes.h"
@@ -124,6 +125,14 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createQueueEditing();
     createHistoryViewing();
 
+    DesktopIntegration::Window desktopParts;
+    desktopParts.MainWindow = this;
+    desktopParts.UploadSwitch = ActionUploadSwitch;
+    desktopParts.ShutdownAfter = ActionShutdownAfter;
+    desktopParts.Exit = FileExit;
+    desktopParts.BringToFront = [this](const QString &token) { bringToFront(token); };
+    desktop = new DesktopIntegration(std::move(desktopParts), this);
+
     ProgramLifecycle::Parts parts;
     parts.Window = this;
     parts.Intake = intake.get();
@@ -135,6 +144,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.ProgressBarOneFile = ProgressBarOneFile;
     parts.View.ActionShutdownAfter = ActionShutdownAfter;
     parts.View.EditSettings = [this] { return EditSettings(); };
+    parts.View.Desktop = desktop;
     life = std::make_unique<ProgramLifecycle>(std::move(parts),
                                               ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
@@ -250,6 +260,8 @@ void TMainForm::retranslateUi()
     ProgressBarOneFile->setAccessibleName(progressName);
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i]->setText(StatusStartTexts[i].translated());
+    if (desktop)
+        desktop->retranslate();
     // Once the worker reports there, the panels show its state.
     if (life)
         life->retranslateUploadStatus();
@@ -343,10 +355,20 @@ void TMainForm::FormCreate()
 
     life->creationFinished();
     takePendingHandOvers();
+    // The tray once the window is up: the start never waits for the desktop.
+    QTimer::singleShot(0, desktop, &DesktopIntegration::start);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // Where so set, the close box leaves the program running in the tray;
+    // "&Konec" and the session's requests end it.
+    if (!exitRequested && life->phase() == ProgramLifecycle::Phase::Running && !life->ending()
+        && desktop->closeHidesWindow()) {
+        event->ignore();
+        desktop->hideToTray();
+        return;
+    }
     event->setAccepted(life->closeRequested());
 }
 
@@ -450,6 +472,7 @@ void TMainForm::ToggleTransfer()
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
     queue->setSending(UploadSwitch);
+    desktop->sendingSwitched();
     focusGridOfPage();
 }
 
