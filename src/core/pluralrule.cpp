@@ -173,22 +173,21 @@ private:
     bool failed = false;
 };
 
-// The text after "name=" up to the next ";" (or the line's end).
+// The value of "name=value" among the header line's ";"-separated fields.
 std::optional<QByteArrayView> field(QByteArrayView line, QByteArrayView name)
 {
-    const qsizetype start = line.indexOf(name);
-    if (start < 0)
-        return std::nullopt;
-    qsizetype at = start + name.size();
-    while (at < line.size() && line[at] == ' ')
-        ++at;
-    if (at >= line.size() || line[at] != '=')
-        return std::nullopt;
-    ++at;
-    qsizetype end = line.indexOf(';', at);
-    if (end < 0)
-        end = line.size();
-    return line.sliced(at, end - at);
+    qsizetype at = 0;
+    while (at < line.size()) {
+        qsizetype end = line.indexOf(';', at);
+        if (end < 0)
+            end = line.size();
+        const QByteArrayView part = line.sliced(at, end - at).trimmed();
+        at = end + 1;
+        const qsizetype equals = part.indexOf('=');
+        if (equals > 0 && part.first(equals).trimmed() == name)
+            return part.sliced(equals + 1).trimmed();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -227,10 +226,11 @@ std::optional<PluralRule> PluralRule::fromHeader(QByteArrayView header)
         qsizetype end = header.indexOf('\n', at);
         if (end < 0)
             end = header.size();
-        const QByteArrayView line = header.sliced(at, end - at);
+        QByteArrayView line = header.sliced(at, end - at);
         at = end + 1;
         if (!line.startsWith("Plural-Forms:"))
             continue;
+        line = line.sliced(qsizetype(sizeof "Plural-Forms:" - 1));
         const auto count = field(line, "nplurals");
         const auto expression = field(line, "plural");
         if (!count || !expression)

@@ -287,6 +287,7 @@ private Q_SLOTS:
 private:
     // The program folder: settings, and the queue of the files given.
     bool prepare(const QByteArray &settings, const QStringList &files);
+    QProcessEnvironment programEnvironment() const;
     void startProgram();
     bool waitForItem();
     // Ends the program by its own "Konec" in the tray; true with status 0.
@@ -329,7 +330,7 @@ bool TestDesktopIntegration::prepare(const QByteArray &settings, const QStringLi
            && WriteFileContents(home->programFile("files.dat"), queue);
 }
 
-void TestDesktopIntegration::startProgram()
+QProcessEnvironment TestDesktopIntegration::programEnvironment() const
 {
     QProcessEnvironment env = home->environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -337,8 +338,13 @@ void TestDesktopIntegration::startProgram()
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop->address());
     if (standIn->port() > 0)
         env.insert(QStringLiteral("PARCELO_API_HOST"), standIn->host());
+    return env;
+}
+
+void TestDesktopIntegration::startProgram()
+{
     program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    home->start(*program, {}, {}, env);
+    home->start(*program, {}, {}, programEnvironment());
 }
 
 bool TestDesktopIntegration::waitForItem()
@@ -384,6 +390,8 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
     const QString last = MakeFile(scratch->filePath(QStringLiteral("last.bin")), 20000);
     QVERIFY(prepare("[global]\r\nautostart=0\r\n[login]\r\nname=demo\r\npass=heslo\r\n[transfer]\r\nmaxbaud=800\r\n",
                     {first, gone, last}));
+    // The one box to come: the question for a file a later start hands over.
+    QVERIFY(home->setAnswers({QStringLiteral("Yes")}));
     LauncherRecorder launcher;
     startProgram();
     QVERIFY(waitForItem());
@@ -481,6 +489,24 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
         QVERIFY(desktop->invokeAction(2u, QStringLiteral("default")));
         QTRY_COMPARE(menuLabels().first(), QStringLiteral("Skrýt okno"));
         QTRY_VERIFY(focusedWindowName().startsWith(QStringLiteral("Parcelo Uploader v. ")));
+
+        // With the window active nothing is notified: a file a later start
+        // hands over goes out, and the queue runs empty without a word (not
+        // even the question for the service's capabilities). The launcher's
+        // clearing, which follows the end of the queue, proves the end was
+        // seen; the file takes over a second, so the launcher shows it first.
+        const qsizetype callsBefore = desktop->notificationCalls().size();
+        const qsizetype updatesBefore = launcher.updates.size();
+        QProcess later;
+        home->start(later, {MakeFile(scratch->filePath(QStringLiteral("later.bin")), 150000)}, {}, programEnvironment());
+        QVERIFY(later.waitForFinished(15000));
+        QCOMPARE(later.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(standIn->uploads().size(), 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.updates.size() >= updatesBefore + 2
+                                     && !launcher.updates.last().properties.value(QStringLiteral("progress-visible")).toBool(),
+                                 10000);
+        QCOMPARE(desktop->notificationCalls().size(), callsBefore);
+        QTRY_COMPARE(itemState(), Picture::Idle);
     }
 
     QVERIFY(exitThroughTray());

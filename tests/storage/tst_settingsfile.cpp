@@ -63,10 +63,14 @@ QString setting(const QString &name)
         return ProxyPassword.get();
     if (name == QLatin1String("maxbaud"))
         return QString::number(MaxBaud);
+    if (name == QLatin1String("notifications"))
+        return flag(Notifications);
+    if (name == QLatin1String("closetotray"))
+        return flag(CloseToTray);
     qFatal("unknown setting %s", qPrintable(name));
 }
 
-const QByteArray DefaultFile("[global]\r\nautostart=0\r\nlanguage=\r\n\r\n"
+const QByteArray DefaultFile("[global]\r\nautostart=0\r\nlanguage=\r\nnotifications=1\r\nclosetotray=0\r\n\r\n"
                              "[login]\r\nname=\r\npass=\r\n\r\n"
                              "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n"
                              "[transfer]\r\nmaxbaud=0\r\n");
@@ -141,6 +145,14 @@ void TestSettingsFile::readsValues_data()
     QTest::newRow("autostart yes is false") << QByteArray("[global]\r\nautostart=yes\r\n") << "autostart" << "0";
     QTest::newRow("autostart 2 is true") << QByteArray("[global]\r\nautostart=2\r\n") << "autostart" << "1";
     QTest::newRow("autostart -1 is true") << QByteArray("[global]\r\nautostart=-1\r\n") << "autostart" << "1";
+    QTest::newRow("notifications on without the key") << QByteArray("[global]\r\nautostart=1\r\n") << "notifications"
+                                                      << "1";
+    QTest::newRow("notifications off") << QByteArray("[global]\r\nnotifications=0\r\n") << "notifications" << "0";
+    QTest::newRow("closetotray off without the key") << QByteArray("[global]\r\nautostart=1\r\n") << "closetotray"
+                                                     << "0";
+    QTest::newRow("closetotray on") << QByteArray("[global]\r\nclosetotray=1\r\n") << "closetotray" << "1";
+    QTest::newRow("closetotray elsewhere is not ours") << QByteArray("[transfer]\r\nclosetotray=1\r\n")
+                                                       << "closetotray" << "0";
     QTest::newRow("language de taken") << QByteArray("[global]\r\nlanguage=de\r\n") << "language" << "de";
     QTest::newRow("proxy use") << QByteArray("[proxy]\r\nuse=1\r\n") << "use" << "1";
     QTest::newRow("port 0x50") << QByteArray("[proxy]\r\nport=0x50\r\n") << "port" << "80";
@@ -188,6 +200,8 @@ void TestSettingsFile::savedValuesLoadAgain()
     ProxyUserName.set(QStringLiteral("'proxy'"));
     ProxyPassword.set(QStringLiteral("p=ss;#"));
     MaxBaud = 2048;
+    Notifications = false;
+    CloseToTray = true;
     QVERIFY_WRITTEN(SaveSettings(path()));
     const QByteArray saved = FileContents(path());
     QVERIFY(!saved.contains("heslo s mezerou"));
@@ -207,6 +221,8 @@ void TestSettingsFile::savedValuesLoadAgain()
     QCOMPARE(ProxyUserName.get(), QStringLiteral("'proxy'"));
     QCOMPARE(ProxyPassword.get(), QStringLiteral("p=ss;#"));
     QCOMPARE(MaxBaud.load(), 2048);
+    QVERIFY(!Notifications);
+    QVERIFY(CloseToTray);
 
     // A second save of what was loaded changes nothing.
     QVERIFY_WRITTEN(SaveSettings(path()));
@@ -242,6 +258,8 @@ void TestSettingsFile::keepsEverythingElse()
                                           "AutoStart=1\r\n"
                                           "theme=dark\r\n"
                                           "language=\r\n"
+                                          "notifications=1\r\n"
+                                          "closetotray=0\r\n"
                                           "\r\n"
                                           "[plugins]\r\n"
                                           "autostart=7\r\n"
