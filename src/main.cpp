@@ -60,7 +60,9 @@ int main(int argc, char *argv[])
     // Before anything else is created or read: a start while an instance runs
     // for this program folder hands its arguments over and ends. Relative
     // paths mean this start's current folder, so they travel absolute.
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // An empty argument (a script's empty "$FILE") names nothing.
+    arguments.removeAll(QString());
     HandOverRequest handOver{{}, token};
     const QString here = QDir::currentPath();
     for (const QString &argument : arguments)

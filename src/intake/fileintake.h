@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/storedtext.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 struct FileLookup;
@@ -26,11 +29,13 @@ public:
     // The path is stored exactly as given.
     bool AddFile(const QString &path);
 
-    // AddFile for each path in order, the files looked up together.
-    void AddFiles(const QStringList &paths);
+    // AddFile for each path in order, the files looked up together. The
+    // encodings, when given, are those the paths were stored in (one each),
+    // for their rows to be written back the same way.
+    void AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings = {});
 
     // Every path made absolute against the current folder and collected, then
-    // one question for the files found.
+    // one question for the files found. An empty path names nothing.
     void AddPaths(const QStringList &paths);
 
     // Appends the path when it names a file; scans it when it names a folder;
@@ -38,7 +43,7 @@ public:
     void CollectPath(const QString &path, QStringList &files);
 
     // Asks once whether to add that many files; on Yes every path, made
-    // absolute, goes through AddFile in order.
+    // absolute, goes through AddFile in order. Empty paths are left out.
     void ConfirmAndAddFiles(const QStringList &files);
 
     QueueModel &queueModel() const noexcept { return queue; }
@@ -59,7 +64,7 @@ private:
         FileIntake &intake;
     };
 
-    bool addLookedUp(const QString &path, const FileLookup &file);
+    bool addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding = TextEncoding::Utf8);
     void flushPending();
     // Shows the translated text filled with the path, LineBreak and the limit.
     void warn(const QString &text, const QString &path, int limitMB);

@@ -10,6 +10,13 @@ inline constexpr int ActionIconCount = 10;
 // theme has none.
 QIcon IconFor(ActionIcon role);
 
-// The program's own picture, drawn at every usual size so it stays sharp on
-// screens with more than one device pixel per logical pixel.
+// The program's own picture: an SVG file of src/ui/icons in the program's
+// resource, sharp at any size and device pixel ratio.
 QIcon BundledIcon(ActionIcon role);
+
+// Another picture of the program's resource, by its file name in src/ui/icons.
+QIcon BundledPicture(const QString &fileName);
+
+// The program's icon as it is installed into the hicolor theme
+// (packaging/icons/cz.parcelo.Uploader.svg), from the same file.
+QIcon BundledProgramIcon();

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-// The program's own picture (a parcel going up on blue), drawn for every
-// common size; the desktop's installed icon of the same name wins where it
-// exists.
+// The program's icon (a parcel going up on blue): the desktop's installed
+// icon of that name where it exists, else the same SVG file from the
+// program's resource.
 QIcon ProgramIcon();

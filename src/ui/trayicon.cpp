@@ -1,29 +1,17 @@
 #include "ui/trayicon.h"
 
+#include "ui/actionicons.h"
 #include "ui/programicon.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-// Outside any namespace: the resources of a static library are registered
-// by hand.
-static void registerTrayPictures()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(icons);
-        return true;
-    }();
-    (void)registered;
-}
-
 QIcon TrayPicture(TrayState state)
 {
-    registerTrayPictures();
-    const char *file = state == TrayState::Sending ? ":/icons/tray-sending.svg"
-                       : state == TrayState::Error ? ":/icons/tray-error.svg"
-                                                   : ":/icons/tray-idle.svg";
-    const QIcon picture(QString::fromLatin1(file));
+    const QIcon picture = BundledPicture(state == TrayState::Sending ? QStringLiteral("tray-sending.svg")
+                                         : state == TrayState::Error ? QStringLiteral("tray-error.svg")
+                                                                     : QStringLiteral("tray-idle.svg"));
     // Without Qt's SVG support the program's own picture stands in.
     return picture.pixmap(22).isNull() ? ProgramIcon() : picture;
 }

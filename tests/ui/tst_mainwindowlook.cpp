@@ -1,5 +1,6 @@
 #include "support/mainformfixture.h"
 #include "ui/actionicons.h"
+#include "ui/programicon.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void cleanup() { fixture.stop(); }
 
     void bundledIconsAreTenPictures();
+    void windowIconIsTheInstalledPicture();
     void themeIconsComeFirst();
     void actionsShowTheirRolesPicture();
     void everythingHasAnAccessibleName();
@@ -76,10 +78,31 @@ void TestMainWindowLook::bundledIconsAreTenPictures()
         QVERIFY(!pictures.contains(image));
         pictures << image;
         // Drawn for screens of two device pixels per logical pixel, not enlarged.
-        QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
-        QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+        const QImage twice = icon.pixmap(QSize(16, 16), 2.0).toImage();
+        QCOMPARE(twice.size(), QSize(32, 32));
+        QVERIFY(twice.convertToFormat(QImage::Format_ARGB32)
+                != image.scaled(32, 32).convertToFormat(QImage::Format_ARGB32));
         // The disabled look differs from the normal one.
         QVERIFY(icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage() != icon.pixmap(16).toImage());
+    }
+}
+
+void TestMainWindowLook::windowIconIsTheInstalledPicture()
+{
+    // Without a theme that has it, the window shows the very file that is
+    // installed into the hicolor theme.
+    const QIcon installed(QStringLiteral(PARCELO_SOURCE_DIR "/packaging/icons/cz.parcelo.Uploader.svg"));
+    const QIcon window = ProgramIcon();
+    for (int side : {16, 48, 256}) {
+        const QSize size(side, side);
+        const QImage shown = window.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown.size(), size);
+        QCOMPARE(shown, installed.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32));
+        // Blue with the white arrow: not an empty picture.
+        const QColor arrow = shown.pixelColor(side / 2, side * 35 / 100);
+        QVERIFY2(arrow.red() > 240 && arrow.green() > 240 && arrow.blue() > 240, qPrintable(arrow.name()));
+        const QColor ground = shown.pixelColor(side / 8, side / 2);
+        QVERIFY2(ground.blue() > 150 && ground.red() < 100 && ground.alpha() == 255, qPrintable(ground.name()));
     }
 }
 
