@@ -66,8 +66,13 @@ WriteError SaveSettings(const QString &path)
 
     ini->writeBool(Global, u"autostart", AutoStart);
     ini->writeString(Global, u"language", LanguageCode.get());
-    ini->writeBool(Global, u"notifications", Notifications);
-    ini->writeBool(Global, u"closetotray", CloseToTray);
+    // Keys newer than the older files are written once they hold anything
+    // but their default, or once the file has them: a file the user has
+    // not changed stays byte for byte.
+    if (!Notifications || ini->value(Global, u"notifications"))
+        ini->writeBool(Global, u"notifications", Notifications);
+    if (CloseToTray || ini->value(Global, u"closetotray"))
+        ini->writeBool(Global, u"closetotray", CloseToTray);
     ini->writeString(Login, u"name", LoginName.get());
     ini->writeString(Login, u"pass", login.StoredForm);
     ini->writeBool(Proxy, u"use", ProxyUse);

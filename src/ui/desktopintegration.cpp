@@ -23,7 +23,7 @@ DesktopIntegration::DesktopIntegration(Window parts, QObject *parent)
       toolTipPace(new PacedCall(ToolTipIntervalMs, [this] { showToolTip(); }, this))
 {
     showHide = new QAction(this);
-    showHide->setObjectName(QStringLiteral("ActionTrayShowHide"));
+    showHide->setObjectName(QStringLiteral("TrayShowHide"));
     connect(showHide, &QAction::triggered, this, &DesktopIntegration::toggleWindow);
     if (mainWindow)
         mainWindow->installEventFilter(this);

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void readsValues_data();
     void readsValues();
     void savedValuesLoadAgain();
+    void desktopKeysWrittenOnceSet();
     void keepsEverythingElse();
     void unchangedFileStaysByteForByte_data();
     void unchangedFileStaysByteForByte();
@@ -73,7 +74,7 @@ QString setting(const QString &name)
     qFatal("unknown setting %s", qPrintable(name));
 }
 
-const QByteArray DefaultFile("[global]\r\nautostart=0\r\nlanguage=\r\nnotifications=1\r\nclosetotray=0\r\n\r\n"
+const QByteArray DefaultFile("[global]\r\nautostart=0\r\nlanguage=\r\n\r\n"
                              "[login]\r\nname=\r\npass=\r\n\r\n"
                              "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n"
                              "[transfer]\r\nmaxbaud=0\r\n");
@@ -232,6 +233,34 @@ void TestSettingsFile::savedValuesLoadAgain()
     QCOMPARE(FileContents(path()), saved);
 }
 
+void TestSettingsFile::desktopKeysWrittenOnceSet()
+{
+    // An older file gains the two keys only once one holds something else
+    // than its default; from then on the file keeps them, defaults included.
+    QVERIFY(WriteFileContents(path(), DefaultFile));
+    LoadSettings(path(), {});
+    QVERIFY(Notifications);
+    QVERIFY(!CloseToTray);
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QCOMPARE(FileContents(path()), DefaultFile);
+
+    CloseToTray = true;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("language=\r\nclosetotray=1\r\n"));
+    QVERIFY(!FileContents(path()).contains("notifications"));
+    CloseToTray = false;
+    Notifications = false;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("closetotray=0\r\nnotifications=0\r\n"));
+    Notifications = true;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("closetotray=0\r\nnotifications=1\r\n"));
+    ResetProgramState();
+    LoadSettings(path(), {});
+    QVERIFY(Notifications);
+    QVERIFY(!CloseToTray);
+}
+
 void TestSettingsFile::keepsEverythingElse()
 {
     QVERIFY(WriteFileContents(path(), "; written by hand\n"
@@ -262,8 +291,6 @@ void TestSettingsFile::keepsEverythingElse()
                                           "AutoStart = 1\r\n"
                                           "theme=dark\r\n"
                                           "language=\r\n"
-                                          "notifications=1\r\n"
-                                          "closetotray=0\r\n"
                                           "\r\n"
                                           "[plugins]\r\n"
                                           "autostart=7\r\n"
