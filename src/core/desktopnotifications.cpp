@@ -37,6 +37,18 @@ DesktopNotifications::DesktopNotifications(const QDBusConnection &connection, QO
 {
 }
 
+DesktopNotifications::~DesktopNotifications()
+{
+    // The connection outlives this object: its hooks go with it.
+    if (!listening)
+        return;
+    bus.disconnect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
+                   SLOT(onActionInvoked(uint, QString)));
+    bus.disconnect(Service, Path, Interface, QStringLiteral("ActivationToken"), this,
+                   SLOT(onActivationToken(uint, QString)));
+    bus.disconnect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+}
+
 void DesktopNotifications::listen()
 {
     // Only once something is shown: a run that notifies nothing never

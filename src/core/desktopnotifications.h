@@ -36,6 +36,7 @@ public:
     // The bus the service is asked on; the session bus when none is given.
     explicit DesktopNotifications(QObject *parent = nullptr);
     DesktopNotifications(const QDBusConnection &bus, QObject *parent);
+    ~DesktopNotifications() override;
 
     void show(Kind kind, const Notice &notice);
 
