@@ -81,8 +81,9 @@ std::optional<MoCatalogue> MoCatalogue::parse(const QByteArray &data)
         if (!id || !text)
             return std::nullopt;
         if (id->isEmpty()) {
-            // The header entry.
-            catalogue.rule = PluralRule::fromHeader(*text);
+            // The header entry; without a usable plural rule, English's.
+            if (const auto rule = PluralRule::fromHeader(*text))
+                catalogue.rule = *rule;
             continue;
         }
         // Plural forms: "singular\0plural" and "form0\0form1...".
@@ -116,11 +117,11 @@ QString MoCatalogue::lookup(const QByteArray &messageId) const
     return it == entries.constEnd() || it->isEmpty() ? QString() : *it;
 }
 
-QString MoCatalogue::lookupPlural(const QByteArray &singularId, uint64_t count) const
+QString MoCatalogue::lookupPlural(const QByteArray &messageId, uint64_t count) const
 {
-    const auto it = plurals.constFind(singularId);
+    const auto it = plurals.constFind(messageId);
     if (it == plurals.constEnd())
         return {};
-    const QString form = it->value(rule.form(count));
-    return form.isEmpty() ? QString() : form;
+    const qsizetype form = qsizetype(rule.formFor(count));
+    return form < it->size() && !it->at(form).isEmpty() ? it->at(form) : QString();
 }

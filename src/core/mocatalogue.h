@@ -12,8 +12,8 @@
 // A GNU gettext message catalogue (.mo), read whole and checked: a file that
 // is truncated, points outside itself or is otherwise malformed is rejected
 // as a whole. Message ids are looked up by their exact bytes; a plural entry
-// is found by its singular id, and gives its first form to a plain lookup
-// and the form the header's Plural-Forms rule picks to a counted one.
+// is found by its singular id and gives its first form; lookupPlural picks
+// the form for a count by the rule of the catalogue's header.
 class MoCatalogue
 {
 public:
@@ -22,11 +22,10 @@ public:
 
     // The translation, or a null string when the catalogue has none.
     QString lookup(const QByteArray &messageId) const;
-    // The form for the count of the plural entry with that singular id, or
-    // a null string when the catalogue has none or that form is empty.
-    QString lookupPlural(const QByteArray &singularId, uint64_t count) const;
+    // The form of a plural entry (found by its singular id) for the count;
+    // a null string when the catalogue has no such entry or that form is empty.
+    QString lookupPlural(const QByteArray &messageId, uint64_t count) const;
     int size() const noexcept { return int(entries.size()); }
-    const PluralRule &pluralRule() const noexcept { return rule; }
 
 private:
     QHash<QByteArray, QString> entries;

@@ -8,13 +8,10 @@ QString MoTranslator::translate(const char *context, const char *sourceText, con
 {
     if (!sourceText)
         return {};
-    if (!context || std::strcmp(context, "default") == 0) {
-        // A count picks the plural form; the program's counted texts are
-        // plural entries, found by their singular id.
-        if (n >= 0)
-            return catalogue.lookupPlural(QByteArray(sourceText), uint64_t(n));
-        return catalogue.lookup(QByteArray(sourceText));
-    }
+    if (!context || std::strcmp(context, "default") == 0)
+        // A count asks for the form of a plural entry (TrPlural).
+        return n >= 0 ? catalogue.lookupPlural(QByteArray(sourceText), uint64_t(n))
+                      : catalogue.lookup(QByteArray(sourceText));
     // Another context is an entry with that msgctxt: Qt's own texts that
     // Qt's catalogue of the language lacks can be supplied this way.
     return catalogue.lookup(QByteArray(context) + '\x04' + sourceText);

@@ -1,370 +1,292 @@
 #include "core/pluralrule.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
-// Real rules are a few dozen bytes; these bounds keep a hostile header from
-// costing time or stack.
-constexpr qsizetype MaxExpressionLength = 1000;
-constexpr int MaxDepth = 64;
-constexpr int MaxForms = 32;
+// Far deeper than any language's rule; a catalogue cannot exhaust the stack.
+constexpr int MaxDepth = 100;
+constexpr qsizetype MaxLength = 1000;
+constexpr int MaxForms = 16;
 
-bool isBlank(char c)
+class Parser
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+public:
+    Parser(QByteArrayView text, std::vector<PluralRule::Node> &nodes) : text(text), nodes(nodes) {}
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+    // The root node, or -1 when the text is not a whole expression.
+    int parseAll()
+    {
+        const int node = choice(0);
+        skipBlanks();
+        return failed || at < text.size() ? -1 : node;
+    }
 
-// What follows the position; nothing past the end.
-QByteArrayView from(QByteArrayView text, qsizetype at)
+private:
+    using Node = PluralRule::Node;
+
+    void skipBlanks()
+    {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+            ++at;
+    }
+
+    bool accept(const char *op)
+    {
+        skipBlanks();
+        const qsizetype length = qsizetype(std::strlen(op));
+        if (text.size() - at < length || std::memcmp(text.data() + at, op, size_t(length)) != 0)
+            return false;
+        // "<" is not the start of "<=", "!" not that of "!=".
+        if (length == 1 && at + 1 < text.size() && text[at + 1] == '=' && std::strchr("<>!=", op[0]))
+            return false;
+        if (length == 1 && (op[0] == '&' || op[0] == '|'))
+            return false;
+        at += length;
+        return true;
+    }
+
+    int add(Node node)
+    {
+        nodes.push_back(node);
+        return int(nodes.size()) - 1;
+    }
+
+    int binary(const char *op, int a, int b)
+    {
+        if (a < 0 || b < 0)
+            return fail();
+        Node node;
+        node.kind = Node::Kind::Binary;
+        std::memcpy(node.op, op, std::min<size_t>(std::strlen(op), 2));
+        node.a = a;
+        node.b = b;
+        return add(node);
+    }
+
+    int fail()
+    {
+        failed = true;
+        return -1;
+    }
+
+    int choice(int depth)
+    {
+        if (depth > MaxDepth)
+            return fail();
+        const int condition = orLevel(depth + 1);
+        if (!accept("?"))
+            return condition;
+        const int yes = choice(depth + 1);
+        if (!accept(":"))
+            return fail();
+        const int no = choice(depth + 1);
+        if (condition < 0 || yes < 0 || no < 0)
+            return fail();
+        Node node;
+        node.kind = Node::Kind::Choice;
+        node.a = condition;
+        node.b = yes;
+        node.c = no;
+        return add(node);
+    }
+
+    // One level of left-associative binary operators, tried longest first.
+    template <typename Next> int level(int depth, std::initializer_list<const char *> ops, Next next)
+    {
+        if (depth > MaxDepth)
+            return fail();
+        int left = next(depth + 1);
+        for (;;) {
+            const char *found = nullptr;
+            for (const char *op : ops)
+                if (accept(op)) {
+                    found = op;
+                    break;
+                }
+            if (!found || failed)
+                return left;
+            left = binary(found, left, next(depth + 1));
+        }
+    }
+
+    int orLevel(int d) { return level(d, {"||"}, [this](int e) { return andLevel(e); }); }
+    int andLevel(int d) { return level(d, {"&&"}, [this](int e) { return equality(e); }); }
+    int equality(int d) { return level(d, {"==", "!="}, [this](int e) { return relation(e); }); }
+    int relation(int d) { return level(d, {"<=", ">=", "<", ">"}, [this](int e) { return sum(e); }); }
+    int sum(int d) { return level(d, {"+", "-"}, [this](int e) { return product(e); }); }
+    int product(int d) { return level(d, {"*", "/", "%"}, [this](int e) { return unary(e); }); }
+
+    int unary(int depth)
+    {
+        if (depth > MaxDepth)
+            return fail();
+        if (accept("!")) {
+            const int operand = unary(depth + 1);
+            if (operand < 0)
+                return fail();
+            Node node;
+            node.kind = Node::Kind::Not;
+            node.a = operand;
+            return add(node);
+        }
+        return primary(depth + 1);
+    }
+
+    int primary(int depth)
+    {
+        skipBlanks();
+        if (at >= text.size())
+            return fail();
+        if (text[at] == 'n') {
+            ++at;
+            Node node;
+            node.kind = Node::Kind::Count;
+            return add(node);
+        }
+        if (text[at] >= '0' && text[at] <= '9') {
+            uint64_t value = 0;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                if (value > 1'000'000'000)
+                    return fail();
+                value = value * 10 + uint64_t(text[at] - '0');
+                ++at;
+            }
+            Node node;
+            node.value = value;
+            return add(node);
+        }
+        if (accept("(")) {
+            const int inner = choice(depth + 1);
+            if (!accept(")"))
+                return fail();
+            return inner;
+        }
+        return fail();
+    }
+
+    QByteArrayView text;
+    std::vector<PluralRule::Node> &nodes;
+    qsizetype at = 0;
+    bool failed = false;
+};
+
+// The value of "name=value" among the header line's ";"-separated fields.
+std::optional<QByteArrayView> field(QByteArrayView line, QByteArrayView name)
 {
-    return at >= text.size() ? QByteArrayView() : text.sliced(at);
+    qsizetype at = 0;
+    while (at < line.size()) {
+        qsizetype end = line.indexOf(';', at);
+        if (end < 0)
+            end = line.size();
+        const QByteArrayView part = line.sliced(at, end - at).trimmed();
+        at = end + 1;
+        const qsizetype equals = part.indexOf('=');
+        if (equals > 0 && part.first(equals).trimmed() == name)
+            return part.sliced(equals + 1).trimmed();
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-// Recursive descent over the C operator precedence the rules use; every
-// node records its depth so that evaluation stays shallow.
-class PluralRule::Parser
-{
-public:
-    Parser(QByteArrayView text, std::vector<Node> &nodes) : text(text), nodes(nodes) {}
-
-    // The root node, or -1 when the text is not one whole expression.
-    int parseWhole()
-    {
-        const int result = conditional();
-        skipBlanks();
-        return failed || at != text.size() ? -1 : result;
-    }
-
-private:
-    void skipBlanks()
-    {
-        while (at < text.size() && isBlank(text[at]))
-            ++at;
-    }
-
-    bool take(const char *token)
-    {
-        skipBlanks();
-        const QByteArrayView wanted(token);
-        if (from(text, at).startsWith(wanted)) {
-            at += wanted.size();
-            return true;
-        }
-        return false;
-    }
-
-    int make(Op op, int a = -1, int b = -1, int c = -1, uint64_t value = 0)
-    {
-        if (failed)
-            return -1;
-        int depth = 1;
-        for (int child : {a, b, c}) {
-            if (child < 0)
-                continue;
-            depth = std::max(depth, depths[size_t(child)] + 1);
-        }
-        if (depth > MaxDepth) {
-            failed = true;
-            return -1;
-        }
-        nodes.push_back({op, value, a, b, c});
-        depths.push_back(depth);
-        return int(nodes.size()) - 1;
-    }
-
-    int conditional()
-    {
-        const int condition = logicalOr();
-        if (failed || !take("?"))
-            return condition;
-        const int yes = conditional();
-        if (failed || !take(":")) {
-            failed = true;
-            return -1;
-        }
-        const int no = conditional();
-        return make(Op::Choose, condition, yes, no);
-    }
-
-    int logicalOr()
-    {
-        int left = logicalAnd();
-        while (!failed && take("||"))
-            left = make(Op::Or, left, logicalAnd());
-        return left;
-    }
-
-    int logicalAnd()
-    {
-        int left = equality();
-        while (!failed && take("&&"))
-            left = make(Op::And, left, equality());
-        return left;
-    }
-
-    int equality()
-    {
-        int left = relation();
-        while (!failed) {
-            if (take("=="))
-                left = make(Op::Eq, left, relation());
-            else if (take("!="))
-                left = make(Op::NotEq, left, relation());
-            else
-                break;
-        }
-        return left;
-    }
-
-    int relation()
-    {
-        int left = sum();
-        while (!failed) {
-            if (take("<="))
-                left = make(Op::LessEq, left, sum());
-            else if (take(">="))
-                left = make(Op::GreaterEq, left, sum());
-            else if (take("<"))
-                left = make(Op::Less, left, sum());
-            else if (take(">"))
-                left = make(Op::Greater, left, sum());
-            else
-                break;
-        }
-        return left;
-    }
-
-    int sum()
-    {
-        int left = product();
-        while (!failed) {
-            if (take("+"))
-                left = make(Op::Add, left, product());
-            else if (take("-"))
-                left = make(Op::Sub, left, product());
-            else
-                break;
-        }
-        return left;
-    }
-
-    int product()
-    {
-        int left = unary();
-        while (!failed) {
-            if (take("*"))
-                left = make(Op::Mul, left, unary());
-            else if (take("/"))
-                left = make(Op::Div, left, unary());
-            else if (take("%"))
-                left = make(Op::Mod, left, unary());
-            else
-                break;
-        }
-        return left;
-    }
-
-    int unary()
-    {
-        if (failed || nesting >= MaxDepth) {
-            failed = true;
-            return -1;
-        }
-        // "!=" is never a prefix: a unary operator begins an operand.
-        if (take("!")) {
-            ++nesting;
-            const int operand = unary();
-            --nesting;
-            return make(Op::Not, operand);
-        }
-        return primary();
-    }
-
-    int primary()
-    {
-        if (failed || ++nesting > MaxDepth) {
-            failed = true;
-            return -1;
-        }
-        int result = -1;
-        skipBlanks();
-        if (take("(")) {
-            result = conditional();
-            if (!take(")"))
-                failed = true;
-        } else if (at < text.size() && text[at] == 'n') {
-            ++at;
-            result = make(Op::N);
-        } else if (at < text.size() && isDigit(text[at])) {
-            uint64_t value = 0;
-            while (at < text.size() && isDigit(text[at])) {
-                const auto digit = uint64_t(text[at] - '0');
-                if (value > (UINT64_MAX - digit) / 10) {
-                    failed = true;
-                    break;
-                }
-                value = value * 10 + digit;
-                ++at;
-            }
-            result = make(Op::Number, -1, -1, -1, value);
-        } else {
-            failed = true;
-        }
-        --nesting;
-        return failed ? -1 : result;
-    }
-
-    QByteArrayView text;
-    qsizetype at = 0;
-    std::vector<Node> &nodes;
-    std::vector<int> depths;
-    int nesting = 0;
-    bool failed = false;
-};
-
 PluralRule::PluralRule()
 {
-    // n != 1
-    nodes = {{Op::N, 0, -1, -1, -1}, {Op::Number, 1, -1, -1, -1}, {Op::NotEq, 0, 0, 1, -1}};
+    Node count;
+    count.kind = Node::Kind::Count;
+    Node one;
+    one.value = 1;
+    Node differs;
+    differs.kind = Node::Kind::Binary;
+    std::memcpy(differs.op, "!=", 2);
+    differs.a = 0;
+    differs.b = 1;
+    nodes = {count, one, differs};
     root = 2;
 }
 
-std::optional<PluralRule> PluralRule::parse(QByteArrayView forms)
+std::optional<PluralRule> PluralRule::parse(QByteArrayView expression)
 {
-    // "nplurals=N; plural=EXPR;" with blanks anywhere between the parts.
-    const QByteArrayView countKey("nplurals"), ruleKey("plural");
-    auto afterKey = [](QByteArrayView text, QByteArrayView key) -> std::optional<QByteArrayView> {
-        qsizetype at = 0;
-        while (at < text.size() && isBlank(text[at]))
-            ++at;
-        if (!from(text, at).startsWith(key))
-            return std::nullopt;
-        at += key.size();
-        while (at < text.size() && isBlank(text[at]))
-            ++at;
-        if (at >= text.size() || text[at] != '=')
-            return std::nullopt;
-        return from(text, at + 1);
-    };
-
-    const auto count = afterKey(forms, countKey);
-    if (!count)
+    if (expression.size() > MaxLength)
         return std::nullopt;
-    const qsizetype countEnd = count->indexOf(';');
-    if (countEnd < 0)
-        return std::nullopt;
-    const QByteArrayView countText = count->first(countEnd).trimmed();
-    if (countText.isEmpty() || countText.size() > 2)
-        return std::nullopt;
-    int formCount = 0;
-    for (char c : countText) {
-        if (!isDigit(c))
-            return std::nullopt;
-        formCount = formCount * 10 + (c - '0');
-    }
-    if (formCount < 1 || formCount > MaxForms)
-        return std::nullopt;
-
-    const auto expression = afterKey(from(*count, countEnd + 1), ruleKey);
-    if (!expression)
-        return std::nullopt;
-    const qsizetype end = expression->indexOf(';');
-    const QByteArrayView ruleText = end < 0 ? *expression : expression->first(end);
-    if (ruleText.size() > MaxExpressionLength)
-        return std::nullopt;
-
     PluralRule rule;
     rule.nodes.clear();
-    Parser parser(ruleText, rule.nodes);
-    rule.root = parser.parseWhole();
+    Parser parser(expression, rule.nodes);
+    rule.root = parser.parseAll();
     if (rule.root < 0)
         return std::nullopt;
-    rule.formCount = formCount;
     return rule;
 }
 
-PluralRule PluralRule::fromHeader(QByteArrayView header)
+std::optional<PluralRule> PluralRule::fromHeader(QByteArrayView header)
 {
-    const QByteArrayView field("Plural-Forms:");
-    qsizetype lineStart = 0;
-    while (lineStart < header.size()) {
-        qsizetype lineEnd = header.indexOf('\n', lineStart);
-        if (lineEnd < 0)
-            lineEnd = header.size();
-        const QByteArrayView line = header.sliced(lineStart, lineEnd - lineStart);
-        if (line.startsWith(field)) {
-            if (auto rule = parse(from(line, field.size())))
-                return *rule;
-            break;
-        }
-        lineStart = lineEnd + 1;
+    for (qsizetype at = 0; at < header.size();) {
+        qsizetype end = header.indexOf('\n', at);
+        if (end < 0)
+            end = header.size();
+        QByteArrayView line = header.sliced(at, end - at);
+        at = end + 1;
+        if (!line.startsWith("Plural-Forms:"))
+            continue;
+        line = line.sliced(qsizetype(sizeof "Plural-Forms:" - 1));
+        const auto count = field(line, "nplurals");
+        const auto expression = field(line, "plural");
+        if (!count || !expression)
+            return std::nullopt;
+        bool ok = false;
+        const int forms = QByteArray(count->trimmed().toByteArray()).toInt(&ok);
+        if (!ok || forms < 1 || forms > MaxForms)
+            return std::nullopt;
+        std::optional<PluralRule> rule = parse(*expression);
+        if (rule)
+            rule->forms = forms;
+        return rule;
     }
-    return {};
+    return std::nullopt;
 }
 
-PluralRule PluralRule::czech()
+unsigned long PluralRule::formFor(uint64_t n) const
 {
-    return *parse("nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;");
+    const uint64_t form = evaluate(root, n);
+    // A rule that points past its forms gets the last one.
+    return form < uint64_t(forms) ? (unsigned long)form : (unsigned long)(forms - 1);
 }
 
-int PluralRule::form(uint64_t n) const noexcept
-{
-    const uint64_t value = evaluate(root, n);
-    return value < uint64_t(formCount) ? int(value) : 0;
-}
-
-uint64_t PluralRule::evaluate(int index, uint64_t n) const noexcept
+uint64_t PluralRule::evaluate(int index, uint64_t n) const
 {
     const Node &node = nodes[size_t(index)];
-    auto a = [&] { return evaluate(node.a, n); };
-    auto b = [&] { return evaluate(node.b, n); };
-    switch (node.op) {
-    case Op::N:
+    switch (node.kind) {
+    case Node::Kind::Count:
         return n;
-    case Op::Number:
+    case Node::Kind::Number:
         return node.value;
-    case Op::Not:
-        return !a();
-    case Op::Mul:
-        return a() * b();
-    case Op::Div: {
-        const uint64_t left = a(), right = b();
-        return right ? left / right : 0;
+    case Node::Kind::Not:
+        return evaluate(node.a, n) == 0;
+    case Node::Kind::Choice:
+        return evaluate(node.a, n) != 0 ? evaluate(node.b, n) : evaluate(node.c, n);
+    case Node::Kind::Binary:
+        break;
     }
-    case Op::Mod: {
-        const uint64_t left = a(), right = b();
-        return right ? left % right : 0;
-    }
-    case Op::Add:
-        return a() + b();
-    case Op::Sub:
-        return a() - b();
-    case Op::Less:
-        return a() < b();
-    case Op::Greater:
-        return a() > b();
-    case Op::LessEq:
-        return a() <= b();
-    case Op::GreaterEq:
-        return a() >= b();
-    case Op::Eq:
-        return a() == b();
-    case Op::NotEq:
-        return a() != b();
-    case Op::And:
-        return a() && b();
-    case Op::Or:
-        return a() || b();
-    case Op::Choose:
-        return a() ? b() : evaluate(node.c, n);
-    }
+    const uint64_t a = evaluate(node.a, n);
+    const std::string_view op(node.op);
+    // The two logical operators look at their right side only when needed.
+    if (op == "&&")
+        return a != 0 && evaluate(node.b, n) != 0;
+    if (op == "||")
+        return a != 0 || evaluate(node.b, n) != 0;
+    const uint64_t b = evaluate(node.b, n);
+    if (op == "==") return a == b;
+    if (op == "!=") return a != b;
+    if (op == "<=") return a <= b;
+    if (op == ">=") return a >= b;
+    if (op == "<") return a < b;
+    if (op == ">") return a > b;
+    if (op == "+") return a + b;
+    if (op == "-") return a - b;
+    if (op == "*") return a * b;
+    if (op == "/") return b == 0 ? 0 : a / b;
+    if (op == "%") return b == 0 ? 0 : a % b;
     return 0;
 }

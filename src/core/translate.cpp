@@ -1,11 +1,6 @@
 #include "core/translate.h"
 
-#include "core/pluralrule.h"
-
 #include <QCoreApplication>
-
-#include <algorithm>
-#include <climits>
 
 namespace TranslateDetail {
 
@@ -16,19 +11,17 @@ QString lookup(const char *czechSource)
     return QCoreApplication::translate("default", czechSource);
 }
 
-QString lookupPlural(const char *one, const char *few, const char *many, uint64_t count)
+QString lookupPlural(const char *one, const char *few, const char *many, int count)
 {
-    // Qt passes the count on as an int; counts beyond it take the form of
-    // the largest one.
-    const int n = int(std::min<uint64_t>(count, INT_MAX));
+    const int n = count < 0 ? 0 : count;
     const QString translated = QCoreApplication::translate("default", one, nullptr, n);
-    const QString source = QString::fromUtf8(one);
-    if (translated != source)
+    // The source text itself comes back when no catalogue has the entry:
+    // then the Czech forms, by Czech's rule.
+    if (translated != QString::fromUtf8(one))
         return translated;
-    // No catalogue answered: the Czech forms.
-    static const PluralRule czech = PluralRule::czech();
-    const char *forms[] = {one, few, many};
-    return QString::fromUtf8(forms[czech.form(count)]);
+    if (n == 1)
+        return QString::fromUtf8(one);
+    return QString::fromUtf8(n >= 2 && n <= 4 ? few : many);
 }
 
 } // namespace TranslateDetail

@@ -14,6 +14,7 @@
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
 #include "ui/applicationtitle.h"
+#include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/historyfilterbar.h"
@@ -130,6 +131,14 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createHistoryViewing();
     createKeyboardUse();
 
+    DesktopIntegration::Window desktopParts;
+    desktopParts.MainWindow = this;
+    desktopParts.UploadSwitch = ActionUploadSwitch;
+    desktopParts.ShutdownAfter = ActionShutdownAfter;
+    desktopParts.Exit = FileExit;
+    desktopParts.BringToFront = [this](const QString &token) { bringToFront(token); };
+    desktop = new DesktopIntegration(std::move(desktopParts), this);
+
     ProgramLifecycle::Parts parts;
     parts.Window = this;
     parts.Intake = intake.get();
@@ -145,6 +154,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
         queueTotals->showTransfer(sentOfFirst, bytesPerSecond);
     };
     parts.LayoutToStore = [this] { return LayoutToStore(); };
+    parts.View.Desktop = desktop;
     life = std::make_unique<ProgramLifecycle>(std::move(parts),
                                               ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
@@ -268,6 +278,8 @@ void TMainForm::retranslateUi()
     queueTotals->refresh();
     historyFilter->retranslate();
     nameForScreenReaders();
+    if (desktop)
+        desktop->retranslate();
     // Once the worker reports there, the panels show its state.
     if (life)
         life->retranslateUploadStatus();
@@ -364,10 +376,20 @@ void TMainForm::FormCreate()
 
     life->creationFinished();
     takePendingHandOvers();
+    // The tray once the window is up: the start never waits for the desktop.
+    QTimer::singleShot(0, desktop, &DesktopIntegration::start);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // Where so set, the close box leaves the program running in the tray;
+    // "&Konec" and the session's requests end it.
+    if (!exitRequested && life->phase() == ProgramLifecycle::Phase::Running && !life->ending()
+        && desktop->closeHidesWindow()) {
+        event->ignore();
+        desktop->hideToTray();
+        return;
+    }
     event->setAccepted(life->closeRequested());
 }
 
@@ -485,6 +507,7 @@ void TMainForm::ToggleTransfer()
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
     queue->setSending(UploadSwitch);
+    desktop->sendingSwitched();
     focusGridOfPage();
 }
 

@@ -19,6 +19,7 @@ class QProgressBar;
 class QTabWidget;
 class QTableView;
 class QToolBar;
+class DesktopIntegration;
 class FileDropTarget;
 class FileIntake;
 class HistoryFilterBar;
@@ -242,6 +243,9 @@ private:
     std::unique_ptr<FileIntake> intake;
     std::unique_ptr<QueueEditor> editor;
     std::unique_ptr<ProgramLifecycle> life;
+    DesktopIntegration *desktop = nullptr;
+    // "&Konec" ends the program even where closing the window only hides it.
+    bool exitRequested = false;
     FileDropTarget *fileDrops = nullptr;
     QString lastFileFolder; // where the add-files dialog opens again
     QString lastExportFolder; // where the export dialog opens again

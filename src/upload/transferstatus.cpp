@@ -105,10 +105,10 @@ QString QueueTotalsText(int files, uint64_t bytes, std::optional<int64_t> remain
     const QString size = FormatFileSize(bytes);
     if (!remainingMs)
         return Format(TrPlural("Ve frontě %s soubor, %s", "Ve frontě %s soubory, %s", "Ve frontě %s souborů, %s",
-                               uint64_t(files)),
+                               files),
                       {count, size});
     return Format(TrPlural("Ve frontě %s soubor, %s, celkem zbývá %s", "Ve frontě %s soubory, %s, celkem zbývá %s",
-                           "Ve frontě %s souborů, %s, celkem zbývá %s", uint64_t(files)),
+                           "Ve frontě %s souborů, %s, celkem zbývá %s", files),
                   {count, size, RemainingSecondsText(*remainingMs)});
 }
 

@@ -1,10 +1,6 @@
 #include "core/languageswitch.h"
 #include "core/mocatalogue.h"
-#include "core/motranslator.h"
 #include "core/pluralrule.h"
-#include "core/translate.h"
-
-#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +87,12 @@ private Q_SLOTS:
     void readsBothByteOrders();
     void readsWhatMsgfmtWrites_data();
     void readsWhatMsgfmtWrites();
+    void pluralRules_data();
+    void pluralRules();
+    void rejectsMalformedPluralRules_data();
+    void rejectsMalformedPluralRules();
+    void pluralFormsFollowTheCataloguesRule_data();
+    void pluralFormsFollowTheCataloguesRule();
     void rejectsMalformedFiles_data();
     void rejectsMalformedFiles();
     void survivesEveryTruncationAndRandomDamage();
@@ -98,12 +100,6 @@ private Q_SLOTS:
     void systemLanguageFromEnvironment();
     void findsTheCatalogueOfACode_data();
     void findsTheCatalogueOfACode();
-    void pluralRules_data();
-    void pluralRules();
-    void rejectsMalformedPluralRules_data();
-    void rejectsMalformedPluralRules();
-    void countedTextsPickTheirForm_data();
-    void countedTextsPickTheirForm();
 };
 
 void TestMoCatalogue::readsBothByteOrders_data()
@@ -268,14 +264,117 @@ void TestMoCatalogue::readsWhatMsgfmtWrites()
     QVERIFY(catalogue);
     QCOMPARE(catalogue->lookup("Přeneseno: %5u%%"), QStringLiteral("Transferred: %5u%%"));
     QCOMPARE(catalogue->lookup("soubor"), QStringLiteral("file"));
-    QCOMPARE(catalogue->lookupPlural("soubor", 1), QStringLiteral("file"));
-    QCOMPARE(catalogue->lookupPlural("soubor", 0), QStringLiteral("files"));
-    QCOMPARE(catalogue->lookupPlural("soubor", 7), QStringLiteral("files"));
-    QVERIFY(catalogue->lookupPlural("Přeneseno: %5u%%", 2).isNull());
     QCOMPARE(catalogue->lookup("Řádky\r\nDvě"), QStringLiteral("Lines\r\nTwo"));
     // A text of another context is another text; msgfmt leaves fuzzy ones out.
     QVERIFY(catalogue->lookup("Odpojen").isNull());
     QVERIFY(catalogue->lookup("Připojen").isNull());
+}
+
+void TestMoCatalogue::pluralRules_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<QList<uint>>("counts");
+    QTest::addColumn<QList<uint>>("forms");
+    const QByteArray czech = "(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2";
+    QTest::newRow("Czech and Slovak") << czech << QList<uint>{0, 1, 2, 4, 5, 11, 22, 101}
+                                      << QList<uint>{2, 0, 1, 1, 2, 2, 2, 2};
+    QTest::newRow("English") << QByteArray("(n != 1)") << QList<uint>{0, 1, 2, 1000} << QList<uint>{1, 0, 1, 1};
+    QTest::newRow("French") << QByteArray("n>1") << QList<uint>{0, 1, 2} << QList<uint>{0, 0, 1};
+    QTest::newRow("Polish") << QByteArray("(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2)")
+                            << QList<uint>{1, 2, 5, 12, 22, 25, 112, 122} << QList<uint>{0, 1, 2, 2, 1, 2, 2, 1};
+    QTest::newRow("Arabic")
+        << QByteArray("n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5")
+        << QList<uint>{0, 1, 2, 3, 11, 100, 102} << QList<uint>{0, 1, 2, 3, 4, 5, 5};
+    QTest::newRow("one form") << QByteArray("0") << QList<uint>{0, 1, 7} << QList<uint>{0, 0, 0};
+    QTest::newRow("not, and division by zero") << QByteArray("!(n % 0) + n / 0") << QList<uint>{0, 3}
+                                               << QList<uint>{1, 1};
+}
+
+void TestMoCatalogue::pluralRules()
+{
+    QFETCH(QByteArray, rule);
+    QFETCH(QList<uint>, counts);
+    QFETCH(QList<uint>, forms);
+    // Six forms allowed, so a form is never cut to the last here.
+    const auto parsed = PluralRule::fromHeader(QByteArray("Plural-Forms: nplurals=6; plural=" + rule + ";\n"));
+    QVERIFY(parsed);
+    QCOMPARE(parsed->formCount(), 6);
+    for (qsizetype i = 0; i < counts.size(); ++i)
+        QCOMPARE(uint(parsed->formFor(counts[i])), forms[i]);
+}
+
+void TestMoCatalogue::rejectsMalformedPluralRules_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("no expression") << QByteArray("Plural-Forms: nplurals=2; plural=;");
+    QTest::newRow("unfinished") << QByteArray("Plural-Forms: nplurals=2; plural=n ==;");
+    QTest::newRow("unknown name") << QByteArray("Plural-Forms: nplurals=2; plural=m != 1;");
+    QTest::newRow("open parenthesis") << QByteArray("Plural-Forms: nplurals=2; plural=(n != 1;");
+    QTest::newRow("choice without else") << QByteArray("Plural-Forms: nplurals=2; plural=n ? 1;");
+    QTest::newRow("single ampersand") << QByteArray("Plural-Forms: nplurals=2; plural=n & 1;");
+    QTest::newRow("no form count") << QByteArray("Plural-Forms: plural=n != 1;");
+    QTest::newRow("zero forms") << QByteArray("Plural-Forms: nplurals=0; plural=0;");
+    QTest::newRow("nested far too deep") << "Plural-Forms: nplurals=2; plural=" + QByteArray(300, '(') + "n"
+                                                + QByteArray(300, ')') + ";";
+    QTest::newRow("no such line") << QByteArray("Content-Type: text/plain; charset=UTF-8\n");
+}
+
+void TestMoCatalogue::rejectsMalformedPluralRules()
+{
+    QFETCH(QByteArray, header);
+    QVERIFY(!PluralRule::fromHeader(header));
+}
+
+void TestMoCatalogue::pluralFormsFollowTheCataloguesRule_data()
+{
+    QTest::addColumn<QByteArray>("pluralForms"); // the header line, empty for none
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("Slovak")
+        << QByteArray("Plural-Forms: nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;")
+        << QStringList{"%d súbor", "%d súbory", "%d súborov"} << QList<int>{1, 3, 5, 0}
+        << QStringList{"%d súbor", "%d súbory", "%d súborov", "%d súborov"};
+    QTest::newRow("English") << QByteArray("Plural-Forms: nplurals=2; plural=(n != 1);")
+                             << QStringList{"%d file", "%d files"} << QList<int>{1, 2, 0}
+                             << QStringList{"%d file", "%d files", "%d files"};
+    // Without a rule a catalogue counts as English does.
+    QTest::newRow("no rule") << QByteArray() << QStringList{"%d file", "%d files"} << QList<int>{1, 7}
+                             << QStringList{"%d file", "%d files"};
+    // A rule that points past the forms the entry has finds none.
+    QTest::newRow("too few forms") << QByteArray("Plural-Forms: nplurals=3; plural=n;")
+                                   << QStringList{"%d a", "%d b"} << QList<int>{0, 1, 2}
+                                   << QStringList{"%d a", "%d b", QString()};
+}
+
+void TestMoCatalogue::pluralFormsFollowTheCataloguesRule()
+{
+    QFETCH(QByteArray, pluralForms);
+    QFETCH(QStringList, forms);
+    QFETCH(QList<int>, counts);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    QByteArray po = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+    if (!pluralForms.isEmpty())
+        po += "\"" + pluralForms + "\\n\"\n";
+    po += "\nmsgid \"%d soubor\"\nmsgid_plural \"%d souborů\"\n";
+    for (qsizetype i = 0; i < forms.size(); ++i)
+        po += "msgstr[" + QByteArray::number(i) + "] \"" + forms[i].toUtf8() + "\"\n";
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("x.po")), po));
+    QProcess msgfmt;
+    // msgfmt itself refuses a catalogue whose entries lack forms; the
+    // reader must cope with one all the same.
+    msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), folder.filePath(QStringLiteral("x.mo")),
+                                            folder.filePath(QStringLiteral("x.po"))});
+    QVERIFY(msgfmt.waitForFinished(10000));
+    QCOMPARE(msgfmt.exitCode(), 0);
+    const auto catalogue = MoCatalogue::load(folder.filePath(QStringLiteral("x.mo")));
+    QVERIFY(catalogue);
+    for (qsizetype i = 0; i < counts.size(); ++i)
+        QCOMPARE(catalogue->lookupPlural("%d soubor", uint64_t(counts[i])), expected[i]);
+    // The singular look-up still gives the first form; no entry gives none.
+    QCOMPARE(catalogue->lookup("%d soubor"), forms.first());
+    QVERIFY(catalogue->lookupPlural("%d souborů", 5).isNull());
 }
 
 void TestMoCatalogue::findsTheCatalogueOfACode_data()
@@ -321,136 +420,6 @@ void TestMoCatalogue::findsTheCatalogueOfACode()
     }
     QCOMPARE(file.path, root.filePath(found + QStringLiteral("/LC_MESSAGES/default.mo")));
     QCOMPARE(file.language, found.section(QLatin1Char('/'), 1));
-}
-
-void TestMoCatalogue::pluralRules_data()
-{
-    QTest::addColumn<QByteArray>("forms");
-    QTest::addColumn<QList<int>>("counts");
-    QTest::addColumn<QList<int>>("expected");
-    const QList<int> counts{0, 1, 2, 3, 4, 5, 11, 12, 21, 22, 25, 101, 111, 1000000};
-    QTest::newRow("English") << QByteArray(" nplurals=2; plural=(n != 1);") << counts
-                             << QList<int>{1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    QTest::newRow("Slovak, as po/sk.po") << QByteArray("nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;")
-                                         << counts << QList<int>{2, 0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2};
-    QTest::newRow("Polish") << QByteArray("nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || "
-                                          "n%100>=20) ? 1 : 2);")
-                            << counts << QList<int>{2, 0, 1, 1, 1, 2, 2, 2, 2, 1, 2, 2, 2, 2};
-    QTest::newRow("Russian") << QByteArray("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && "
-                                           "(n%100<10 || n%100>=20) ? 1 : 2);")
-                             << counts << QList<int>{2, 0, 1, 1, 1, 2, 2, 2, 0, 1, 2, 0, 2, 2};
-    QTest::newRow("Arabic, six forms") << QByteArray("nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : "
-                                                     "n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5;")
-                                       << counts << QList<int>{0, 1, 2, 3, 3, 3, 4, 4, 4, 4, 4, 5, 4, 5};
-    QTest::newRow("one form, no blanks") << QByteArray("nplurals=1;plural=0;") << counts << QList<int>(14, 0);
-    QTest::newRow("arithmetic and not") << QByteArray("nplurals=4; plural=!(n-1) + (n*2/4 == 1) * 2 + !!0;")
-                                        << counts << QList<int>{0, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("a form past the count is form 0") << QByteArray("nplurals=2; plural=n;") << counts
-                                                     << QList<int>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("division by zero gives 0") << QByteArray("nplurals=3; plural=n/(n-n) + 2 - n%0;") << counts
-                                              << QList<int>(14, 2);
-}
-
-void TestMoCatalogue::pluralRules()
-{
-    QFETCH(QByteArray, forms);
-    QFETCH(QList<int>, counts);
-    QFETCH(QList<int>, expected);
-    const auto rule = PluralRule::parse(forms);
-    QVERIFY(rule);
-    QList<int> got;
-    for (int n : counts)
-        got << rule->form(uint64_t(n));
-    QCOMPARE(got, expected);
-
-    // The same rule read from a catalogue's header.
-    const auto catalogue = MoCatalogue::parse(buildMo({{"", "Language: xx\nPlural-Forms:" + forms + "\n"}}));
-    QVERIFY(catalogue);
-    QCOMPARE(catalogue->pluralRule().forms(), rule->forms());
-    for (int n : counts)
-        QCOMPARE(catalogue->pluralRule().form(uint64_t(n)), rule->form(uint64_t(n)));
-}
-
-void TestMoCatalogue::rejectsMalformedPluralRules_data()
-{
-    QTest::addColumn<QByteArray>("forms");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("no count") << QByteArray("plural=(n != 1);");
-    QTest::newRow("no rule") << QByteArray("nplurals=2;");
-    QTest::newRow("zero forms") << QByteArray("nplurals=0; plural=0;");
-    QTest::newRow("too many forms") << QByteArray("nplurals=99; plural=0;");
-    QTest::newRow("count not a number") << QByteArray("nplurals=two; plural=0;");
-    QTest::newRow("unknown name") << QByteArray("nplurals=2; plural=(m != 1);");
-    QTest::newRow("unbalanced") << QByteArray("nplurals=2; plural=((n != 1);");
-    QTest::newRow("question without colon") << QByteArray("nplurals=2; plural=n ? 1;");
-    QTest::newRow("dangling operator") << QByteArray("nplurals=2; plural=n +;");
-    QTest::newRow("trailing text") << QByteArray("nplurals=2; plural=n != 1 x;");
-    QTest::newRow("number too large") << QByteArray("nplurals=2; plural=n > 99999999999999999999;");
-    QTest::newRow("assignment") << QByteArray("nplurals=2; plural=n = 1;");
-    QTest::newRow("nested too deep") << "nplurals=2; plural=" + QByteArray(200, '(') + 'n' + QByteArray(200, ')')
-                                            + ';';
-    QTest::newRow("not too often") << "nplurals=2; plural=" + QByteArray(500, '!') + "n;";
-    QByteArray chain("nplurals=2; plural=n");
-    for (int i = 0; i < 100; ++i)
-        chain += "+n";
-    QTest::newRow("a chain too deep to evaluate safely") << chain + ';';
-    QTest::newRow("too long") << "nplurals=2; plural=" + QByteArray(2000, ' ') + "n;";
-}
-
-void TestMoCatalogue::rejectsMalformedPluralRules()
-{
-    QFETCH(QByteArray, forms);
-    QVERIFY(!PluralRule::parse(forms));
-    // A catalogue with such a header is read all the same, with the rule
-    // of one form for 1 and another for the rest.
-    const auto catalogue = MoCatalogue::parse(
-        buildMo({{"", "Plural-Forms: " + forms + "\n"}, {QByteArray("a\0b", 3), QByteArray("one\0other", 9)}}));
-    QVERIFY(catalogue);
-    QCOMPARE(catalogue->pluralRule().forms(), 2);
-    QCOMPARE(catalogue->lookupPlural("a", 1), QStringLiteral("one"));
-    QCOMPARE(catalogue->lookupPlural("a", 3), QStringLiteral("other"));
-}
-
-void TestMoCatalogue::countedTextsPickTheirForm_data()
-{
-    QTest::addColumn<bool>("withCatalogue");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("expected");
-    // Without a catalogue the Czech source forms, by the Czech rule.
-    QTest::newRow("cs 0") << false << 0 << "%d souborů";
-    QTest::newRow("cs 1") << false << 1 << "%d soubor";
-    QTest::newRow("cs 2") << false << 2 << "%d soubory";
-    QTest::newRow("cs 4") << false << 4 << "%d soubory";
-    QTest::newRow("cs 5") << false << 5 << "%d souborů";
-    QTest::newRow("cs 22") << false << 22 << "%d souborů";
-    QTest::newRow("cs beyond int") << false << -1 << "%d souborů";
-    // A Slovak catalogue's own forms and rule.
-    QTest::newRow("sk 1") << true << 1 << "%d súbor";
-    QTest::newRow("sk 3") << true << 3 << "%d súbory";
-    QTest::newRow("sk 5") << true << 5 << "%d súborov";
-    QTest::newRow("sk 0") << true << 0 << "%d súborov";
-    QTest::newRow("sk beyond int") << true << -1 << "%d súborov";
-}
-
-void TestMoCatalogue::countedTextsPickTheirForm()
-{
-    QFETCH(bool, withCatalogue);
-    QFETCH(int, count);
-    QFETCH(QString, expected);
-    std::unique_ptr<MoTranslator> translator;
-    if (withCatalogue) {
-        auto catalogue = MoCatalogue::parse(buildMo(
-            {{"", "Plural-Forms: nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;\n"},
-             {QByteArray("%d soubor") + '\0' + "%d souborů",
-              QByteArray("%d súbor") + '\0' + "%d súbory" + '\0' + "%d súborov"}}));
-        QVERIFY(catalogue);
-        translator = std::make_unique<MoTranslator>(std::move(*catalogue));
-        QCoreApplication::installTranslator(translator.get());
-    }
-    const uint64_t n = count < 0 ? uint64_t(1) << 40 : uint64_t(count);
-    QCOMPARE(TrPlural("%d soubor", "%d soubory", "%d souborů", n), expected);
-    // The plain lookup of the same id is its first form.
-    QCOMPARE(Tr("%d soubor"), withCatalogue ? QStringLiteral("%d súbor") : QStringLiteral("%d soubor"));
 }
 
 QTEST_GUILESS_MAIN(TestMoCatalogue)

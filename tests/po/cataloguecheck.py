@@ -1,9 +1,9 @@
 """Checks the message catalogues against the texts the program shows.
 
 Every text the sources pass through Tr("...") or mark with TrNoop("...") must
-have an entry in each catalogue; a counted text, TrPlural("one", "few",
-"many", count), a plural entry with "one" as msgid, "many" as msgid_plural
-and as many forms as the catalogue's Plural-Forms header names. Every entry (those for Qt's own texts, with a
+have an entry in each catalogue; a TrPlural("one", "few", "many", n) needs a
+plural entry with msgid "one", msgid_plural "many" and every form of the
+catalogue's plural rule. Every entry (those for Qt's own texts, with a
 msgctxt, too) must be translated, not fuzzy, with the same placeholders in
 the same order and an accelerator mark exactly where the source has one. A Tr or TrNoop whose argument is not a string literal is an
 error of its own: its text could not be checked.
@@ -34,7 +34,8 @@ class Token:
 class SourceText:
     text: str
     where: str
-    plural: str | None = None  # the form for many, of a counted text
+    plural: str | None = None  # TrPlural's form for many
+    forms: tuple = ()  # TrPlural's three Czech forms
 
 
 class CheckError(Exception):
@@ -194,37 +195,38 @@ def extract_texts(source_root: pathlib.Path):
                 errors.append(f"{where}: {token.text} is not called with a string literal")
                 continue
             j += 1
-            # Tr and TrNoop take one literal; TrPlural three, then the count.
-            wanted = 3 if token.text == "TrPlural" else 1
-            forms = []
-            while len(forms) < wanted:
+            arguments = []
+            while True:
                 value = b""
                 literals = 0
                 while j < len(tokens) and tokens[j].kind == "string":
                     value += tokens[j].value
                     literals += 1
                     j += 1
-                closing = "," if token.text == "TrPlural" else ")"
-                if literals == 0 or j >= len(tokens) or tokens[j].text != closing:
+                if literals == 0:
                     break
-                forms.append(value)
+                arguments.append(value)
+                if token.text != "TrPlural" or len(arguments) == 3 or j >= len(tokens) or tokens[j].text != ",":
+                    break
                 j += 1
-            if len(forms) < wanted:
-                which = "the arguments" if wanted > 1 else "the argument"
-                errors.append(f"{where}: {which} of {token.text}( {'are' if wanted > 1 else 'is'} not "
-                              f"{'string literals' if wanted > 1 else 'a string literal'}")
+            if token.text == "TrPlural":
+                if len(arguments) != 3 or j >= len(tokens) or tokens[j].text != ",":
+                    errors.append(f"{where}: TrPlural( wants three string literals and a count")
+                    continue
+            elif not arguments or j >= len(tokens) or tokens[j].text != ")":
+                errors.append(f"{where}: the argument of {token.text}( is not a string literal")
                 continue
             try:
-                decoded = [form.decode("utf-8") for form in forms]
+                decoded = [a.decode("utf-8") for a in arguments]
             except UnicodeDecodeError:
                 errors.append(f"{where}: the text is not UTF-8")
                 continue
-            if wanted == 1:
+            if token.text == "TrPlural":
+                if len({tuple(placeholders(form)) for form in decoded}) != 1:
+                    errors.append(f"{where}: the three forms of TrPlural differ in their placeholders")
+                texts.append(SourceText(decoded[0], where, decoded[2], tuple(decoded)))
+            else:
                 texts.append(SourceText(decoded[0], where))
-                continue
-            if len({tuple(placeholders(form)) for form in decoded}) != 1:
-                errors.append(f"{where}: the forms of {decoded[0]!r} differ in their placeholders")
-            texts.append(SourceText(decoded[0], where, plural=decoded[2]))
     return texts, errors
 
 
@@ -397,14 +399,13 @@ def check_catalogue(po_path: pathlib.Path, texts):
         if entry is None:
             errors.append(f"{name}: no entry for {text!r} ({source.where})")
         elif source.plural is None and entry.msgid_plural is not None:
-            errors.append(f"{name}:{entry.line}: {text!r} is a plural entry, but {source.where} does not count")
-        elif source.plural is not None:
-            if entry.msgid_plural != source.plural:
-                errors.append(f"{name}:{entry.line}: {text!r} needs msgid_plural {source.plural!r} "
-                              f"({source.where})")
-            elif plural_forms is not None and sorted(entry.msgstr) != list(range(plural_forms)):
-                errors.append(f"{name}:{entry.line}: {text!r} has forms {sorted(entry.msgstr)}, the header "
-                              f"asks for {plural_forms}")
+            errors.append(f"{name}:{entry.line}: {text!r} is a plural entry, but {source.where} uses it as one text")
+        elif source.plural is not None and entry.msgid_plural != source.plural:
+            errors.append(f"{name}:{entry.line}: {text!r} wants msgid_plural {source.plural!r} ({source.where})")
+        elif source.plural is not None and plural_forms is not None \
+                and sorted(entry.msgstr) != list(range(plural_forms)):
+            errors.append(f"{name}:{entry.line}: {text!r} has forms {sorted(entry.msgstr)}, "
+                          f"the catalogue's rule has {plural_forms}")
     # Every entry the catalogue holds, the program's and those for Qt's own
     # texts (with a msgctxt) alike.
     for (context, text), entry in by_id.items():

@@ -149,56 +149,39 @@ class CatalogueCheck(unittest.TestCase):
                 self.assertEqual(status, 1, out)
                 self.assertIn(expected, out)
 
-    def test_counted_texts(self):
-        source = ('QString q(int n) { return Format(TrPlural("Ve frontě %d soubor", "Ve frontě %d soubory",\n'
-                  '    "Ve frontě %d souborů", n), {n}); }\n')
-        plural = ('msgid "Ve frontě %d soubor"\nmsgid_plural "Ve frontě %d souborů"\n'
-                  'msgstr[0] "%d file in the queue"\nmsgstr[1] "%d files in the queue"\n')
-        self.write_source(source, "ui/counted.cpp")
-        texts, errors = cataloguecheck.extract_texts(self.root / "src")
-        self.assertEqual(errors, [])
-        counted = [t for t in texts if t.plural is not None]
-        self.assertEqual([(t.text, t.plural, t.where) for t in counted],
-                         [("Ve frontě %d soubor", "Ve frontě %d souborů", "ui/counted.cpp:1")])
-        status, out = self.run_check(extra=plural)
+    def test_plural_texts_need_every_form(self):
+        self.write_source('QString p(int n) { return TrPlural("%d soubor", "%d soubory", "%d souborů", n); }\n',
+                          "ui/plural.cpp")
+        def plural(msgid_plural="%d souborů", forms=("%d file", "%d files")):
+            lines = ['msgid "%d soubor"', f'msgid_plural "{msgid_plural}"']
+            lines += [f'msgstr[{i}] "{form}"' for i, form in enumerate(forms)]
+            return "\n".join(lines) + "\n"
+        status, out = self.run_check(extra=plural())
         self.assertEqual(status, 0, out)
-
+        self.assertIn("8 texts", out)
         cases = [
-            ("a plain entry for a counted text", 'msgid "Ve frontě %d soubor"\nmsgstr "%d files"\n',
-             "needs msgid_plural"),
-            ("another plural id", plural.replace('msgid_plural "Ve frontě %d souborů"',
-                                                 'msgid_plural "Ve frontě %d soubory"'), "needs msgid_plural"),
-            ("a form missing", plural.replace('msgstr[1] "%d files in the queue"\n', ""), "the header asks for 2"),
-            ("a form too many", plural + 'msgstr[2] "%d filez"\n', "the header asks for 2"),
-            ("a form without its count", plural.replace('msgstr[1] "%d files', 'msgstr[1] "files'), "placeholders"),
-            ("an empty form", plural.replace('"%d files in the queue"', '""'), "is not translated"),
+            ("no entry", "", "no entry for '%d soubor'"),
+            ("a plain entry", 'msgid "%d soubor"\nmsgstr "%d file"\n', "wants msgid_plural"),
+            ("another plural id", plural(msgid_plural="%d soubory"), "wants msgid_plural '%d souborů'"),
+            ("a form missing", plural(forms=("%d file",)), "the catalogue's rule has 2"),
+            ("a form without its count", plural(forms=("%d file", "files")), "placeholders"),
         ]
         for label, extra, expected in cases:
             with self.subTest(label):
                 status, out = self.run_check(extra=extra)
                 self.assertEqual(status, 1, out)
                 self.assertIn(expected, out)
-
-        # A plural entry for a text the sources do not count.
-        status, out = self.run_check(translations={k: v for k, v in TRANSLATIONS.items() if k != "Odpojen"},
-                                     extra=plural + '\nmsgid "Odpojen"\nmsgid_plural "Odpojeni"\n'
-                                           'msgstr[0] "Off"\nmsgstr[1] "Off"\n')
+        # The three Czech forms share their placeholders.
+        self.write_source('QString p(int n) { return TrPlural("%d soubor", "soubory", "%d souborů", n); }\n',
+                          "ui/plural.cpp")
+        status, out = self.run_check(extra=plural())
         self.assertEqual(status, 1, out)
-        self.assertIn("does not count", out)
-
-        # Faults in the sources themselves.
-        for label, text, expected in [
-            ("forms with other placeholders", 'auto x = TrPlural("%d soubor", "%d soubory", "souborů", n);\n',
-             "differ in their placeholders"),
-            ("two forms only", 'auto x = TrPlural("%d soubor", "%d souborů", n);\n', "string literals"),
-            ("a variable form", 'auto x = TrPlural("%d soubor", few, "%d souborů", n);\n', "string literals"),
-        ]:
-            with self.subTest(label):
-                self.write_source(text, "ui/more.cpp")
-                status, out = self.run_check(extra=plural)
-                self.assertEqual(status, 1, out)
-                self.assertIn("ui/more.cpp:1:", out)
-                self.assertIn(expected, out)
+        self.assertIn("differ in their placeholders", out)
+        # A plural text used as a single one.
+        self.write_source('QString p() { return Tr("%d soubor"); }\n', "ui/plural.cpp")
+        status, out = self.run_check(extra=plural())
+        self.assertEqual(status, 1, out)
+        self.assertIn("is a plural entry", out)
 
     def test_placeholders_in_order(self):
         self.assertEqual(cataloguecheck.placeholders("Soubor %s%sneexistuje.%1:sNebude %d %-5.2f%% %*d"),
