@@ -4,6 +4,9 @@
 // column, and a row appended to a sorted and filtered view. Each time
 // includes the grid's update and one repaint. Prints medians and the worst.
 
+#include "benchcommandline.h"
+#include "benchscratch.h"
+#include "benchsupport.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
 #include "core/historyview.h"
@@ -14,10 +17,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,12 +29,11 @@
 
 namespace {
 
-constexpr int Rows = 100000;
+int runsPerSort = 3;
 
-double median(std::vector<double> values)
+double median(const std::vector<double> &values)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return bench::median(values);
 }
 
 void settle()
@@ -55,15 +57,24 @@ void report(const char *what, const Figures &f)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir root;
+    bench::CommandLine options("history_scale",
+                               "Filtering per keystroke, sorting and appending over a long history, with the main "
+                               "window attached.",
+                               {{"--rows", "N", 100000, 10, "history rows"},
+                                {"--runs", "N", 3, 1, "runs of each sort (the median is shown)"}});
+    options.parse(argc, argv);
+    const bench::Scratch root;
     if (!root.isValid())
         return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(root.filePath(QStringLiteral("program"))));
     QApplication app(argc, argv);
+    const int Rows = options.integer("--rows");
+    runsPerSort = options.integer("--runs");
 
     TMainForm form;
+    bench::EndOnSignals();
     form.FormCreate();
     form.show();
     settle();
@@ -81,7 +92,7 @@ int main(int argc, char *argv[])
         rows.push_back({QStringLiteral("%1.%2.%3 %4:%5:%6")
                             .arg(1 + i % 28)
                             .arg(1 + i / 28 % 12)
-                            .arg(2020 + i / 20000)
+                            .arg(2020 + i / 20000 % 8)
                             .arg(i % 24)
                             .arg(i % 60, 2, 10, QLatin1Char('0'))
                             .arg(i * 7 % 60, 2, 10, QLatin1Char('0')),
@@ -159,7 +170,7 @@ int main(int argc, char *argv[])
     QHeaderView *header = grid->horizontalHeader();
     auto sortTime = [&](int column, Qt::SortOrder order) {
         std::vector<double> times;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < runsPerSort; ++run) {
             header->setSortIndicator(-1, Qt::AscendingOrder);
             settle();
             QElapsedTimer timer;

@@ -270,27 +270,28 @@ int main(int argc, char *argv[])
     // removal in the first and in the last tenth. A total made by walking
     // the queue would cost the most at the start, when it is longest.
     auto *totalsLine = form.findChild<QLabel *>(QStringLiteral("QueueTotals"));
+    const int tenth = std::max(1, largeRows / 10);
     auto removeAllFromTheTop = [&] {
         {
             LockHold hold(QueueLock);
             queue.clear();
             std::vector<TQueueRow> more;
-            more.reserve(100000);
-            for (int i = 0; i < 100000; ++i)
+            more.reserve(size_t(tenth) * 10);
+            for (int i = 0; i < tenth * 10; ++i)
                 more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 KiB"), 1024});
             queue.appendRows(std::move(more));
         }
         grid->setCurrentIndex(queue.index(0, 1));
         settle();
         std::vector<double> tenths;
-        for (int tenth = 0; tenth < 10; ++tenth) {
+        for (int part = 0; part < 10; ++part) {
             QElapsedTimer timer;
             timer.start();
-            for (int i = 0; i < 10000; ++i) {
+            for (int i = 0; i < tenth; ++i) {
                 LockHold hold(QueueLock);
                 editor.RemoveQueueRow(1, QueueCount, true);
             }
-            tenths.push_back(double(timer.nsecsElapsed()) / 1e3 / 10000);
+            tenths.push_back(double(timer.nsecsElapsed()) / 1e3 / tenth);
         }
         settle();
         return tenths;
@@ -335,7 +336,8 @@ int main(int argc, char *argv[])
     std::printf("%-34s %5s %9.2f us   %5s %9.2f us   ratio %5.2f\n", "redraw at the end of the queue",
                 smallLabel.constData(), drawSmall, largeLabel.constData(), drawLarge, drawLarge / drawSmall);
     std::printf("%-34s first %7.2f us  last %7.2f us   ratio %5.2f  (median tenth %.2f us)\n",
-                "remove 100k from the top, totals", totalsTenths.front(), totalsTenths.back(),
+                QByteArray(QByteArray("remove ") + rowsLabel(tenth * 10) + " from the top, totals").constData(),
+                totalsTenths.front(), totalsTenths.back(),
                 totalsTenths.front() / totalsTenths.back(), bench::median(totalsTenths));
     std::printf("  per tenth (us):");
     for (double t : totalsTenths)
