@@ -48,6 +48,20 @@ HistoryViewModel::HistoryViewModel(HistoryModel &history, QObject *parent) : QAb
 
 HistoryViewModel::~HistoryViewModel() = default;
 
+template <typename Keep> void HistoryViewModel::collectShown(Keep keep)
+{
+    shown.clear();
+    if (ordered.empty()) {
+        for (int row = 0; row < taken; ++row)
+            if (keep(row))
+                shown.push_back(row);
+    } else {
+        for (int row : ordered)
+            if (keep(row))
+                shown.push_back(row);
+    }
+}
+
 int HistoryViewModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : std::max(1, int(shown.size()));
@@ -118,20 +132,10 @@ void HistoryViewModel::setFilter(const QString &newText, Result newResult)
     result = newResult;
 
     beginResetModel();
-    if (narrowing) {
+    if (narrowing)
         std::erase_if(shown, [this](int row) { return !accepts(row); });
-    } else {
-        shown.clear();
-        if (ordered.empty()) {
-            for (int row = 0; row < taken; ++row)
-                if (accepts(row))
-                    shown.push_back(row);
-        } else {
-            for (int row : ordered)
-                if (accepts(row))
-                    shown.push_back(row);
-        }
-    }
+    else
+        collectShown([this](int row) { return accepts(row); });
     endResetModel();
     Q_EMIT shownCountChanged();
 }
@@ -231,16 +235,7 @@ void HistoryViewModel::sortBy(int newColumn, Qt::SortOrder newOrder)
         ordered.clear();
     else
         sortedOrder(ordered);
-    shown.clear();
-    if (ordered.empty()) {
-        for (int row = 0; row < taken; ++row)
-            if (isShown[size_t(row)])
-                shown.push_back(row);
-    } else {
-        for (int row : ordered)
-            if (isShown[size_t(row)])
-                shown.push_back(row);
-    }
+    collectShown([&isShown](int row) { return isShown[size_t(row)] != 0; });
 
     std::vector<int> place(size_t(taken), -1);
     for (size_t i = 0; i < shown.size(); ++i)
@@ -264,16 +259,7 @@ void HistoryViewModel::rebuild()
         ordered.clear();
     else
         sortedOrder(ordered);
-    shown.clear();
-    if (ordered.empty()) {
-        for (int row = 0; row < taken; ++row)
-            if (accepts(row))
-                shown.push_back(row);
-    } else {
-        for (int row : ordered)
-            if (accepts(row))
-                shown.push_back(row);
-    }
+    collectShown([this](int row) { return accepts(row); });
 }
 
 void HistoryViewModel::resetFromHistory()

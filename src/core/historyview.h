@@ -73,6 +73,8 @@ private:
     bool before(int a, int b) const;
     // Every row in the order in force, and the ones that pass the filter.
     void rebuild();
+    // The rows in the order in force that keep(row) keeps, as the rows shown.
+    template <typename Keep> void collectShown(Keep keep);
     // The rows of the history not taken in yet.
     void takeNewRows();
     // The whole history again, as after a reset.
