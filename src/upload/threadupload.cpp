@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,8 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
             TransferInProgress = true;
     }
     if (count <= 0) {
+        if (std::exchange(FinishedSinceEmpty, false))
+            View->QueueSent();
         OfferShutdown();
         return; // the switch stays on: files added later go out at once
     }
@@ -151,8 +154,10 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
             const QString refused = Format(Tr("Nepodařilo se přihlásit.%sZadejte v dialogu Nastavení správné údaje."),
                                            {LineBreak});
             try {
-                if (!protocol.Login(name, LoginPassword.get()))
+                if (!protocol.Login(name, LoginPassword.get())) {
+                    View->LoginRefused();
                     ShowWarning(refused);
+                }
             } catch (const TransferError &failure) {
                 // Broken off because sending was switched off or the program
                 // is ending: nothing to report.
@@ -179,11 +184,29 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
     if (path.isEmpty())
         return;
 
-    // The file's size is set once the upload has opened it: a look-up by
-    // name here would hang on a file system that stalls.
+    // The file's size comes from the open file, once the upload has opened
+    // it (SendingFile): a look-up by name here would hang on a file system
+    // that stalls.
+    SendingPath = path;
+    SendingSize = 0;
     const bool done = protocol.UploadFile(path, UserId.get());
-    if (done)
+    const int64_t size = SendingSize;
+    if (done) {
+        FinishedSinceEmpty = true;
+        if (protocol.DownloadUrl.isEmpty())
+            ReportFailed(path, size);
+        else
+            View->FileEnded(path, protocol.DownloadUrl, IUploadView::FileEnd::Sent, size);
         RemoveHeadRow(path);
+    } else {
+        View->FileEnded(path, {}, BreakOffRequested() ? IUploadView::FileEnd::Stopped : IUploadView::FileEnd::SentAgain,
+                        size);
+    }
+}
+
+void TThreadUpload::ReportFailed(const QString &path, int64_t size)
+{
+    View->FileEnded(path, {}, IUploadView::FileEnd::Failed, size);
 }
 
 bool TThreadUpload::OnUiThread(const std::function<void()> &work)
@@ -270,6 +293,8 @@ bool TThreadUpload::BreakOffRequested() const
 
 void TThreadUpload::SendingFile(int64_t size)
 {
+    SendingSize = size;
+    View->FileStarting(SendingPath, size);
     Progress->SetFileSize(size);
 }
 
