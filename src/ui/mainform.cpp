@@ -269,6 +269,7 @@ void TMainForm::createStatusBar()
     waitPanel->setObjectName(QStringLiteral("StatusPanelWait"));
     waitPanel->setTextFormat(Qt::PlainText);
     bar->addWidget(waitPanel, 1);
+    waitPanel->hide();
 }
 
 void TMainForm::retranslateUi()

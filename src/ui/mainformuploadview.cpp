@@ -48,8 +48,12 @@ void MainFormUploadView::showPanels()
         if (statusPanels[i])
             statusPanels[i]->setText(texts[i]);
     }
-    if (waitPanel)
-        waitPanel->setText(WaitText(panels));
+    if (waitPanel) {
+        // Shown only while there is a wait to tell of.
+        const QString wait = WaitText(panels);
+        waitPanel->setText(wait);
+        waitPanel->setVisible(!wait.isEmpty());
+    }
     if (desktop)
         desktop->statusShown(texts);
 }
