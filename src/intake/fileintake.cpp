@@ -26,6 +26,10 @@ constexpr int64_t BytesPerMB = 1048576;
 // file) is shortened in its warning so the box stays usable.
 constexpr qsizetype LongestShownPath = 4096;
 
+// Up to this many missing files of one request are warned about one by one,
+// as a few files named by mistake; more are listed together.
+constexpr qsizetype MissingFilesWarnedOneByOne = 5;
+
 struct FolderId
 {
     dev_t device;
@@ -160,6 +164,10 @@ void FileIntake::warn(const QString &text, const QString &path, int limitMB)
     // Rows accepted so far are in the queue before the box opens, so
     // whatever runs meanwhile sees the queue as it now is.
     flushPending();
+    // While the program ends no box is shown, so none is made: a long list
+    // of bad lines does not hold the end up.
+    if (Prompt().Ending())
+        return;
     ++warningsShown;
     const QString shown = path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
     Prompt().ShowWarning(Format(text, {shown, LineBreak, limitMB}));
@@ -174,16 +182,28 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
 {
     const Batch batch(*this);
     const std::vector<FileLookup> files = LookUpFiles(paths);
+    // Beyond a handful of missing files, one window lists them all: nobody
+    // can answer a box for each of thousands (a damaged queue file).
+    const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
+    const bool listMissing = missingCount > MissingFilesWarnedOneByOne;
+    QStringList missing;
     const int warningsBefore = warningsShown;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
-        if (warningsShown == warningsBefore)
-            addLookedUp(paths[i], files[size_t(i)], encoding);
+        const FileLookup file = warningsShown == warningsBefore ? files[size_t(i)] : LookUpFile(paths[i]);
+        if (listMissing && !file.isFile)
+            missing.append(paths[i]);
         else
-            addLookedUp(paths[i], LookUpFile(paths[i]), encoding);
+            addLookedUp(paths[i], file, encoding);
     }
+    if (missing.isEmpty())
+        return;
+    // The files that are there reach the queue before the window opens.
+    flushPending();
+    if (!Prompt().Ending())
+        Prompt().ShowMissingFiles(missing);
 }
 
 bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding)

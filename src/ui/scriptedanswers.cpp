@@ -2,6 +2,7 @@
 
 #include "core/posixfile.h"
 #include "ui/dialogrunner.h"
+#include "ui/missingfilesdialog.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -71,14 +72,20 @@ public:
 
     void answer(QDialog *dialog)
     {
+        if (auto *list = qobject_cast<MissingFilesDialog *>(dialog)) {
+            // Answered like a warning: its one button is OK.
+            const bool ok = nextAnswer() == QLatin1String("OK");
+            record("list", ok ? QStringLiteral("OK") : QStringLiteral("none"),
+                   list->text() + QLatin1Char('\n') + list->files().join(QLatin1Char('\n')));
+            list->accept();
+            return;
+        }
         auto *box = qobject_cast<QMessageBox *>(dialog);
         if (!box) {
             record("dialog", QStringLiteral("-"), dialog->windowTitle());
             return;
         }
-        const QStringList answers = readAnswers(answersPath).value_or(QStringList());
-        const QString wanted = used < answers.size() ? answers.at(used) : QString();
-        ++used;
+        const QString wanted = nextAnswer();
         QAbstractButton *button = nullptr;
         if (wanted == QLatin1String("Yes"))
             button = box->button(QMessageBox::Yes);
@@ -97,6 +104,14 @@ public:
     }
 
 private:
+    QString nextAnswer()
+    {
+        const QStringList answers = readAnswers(answersPath).value_or(QStringList());
+        const QString next = used < answers.size() ? answers.at(used) : QString();
+        ++used;
+        return next;
+    }
+
     void record(const char *kind, const QString &answer, const QString &text) const
     {
         const QByteArray line = QByteArray(kind) + ' ' + answer.toUtf8() + ' ' + escaped(text).toUtf8() + '\n';

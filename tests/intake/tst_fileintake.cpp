@@ -6,6 +6,7 @@
 #include "support/intakefixture.h"
 #include "support/testfiles.h"
 #include "ui/messageboxes.h"
+#include "ui/missingfilesdialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,10 @@ private Q_SLOTS:
     void rowsBeforeAWarningAreAlreadyQueued();
     void fileRemovedWhileAWarningIsOpenIsWarnedToo();
     void manyFilesAreLookedUpInOrder();
+    void manyMissingFilesAreListedOnce_data();
+    void manyMissingFilesAreListedOnce();
+    void endingMakesNoWarnings_data();
+    void endingMakesNoWarnings();
 
 private:
     QString path(const QString &relative) const { return fixture->dir.filePath(relative); }
@@ -530,6 +535,96 @@ void TestFileIntake::manyFilesAreLookedUpInOrder()
         QCOMPARE(found[size_t(i)].isFile, i % 3 != 1);
         QCOMPARE(found[size_t(i)].size, uint64_t(i % 3 ? 0 : i));
     }
+}
+
+void TestFileIntake::manyMissingFilesAreListedOnce_data()
+{
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<bool>("listed");
+    // A few files named by mistake are warned about one by one, as ever.
+    QTest::newRow("five") << 5 << false;
+    QTest::newRow("six") << 6 << true;
+    QTest::newRow("twenty thousand") << 20000 << true;
+}
+
+void TestFileIntake::manyMissingFilesAreListedOnce()
+{
+    QFETCH(int, missing);
+    QFETCH(bool, listed);
+    // Present files, missing ones and one too large, mixed.
+    QStringList paths;
+    QStringList present;
+    QStringList absent;
+    for (int i = 0; i < missing; ++i) {
+        if (i % 2 == 0)
+            present << make(QStringLiteral("here %1").arg(i));
+        absent << path(QStringLiteral("gone %1").arg(i));
+        paths << present.mid(present.size() - (i % 2 == 0 ? 1 : 0)) << absent.last();
+    }
+    const QString large = make(QStringLiteral("large"), 3 * GiB);
+    paths.insert(1, large);
+
+    DialogAnswerer answers;
+    QStringList listedFiles;
+    QString listedText;
+    int queuedWhileListed = -1;
+    for (int i = 0; i < (listed ? 1 : missing) + 1; ++i) {
+        answers.then([&](QDialog *dialog) {
+            if (auto *list = qobject_cast<MissingFilesDialog *>(dialog)) {
+                listedFiles = list->files();
+                listedText = list->text();
+                queuedWhileListed = fixture->queue.count();
+                list->accept();
+                return;
+            }
+            DialogAnswerer::click(QMessageBox::Ok)(dialog);
+        });
+    }
+    fixture->intake.AddFiles(paths);
+
+    QCOMPARE(queuedFiles(), present);
+    QCOMPARE(answers.unexpected, 0);
+    if (listed) {
+        // The size warning, then one window with every missing file in order.
+        QCOMPARE(answers.shown, (QStringList{tooLargeText(large, 2000), QStringLiteral("Chybějící soubory")}));
+        QCOMPARE(listedFiles, absent);
+        QCOMPARE(listedText, QStringLiteral("Těchto %1 souborů neexistuje.\nNebudou odeslány.").arg(missing));
+        QCOMPARE(queuedWhileListed, int(present.size()));
+    } else {
+        QStringList expected;
+        for (const QString &path : std::as_const(paths))
+            if (path == large)
+                expected << tooLargeText(large, 2000);
+            else if (absent.contains(path))
+                expected << missingText(path);
+        QCOMPARE(answers.shown, expected);
+    }
+}
+
+void TestFileIntake::endingMakesNoWarnings_data()
+{
+    QTest::addColumn<int>("missing");
+    QTest::newRow("a few") << 3;
+    QTest::newRow("many") << 20000;
+}
+
+void TestFileIntake::endingMakesNoWarnings()
+{
+    // Once the program is told to end, not one box more is made, however
+    // many files are missing: the end is not held up.
+    QFETCH(int, missing);
+    QStringList paths;
+    const QString kept = make(QStringLiteral("kept"));
+    paths << kept << make(QStringLiteral("large"), 3 * GiB);
+    for (int i = 0; i < missing; ++i)
+        paths << path(QStringLiteral("gone %1").arg(i));
+    DialogAnswerer answers;
+    DialogRunner::refuseAll();
+    const int seenBefore = DialogRunner::dialogsSeen();
+    fixture->intake.AddFiles(paths);
+    QCOMPARE(DialogRunner::dialogsSeen(), seenBefore);
+    QCOMPARE(queuedFiles(), QStringList{kept});
+    DialogRunner::resetRefusing();
 }
 
 QTEST_MAIN(TestFileIntake)

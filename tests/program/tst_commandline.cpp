@@ -110,6 +110,7 @@ private Q_SLOTS:
     void startWithoutArguments();
     void failedLogEntryAtStart();
     void emptyArgumentNamesNothing();
+    void manyMissingFilesAreListedOnce();
     void handOver_data();
     void handOver();
     void secondStartTouchesNothingOfTheProgram();
@@ -280,6 +281,52 @@ void TestCommandLine::emptyArgumentNamesNothing()
     QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 0 souborů do fronty?"});
     QCOMPARE(FileContents(home.programFile("files.dat")), QByteArray());
     QCOMPARE(logWithoutTimes(home.programFile("upload.log")), QByteArray("\"cmdline\" >\r\n"));
+}
+
+void TestCommandLine::manyMissingFilesAreListedOnce()
+{
+    // A damaged queue file and a hand-over of many names that are no files:
+    // one window each lists them, with their count.
+    ProgramHome &home = newHome();
+    QStringList stored;
+    QStringList gone;
+    for (int i = 0; i < 30; ++i) {
+        if (i % 10 == 0)
+            stored << MakeFile(home.root + QStringLiteral("/kept %1").arg(i), 1);
+        gone << home.root + QStringLiteral("/gone %1").arg(i);
+        stored << gone.last();
+    }
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    QVERIFY(WriteFileContents(home.programFile("files.dat"), lines(stored)));
+    const QString there = home.root + QStringLiteral("/there");
+    const QString handed = MakeFile(there + QStringLiteral("/handed"), 1);
+    QStringList arguments{QStringLiteral("handed")};
+    for (int i = 0; i < 10; ++i)
+        arguments << QStringLiteral("nothing %1").arg(i);
+    QVERIFY(home.setAnswers({"OK", "Yes", "OK"}));
+
+    QProcess &first = start(home, {});
+    QVERIFY(waitForInstance(home));
+    QProcess &second = start(home, arguments, there);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 3, 10000);
+    QVERIFY(endWithSigterm(first));
+
+    const auto list = [](const QStringList &files) -> QString {
+        return QStringLiteral("list OK Těchto %1 souborů neexistuje.\\nNebudou odeslány.\\n").arg(files.size())
+               + files.join(QStringLiteral("\\n"));
+    };
+    QStringList handedGone;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        handedGone << there + QLatin1Char('/') + arguments[i];
+    QCOMPARE(home.shownBoxes(),
+             (QStringList{list(gone), "question Yes Chcete přidat 11 souborů do fronty?", list(handedGone)}));
+    QStringList queued;
+    for (const QString &file : std::as_const(stored))
+        if (!gone.contains(file))
+            queued << file;
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines(queued + QStringList{handed}));
 }
 
 void TestCommandLine::handOver_data()
