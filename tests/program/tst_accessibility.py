@@ -98,6 +98,8 @@ class Desktop:
             PATH=tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
             PARCELO_API_HOST="127.0.0.1:9",
             PARCELO_DISTRIBUTION_HOST="127.0.0.1:9",
+            # No switch-off can ever reach a real logind.
+            DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/parcelo-test-system-bus",
             QT_QPA_PLATFORM="xcb",
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
             LANG="C.UTF-8", LC_ALL="", LANGUAGE="",
@@ -323,6 +325,47 @@ def selected_page(window):
         if node.getRoleName() == "page tab list":
             return node.name
     return None
+
+
+class CountdownTests(unittest.TestCase):
+    """The switch-off countdown of the real program, asked for and answered
+    from the keyboard."""
+
+    MAIN = "Parcelo Uploader v. 0.1.0.1"
+    TITLE = "Vypnutí systému"
+    SENTENCE = "Pokud se nechcete rozhodnout, dojde k vypnutí za %d vteřin."
+
+    def test_countdown_from_the_keyboard(self):
+        desktop = DESKTOP
+        desktop.run_program("cs")
+        self.addCleanup(desktop.stop_program)
+        self.assertIsNotNone(desktop.window(self.MAIN, timeout=20))
+        # "Po přenosu vypnout" in the transfer menu, then Start with an empty
+        # queue: the worker finds nothing to send and offers the switch-off.
+        desktop.keys(self.MAIN, "alt+p", "p", "F5")
+        dialog = desktop.window(self.TITLE)
+        self.assertIsNotNone(dialog, "no countdown")
+        self.assertIn(self.TITLE, desktop.window_names())
+        self.assertEqual((focused(dialog).getRoleName(), focused(dialog).name), ("push button", "Ne"))
+
+        # The number's name is the whole sentence, and it changes every ten
+        # seconds only, though the number on the screen changes each second.
+        def heard():
+            names = [n.name for n in walk(dialog) if n.getRoleName() == "label"]
+            return [name for name in names if name.startswith(self.SENTENCE.split("%")[0])]
+        self.assertEqual(heard(), [self.SENTENCE % 120])
+        time.sleep(2.5)
+        self.assertEqual(heard(), [self.SENTENCE % 120])
+        self.assertTrue(wait_for(lambda: heard() == [self.SENTENCE % 110], timeout=12), heard())
+
+        # Tab reaches "Ano" and back; Enter then presses "Ne", the one with the focus.
+        desktop.keys(self.TITLE, "Tab")
+        self.assertEqual(focused(dialog).name, "Ano")
+        desktop.keys(self.TITLE, "shift+Tab")
+        self.assertEqual(focused(dialog).name, "Ne")
+        desktop.keys(self.TITLE, "Return")
+        self.assertTrue(desktop.gone(self.TITLE))
+        self.assertIsNotNone(desktop.window(self.MAIN, timeout=0))
 
 
 class MainWindowTests(unittest.TestCase):
