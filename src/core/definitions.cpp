@@ -41,6 +41,7 @@ void ResetProgramState()
     MaxBaud = 0;
 
     UploadSizeLimitMB = DefaultUploadSizeLimitMB;
+    UploadSizeLimitKnown = true;
     UserId.set({});
     UploadSwitch = false;
     TransferInProgress = false;

@@ -68,3 +68,13 @@ void QueueModel::setSending(bool on)
     sendingOn = on;
     Q_EMIT dataChanged(index(0, 0), index(0, ColumnCount - 1), {SendingRole});
 }
+
+void QueueModel::settleRow(int at, QString sizeText)
+{
+    if (at < 0 || at >= count())
+        return;
+    TQueueRow &row = rows[size_t(at)];
+    row.AwaitingSizeLimit = false;
+    row.SizeText = std::move(sizeText);
+    Q_EMIT dataChanged(index(at, ColumnSize), index(at, ColumnSize));
+}

@@ -146,8 +146,12 @@ FileIntake::Batch::Batch(FileIntake &intake) : intake(intake)
 
 FileIntake::Batch::~Batch()
 {
-    if (--intake.batchDepth == 0)
-        intake.flushPending();
+    if (--intake.batchDepth != 0)
+        return;
+    intake.flushPending();
+    // The service's limit came while the batch was being added.
+    if (std::exchange(intake.settleWhenBatchEnds, false))
+        intake.settleHeldRows();
 }
 
 void FileIntake::flushPending()
@@ -157,6 +161,22 @@ void FileIntake::flushPending()
     LockHold hold(QueueLock);
     queue.appendRows(std::move(pending));
     pending.clear();
+}
+
+QString FileIntake::shownPath(const QString &path)
+{
+    return path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
+}
+
+void FileIntake::showMissingList(const QStringList &paths)
+{
+    if (Prompt().Ending())
+        return;
+    QStringList shown;
+    shown.reserve(paths.size());
+    for (const QString &path : paths)
+        shown.append(shownPath(path));
+    Prompt().ShowMissingFiles(shown);
 }
 
 void FileIntake::warn(const QString &text, const QString &path, int limitMB)
@@ -169,8 +189,7 @@ void FileIntake::warn(const QString &text, const QString &path, int limitMB)
     if (Prompt().Ending())
         return;
     ++warningsShown;
-    const QString shown = path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
-    Prompt().ShowWarning(Format(text, {shown, LineBreak, limitMB}));
+    Prompt().ShowWarning(Format(text, {shownPath(path), LineBreak, limitMB}));
 }
 
 bool FileIntake::AddFile(const QString &path)
@@ -202,30 +221,93 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
         return;
     // The files that are there reach the queue before the window opens.
     flushPending();
-    if (!Prompt().Ending())
-        Prompt().ShowMissingFiles(missing);
+    showMissingList(missing);
 }
 
 bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding)
 {
+    // Known first: a limit that has just come in is the one to apply.
+    const bool limitKnown = UploadSizeLimitKnown.load();
     const int32_t limitMB = UploadSizeLimitMB.load();
     if (!file.isFile) {
-        warn(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), path, limitMB);
+        warn(MissingText(), path, limitMB);
         return false;
     }
-    const int64_t limit = int64_t(limitMB) * BytesPerMB;
-    if (limit < 0 || file.size > uint64_t(limit)) {
-        warn(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."), path, limitMB);
+    const bool tooLarge = !withinLimit(file.size, limitMB);
+    if (tooLarge && limitKnown) {
+        warn(TooLargeText(), path, limitMB);
         return false;
     }
 
-    TQueueRow row{path, FormatFileSize(file.size), encoding};
+    // Too large for the limit held now, but the service may allow more: the
+    // row waits for its answer (SizeLimitSettled).
+    TQueueRow row{path, FormatFileSize(file.size), encoding, tooLarge};
     LockHold hold(QueueLock);
     if (batchDepth > 0)
         pending.push_back(std::move(row));
     else
         queue.append(std::move(row));
     return true;
+}
+
+bool FileIntake::withinLimit(uint64_t size, int32_t limitMB)
+{
+    const int64_t limit = int64_t(limitMB) * BytesPerMB;
+    return limit >= 0 && size <= uint64_t(limit);
+}
+
+QString FileIntake::MissingText()
+{
+    return Tr("Soubor %s%sneexistuje.%1:sNebude odeslán.");
+}
+
+QString FileIntake::TooLargeText()
+{
+    return Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán.");
+}
+
+void FileIntake::SizeLimitSettled()
+{
+    if (batchDepth > 0)
+        settleWhenBatchEnds = true;
+    else
+        settleHeldRows();
+}
+
+void FileIntake::settleHeldRows()
+{
+    // Rows the program ends with stay as they are: they are saved, and the
+    // next start asks the service again.
+    if (Prompt().Ending())
+        return;
+    const int32_t limitMB = UploadSizeLimitMB.load();
+    QStringList missing;
+    QStringList tooLarge;
+    {
+        LockHold hold(QueueLock);
+        // From the bottom up, so the rows still to be seen keep their places.
+        for (int i = queue.count() - 1; i >= 0; --i) {
+            const TQueueRow &row = queue.row(i);
+            if (!row.AwaitingSizeLimit)
+                continue;
+            const FileLookup file = LookUpFile(row.File);
+            if (file.isFile && withinLimit(file.size, limitMB)) {
+                queue.settleRow(i, FormatFileSize(file.size));
+                continue;
+            }
+            (file.isFile ? tooLarge : missing).prepend(row.File);
+            queue.removeAt(i);
+        }
+    }
+    // The warnings name the limit that was applied.
+    for (const QString &path : std::as_const(tooLarge))
+        warn(TooLargeText(), path, limitMB);
+    if (missing.size() > MissingFilesWarnedOneByOne) {
+        showMissingList(missing);
+        return;
+    }
+    for (const QString &path : std::as_const(missing))
+        warn(MissingText(), path, limitMB);
 }
 
 void FileIntake::AddPaths(const QStringList &paths)

@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -312,7 +313,10 @@ void TMainForm::FormCreate()
             DialogRunner::exec(&window);
         });
         life->createUploadWorker();
-        TThreadStartup::Start(DistributionHost());
+        TThreadStartup::Start(DistributionHost(), [window = QPointer<TMainForm>(this)] {
+            if (window)
+                window->sizeLimitSettled();
+        });
         life->startUploadWorker();
 
         {

@@ -154,6 +154,9 @@ private:
     void createHistoryViewing();
     void GridHistoryClick();
     void enableFileDrops();
+    // The startup check has decided the size limit: the files that waited
+    // for it are checked, once no box is open.
+    void sizeLimitSettled();
     void showQueuePage();
     // The current row after a move (1-based; 0 when nothing moved).
     void selectMovedRow(int row);
