@@ -133,6 +133,9 @@ private Q_SLOTS:
     void manyMissingFilesAreListedOnce();
     void endingMakesNoWarnings_data();
     void endingMakesNoWarnings();
+    void fileOverTheLimitWaitsForTheService_data();
+    void fileOverTheLimitWaitsForTheService();
+    void limitArrivingDuringABatchWaitsForItsEnd();
 
 private:
     QString path(const QString &relative) const { return fixture->dir.filePath(relative); }
@@ -625,6 +628,84 @@ void TestFileIntake::endingMakesNoWarnings()
     QCOMPARE(DialogRunner::dialogsSeen(), seenBefore);
     QCOMPARE(queuedFiles(), QStringList{kept});
     DialogRunner::resetRefusing();
+}
+
+void TestFileIntake::fileOverTheLimitWaitsForTheService_data()
+{
+    QTest::addColumn<int>("answer"); // 0: the check failed, the limit stays 2000
+    QTest::addColumn<bool>("removedMeanwhile");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("warning"); // "size" or "missing" or empty
+    QTest::newRow("the service allows 5000") << 5000 << false << true << "";
+    QTest::newRow("the service allows 2500") << 2500 << false << false << "size";
+    QTest::newRow("the check failed") << 0 << false << false << "size";
+    QTest::newRow("the file went meanwhile") << 5000 << true << false << "missing";
+}
+
+void TestFileIntake::fileOverTheLimitWaitsForTheService()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, removedMeanwhile);
+    QFETCH(bool, kept);
+    QFETCH(QString, warning);
+    const QString small = make(QStringLiteral("small"), 10);
+    const QString big = make(QStringLiteral("big"), 3 * GiB);
+    const QString after = make(QStringLiteral("after"), 10);
+    // The startup check has not answered yet.
+    UploadSizeLimitKnown = false;
+    DialogAnswerer answers;
+    fixture->intake.AddFiles({small, big, after});
+    // Nothing refused on the default: the file waits in its place, and the
+    // worker is not given it.
+    QCOMPARE(answers.shown, QStringList());
+    QCOMPARE(queuedFiles(), (QStringList{small, big, after}));
+    QVERIFY(!fixture->queue.row(0).AwaitingSizeLimit);
+    QVERIFY(fixture->queue.row(1).AwaitingSizeLimit);
+    QVERIFY(!fixture->queue.row(2).AwaitingSizeLimit);
+
+    if (removedMeanwhile)
+        QVERIFY(QFile::remove(big));
+    if (answer)
+        UploadSizeLimitMB = answer;
+    UploadSizeLimitKnown = true;
+    if (!warning.isEmpty())
+        answers.thenClick(QMessageBox::Ok);
+    fixture->intake.SizeLimitSettled();
+
+    const int limit = answer ? answer : 2000;
+    QStringList boxes;
+    if (warning == QLatin1String("size"))
+        boxes << tooLargeText(big, limit);
+    else if (warning == QLatin1String("missing"))
+        boxes << missingText(big);
+    QCOMPARE(answers.shown, boxes);
+    QCOMPARE(queuedFiles(), (kept ? QStringList{small, big, after} : QStringList{small, after}));
+    for (int i = 0; i < fixture->queue.count(); ++i)
+        QVERIFY(!fixture->queue.row(i).AwaitingSizeLimit);
+    if (kept)
+        QCOMPARE(fixture->queue.row(1).SizeText, QStringLiteral("3 GiB"));
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestFileIntake::limitArrivingDuringABatchWaitsForItsEnd()
+{
+    // The load's first warning is open when the limit comes: the waiting
+    // row later in the same batch is settled once the batch has been added.
+    const QString gone = path(QStringLiteral("gone"));
+    const QString big = make(QStringLiteral("big"), 3 * GiB);
+    UploadSizeLimitKnown = false;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *box) {
+        UploadSizeLimitMB = 2500;
+        UploadSizeLimitKnown = true;
+        fixture->intake.SizeLimitSettled();
+        DialogAnswerer::click(QMessageBox::Ok)(box);
+    });
+    answers.thenClick(QMessageBox::Ok);
+    fixture->intake.AddFiles({gone, big});
+    QCOMPARE(answers.shown, (QStringList{missingText(gone), tooLargeText(big, 2500)}));
+    QCOMPARE(queuedFiles(), QStringList());
+    QCOMPARE(answers.unexpected, 0);
 }
 
 QTEST_MAIN(TestFileIntake)

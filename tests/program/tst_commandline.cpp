@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +98,99 @@ private:
     int fd;
 };
 
+// Whether a process opens the file in the folder, seen through inotify.
+class OpenWatch
+{
+public:
+    OpenWatch(const QString &folder, const QByteArray &name) : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name(name)
+    {
+        if (fd >= 0 && ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_OPEN) < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~OpenWatch()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool valid() const { return fd >= 0; }
+    bool opened()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while (!seen && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                seen = seen || (event->len && QByteArray(event->name) == name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        return seen;
+    }
+
+private:
+    int fd;
+    QByteArray name;
+    bool seen = false;
+};
+
+// The distribution server, answering "/size.txt" only when told to; every
+// other file is not there.
+class HeldDistribution : public QObject
+{
+public:
+    HeldDistribution()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { request(socket); });
+            }
+        });
+    }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
+    bool asked() const { return !waiting.isEmpty() || answered; }
+    // Answers the size file's request with the status and body.
+    void release(int status, const QByteArray &body)
+    {
+        answer = {status, body};
+        for (QTcpSocket *socket : std::exchange(waiting, {}))
+            reply(socket, status, body);
+        answered = true;
+    }
+
+private:
+    void request(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->peek(8192);
+        if (!head.contains("\r\n\r\n"))
+            return;
+        socket->readAll();
+        if (!head.startsWith("GET /size.txt "))
+            reply(socket, 404, "none");
+        else if (answered)
+            reply(socket, answer.first, answer.second);
+        else
+            waiting << socket;
+    }
+    static void reply(QTcpSocket *socket, int status, const QByteArray &body)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Not Found")
+                      + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    QList<QTcpSocket *> waiting;
+    std::pair<int, QByteArray> answer;
+    bool answered = false;
+};
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -111,6 +206,8 @@ private Q_SLOTS:
     void failedLogEntryAtStart();
     void emptyArgumentNamesNothing();
     void manyMissingFilesAreListedOnce();
+    void storedFileOverTheDefaultWaitsForTheService_data();
+    void storedFileOverTheDefaultWaitsForTheService();
     void handOver_data();
     void handOver();
     void secondStartTouchesNothingOfTheProgram();
@@ -327,6 +424,57 @@ void TestCommandLine::manyMissingFilesAreListedOnce()
         if (!gone.contains(file))
             queued << file;
     QCOMPARE(FileContents(home.programFile("files.dat")), lines(queued + QStringList{handed}));
+}
+
+void TestCommandLine::storedFileOverTheDefaultWaitsForTheService_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("applied"); // the limit the warning names; 0: no warning
+    QTest::newRow("the service allows 5000 MB") << 200 << QByteArray("5000\r\n") << 0;
+    QTest::newRow("the service allows 2500 MB") << 200 << QByteArray("2500") << 2500;
+    QTest::newRow("the check fails: the default applies") << 404 << QByteArray("none") << 2000;
+}
+
+void TestCommandLine::storedFileOverTheDefaultWaitsForTheService()
+{
+    // A file of 3 GiB, accepted once under a limit of 5000 MB, and the
+    // distribution server answers only after the stored queue is loaded.
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, applied);
+    ProgramHome &home = newHome();
+    const QString big = MakeFile(home.root + QStringLiteral("/velký.iso"), qint64(3) * 1024 * 1024 * 1024);
+    const QString small = MakeFile(home.root + QStringLiteral("/malý.txt"), 10);
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    const QByteArray queue = lines({big, small});
+    QVERIFY(WriteFileContents(home.programFile("files.dat"), queue));
+    QVERIFY(WriteFileContents(home.programFile("log.dat"), QByteArray()));
+    QVERIFY(home.setAnswers({"OK"}));
+    HeldDistribution distribution;
+    OpenWatch history(home.programFolder(), "log.dat");
+    QVERIFY(history.valid());
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("PARCELO_DISTRIBUTION_HOST"), distribution.host());
+
+    QProcess &program = start(home, {}, {}, env);
+    // The queue is loaded (the history comes next) while the check still waits.
+    QTRY_VERIFY_WITH_TIMEOUT(history.opened() && distribution.asked(), 10000);
+    distribution.release(status, body);
+    if (applied)
+        QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QVERIFY(waitForInstance(home));
+    QVERIFY(endWithSigterm(program));
+
+    if (applied) {
+        QCOMPARE(home.shownBoxes(), QStringList{QStringLiteral("warning OK Soubor ") + big
+                                                + QStringLiteral("\\r\\npřesahuje povolenou velikost %1 MB.\\r\\nNebude odeslán.")
+                                                      .arg(applied)});
+        QCOMPARE(FileContents(home.programFile("files.dat")), lines({small}));
+    } else {
+        QCOMPARE(home.shownBoxes(), QStringList());
+        QCOMPARE(FileContents(home.programFile("files.dat")), queue);
+    }
 }
 
 void TestCommandLine::handOver_data()
