@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
     home.setAnswers(QStringList(Rounds, QStringLiteral("No")));
     QProcess instance;
     home.start(instance, {});
-    waitFor([&] { return QFileInfo::exists(SingleInstance::SocketPath(home.programFolder())); }, "listening");
+    waitFor([&] { return !SingleInstance::RecordedSocket(home.programFolder()).isEmpty(); }, "listening");
     std::vector<double> second;
     for (int i = 0; i < Rounds; ++i) {
         QProcess start;

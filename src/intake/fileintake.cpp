@@ -332,7 +332,7 @@ void FileIntake::CollectPath(const QString &path, QStringList &files)
         FolderScan(name, files).scan();
 }
 
-void FileIntake::ConfirmAndAddFiles(const QStringList &files)
+bool FileIntake::ConfirmAndAddFiles(const QStringList &files)
 {
     // An empty path names nothing: it is neither counted nor warned about.
     QStringList absolute;
@@ -342,6 +342,7 @@ void FileIntake::ConfirmAndAddFiles(const QStringList &files)
         if (!file.isEmpty())
             absolute.append(MakeAbsolutePath(file, base));
     if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(absolute.size())})))
-        return;
+        return false;
     AddFiles(absolute);
+    return true;
 }

@@ -45,7 +45,8 @@ public:
 
     // Asks once whether to add that many files; on Yes every path, made
     // absolute, goes through AddFile in order. Empty paths are left out.
-    void ConfirmAndAddFiles(const QStringList &files);
+    // True for Yes.
+    bool ConfirmAndAddFiles(const QStringList &files);
 
     // The service's limit is known now (or the check for it failed): each
     // row that waits for it is checked again, kept, or taken out with the

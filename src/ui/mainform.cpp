@@ -5,6 +5,7 @@
 #include "checks/version.h"
 #include "core/datetimetext.h"
 #include "core/definitions.h"
+#include "core/handoverinbox.h"
 #include "core/format.h"
 #include "core/historymodel.h"
 #include "core/queueeditor.h"
@@ -127,9 +128,11 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createHistoryViewing();
     createKeyboardUse();
 
+    handOvers = std::make_unique<HandOverInbox>();
     ProgramLifecycle::Parts parts;
     parts.Window = this;
     parts.Intake = intake.get();
+    parts.HandOvers = handOvers.get();
     parts.View.Window = this;
     parts.View.Queue = queue;
     parts.View.History = history;
@@ -345,7 +348,8 @@ void TMainForm::FormCreate()
         resize(OpeningSize());
 
     life->creationFinished();
-    takePendingHandOvers();
+    // Those that came during the load, from the event loop once the window shows.
+    QTimer::singleShot(0, this, &TMainForm::takeHandOvers);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class FileIntake;
+class HandOverInbox;
 class LogindWatcher;
 class QWidget;
 class TerminationWatcher;
@@ -39,6 +40,8 @@ public:
     {
         QWidget *Window = nullptr;
         FileIntake *Intake = nullptr;
+        // Command lines handed over and not answered for yet: saved with the queue.
+        HandOverInbox *HandOvers = nullptr;
         // What the upload worker is given of the window.
         MainFormUploadView::Parts View;
     };

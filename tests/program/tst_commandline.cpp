@@ -2,6 +2,7 @@
 // that hand theirs to the running one.
 
 #include "core/handover.h"
+#include "core/instancelock.h"
 #include "core/singleinstance.h"
 #include "support/instancesocket.h"
 #include "support/programrun.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -88,14 +90,23 @@ public:
     FolderWatch &operator=(const FolderWatch &) = delete;
 
     bool valid() const { return fd >= 0; }
-    bool touched() const
+    // The names of the folder's entries touched so far, in any way.
+    QSet<QString> touched()
     {
         alignas(inotify_event) char buffer[4096];
-        return ::read(fd, buffer, sizeof buffer) > 0;
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                names << (event->len ? QFile::decodeName(event->name) : QStringLiteral("."));
+                at += sizeof(inotify_event) + event->len;
+            }
+        return names;
     }
 
 private:
     int fd;
+    QSet<QString> names;
 };
 
 // Whether a process opens the file in the folder, seen through inotify.
@@ -215,7 +226,10 @@ private Q_SLOTS:
     void garbageFromAPeerIsDropped();
     void simultaneousFirstStarts();
     void twoProgramFoldersAreTwoInstances();
-    void runsAloneWithoutASocket();
+    void onePerFolderWhateverTheStart_data();
+    void onePerFolderWhateverTheStart();
+    void neverRunsBesideAProgramItCannotReach_data();
+    void neverRunsBesideAProgramItCannotReach();
     void answersOnlyFromAFileMeantForIt_data();
     void answersOnlyFromAFileMeantForIt();
 
@@ -276,8 +290,13 @@ QProcess &TestCommandLine::start(const ProgramHome &home, const QStringList &arg
 
 bool TestCommandLine::waitForInstance(const ProgramHome &home)
 {
-    const QString socket = SingleInstance::SocketPath(home.programFolder());
-    return QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 10000);
+    // The program has recorded its socket in the folder's lock file, and listens.
+    return QTest::qWaitFor(
+        [&] {
+            const QString socket = SingleInstance::RecordedSocket(home.programFolder());
+            return !socket.isEmpty() && QFileInfo::exists(socket);
+        },
+        10000);
 }
 
 bool TestCommandLine::endWithSigterm(QProcess &program)
@@ -569,20 +588,25 @@ void TestCommandLine::secondStartTouchesNothingOfTheProgram()
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
 
     // While the instance is held, anything that happens in its program folder
-    // is the second start's doing. It finds no answer from the held instance,
-    // leaves its frame in the socket and ends all the same.
+    // is the second start's doing: it opens the folder's lock file, finds
+    // the instance there and waits for its answer, touching nothing else.
     FolderWatch watch(home.programFolder());
     QVERIFY(watch.valid());
     ::kill(pid_t(first.processId()), SIGSTOP);
     QProcess &second = start(home, {"x.txt"}, there);
-    const bool ended = second.waitForFinished(10000);
-    const bool touched = watch.touched();
+    const bool lockSeen =
+        QTest::qWaitFor([&] { return watch.touched().contains(QStringLiteral("instance.lock")); }, 10000);
+    const bool stillWaiting = !second.waitForFinished(300);
+    const QSet<QString> touched = watch.touched();
     ::kill(pid_t(first.processId()), SIGCONT);
-    QVERIFY(ended);
-    QCOMPARE(second.exitCode(), 0);
-    QVERIFY(!touched);
+    QVERIFY(lockSeen);
+    QVERIFY(stillWaiting);
+    QCOMPARE(touched, QSet<QString>{QStringLiteral("instance.lock")});
 
-    // The instance reads the frame once it runs again.
+    // The instance reads the frame once it runs again, and only then does
+    // the second start end, with its files safe.
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 souborů do fronty?"),
                               10000);
     QVERIFY(endWithSigterm(first));
@@ -598,9 +622,12 @@ void TestCommandLine::staleSocketOfAKilledInstance()
 
     QProcess &crashed = start(home, {});
     QVERIFY(waitForInstance(home));
+    const QString staleSocket = SingleInstance::RecordedSocket(home.programFolder());
     crashed.kill();
     QVERIFY(crashed.waitForFinished(10000));
-    QVERIFY(QFileInfo::exists(SingleInstance::SocketPath(home.programFolder())));
+    // Its record and its socket stay behind.
+    QCOMPARE(SingleInstance::RecordedSocket(home.programFolder()), staleSocket);
+    QVERIFY(QFileInfo::exists(staleSocket));
 
     // The next start becomes the instance: it takes its own file, then one
     // handed over by a start after it.
@@ -610,6 +637,9 @@ void TestCommandLine::staleSocketOfAKilledInstance()
     QVERIFY(later.waitForFinished(10000));
     QCOMPARE(later.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 10000);
+    // What the killed one left is gone.
+    QVERIFY(!QFileInfo::exists(staleSocket));
+    QVERIFY(!QFileInfo::exists(QFileInfo(staleSocket).path()));
     QVERIFY(endWithSigterm(next));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({one, two}));
 }
@@ -624,12 +654,13 @@ void TestCommandLine::garbageFromAPeerIsDropped()
     QProcess &program = start(home, {});
     QVERIFY(waitForInstance(home));
 
-    const QString socket = SingleInstance::SocketPath(home.programFolder());
+    const QString socket = SingleInstance::RecordedSocket(home.programFolder());
     // Not our frame; a frame that announces more than the limit; a frame whose
     // payload lies about its texts' lengths.
-    QByteArray lying = HandOverFrame::Encode({{"/a"}, {}});
-    lying[HandOverFrame::HeaderSize + 4] = char(0x7f);
-    const QByteArray tooLarge = QByteArray(HandOverFrame::Magic, 4) + QByteArray("\xff\xff\xff\x7f", 4);
+    QByteArray lying = HandOverFrame::Encode({.Arguments = {"/a"}});
+    lying[HandOverFrame::HeaderSize + 8] = char(0x7f);
+    const QByteArray tooLarge =
+        QByteArray(HandOverFrame::Magic, 4) + QByteArray("\x01\0\0\0", 4) + QByteArray("\xff\xff\xff\x7f", 4);
     for (const QByteArray &garbage : {QByteArray("GET / HTTP/1.0\r\n\r\n"), tooLarge, lying}) {
         const FileDescriptor fd = ConnectToInstance(socket);
         QVERIFY(fd.isOpen());
@@ -692,24 +723,128 @@ void TestCommandLine::twoProgramFoldersAreTwoInstances()
     QCOMPARE(FileContents(homeB.programFile("files.dat")), lines({two}));
 }
 
-void TestCommandLine::runsAloneWithoutASocket()
+void TestCommandLine::onePerFolderWhateverTheStart_data()
 {
+    QTest::addColumn<QString>("runtime");  // of both starts: "shared", "second's own", "second has none", "none"
+    QTest::addColumn<QString>("spelling"); // the second start's spelling of the folder
+    QTest::addColumn<bool>("squatted");    // another user made the folder older versions fell back to
+    QTest::newRow("the second start's runtime folder differs") << "second's own" << "" << false;
+    QTest::newRow("the second start has no runtime folder") << "second has none" << "" << false;
+    QTest::newRow("no runtime folder, the fallback taken by another user") << "none" << "" << true;
+    QTest::newRow("the folder through a symbolic link") << "shared" << "link" << false;
+}
+
+void TestCommandLine::onePerFolderWhateverTheStart()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, spelling);
+    QFETCH(bool, squatted);
     ProgramHome &home = newHome();
-    const QString one = MakeFile(home.root + QStringLiteral("/one"), 1);
+    const QString there = home.root + QStringLiteral("/there");
+    const QString file = MakeFile(there + QStringLiteral("/x.txt"), 1);
     QVERIFY(home.setAnswers({"Yes"}));
-    // No runtime folder, and the temporary folder is a file: no socket anywhere.
-    QProcessEnvironment env = home.environment();
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.insert(QStringLiteral("TMPDIR"), one);
+    const QString tmp = home.root + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(tmp));
+    QVERIFY(::chmod(QFile::encodeName(tmp).constData(), 01777) == 0);
+    if (squatted) {
+        if (::geteuid() != 0)
+            QSKIP("needs root to make a folder of another user");
+        const QString old = tmp + QStringLiteral("/parcelo-uploader-%1").arg(::geteuid());
+        QVERIFY(QDir().mkpath(old));
+        QVERIFY(::chown(QFile::encodeName(old).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(old).constData(), 0777) == 0);
+    }
+    QProcessEnvironment firstEnv = home.environment();
+    firstEnv.insert(QStringLiteral("TMPDIR"), tmp);
+    if (runtime == QLatin1String("none"))
+        firstEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcessEnvironment secondEnv = firstEnv;
+    if (runtime == QLatin1String("second's own")) {
+        const QString own = home.root + QStringLiteral("/own-runtime");
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0700) == 0);
+        secondEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), own);
+    } else if (runtime == QLatin1String("second has none")) {
+        secondEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    if (spelling == QLatin1String("link")) {
+        QVERIFY(QFile::link(home.programFolder(), home.root + QStringLiteral("/link")));
+        secondEnv.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), home.root + QStringLiteral("/link"));
+    }
 
     programs.push_back(std::make_unique<QProcess>());
-    QProcess &program = *programs.back();
-    program.setProcessChannelMode(QProcess::SeparateChannels);
-    home.start(program, {one}, {}, env);
+    QProcess &first = *programs.back();
+    first.setProcessChannelMode(QProcess::SeparateChannels);
+    home.start(first, {}, {}, firstEnv);
+    QVERIFY(waitForInstance(home));
+    // Its socket lies in a folder of its own that nobody else may enter.
+    const QString socketFolder = QFileInfo(SingleInstance::RecordedSocket(home.programFolder())).path();
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(socketFolder).constData(), &st) == 0);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+
+    programs.push_back(std::make_unique<QProcess>());
+    QProcess &second = *programs.back();
+    second.setProcessChannelMode(QProcess::SeparateChannels);
+    home.start(second, {"x.txt"}, there, secondEnv);
+    QVERIFY2(second.waitForFinished(10000), "the second start runs beside the first");
+    QCOMPARE(second.exitCode(), 0);
+    // Nothing of its own to report: neither runs without the other in view.
+    QVERIFY(!second.readAllStandardError().contains("Parcelo Uploader:"));
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
-    QVERIFY(endWithSigterm(program));
-    QVERIFY(program.readAllStandardError().contains("running without the single-instance check"));
-    QCOMPARE(FileContents(home.programFile("files.dat")), lines({one}));
+    QVERIFY(endWithSigterm(first));
+    QVERIFY(!first.readAllStandardError().contains("Parcelo Uploader:"));
+    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 1 souborů do fronty?"});
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines({file}));
+}
+
+void TestCommandLine::neverRunsBesideAProgramItCannotReach_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("box");
+    // Another process holds the folder's lock and records no socket.
+    QTest::newRow("the lock held, nothing recorded")
+        << "silent" << "error OK Parcelo Uploader pro složku @ už běží, ale neodpovídá.\\r\\nSoubory mu nebyly předány.";
+    // The folder's lock file is another user's.
+    QTest::newRow("the lock file is another user's")
+        << "foreign"
+        << "error OK Složku programu @ nelze zamknout.\\r\\nParcelo Uploader se ukončí, aby nepřepsal data jiného spuštění.";
+}
+
+void TestCommandLine::neverRunsBesideAProgramItCannotReach()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, box);
+    ProgramHome &home = newHome();
+    const QString file = MakeFile(home.root + QStringLiteral("/x.txt"), 1);
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    InstanceLock held;
+    if (holder == QLatin1String("silent")) {
+        held = InstanceLock::Take(home.programFolder());
+        QCOMPARE(held.state(), InstanceLock::State::Held);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        QVERIFY(WriteFileContents(home.programFile("instance.lock"), QByteArray()));
+        QVERIFY(::chown(QFile::encodeName(home.programFile("instance.lock")).constData(), 65534, 65534) == 0);
+    }
+    QVERIFY(home.setAnswers({"OK"}));
+
+    programs.push_back(std::make_unique<QProcess>());
+    QProcess &start = *programs.back();
+    start.setProcessChannelMode(QProcess::SeparateChannels);
+    home.start(start, {file});
+    QVERIFY(start.waitForFinished(20000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 1);
+    // Why, on standard error and in a box; and it neither read nor wrote
+    // anything of the program's.
+    QVERIFY(start.readAllStandardError().contains("this start ends"));
+    QCOMPARE(home.shownBoxes(), QStringList{box.replace(QLatin1Char('@'), home.programFolder())});
+    QCOMPARE(QDir(home.programFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{"instance.lock"});
 }
 
 void TestCommandLine::answersOnlyFromAFileMeantForIt_data()

@@ -618,7 +618,8 @@ void TestFaultMatrix::matrix()
     const QStringList entries =
         QDir(home->programFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
     for (const QString &entry : entries)
-        QVERIFY2(StoredFiles.contains(entry) || entry == QLatin1String("upload.log"), qPrintable(entry));
+        QVERIFY2(StoredFiles.contains(entry) || entry == QLatin1String("upload.log")
+                     || entry == QLatin1String("instance.lock"), qPrintable(entry));
     const QByteArray log = FileContents(home->programFile("upload.log"));
     if (fault.logged == QLatin1String("-"))
         QCOMPARE(log, QByteArray("<missing>"));
@@ -813,7 +814,8 @@ void TestFaultMatrix::killedWhileSaving()
     // A file left under a temporary name is a whole new copy.
     const QStringList entries = QDir(home->programFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
     for (const QString &entry : entries) {
-        if (StoredFiles.contains(entry) || entry == QLatin1String("upload.log"))
+        if (StoredFiles.contains(entry) || entry == QLatin1String("upload.log")
+                     || entry == QLatin1String("instance.lock"))
             continue;
         const QString base = entry.section(QLatin1Char('.'), 0, 1);
         QVERIFY2(savedFiles.count(base), qPrintable(entry));
