@@ -228,6 +228,9 @@ private Q_SLOTS:
     void twoProgramFoldersAreTwoInstances();
     void onePerFolderWhateverTheStart_data();
     void onePerFolderWhateverTheStart();
+    void acknowledgedHandOverIsNeverLost_data();
+    void acknowledgedHandOverIsNeverLost();
+    void anyArgumentListTheSystemAllowsIsHandedOver();
     void neverRunsBesideAProgramItCannotReach_data();
     void neverRunsBesideAProgramItCannotReach();
     void answersOnlyFromAFileMeantForIt_data();
@@ -742,7 +745,7 @@ void TestCommandLine::onePerFolderWhateverTheStart()
     ProgramHome &home = newHome();
     const QString there = home.root + QStringLiteral("/there");
     const QString file = MakeFile(there + QStringLiteral("/x.txt"), 1);
-    QVERIFY(home.setAnswers({"Yes"}));
+    QVERIFY(home.setAnswers({"Yes", "Yes"}));
     const QString tmp = home.root + QStringLiteral("/tmp");
     QVERIFY(QDir().mkpath(tmp));
     QVERIFY(::chmod(QFile::encodeName(tmp).constData(), 01777) == 0);
@@ -773,17 +776,13 @@ void TestCommandLine::onePerFolderWhateverTheStart()
         secondEnv.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), home.root + QStringLiteral("/link"));
     }
 
+    const QString own = MakeFile(home.root + QStringLiteral("/own.txt"), 1);
     programs.push_back(std::make_unique<QProcess>());
     QProcess &first = *programs.back();
     first.setProcessChannelMode(QProcess::SeparateChannels);
-    home.start(first, {}, {}, firstEnv);
-    QVERIFY(waitForInstance(home));
-    // Its socket lies in a folder of its own that nobody else may enter.
-    const QString socketFolder = QFileInfo(SingleInstance::RecordedSocket(home.programFolder())).path();
-    struct stat st;
-    QVERIFY(::lstat(QFile::encodeName(socketFolder).constData(), &st) == 0);
-    QCOMPARE(st.st_uid, ::geteuid());
-    QCOMPARE(int(st.st_mode & 0777), 0700);
+    home.start(first, {own}, {}, firstEnv);
+    // Its own question is up: it is the running program.
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
 
     programs.push_back(std::make_unique<QProcess>());
     QProcess &second = *programs.back();
@@ -793,11 +792,95 @@ void TestCommandLine::onePerFolderWhateverTheStart()
     QCOMPARE(second.exitCode(), 0);
     // Nothing of its own to report: neither runs without the other in view.
     QVERIFY(!second.readAllStandardError().contains("Parcelo Uploader:"));
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 10000);
+    // Its socket lies in a folder of its own that nobody else may enter.
+    const QString socketFolder = QFileInfo(SingleInstance::RecordedSocket(home.programFolder())).path();
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(socketFolder).constData(), &st) == 0);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(int(st.st_mode & 0777), 0700);
     QVERIFY(endWithSigterm(first));
     QVERIFY(!first.readAllStandardError().contains("Parcelo Uploader:"));
-    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 1 souborů do fronty?"});
-    QCOMPARE(FileContents(home.programFile("files.dat")), lines({file}));
+    QCOMPARE(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 souborů do fronty?"));
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines({own, file}));
+}
+
+void TestCommandLine::acknowledgedHandOverIsNeverLost_data()
+{
+    QTest::addColumn<bool>("duringTheLoad");
+    // The running program is still in its load, a warning open; or the
+    // question for the handed file is open. Either way the session ends.
+    QTest::newRow("the load's warning is open") << true;
+    QTest::newRow("its question is open") << false;
+}
+
+void TestCommandLine::acknowledgedHandOverIsNeverLost()
+{
+    QFETCH(bool, duringTheLoad);
+    ProgramHome &home = newHome();
+    const QString stored = MakeFile(home.root + QStringLiteral("/stored.txt"), 1);
+    const QString there = home.root + QStringLiteral("/there");
+    const QString handed = MakeFile(there + QStringLiteral("/x.txt"), 1);
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    QStringList queue{stored};
+    if (duringTheLoad)
+        queue << home.root + QStringLiteral("/gone"); // its warning holds the load
+    QVERIFY(WriteFileContents(home.programFile("files.dat"), lines(queue)));
+    // Nobody answers the running program's boxes: they stay open.
+    QProcessEnvironment unanswered = home.environment();
+    unanswered.remove(QStringLiteral("PARCELO_UPLOADER_TEST_ANSWERS"));
+    QProcess &first = start(home, {}, {}, unanswered);
+    OpenWatch queueRead(home.programFolder(), "files.dat");
+    QVERIFY(queueRead.valid());
+    QTRY_VERIFY_WITH_TIMEOUT(queueRead.opened(), 10000);
+
+    QProcess &second = start(home, {"x.txt"}, there);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0); // the files are safe
+    if (!duringTheLoad) // the question comes right after its log entry
+        QTRY_VERIFY_WITH_TIMEOUT(FileContents(home.programFile("upload.log")).contains(handed.toUtf8()), 10000);
+    QVERIFY(endWithSigterm(first));
+
+    // Kept with the queue, for the next start to take; logged once.
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, handed}));
+    QCOMPARE(logWithoutTimes(home.programFile("upload.log")), "\"cmdline\" >" + handed.toUtf8() + "\r\n\r\n");
+}
+
+void TestCommandLine::anyArgumentListTheSystemAllowsIsHandedOver()
+{
+    // About 1.5 MB of relative arguments given in a deep folder: made
+    // absolute they would be more than 14 MB.
+    ProgramHome &home = newHome();
+    QString deep = home.root + QStringLiteral("/deep");
+    while (deep.size() < 300)
+        deep += QStringLiteral("/a-rather-long-folder-name");
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("soubor-%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+    for (const QString &name : std::as_const(names))
+        MakeFile(deep + QLatin1Char('/') + name, 1);
+    QStringList arguments;
+    for (int i = 0; i < 64000; ++i)
+        arguments << names[i % names.size()];
+    qsizetype bytes = 0;
+    for (const QString &argument : std::as_const(arguments))
+        bytes += argument.size() + 1 + qsizetype(sizeof(char *));
+    QVERIFY(bytes > 1400000 && bytes < 1600000);
+    const QString own = MakeFile(home.root + QStringLiteral("/own.txt"), 1);
+    QVERIFY(home.setAnswers({"Yes", "Yes"}));
+
+    QProcess &first = start(home, {own});
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QProcess &second = start(home, arguments, deep);
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 30000);
+    QCOMPARE(home.shownBoxes().last(), QStringLiteral("question Yes Chcete přidat 64000 souborů do fronty?"));
+    QVERIFY(endWithSigterm(first));
+    QStringList queued{own};
+    for (const QString &argument : std::as_const(arguments))
+        queued << deep + QLatin1Char('/') + argument;
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines(queued));
 }
 
 void TestCommandLine::neverRunsBesideAProgramItCannotReach_data()
