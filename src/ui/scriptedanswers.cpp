@@ -43,12 +43,23 @@ std::optional<QStringList> readAnswers(const QByteArray &path)
     return lines;
 }
 
-QString escaped(QString text)
+// In one pass: a list of a million files has as many line ends, and
+// replacing them one after another would move the text each time.
+QString escaped(const QString &text)
 {
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else
+            out += c;
+    }
+    return out;
 }
 
 const char *kindOf(QMessageBox::Icon icon)
