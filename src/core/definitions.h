@@ -46,6 +46,8 @@ inline std::atomic<int32_t> ProxyPort{0};
 inline SharedText ProxyUserName;
 inline SharedText ProxyPassword;
 inline std::atomic<int32_t> MaxBaud{0}; // units of 1,024 bits per second; 0 or less: no limit
+inline std::atomic<bool> Notifications{true}; // desktop notifications of the sending's end and failures
+inline std::atomic<bool> CloseToTray{false};  // closing the window hides it where a tray exists
 
 // Run state, never stored.
 inline std::atomic<int32_t> UploadSizeLimitMB{DefaultUploadSizeLimitMB};

@@ -33,6 +33,8 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     if (applyLanguage)
         applyLanguage(language);
     UploadSwitch = AutoStart.load();
+    Notifications = ini.readBool(Global, u"notifications", true);
+    CloseToTray = ini.readBool(Global, u"closetotray", false);
 
     LoginName.set(ini.readString(Login, u"name", QString()));
     LoginPassword.set(passwords.open(PasswordKey::Login, ini.readString(Login, u"pass", QString()), folder));
@@ -64,6 +66,13 @@ WriteError SaveSettings(const QString &path)
 
     ini->writeBool(Global, u"autostart", AutoStart);
     ini->writeString(Global, u"language", LanguageCode.get());
+    // Keys newer than the older files are written once they hold anything
+    // but their default, or once the file has them: a file the user has
+    // not changed stays byte for byte.
+    if (!Notifications || ini->value(Global, u"notifications"))
+        ini->writeBool(Global, u"notifications", Notifications);
+    if (CloseToTray || ini->value(Global, u"closetotray"))
+        ini->writeBool(Global, u"closetotray", CloseToTray);
     ini->writeString(Login, u"name", LoginName.get());
     ini->writeString(Login, u"pass", login.StoredForm);
     ini->writeBool(Proxy, u"use", ProxyUse);

@@ -14,6 +14,7 @@
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
 #include "ui/applicationtitle.h"
+#include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/messageboxes.h"
@@ -129,6 +130,14 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createKeyboardUse();
 
     handOvers = std::make_unique<HandOverInbox>();
+    DesktopIntegration::Window desktopParts;
+    desktopParts.MainWindow = this;
+    desktopParts.UploadSwitch = ActionUploadSwitch;
+    desktopParts.ShutdownAfter = ActionShutdownAfter;
+    desktopParts.Exit = FileExit;
+    desktopParts.BringToFront = [this](const QString &token) { bringToFront(token); };
+    desktop = new DesktopIntegration(std::move(desktopParts), this);
+
     ProgramLifecycle::Parts parts;
     parts.Window = this;
     parts.Intake = intake.get();
@@ -141,6 +150,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.ProgressBarOneFile = ProgressBarOneFile;
     parts.View.ActionShutdownAfter = ActionShutdownAfter;
     parts.View.EditSettings = [this] { return EditSettings(); };
+    parts.View.Desktop = desktop;
     life = std::make_unique<ProgramLifecycle>(std::move(parts),
                                               ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
@@ -253,6 +263,8 @@ void TMainForm::retranslateUi()
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i]->setText(StatusStartTexts[i].translated());
     nameForScreenReaders();
+    if (desktop)
+        desktop->retranslate();
     // Once the worker reports there, the panels show its state.
     if (life)
         life->retranslateUploadStatus();
@@ -350,10 +362,20 @@ void TMainForm::FormCreate()
     life->creationFinished();
     // Those that came during the load, from the event loop once the window shows.
     QTimer::singleShot(0, this, &TMainForm::takeHandOvers);
+    // The tray once the window is up: the start never waits for the desktop.
+    QTimer::singleShot(0, desktop, &DesktopIntegration::start);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // Where so set, the close box leaves the program running in the tray;
+    // "&Konec" and the session's requests end it.
+    if (!exitRequested && life->phase() == ProgramLifecycle::Phase::Running && !life->ending()
+        && desktop->closeHidesWindow()) {
+        event->ignore();
+        desktop->hideToTray();
+        return;
+    }
     event->setAccepted(life->closeRequested());
 }
 
@@ -471,6 +493,7 @@ void TMainForm::ToggleTransfer()
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
     queue->setSending(UploadSwitch);
+    desktop->sendingSwitched();
     focusGridOfPage();
 }
 

@@ -17,6 +17,7 @@ class QProgressBar;
 class QTabWidget;
 class QTableView;
 class QToolBar;
+class DesktopIntegration;
 class FileDropTarget;
 class FileIntake;
 class HandOverInbox;
@@ -217,6 +218,9 @@ private:
     std::unique_ptr<FileIntake> intake;
     std::unique_ptr<QueueEditor> editor;
     std::unique_ptr<ProgramLifecycle> life;
+    DesktopIntegration *desktop = nullptr;
+    // "&Konec" ends the program even where closing the window only hides it.
+    bool exitRequested = false;
     FileDropTarget *fileDrops = nullptr;
     QString lastFileFolder; // where the add-files dialog opens again
     SingleInstance *singleInstance = nullptr;

@@ -112,7 +112,11 @@ void TMainForm::createActions()
     ActionLangSystem->setChecked(true);
     connect(languageGroup, &QActionGroup::triggered, this, &TMainForm::ActionLangExecute);
 
-    connect(FileExit, &QAction::triggered, this, &QWidget::close);
+    connect(FileExit, &QAction::triggered, this, [this] {
+        exitRequested = true;
+        close();
+        exitRequested = false;
+    });
     connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);
     connect(ActionSetup, &QAction::triggered, this, &TMainForm::ActionSetupExecute);
 }

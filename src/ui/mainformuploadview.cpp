@@ -7,6 +7,7 @@
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
 #include "core/userprompt.h"
+#include "ui/desktopintegration.h"
 #include "ui/shutdowndlg.h"
 #include "upload/transferprogress.h"
 
@@ -20,7 +21,7 @@
 
 MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
     : parts(std::move(p)), window(parts.Window), progressBar(parts.ProgressBarOneFile),
-      shutdownAction(parts.ActionShutdownAfter), progress(std::move(counts))
+      shutdownAction(parts.ActionShutdownAfter), desktop(parts.Desktop), progress(std::move(counts))
 {
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i] = parts.StatusPanels[i];
@@ -32,15 +33,21 @@ void MainFormUploadView::detach()
 {
     attached = false;
     parts = {};
+    desktop = nullptr;
     if (redrawTimer)
         redrawTimer->stop();
 }
 
 void MainFormUploadView::showPanels()
 {
-    for (size_t i = 0; i < statusPanels.size(); ++i)
+    std::array<QString, 4> texts;
+    for (size_t i = 0; i < statusPanels.size(); ++i) {
+        texts[i] = PanelText(panels, int(i));
         if (statusPanels[i])
-            statusPanels[i]->setText(PanelText(panels, int(i)));
+            statusPanels[i]->setText(texts[i]);
+    }
+    if (desktop)
+        desktop->statusShown(texts);
 }
 
 void MainFormUploadView::ShowWarning(const QString &text)
@@ -95,6 +102,8 @@ void MainFormUploadView::SendingSwitchedOff()
 {
     if (attached && parts.Queue)
         parts.Queue->setSending(UploadSwitch);
+    if (desktop)
+        desktop->sendingSwitched();
 }
 
 QString MainFormUploadView::HeadRowPath() const
@@ -126,6 +135,38 @@ void MainFormUploadView::ShutdownRequestCleared()
     post([](MainFormUploadView &view) {
         if (view.shutdownAction)
             view.shutdownAction->setChecked(ShutdownAfter);
+    });
+}
+
+void MainFormUploadView::FileStarting(const QString &path, int64_t size)
+{
+    post([path, size](MainFormUploadView &view) {
+        if (view.desktop)
+            view.desktop->fileStarting(path, size);
+    });
+}
+
+void MainFormUploadView::FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size)
+{
+    post([path, url, end, size](MainFormUploadView &view) {
+        if (view.desktop)
+            view.desktop->fileEnded(path, url, end, size);
+    });
+}
+
+void MainFormUploadView::LoginRefused()
+{
+    post([](MainFormUploadView &view) {
+        if (view.desktop)
+            view.desktop->loginRefused();
+    });
+}
+
+void MainFormUploadView::QueueSent()
+{
+    post([](MainFormUploadView &view) {
+        if (view.desktop)
+            view.desktop->queueSent();
     });
 }
 
@@ -168,6 +209,9 @@ void MainFormUploadView::redraw()
     if (now.PhaseActive)
         ShowProgress(panels, now.FileSize, now.BytesSent, std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
     showPanels();
+    // The share of the file, while its body goes out.
+    if (desktop && now.FileSize > 0 && now.PhaseActive)
+        desktop->fileShareShown(double(now.BytesSent) / double(now.FileSize));
     if (progressBar) {
         const BarUnits bar = ToBarUnits(now.BarMaximum, now.BarPosition);
         if (progressBar->maximum() != bar.Maximum || progressBar->minimum() != 0)

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void readsValues_data();
     void readsValues();
     void savedValuesLoadAgain();
+    void desktopKeysWrittenOnceSet();
     void keepsEverythingElse();
     void unchangedFileStaysByteForByte_data();
     void unchangedFileStaysByteForByte();
@@ -66,6 +67,10 @@ QString setting(const QString &name)
         return ProxyPassword.get();
     if (name == QLatin1String("maxbaud"))
         return QString::number(MaxBaud);
+    if (name == QLatin1String("notifications"))
+        return flag(Notifications);
+    if (name == QLatin1String("closetotray"))
+        return flag(CloseToTray);
     qFatal("unknown setting %s", qPrintable(name));
 }
 
@@ -144,6 +149,14 @@ void TestSettingsFile::readsValues_data()
     QTest::newRow("autostart yes is false") << QByteArray("[global]\r\nautostart=yes\r\n") << "autostart" << "0";
     QTest::newRow("autostart 2 is true") << QByteArray("[global]\r\nautostart=2\r\n") << "autostart" << "1";
     QTest::newRow("autostart -1 is true") << QByteArray("[global]\r\nautostart=-1\r\n") << "autostart" << "1";
+    QTest::newRow("notifications on without the key") << QByteArray("[global]\r\nautostart=1\r\n") << "notifications"
+                                                      << "1";
+    QTest::newRow("notifications off") << QByteArray("[global]\r\nnotifications=0\r\n") << "notifications" << "0";
+    QTest::newRow("closetotray off without the key") << QByteArray("[global]\r\nautostart=1\r\n") << "closetotray"
+                                                     << "0";
+    QTest::newRow("closetotray on") << QByteArray("[global]\r\nclosetotray=1\r\n") << "closetotray" << "1";
+    QTest::newRow("closetotray elsewhere is not ours") << QByteArray("[transfer]\r\nclosetotray=1\r\n")
+                                                       << "closetotray" << "0";
     QTest::newRow("language de taken") << QByteArray("[global]\r\nlanguage=de\r\n") << "language" << "de";
     QTest::newRow("proxy use") << QByteArray("[proxy]\r\nuse=1\r\n") << "use" << "1";
     QTest::newRow("port 0x50") << QByteArray("[proxy]\r\nport=0x50\r\n") << "port" << "80";
@@ -191,6 +204,8 @@ void TestSettingsFile::savedValuesLoadAgain()
     ProxyUserName.set(QStringLiteral("'proxy'"));
     ProxyPassword.set(QStringLiteral("p=ss;#"));
     MaxBaud = 2048;
+    Notifications = false;
+    CloseToTray = true;
     QVERIFY_WRITTEN(SaveSettings(path()));
     const QByteArray saved = FileContents(path());
     QVERIFY(!saved.contains("heslo s mezerou"));
@@ -210,10 +225,40 @@ void TestSettingsFile::savedValuesLoadAgain()
     QCOMPARE(ProxyUserName.get(), QStringLiteral("'proxy'"));
     QCOMPARE(ProxyPassword.get(), QStringLiteral("p=ss;#"));
     QCOMPARE(MaxBaud.load(), 2048);
+    QVERIFY(!Notifications);
+    QVERIFY(CloseToTray);
 
     // A second save of what was loaded changes nothing.
     QVERIFY_WRITTEN(SaveSettings(path()));
     QCOMPARE(FileContents(path()), saved);
+}
+
+void TestSettingsFile::desktopKeysWrittenOnceSet()
+{
+    // An older file gains the two keys only once one holds something else
+    // than its default; from then on the file keeps them, defaults included.
+    QVERIFY(WriteFileContents(path(), DefaultFile));
+    LoadSettings(path(), {});
+    QVERIFY(Notifications);
+    QVERIFY(!CloseToTray);
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QCOMPARE(FileContents(path()), DefaultFile);
+
+    CloseToTray = true;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("language=\r\nclosetotray=1\r\n"));
+    QVERIFY(!FileContents(path()).contains("notifications"));
+    CloseToTray = false;
+    Notifications = false;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("closetotray=0\r\nnotifications=0\r\n"));
+    Notifications = true;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("closetotray=0\r\nnotifications=1\r\n"));
+    ResetProgramState();
+    LoadSettings(path(), {});
+    QVERIFY(Notifications);
+    QVERIFY(!CloseToTray);
 }
 
 void TestSettingsFile::keepsEverythingElse()

@@ -9,6 +9,7 @@
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
+#include "intake/fileinfo.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
@@ -17,6 +18,7 @@
 #include "ui/historydelegate.h"
 #include "ui/programlifecycle.h"
 #include "ui/shutdowndlg.h"
+#include "upload/sendingtally.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void dialogsOpenInTheLanguageInForce_data();
     void dialogsOpenInTheLanguageInForce();
     void historyRowsKeepTheirLanguage();
+    void sendingSummaryCountsInEachLanguage_data();
+    void sendingSummaryCountsInEachLanguage();
 
 private:
     // A start whose stored settings choose the language code, as written.
@@ -606,6 +610,45 @@ void TestLanguage::historyRowsKeepTheirLanguage()
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("OK")), HistoryDelegate::SentColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("stopped")), HistoryDelegate::StoppedColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("transfer error")), HistoryDelegate::FailedColor);
+}
+
+void TestLanguage::sendingSummaryCountsInEachLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("expected"); // "%s" stands for the size text
+    // Czech's own three forms come from the sources; Slovak's three and
+    // English's two from the catalogues, by their plural rules.
+    QTest::newRow("cs 1") << "cs" << 1 << 0 << "Odeslán 1 soubor, celkem %s.";
+    QTest::newRow("cs 3, 1 failure") << "cs" << 3 << 1 << "Odeslány 3 soubory, celkem %s, 1 chyba.";
+    QTest::newRow("cs 5, 2 failures") << "cs" << 5 << 2 << "Odesláno 5 souborů, celkem %s, 2 chyby.";
+    QTest::newRow("cs 0, 7 failures") << "cs" << 0 << 7 << "Odesláno 0 souborů, celkem %s, 7 chyb.";
+    QTest::newRow("sk 1, 4 failures") << "sk" << 1 << 4 << "Odoslaný 1 súbor, spolu %s, 4 chyby.";
+    QTest::newRow("sk 2") << "sk" << 2 << 0 << "Odoslané 2 súbory, spolu %s.";
+    QTest::newRow("sk 12, 5 failures") << "sk" << 12 << 5 << "Odoslaných 12 súborov, spolu %s, 5 chýb.";
+    QTest::newRow("en 1, 1 failure") << "en" << 1 << 1 << "Sent 1 file, %s in all, 1 error.";
+    QTest::newRow("en 2, 3 failures") << "en" << 2 << 3 << "Sent 2 files, %s in all, 3 errors.";
+    QTest::newRow("en 0") << "en" << 0 << 2 << "Sent 0 files, %s in all, 2 errors.";
+}
+
+void TestLanguage::sendingSummaryCountsInEachLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(int, sent);
+    QFETCH(int, failed);
+    QFETCH(QString, expected);
+    SwitchLanguage(code);
+    SendingTally tally;
+    for (int i = 0; i < sent; ++i)
+        tally.fileSent(QStringLiteral("http://x/%1").arg(i), 1000);
+    for (int i = 0; i < failed; ++i)
+        tally.fileFailed();
+    QCOMPARE(tally.summaryText(), expected.replace(QStringLiteral("%s"), FormatFileSize(uint64_t(sent) * 1000)));
+    QString addresses;
+    for (int i = 0; i < sent; ++i)
+        addresses += QStringLiteral("http://x/%1\r\n").arg(i);
+    QCOMPARE(tally.addressText(), addresses);
 }
 
 QTEST_MAIN(TestLanguage)
