@@ -310,12 +310,16 @@ bool SingleInstance::listen(QString &problem)
             ::rmdir(folder.constData());
             continue;
         }
-        server = listening;
-        socketFolder = folder;
         if (!lock.writeRecord(QFile::decodeName(path))) {
+            // Nobody could find the socket: it is of no use.
+            delete listening;
+            ::unlink(path.constData());
+            ::rmdir(folder.constData());
             problem = QStringLiteral("the program folder's lock file cannot record the hand-over socket");
             return false;
         }
+        server = listening;
+        socketFolder = folder;
         connect(server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
         return true;
     }
@@ -359,6 +363,8 @@ void SingleInstance::serve(QLocalSocket *socket)
         socket->read(HandOverFrame::HeaderSize);
         auto handOver = HandOverFrame::DecodeCommandLine(socket->read(header->payloadLength));
         silence->stop();
+        // One frame a connection: whatever follows it is not read.
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         if (!handOver) {
             socket->abort();
             return;

@@ -377,6 +377,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->setAccepted(life->closeRequested());
+    // A close refused, or one that failed to save, runs on: what was handed
+    // over meanwhile is asked about now.
+    if (!event->isAccepted())
+        QTimer::singleShot(0, this, &TMainForm::takeHandOvers);
 }
 
 void TMainForm::PrepareViews()

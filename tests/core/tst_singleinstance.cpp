@@ -330,14 +330,21 @@ void TestSingleInstance::handOverNeedsTheLockHolderItself()
     InstanceLock holder = InstanceLock::Take(programFolder);
     QCOMPARE(holder.state(), InstanceLock::State::Held);
     const QString socket = folder(QStringLiteral("impostor.sock"));
+    // Made before the fork: the child only makes system calls.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socket);
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
     int toChild[2];
     QVERIFY(::pipe(toChild) == 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        FileDescriptor listening = listenRaw(socket);
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listening, 1) != 0)
+            ::_exit(2);
         char go;
         [[maybe_unused]] ssize_t ready = ::read(toChild[0], &go, 1);
-        const int connection = ::accept(listening.get(), nullptr, nullptr);
+        const int connection = ::accept(listening, nullptr, nullptr);
         char byte;
         // Exit status 1: it was sent something.
         ::_exit(connection >= 0 && ::recv(connection, &byte, 1, 0) > 0 ? 1 : 0);
