@@ -74,6 +74,7 @@ struct TQueueRow
 {
     QString File;     // full path, as it was put into the queue
     QString SizeText; // made when the row was added
+    uint64_t Size = 0; // bytes, when the row was added; the queue's totals add these up
     // How the stored queue wrote the path; written back the same way.
     TextEncoding Encoding = TextEncoding::Utf8;
     // Larger than the limit held when it was added, before the service's

@@ -241,7 +241,7 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEn
 
     // Too large for the limit held now, but the service may allow more: the
     // row waits for its answer (SizeLimitSettled).
-    TQueueRow row{path, FormatFileSize(file.size), encoding, tooLarge};
+    TQueueRow row{path, FormatFileSize(file.size), file.size, encoding, tooLarge};
     LockHold hold(QueueLock);
     if (batchDepth > 0)
         pending.push_back(std::move(row));
@@ -292,7 +292,7 @@ void FileIntake::settleHeldRows()
                 continue;
             const FileLookup file = LookUpFile(row.File);
             if (file.isFile && withinLimit(file.size, limitMB)) {
-                queue.settleRow(i, FormatFileSize(file.size));
+                queue.settleRow(i, file.size, FormatFileSize(file.size));
                 continue;
             }
             (file.isFile ? tooLarge : missing).prepend(row.File);

@@ -3,6 +3,7 @@
 #include "core/definitions.h"
 #include "storage/inifile.h"
 #include "storage/passwordstore.h"
+#include "storage/windowlayout.h"
 
 #include <QFileInfo>
 
@@ -48,7 +49,7 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     MaxBaud = ini.readInteger(Transfer, u"maxbaud", MaxBaud.load());
 }
 
-WriteError SaveSettings(const QString &path)
+WriteError SaveSettings(const QString &path, const WindowLayout *layout)
 {
     // The file is read again, so that whatever else it holds now is kept;
     // one that exists but cannot be read is not written over.
@@ -81,6 +82,13 @@ WriteError SaveSettings(const QString &path)
     ini->writeString(Proxy, u"name", ProxyUserName.get());
     ini->writeString(Proxy, u"pass", proxy.StoredForm);
     ini->writeInteger(Transfer, u"maxbaud", MaxBaud);
+    if (layout)
+        WriteWindowLayout(*ini, *layout);
     // Flushed to disk and renamed over the old file in one step.
     return ini->save(path);
+}
+
+WindowLayout LoadWindowLayout(const QString &path)
+{
+    return ReadWindowLayout(IniFile::read(path).value_or(IniFile{}));
 }

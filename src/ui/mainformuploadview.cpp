@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
@@ -96,6 +97,8 @@ void MainFormUploadView::ResetStatusTexts()
     phaseEndsShown = progress->Read().PhaseEnds;
     ShowIdle(panels);
     showPanels();
+    if (attached && parts.TransferShown)
+        parts.TransferShown(0, std::nullopt);
 }
 
 void MainFormUploadView::SendingSwitchedOff()
@@ -209,6 +212,14 @@ void MainFormUploadView::redraw()
     if (now.PhaseActive)
         ShowProgress(panels, now.FileSize, now.BytesSent, std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
     showPanels();
+    if (parts.TransferShown) {
+        const bool fileShown = now.PhaseActive && now.FileSize > 0;
+        const uint64_t sent = fileShown ? uint64_t(std::clamp<int64_t>(now.BytesSent, 0, now.FileSize)) : 0;
+        std::optional<double> speed;
+        if (fileShown && panels.SpeedKiB)
+            speed = *panels.SpeedKiB * 1024.0;
+        parts.TransferShown(sent, speed);
+    }
     // The share of the file, while its body goes out.
     if (desktop && now.FileSize > 0 && now.PhaseActive)
         desktop->fileShareShown(double(now.BytesSent) / double(now.FileSize));

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -39,6 +41,9 @@ public:
         QProgressBar *ProgressBarOneFile = nullptr;
         QAction *ActionShutdownAfter = nullptr;
         std::function<bool()> EditSettings;
+        // Each drawing of the transfer: the bytes of the file in transfer
+        // that are out (0 between files) and the speed, once measured.
+        std::function<void(uint64_t sentOfFirst, std::optional<double> bytesPerSecond)> TransferShown;
         // Told of the sending for the desktop's sake; may be null.
         DesktopIntegration *Desktop = nullptr;
     };

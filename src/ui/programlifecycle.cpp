@@ -114,6 +114,7 @@ void ProgramLifecycle::retranslateUploadStatus()
 void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
 {
     LoadSettings(ProgramFilePath(SettingsFileName), applyLanguage);
+    layoutLoaded = LoadWindowLayout(ProgramFilePath(SettingsFileName));
     loaded.settings = true;
     LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
     loaded.queue = true;
@@ -172,11 +173,6 @@ bool ProgramLifecycle::FormClose(bool askFirst)
 
 WriteError ProgramLifecycle::saveState()
 {
-    // Settings, queue and history in that order, each only once it has been
-    // loaded; after a failure the files that follow are not written.
-    if (loaded.settings)
-        if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName)))
-            return failure;
     // Command lines handed over and acknowledged, which the user has not
     // answered for, join the saved queue: the next start takes their files.
     // From here on a later start is told the program ends.
@@ -187,6 +183,13 @@ WriteError ProgramLifecycle::saveState()
             if (const WriteError failure = AppendLogEntry(ProgramFilePath(ActivityLogFileName), QStringLiteral("cmdline"), text))
                 qWarning("Parcelo Uploader: %s", qPrintable(*failure));
         handedOver = parts.HandOvers->keptFiles();
+    }
+    // Settings, queue and history in that order, each only once it has been
+    // loaded; after a failure the files that follow are not written.
+    if (loaded.settings) {
+        const std::optional<WindowLayout> layout = parts.LayoutToStore ? parts.LayoutToStore() : std::nullopt;
+        if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName), layout ? &*layout : nullptr))
+            return failure;
     }
     if (loaded.queue)
         if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue, handedOver))

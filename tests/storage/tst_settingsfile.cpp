@@ -3,7 +3,9 @@
 
 #include "core/definitions.h"
 #include "storage/passwordstore.h"
+#include "storage/inifile.h"
 #include "storage/settingsfile.h"
+#include "storage/windowlayout.h"
 #include "support/testfiles.h"
 #include "support/writeerrors.h"
 
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void anyBytesLoadAndSurvive();
     void failedSaveNamesThePath_data();
     void failedSaveNamesThePath();
+    void windowLayoutRoundTrips_data();
+    void windowLayoutRoundTrips();
 
 private:
     QTemporaryDir dir;
@@ -422,6 +426,55 @@ void TestSettingsFile::failedSaveNamesThePath()
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(FileContents(target), before);
     }
+}
+
+void TestSettingsFile::windowLayoutRoundTrips_data()
+{
+    QTest::addColumn<WindowLayout>("layout");
+    QTest::addColumn<QByteArray>("window"); // the [window] section as written
+    QTest::addColumn<QByteArray>("sort");   // the historysort line
+    WindowLayout none;
+    QTest::newRow("nothing known") << none
+                                   << QByteArray("maximized=0\r\npage=queue\r\nqueuecolumns=\r\nhistorycolumns=\r\n")
+                                   << QByteArray("historysort=\r\n");
+    WindowLayout all;
+    all.Size = QSize(930, 640);
+    all.Position = QPoint(-20, 7);
+    all.Maximized = true;
+    all.PageShown = WindowLayout::Page::History;
+    all.QueueColumns = {40, 700, 67};
+    all.HistoryColumns = {120, 300, 150, 120};
+    all.HistorySortColumn = 2;
+    all.HistorySortDescending = true;
+    QTest::newRow("everything") << all
+                                << QByteArray("width=930\r\nheight=640\r\nx=-20\r\ny=7\r\nmaximized=1\r\n"
+                                              "page=history\r\nqueuecolumns=40,700,67\r\n"
+                                              "historycolumns=120,300,150,120\r\n")
+                                << QByteArray("historysort=url,desc\r\n");
+    WindowLayout sized;
+    sized.Size = QSize(510, 197);
+    sized.HistorySortColumn = 0;
+    QTest::newRow("a size, sorted by time")
+        << sized << QByteArray("width=510\r\nheight=197\r\nmaximized=0\r\npage=queue\r\nqueuecolumns=\r\nhistorycolumns=\r\n")
+        << QByteArray("historysort=time,asc\r\n");
+}
+
+void TestSettingsFile::windowLayoutRoundTrips()
+{
+    QFETCH(WindowLayout, layout);
+    QFETCH(QByteArray, window);
+    QFETCH(QByteArray, sort);
+    QVERIFY(WriteFileContents(path(), "[global]\r\nautostart=1\r\n[mine]\r\nkeep=1\r\n"));
+    LoadSettings(path(), {});
+    QVERIFY_WRITTEN(SaveSettings(path(), &layout));
+    const QByteArray saved = FileContents(path());
+    QVERIFY2(saved.contains(QByteArray(QByteArray("autostart=1\r\nlanguage=\r\n") + sort)), saved.constData());
+    QVERIFY2(saved.endsWith(QByteArray(QByteArray("\r\n[window]\r\n") + window)), saved.constData());
+    QVERIFY(saved.contains("[mine]\r\nkeep=1\r\n"));
+    QCOMPARE(LoadWindowLayout(path()), layout);
+    // Without a layout given, the keys stay as they are.
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QCOMPARE(FileContents(path()), saved);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

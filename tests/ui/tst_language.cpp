@@ -100,6 +100,8 @@ private Q_SLOTS:
     void dialogsOpenInTheLanguageInForce_data();
     void dialogsOpenInTheLanguageInForce();
     void historyRowsKeepTheirLanguage();
+    void countedTextsInEveryLanguage_data();
+    void countedTextsInEveryLanguage();
     void sendingSummaryCountsInEachLanguage_data();
     void sendingSummaryCountsInEachLanguage();
 
@@ -172,6 +174,7 @@ Texts TestLanguage::windowTexts() const
     for (const char *name : StatusPanels)
         panels << fixture.child<QLabel>(name)->text();
     texts[QStringLiteral("status")] = panels.join(QLatin1Char('|'));
+    texts[QStringLiteral("queue totals")] = fixture.child<QLabel>("QueueTotals")->text();
     return texts;
 }
 
@@ -202,7 +205,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                       {"page 1", "Transfer H&istory"},
                                       {"queue header", "No.|file|size"},
                                       {"history header", "time|result"},
-                                      {"status", "Disconnected|Speed:|Transferred:|Time left:"}};
+                                      {"status", "Disconnected|Speed:|Transferred:|Time left:"},
+                                      {"queue totals", "The queue is empty"}};
     QTest::newRow("Slovak") << "ActionLangSK" << "sk"
                             << Texts{{"MenuSoubor", "&Súbor"},
                                      {"MenuPrenos", "&Prenos"},
@@ -225,7 +229,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                      {"page 1", "Zá&znam prenosu"},
                                      {"queue header", "č.|súbor|veľkosť"},
                                      {"history header", "čas|výsledok"},
-                                     {"status", "Odpojený|Rýchlosť:|Prenesené:|Do konca:"}};
+                                     {"status", "Odpojený|Rýchlosť:|Prenesené:|Do konca:"},
+                                     {"queue totals", "Front je prázdny"}};
     QTest::newRow("Czech") << "ActionLangCS" << "cs"
                            << Texts{{"MenuSoubor", "&Soubor"},
                                     {"MenuPrenos", "&Přenos"},
@@ -248,7 +253,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                     {"page 1", "Zá&znam přenosu"},
                                     {"queue header", "č.|soubor|velikost"},
                                     {"history header", "čas|výsledek"},
-                                    {"status", "Odpojen|Rychlost:|Přeneseno:|Do konce:"}};
+                                    {"status", "Odpojen|Rychlost:|Přeneseno:|Do konce:"},
+                                    {"queue totals", "Fronta je prázdná"}};
 }
 
 void TestLanguage::switchChangesTheWholeWindowAtOnce()
@@ -610,6 +616,32 @@ void TestLanguage::historyRowsKeepTheirLanguage()
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("OK")), HistoryDelegate::SentColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("stopped")), HistoryDelegate::StoppedColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("transfer error")), HistoryDelegate::FailedColor);
+}
+
+void TestLanguage::countedTextsInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cs 1") << "cs" << 1 << "Ve frontě 1 soubor, 1 B";
+    QTest::newRow("cs 3") << "cs" << 3 << "Ve frontě 3 soubory, 3 B";
+    QTest::newRow("cs 5") << "cs" << 5 << "Ve frontě 5 souborů, 5 B";
+    QTest::newRow("sk 1") << "sk" << 1 << "Vo fronte 1 súbor, 1 B";
+    QTest::newRow("sk 4") << "sk" << 4 << "Vo fronte 4 súbory, 4 B";
+    QTest::newRow("sk 12") << "sk" << 12 << "Vo fronte 12 súborov, 12 B";
+    QTest::newRow("en 1") << "en" << 1 << "1 file in the queue, 1 B";
+    QTest::newRow("en 2") << "en" << 2 << "2 files in the queue, 2 B";
+    QTest::newRow("en 11") << "en" << 11 << "11 files in the queue, 11 B";
+}
+
+void TestLanguage::countedTextsInEveryLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(int, files);
+    QFETCH(QString, expected);
+    QVERIFY(startIn(code));
+    fixture.addFiles(files);
+    QCOMPARE(fixture.child<QLabel>("QueueTotals")->text(), expected);
 }
 
 void TestLanguage::sendingSummaryCountsInEachLanguage_data()
