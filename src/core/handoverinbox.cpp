@@ -1,6 +1,5 @@
 #include "core/handoverinbox.h"
 
-#include "core/definitions.h"
 #include "intake/absolutepath.h"
 
 QStringList HandOverInbox::AbsoluteArguments(const HandOverRequest &handOver)
@@ -21,20 +20,12 @@ QStringList HandOverInbox::keptFiles() const
     return files;
 }
 
-QString HandOverInbox::LogText(const HandOverRequest &handOver)
+QList<QStringList> HandOverInbox::takeUnlogged()
 {
-    QString text;
-    for (const QString &argument : AbsoluteArguments(handOver))
-        text += argument + LineBreak;
-    return text;
-}
-
-QStringList HandOverInbox::takeUnloggedTexts()
-{
-    QStringList texts;
+    QList<QStringList> unlogged;
     for (Kept &entry : kept) {
         if (!std::exchange(entry.logged, true))
-            texts << LogText(entry.handOver);
+            unlogged << AbsoluteArguments(entry.handOver);
     }
-    return texts;
+    return unlogged;
 }

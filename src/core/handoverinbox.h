@@ -28,12 +28,9 @@ public:
     void firstLogged() { kept.first().logged = true; }
     void firstDone() { kept.removeFirst(); }
 
-    // The "cmdline" entry's text of a command line: its arguments, made
-    // absolute, each followed by LineBreak.
-    static QString LogText(const HandOverRequest &handOver);
-    // The entries of the kept command lines not logged yet; they count as
-    // logged from now on.
-    QStringList takeUnloggedTexts();
+    // The kept command lines whose "cmdline" entry is not in the activity log
+    // yet, their arguments made absolute; they count as logged from now on.
+    QList<QStringList> takeUnlogged();
 
     // A command line's arguments as the running program takes them: each
     // made absolute against the folder its start was started in.

@@ -39,7 +39,8 @@ void TMainForm::TakeCommandLine()
         return;
     // Linux hands a program its arguments split: the entry shows them as a
     // shell would take them back, the toolkit's own options included.
-    appendCommandLineEntry(ShellQuotedCommandLine(setup.ProcessArguments));
+    appendCommandLineEntry(
+        AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, ShellQuotedCommandLine(setup.ProcessArguments)));
     intake->AddPaths(setup.Arguments);
 }
 
@@ -50,11 +51,10 @@ bool TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
     return intake->ConfirmAndAddFiles(arguments) || !Prompt().Ending();
 }
 
-void TMainForm::appendCommandLineEntry(const QString &text)
+void TMainForm::appendCommandLineEntry(const WriteError &failure)
 {
     // A lost entry never keeps the files out, and the user hears of the
     // failure once, not at every start that hands files over.
-    const WriteError failure = AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, text);
     if (failure && !logFailureShown) {
         logFailureShown = true;
         Prompt().ShowError(*failure);
@@ -86,9 +86,11 @@ void TMainForm::takeHandOvers()
     while (!handOvers->isEmpty() && !life->ending()) {
         const HandOverRequest handOver = handOvers->first();
         bringToFront(handOver.ActivationToken);
-        appendCommandLineEntry(HandOverInbox::LogText(handOver));
+        const QStringList arguments = HandOverInbox::AbsoluteArguments(handOver);
+        // One line per argument.
+        appendCommandLineEntry(AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), CmdLineTag, arguments));
         handOvers->firstLogged();
-        if (!SingleInstanceCmdLineReceived(HandOverInbox::AbsoluteArguments(handOver)))
+        if (!SingleInstanceCmdLineReceived(arguments))
             break;
         handOvers->firstDone();
     }

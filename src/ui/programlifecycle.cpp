@@ -179,8 +179,9 @@ WriteError ProgramLifecycle::saveState()
     QStringList handedOver;
     if (parts.HandOvers) {
         parts.HandOvers->stopTaking();
-        for (const QString &text : parts.HandOvers->takeUnloggedTexts())
-            if (const WriteError failure = AppendLogEntry(ProgramFilePath(ActivityLogFileName), QStringLiteral("cmdline"), text))
+        for (const QStringList &arguments : parts.HandOvers->takeUnlogged())
+            if (const WriteError failure =
+                    AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), QStringLiteral("cmdline"), arguments))
                 qWarning("Parcelo Uploader: %s", qPrintable(*failure));
         handedOver = parts.HandOvers->keptFiles();
     }
