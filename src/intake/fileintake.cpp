@@ -284,8 +284,9 @@ void FileIntake::SizeLimitSettled()
 void FileIntake::settleHeldRows()
 {
     // Rows the program ends with stay as they are: they are saved, and the
-    // next start asks the service again.
-    if (Prompt().Ending())
+    // next start asks the service again. Nor is anything decided while the
+    // limit is not known.
+    if (Prompt().Ending() || !UploadSizeLimitKnown)
         return;
     const int32_t limitMB = UploadSizeLimitMB.load();
     QStringList missing;
