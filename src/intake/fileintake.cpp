@@ -6,6 +6,7 @@
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
+#include "core/visiblecontrols.h"
 #include "intake/absolutepath.h"
 #include "intake/fileinfo.h"
 #include "intake/filelookup.h"
@@ -189,6 +190,12 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
 bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding)
 {
     const int32_t limitMB = UploadSizeLimitMB.load();
+    // A path with a line feed cannot be one line of the stored queue: it
+    // would come back as other paths, or be lost at the save.
+    if (path.contains(QLatin1Char('\n'))) {
+        warn(Tr("Soubor %s%smá v názvu konec řádku.%1:sNebude odeslán."), VisibleControls(path), limitMB);
+        return false;
+    }
     if (!file.isFile) {
         warn(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), path, limitMB);
         return false;

@@ -24,9 +24,9 @@ public:
     FileIntake(const FileIntake &) = delete;
     FileIntake &operator=(const FileIntake &) = delete;
 
-    // Appends the file as the new last row, or shows why it is left out (no
-    // such file, or larger than UploadSizeLimitMB). True when it was added.
-    // The path is stored exactly as given.
+    // Appends the file as the new last row, or shows why it is left out (a
+    // line feed in its path, no such file, or larger than UploadSizeLimitMB).
+    // True when it was added. The path is stored exactly as given.
     bool AddFile(const QString &path);
 
     // AddFile for each path in order, the files looked up together. The
