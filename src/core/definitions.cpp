@@ -44,6 +44,7 @@ void ResetProgramState()
     CloseToTray = false;
 
     UploadSizeLimitMB = DefaultUploadSizeLimitMB;
+    UploadSizeLimitKnown = true;
     UserId.set({});
     UploadSwitch = false;
     TransferInProgress = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class FileIntake;
+class HandOverInbox;
 class INetworkReachability;
 class LogindWatcher;
 class QWidget;
@@ -44,6 +45,8 @@ public:
     {
         QWidget *Window = nullptr;
         FileIntake *Intake = nullptr;
+        // Command lines handed over and not answered for yet: saved with the queue.
+        HandOverInbox *HandOvers = nullptr;
         // What the upload worker is given of the window.
         MainFormUploadView::Parts View;
         // The window's layout to store with the settings: none when it is
