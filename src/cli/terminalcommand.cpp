@@ -1,6 +1,7 @@
 #include "cli/terminalcommand.h"
 
 #include "checks/version.h"
+#include "cli/sendcommand.h"
 #include "core/commandline.h"
 #include "core/definitions.h"
 #include "core/languageswitch.h"
@@ -50,8 +51,9 @@ int RunWithoutWindow(const CommandLine &commandLine, char *programPath)
         write(stderr, commandLine.UsageErrorText());
         return 2;
     case CommandLine::Mode::Send:
+        return SendCommand(commandLine).Run();
     case CommandLine::Mode::Window:
         break;
     }
-    return 2;
+    return SendCommand::UsageError;
 }

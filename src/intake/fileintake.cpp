@@ -131,6 +131,42 @@ private:
 
 } // namespace
 
+void CollectFiles(const QString &path, QStringList &files)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (!StatPath(name, st))
+        return;
+    if (S_ISREG(st.st_mode))
+        files.append(path);
+    else if (S_ISDIR(st.st_mode))
+        FolderScan(name, files).scan();
+}
+
+QueueRefusal CheckQueuedFile(const FileLookup &file, int32_t limitMB)
+{
+    if (!file.isFile)
+        return QueueRefusal::Missing;
+    const int64_t limit = int64_t(limitMB) * BytesPerMB;
+    if (limit < 0 || file.size > uint64_t(limit))
+        return QueueRefusal::TooLarge;
+    return QueueRefusal::None;
+}
+
+QString QueueRefusalText(QueueRefusal refusal, const QString &path, const QString &lineBreak, int32_t limitMB)
+{
+    switch (refusal) {
+    case QueueRefusal::None:
+        break;
+    case QueueRefusal::Missing:
+        return Format(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), {path, lineBreak, limitMB});
+    case QueueRefusal::TooLarge:
+        return Format(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."),
+                      {path, lineBreak, limitMB});
+    }
+    return {};
+}
+
 FileIntake::FileIntake(QueueModel &queue) : queue(queue) {}
 
 FileIntake::~FileIntake() = default;
@@ -155,14 +191,14 @@ void FileIntake::flushPending()
     pending.clear();
 }
 
-void FileIntake::warn(const QString &text, const QString &path, int limitMB)
+void FileIntake::warn(QueueRefusal refusal, const QString &path, int limitMB)
 {
     // Rows accepted so far are in the queue before the box opens, so
     // whatever runs meanwhile sees the queue as it now is.
     flushPending();
     ++warningsShown;
     const QString shown = path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
-    Prompt().ShowWarning(Format(text, {shown, LineBreak, limitMB}));
+    Prompt().ShowWarning(QueueRefusalText(refusal, shown, LineBreak, limitMB));
 }
 
 bool FileIntake::AddFile(const QString &path)
@@ -188,13 +224,8 @@ void FileIntake::AddFiles(const QStringList &paths)
 bool FileIntake::addLookedUp(const QString &path, const FileLookup &file)
 {
     const int32_t limitMB = UploadSizeLimitMB.load();
-    if (!file.isFile) {
-        warn(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), path, limitMB);
-        return false;
-    }
-    const int64_t limit = int64_t(limitMB) * BytesPerMB;
-    if (limit < 0 || file.size > uint64_t(limit)) {
-        warn(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."), path, limitMB);
+    if (const QueueRefusal refusal = CheckQueuedFile(file, limitMB); refusal != QueueRefusal::None) {
+        warn(refusal, path, limitMB);
         return false;
     }
 
@@ -218,14 +249,7 @@ void FileIntake::AddPaths(const QStringList &paths)
 
 void FileIntake::CollectPath(const QString &path, QStringList &files)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (!StatPath(name, st))
-        return;
-    if (S_ISREG(st.st_mode))
-        files.append(path);
-    else if (S_ISDIR(st.st_mode))
-        FolderScan(name, files).scan();
+    CollectFiles(path, files);
 }
 
 void FileIntake::ConfirmAndAddFiles(const QStringList &files)
