@@ -90,7 +90,9 @@ int main(int argc, char *argv[])
     // Before anything else is created or read: a start while an instance runs
     // for this program folder hands its arguments over and ends. Relative
     // paths mean this start's current folder, so they travel absolute.
-    const QStringList &arguments = commandLine.paths();
+    QStringList arguments = commandLine.paths();
+    // An empty argument (a script's empty "$FILE") names nothing.
+    arguments.removeAll(QString());
     HandOverRequest handOver{{}, token};
     const QString here = QDir::currentPath();
     for (const QString &argument : arguments)

@@ -1,5 +1,7 @@
 #include "checks/updateinfo.h"
 
+#include "core/storedtext.h"
+
 #include <QStringDecoder>
 
 QString UpdateInfo::Decode(const QByteArray &body)
@@ -8,8 +10,7 @@ QString UpdateInfo::Decode(const QByteArray &body)
     QString text = utf8(body);
     if (!utf8.hasError())
         return text;
-    QStringDecoder windows1250("windows-1250");
-    return windows1250.isValid() ? QString(windows1250(body)) : text;
+    return Windows1250ToText(body);
 }
 
 QStringList UpdateInfo::SplitLines(const QString &text)

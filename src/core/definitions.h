@@ -5,6 +5,7 @@
 
 #include "core/programlock.h"
 #include "core/sharedtext.h"
+#include "core/storedtext.h"
 
 #include <QString>
 
@@ -67,6 +68,8 @@ struct TQueueRow
 {
     QString File;     // full path, as it was put into the queue
     QString SizeText; // made when the row was added
+    // How the stored queue wrote the path; written back the same way.
+    TextEncoding Encoding = TextEncoding::Utf8;
 };
 
 // A row of the history: one ended transfer attempt.
@@ -76,6 +79,8 @@ struct THistoryRow
     QString File;   // the path that was sent
     QString Url;    // download address; empty unless the attempt succeeded
     QString Result; // "v pořádku", "chyba přenosu" or "zastaveno", as translated then
+    // How the stored history wrote the row; written back the same way.
+    TextEncoding Encoding = TextEncoding::Utf8;
 };
 
 // Puts every settings value and run-state item back to its initial value.

@@ -4,6 +4,8 @@ HistoryModel::HistoryModel(QObject *parent) : RowTable(ColumnCount, HistoryCount
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole)
+        return fullTextTip(index);
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount || role != Qt::DisplayRole)
         return {};
     // The empty row of an empty history shows nothing.

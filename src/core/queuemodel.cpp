@@ -4,6 +4,8 @@ QueueModel::QueueModel(QObject *parent) : RowTable(ColumnCount, QueueCount, pare
 
 QVariant QueueModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole)
+        return fullTextTip(index);
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return {};
     if (role == SendingRole)
@@ -54,6 +56,7 @@ void QueueModel::swap(int first, int second)
     if (first < 0 || second < 0 || first >= count() || second >= count() || first == second)
         return;
     std::swap(rows[size_t(first)], rows[size_t(second)]);
+    rowsReordered();
     const int top = std::min(first, second), bottom = std::max(first, second);
     Q_EMIT dataChanged(index(top, ColumnFile), index(bottom, ColumnSize));
 }

@@ -34,3 +34,9 @@ void RowTableModel::firstRowChanged()
 {
     Q_EMIT dataChanged(index(0, 0), index(0, columns - 1));
 }
+
+QVariant RowTableModel::fullTextTip(const QModelIndex &index) const
+{
+    const QString text = data(index, Qt::DisplayRole).toString();
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}

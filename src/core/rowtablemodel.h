@@ -28,20 +28,40 @@ public:
     // Number of rows held (0 while the empty row is shown).
     virtual int count() const noexcept = 0;
 
+    // Whether the rows may differ from what their stored file holds. A load
+    // that took the whole file marks them as stored, and so does a save; any
+    // change after that counts, so an unchanged list need not be written.
+    bool changedSinceStored() const noexcept { return changes != storedAt; }
+    void markStored() noexcept { storedAt = changes; }
+    // The rows as they were when the count was taken were stored.
+    quint64 changeCount() const noexcept { return changes; }
+    void markStored(quint64 changeCountStored) noexcept { storedAt = changeCountStored; }
+
 protected:
     RowTableModel(int columns, std::atomic<int32_t> &counter, QObject *parent);
 
-    // The counter follows the rows.
-    void syncCount() const noexcept { counter = int32_t(count()); }
+    // The counter follows the rows, after every change of them.
+    void syncCount() noexcept
+    {
+        counter = int32_t(count());
+        ++changes;
+    }
+    // Rows changed without their number changing.
+    void rowsReordered() noexcept { ++changes; }
     // The shown row 0 changed its content (filled or emptied) without a row
     // being inserted or removed.
     void firstRowChanged();
+    // A cell's tooltip: its whole text (the grids cut long ones), none for
+    // an empty cell.
+    QVariant fullTextTip(const QModelIndex &index) const;
 
     const int columns;
 
 private:
     std::atomic<int32_t> &counter;
     QStringList headers;
+    quint64 changes = 0;
+    quint64 storedAt = ~quint64(0); // never stored
 };
 
 // The rows themselves, kept in a deque so that the top row leaves in

@@ -206,22 +206,23 @@ bool FileIntake::AddFile(const QString &path)
     return addLookedUp(path, LookUpFile(path));
 }
 
-void FileIntake::AddFiles(const QStringList &paths)
+void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings)
 {
     const Batch batch(*this);
     const std::vector<FileLookup> files = LookUpFiles(paths);
     const int warningsBefore = warningsShown;
     for (qsizetype i = 0; i < paths.size(); ++i) {
+        const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
         if (warningsShown == warningsBefore)
-            addLookedUp(paths[i], files[size_t(i)]);
+            addLookedUp(paths[i], files[size_t(i)], encoding);
         else
-            AddFile(paths[i]);
+            addLookedUp(paths[i], LookUpFile(paths[i]), encoding);
     }
 }
 
-bool FileIntake::addLookedUp(const QString &path, const FileLookup &file)
+bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding)
 {
     const int32_t limitMB = UploadSizeLimitMB.load();
     if (const QueueRefusal refusal = CheckQueuedFile(file, limitMB); refusal != QueueRefusal::None) {
@@ -229,7 +230,7 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file)
         return false;
     }
 
-    TQueueRow row{path, FormatFileSize(file.size)};
+    TQueueRow row{path, FormatFileSize(file.size), encoding};
     LockHold hold(QueueLock);
     if (batchDepth > 0)
         pending.push_back(std::move(row));
@@ -243,7 +244,8 @@ void FileIntake::AddPaths(const QStringList &paths)
     QStringList files;
     const QString base = QDir::currentPath();
     for (const QString &path : paths)
-        CollectPath(MakeAbsolutePath(path, base), files);
+        if (!path.isEmpty()) // made absolute it would be the current folder
+            CollectPath(MakeAbsolutePath(path, base), files);
     ConfirmAndAddFiles(files);
 }
 
@@ -254,12 +256,14 @@ void FileIntake::CollectPath(const QString &path, QStringList &files)
 
 void FileIntake::ConfirmAndAddFiles(const QStringList &files)
 {
-    if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(files.size())})))
-        return;
+    // An empty path names nothing: it is neither counted nor warned about.
     QStringList absolute;
     absolute.reserve(files.size());
     const QString base = QDir::currentPath();
     for (const QString &file : files)
-        absolute.append(MakeAbsolutePath(file, base));
+        if (!file.isEmpty())
+            absolute.append(MakeAbsolutePath(file, base));
+    if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(absolute.size())})))
+        return;
     AddFiles(absolute);
 }

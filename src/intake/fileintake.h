@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/storedtext.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct FileLookup;
@@ -45,11 +48,13 @@ public:
     // The path is stored exactly as given.
     bool AddFile(const QString &path);
 
-    // AddFile for each path in order, the files looked up together.
-    void AddFiles(const QStringList &paths);
+    // AddFile for each path in order, the files looked up together. The
+    // encodings, when given, are those the paths were stored in (one each),
+    // for their rows to be written back the same way.
+    void AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings = {});
 
     // Every path made absolute against the current folder and collected, then
-    // one question for the files found.
+    // one question for the files found. An empty path names nothing.
     void AddPaths(const QStringList &paths);
 
     // Appends the path when it names a file; scans it when it names a folder;
@@ -57,7 +62,7 @@ public:
     void CollectPath(const QString &path, QStringList &files);
 
     // Asks once whether to add that many files; on Yes every path, made
-    // absolute, goes through AddFile in order.
+    // absolute, goes through AddFile in order. Empty paths are left out.
     void ConfirmAndAddFiles(const QStringList &files);
 
     QueueModel &queueModel() const noexcept { return queue; }
@@ -78,7 +83,7 @@ private:
         FileIntake &intake;
     };
 
-    bool addLookedUp(const QString &path, const FileLookup &file);
+    bool addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding = TextEncoding::Utf8);
     void flushPending();
     // Shows why the file is left out, the path shortened when it is very long.
     void warn(QueueRefusal refusal, const QString &path, int limitMB);

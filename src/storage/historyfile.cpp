@@ -6,6 +6,8 @@
 #include "storage/atomicfile.h"
 #include "storage/textlines.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr QChar Quote = QLatin1Char('"');
@@ -38,10 +40,9 @@ QStringList SplitHistoryFields(QStringView line)
 {
     QStringList fields;
     fields.reserve(4);
-    qsizetype end = line.indexOf(QChar(0));
-    if (end < 0)
-        end = line.size();
+    const qsizetype end = line.size();
     qsizetype at = 0;
+    // Between fields a NUL is a blank too.
     auto skipBlanks = [&] {
         while (at < end && IsBlankOrControl(line[at]))
             ++at;
@@ -49,28 +50,45 @@ QStringList SplitHistoryFields(QStringView line)
 
     skipBlanks();
     while (at < end) {
+        QString field;
         if (line[at] == Quote) {
+            // Up to the next quote that is not doubled, or the end of the
+            // line. A NUL ends the cell's text; the rest of the cell is skipped.
             ++at;
-            qsizetype close = line.indexOf(Quote, at);
-            if (close < 0 || close > end)
-                close = end; // no closing quote: the rest of the line
-            QString field = line.mid(at, close - at).toString();
-            at = std::min(close + 1, end);
-            // A doubled quote stands for one, and the field goes on.
-            while (at < end && close < end && line[at] == Quote) {
-                close = line.indexOf(Quote, at + 1);
-                if (close < 0 || close > end)
-                    close = end;
-                field += line.mid(at, close - at);
-                at = std::min(close + 1, end);
+            bool cut = false;
+            for (;;) {
+                const qsizetype start = at;
+                while (at < end && line[at] != Quote && line[at].unicode() != 0)
+                    ++at;
+                if (!cut)
+                    field += line.mid(start, at - start);
+                if (at == end)
+                    break;
+                if (line[at].unicode() == 0) {
+                    cut = true;
+                    ++at;
+                    continue;
+                }
+                if (at + 1 < end && line[at + 1] == Quote) {
+                    if (!cut)
+                        field += Quote;
+                    at += 2;
+                    continue;
+                }
+                ++at; // the closing quote
+                break;
             }
-            fields.append(std::move(field));
         } else {
             const qsizetype start = at;
-            while (at < end && line[at].unicode() > 32 && line[at] != Comma)
+            while (at < end && !IsBlankOrControl(line[at]) && line[at] != Comma)
                 ++at;
-            fields.append(line.mid(start, at - start).toString());
+            field = line.mid(start, at - start).toString();
+            // A NUL ends the cell; what follows it up to the next comma is no field.
+            if (at < end && line[at].unicode() == 0)
+                while (at < end && line[at] != Comma)
+                    ++at;
         }
+        fields.append(std::move(field));
         skipBlanks();
         if (at < end && line[at] == Comma) {
             if (at + 1 == end)
@@ -85,21 +103,27 @@ QStringList SplitHistoryFields(QStringView line)
 void LoadHistory(const QString &path, HistoryModel &history)
 {
     std::vector<THistoryRow> rows;
-    const bool readable = ReadStoredLines(path, [&rows](const QString &line) {
+    const bool readable = ReadStoredLines(path, [&rows](const QString &line, TextEncoding encoding) {
         if (line.isEmpty())
             return;
         QStringList fields = SplitHistoryFields(line);
         fields.resize(4); // a short line keeps what it has; its missing cells stay empty
-        rows.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])});
+        rows.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
+                        encoding});
     });
     if (!readable)
         return; // the history stays as it is
     history.clear();
     history.appendRows(std::move(rows));
+    history.markStored();
 }
 
-WriteError SaveHistory(const QString &path, const HistoryModel &history)
+WriteError SaveHistory(const QString &path, HistoryModel &history)
 {
+    // A history as it was read is not written again: the file keeps every
+    // byte, its line ends and whatever a rewrite would leave out.
+    if (!history.changedSinceStored() && QFileInfo::exists(path))
+        return std::nullopt;
     QByteArray out;
     QString line;
     for (int i = 0; i < history.count(); ++i) {
@@ -112,7 +136,10 @@ WriteError SaveHistory(const QString &path, const HistoryModel &history)
             line += Comma;
             appendQuotedCell(line, *cell);
         }
-        AppendStoredLine(out, line);
+        AppendStoredLine(out, line, row.Encoding);
     }
-    return SaveFileAtomically(path, out);
+    WriteError failed = SaveFileAtomically(path, out);
+    if (!failed)
+        history.markStored();
+    return failed;
 }

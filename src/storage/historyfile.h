@@ -11,18 +11,22 @@ class HistoryModel;
 // The saved history (log.dat): one line per row, oldest first, the four cells
 // each in double quotes (a quote inside doubled), separated by commas.
 
-// Splits one stored line into its fields: blanks (codes 1 to 32) around
+// Splits one stored line into its fields: blanks (codes 0 to 32) around
 // fields are skipped; a field in quotes runs to the next quote that is not
 // doubled, or to the end of the line when none follows; any other field runs
 // to the next comma or blank; a comma at the very end adds an empty field.
-// A NUL ends the line.
+// A NUL inside a field ends that field's text: the rest of the field is
+// skipped and the fields after it are read as usual.
 QStringList SplitHistoryFields(QStringView line);
 
 // Replaces the history with the stored rows. A line with fewer than four
 // fields becomes a row whose missing cells are empty; fields after the
-// fourth are ignored. Without a readable file the history is left as it is.
+// fourth are ignored. Each row remembers the encoding of its line. Without a
+// readable file the history is left as it is.
 void LoadHistory(const QString &path, HistoryModel &history);
 
-// Writes every row that has a time cell. When the file cannot be written
-// the old file stays as it was and the error is returned.
-[[nodiscard]] WriteError SaveHistory(const QString &path, const HistoryModel &history);
+// Writes every row that has a time cell, each in the encoding it was read
+// in; nothing when the history has not changed since it was loaded or last
+// saved and the file is still there. When the file cannot be written the
+// old file stays as it was and the error is returned.
+[[nodiscard]] WriteError SaveHistory(const QString &path, HistoryModel &history);

@@ -1,10 +1,11 @@
 #include "storage/inifile.h"
-#include "core/utf8.h"
+#include "core/storedtext.h"
 
 #include "core/strtoint.h"
 #include "storage/atomicfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -37,7 +38,7 @@ QString decodeValue(QByteArrayView raw)
     QByteArrayView value = trimBlanks(raw);
     if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    return Utf8ToText(value);
+    return DecodeStoredText(value);
 }
 
 // The text after "=" that reads back as the value. A value cannot span
@@ -72,7 +73,7 @@ IniFile::Line IniFile::parseLine(QByteArray text)
         const qsizetype close = content.indexOf(']');
         if (close > 0) {
             line.kind = LineKind::Section;
-            line.name = Utf8ToText(trimBlanks(content.sliced(1, close - 1)));
+            line.name = DecodeStoredText(trimBlanks(content.sliced(1, close - 1)));
         }
         return line;
     }
@@ -85,7 +86,7 @@ IniFile::Line IniFile::parseLine(QByteArray text)
     if (key.isEmpty())
         return line;
     line.kind = LineKind::Key;
-    line.name = Utf8ToText(key);
+    line.name = DecodeStoredText(key);
     return line;
 }
 
@@ -107,6 +108,7 @@ IniFile IniFile::fromBytes(const QByteArray &data)
         ini.lines.push_back(parseLine(data.mid(start, stop - start)));
         start = end + 1;
     }
+    ini.asRead = ini.toBytes();
     return ini;
 }
 
@@ -136,12 +138,19 @@ std::optional<IniFile> IniFile::read(const QString &path)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return fromBytes(data);
+    IniFile ini = fromBytes(data);
+    ini.fromFile = true;
+    return ini;
 }
 
 WriteError IniFile::save(const QString &path) const
 {
-    return SaveFileAtomically(path, toBytes());
+    // Nothing changed but, at most, the line ends the file is written with:
+    // the file stays as it is, byte for byte.
+    const QByteArray bytes = toBytes();
+    if (fromFile && bytes == asRead && QFileInfo::exists(path))
+        return std::nullopt;
+    return SaveFileAtomically(path, bytes);
 }
 
 std::optional<size_t> IniFile::findSection(QStringView section) const
@@ -190,6 +199,10 @@ bool IniFile::readBool(QStringView section, QStringView key, bool fallback) cons
 
 void IniFile::writeString(QStringView section, QStringView key, const QString &value)
 {
+    // A key that already reads as the value keeps its line as it is: its
+    // spelling, blanks and quotes, and bytes in an older encoding.
+    if (const auto current = this->value(section, key); current && *current == value)
+        return;
     const QByteArray encoded = encodeValue(value);
     const auto header = findSection(section);
     if (!header) {
@@ -215,10 +228,19 @@ void IniFile::writeString(QStringView section, QStringView key, const QString &v
 
 void IniFile::writeInteger(QStringView section, QStringView key, int32_t value)
 {
+    // "0x50" stays as it is while the value is 80.
+    if (const auto current = this->value(section, key); current && StrToInt32(*current) == value)
+        return;
     writeString(section, key, QString::number(value));
 }
 
 void IniFile::writeBool(QStringView section, QStringView key, bool value)
 {
+    // Any integer but 0 is true: "2" stays as it is while the value is true.
+    if (const auto current = this->value(section, key)) {
+        const std::optional<int32_t> number = StrToInt32(*current);
+        if (number && (*number != 0) == value)
+            return;
+    }
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }

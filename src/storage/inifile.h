@@ -21,8 +21,12 @@
 //   inside double quotes;
 // - every line the program does not change (other sections and keys,
 //   comments, blank lines, bytes that are no valid UTF-8, a key before any
-//   section) is written back as it was, in its place;
-// - LF and CR LF are read, CR LF is written; the text is UTF-8.
+//   section) is written back as it was, in its place; writing a key the
+//   value it already has changes nothing;
+// - LF and CR LF are read, CR LF is written; a file in which nothing
+//   changed is not written at all;
+// - a value is UTF-8, or Windows-1250 in files of older versions
+//   (core/storedtext.h); new values are written in UTF-8.
 class IniFile
 {
 public:
@@ -34,7 +38,8 @@ public:
     // A missing file reads as an empty one; nothing when the file exists but
     // cannot be read.
     static std::optional<IniFile> read(const QString &path);
-    // Replaces the file as a whole; "Unable to write to %s" when it cannot.
+    // Replaces the file as a whole, unless it was read from the file and
+    // nothing has changed since; "Unable to write to %s" when it cannot.
     [[nodiscard]] WriteError save(const QString &path) const;
 
     std::optional<QString> value(QStringView section, QStringView key) const;
@@ -65,4 +70,6 @@ private:
 
     std::vector<Line> lines;
     bool byteOrderMark = false;
+    bool fromFile = false;
+    QByteArray asRead; // toBytes() of what was read
 };

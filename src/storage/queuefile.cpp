@@ -6,32 +6,55 @@
 #include "storage/atomicfile.h"
 #include "storage/textlines.h"
 
+#include <QFileInfo>
+
 void LoadQueue(const QString &path, FileIntake &intake)
 {
     // Held across every addition and its warnings: the worker begins its
     // first file only once the whole stored queue has been read.
     LockHold hold(QueueLock);
-    intake.queueModel().clear();
+    QueueModel &queue = intake.queueModel();
+    queue.clear();
     QStringList paths;
-    ReadStoredLines(path, [&paths](QString line) {
-        if (!line.isEmpty())
-            paths.append(std::move(line)); // exactly as stored, not trimmed
+    std::vector<TextEncoding> encodings;
+    const bool readable = ReadStoredLines(path, [&](QString line, TextEncoding encoding) {
+        if (line.isEmpty())
+            return;
+        paths.append(std::move(line)); // exactly as stored, not trimmed
+        encodings.push_back(encoding);
     });
-    intake.AddFiles(paths);
+    intake.AddFiles(paths, encodings);
+    // Every stored path made a row: the queue is what the file holds.
+    if (readable && queue.count() == paths.size())
+        queue.markStored();
 }
 
-WriteError SaveQueue(const QString &path, const QueueModel &queue)
+WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQueued)
 {
     QByteArray out;
+    quint64 written = 0;
     {
         LockHold hold(QueueLock);
-        for (int i = 0; i < queue.count(); ++i) {
-            const QString &file = queue.row(i).File;
+        // A queue as it was read is not written again, so the file keeps
+        // every byte and its line ends.
+        if (!queue.changedSinceStored() && alsoQueued.isEmpty() && QFileInfo::exists(path))
+            return std::nullopt;
+        auto append = [&out](const QString &file, TextEncoding encoding) {
             // A name with a line break in it cannot be one line of the file;
             // written, it would come back as other paths.
             if (!file.contains(QLatin1Char('\n')))
-                AppendStoredLine(out, file);
-        }
+                AppendStoredLine(out, file, encoding);
+        };
+        for (int i = 0; i < queue.count(); ++i)
+            append(queue.row(i).File, queue.row(i).Encoding);
+        for (const QString &file : alsoQueued)
+            append(file, TextEncoding::Utf8);
+        written = queue.changeCount();
     }
-    return SaveFileAtomically(path, out);
+    WriteError failed = SaveFileAtomically(path, out);
+    if (!failed && alsoQueued.isEmpty()) {
+        LockHold hold(QueueLock);
+        queue.markStored(written);
+    }
+    return failed;
 }

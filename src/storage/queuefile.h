@@ -3,6 +3,7 @@
 #include "core/writeerror.h"
 
 #include <QString>
+#include <QStringList>
 
 class FileIntake;
 class QueueModel;
@@ -11,9 +12,14 @@ class QueueModel;
 
 // Replaces the queue with the stored paths, each put through the intake's
 // AddFile exactly as stored, under one hold of QueueLock. A missing or
-// unreadable file leaves the queue empty and says nothing.
+// unreadable file leaves the queue empty and says nothing. Each row
+// remembers the encoding of its line.
 void LoadQueue(const QString &path, FileIntake &intake);
 
-// Writes every row's path. When the file cannot be written the old file
-// stays as it was and the error is returned.
-[[nodiscard]] WriteError SaveQueue(const QString &path, const QueueModel &queue);
+// Writes every row's path, each in the encoding it was read in, and after
+// them the further paths given (files taken for the queue that have no row
+// yet). Nothing is written when there are no further paths, the queue has
+// not changed since it was loaded or last saved, and the file is still
+// there. When the file cannot be written the old file stays as it was and
+// the error is returned.
+[[nodiscard]] WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQueued = {});

@@ -1,9 +1,7 @@
 #include "storage/textlines.h"
-#include "core/utf8.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QStringEncoder>
 
 #include <cstring>
 
@@ -12,7 +10,7 @@ namespace {
 class LineSplitter
 {
 public:
-    explicit LineSplitter(const std::function<void(QString)> &take) : take(take) {}
+    explicit LineSplitter(const std::function<void(QString, TextEncoding)> &take) : take(take) {}
 
     void feed(const char *data, qsizetype size)
     {
@@ -54,17 +52,19 @@ private:
         first = false;
         if (size > 0 && line[size - 1] == '\r')
             --size;
-        take(Utf8ToText(QByteArrayView(line, size)));
+        TextEncoding encoding = TextEncoding::Utf8;
+        QString text = DecodeStoredText(QByteArrayView(line, size), &encoding);
+        take(std::move(text), encoding);
     }
 
-    const std::function<void(QString)> &take;
+    const std::function<void(QString, TextEncoding)> &take;
     QByteArray pending; // the start of a line whose end has not been read yet
     bool first = true;
 };
 
 } // namespace
 
-bool ReadStoredLines(const QString &path, const std::function<void(QString line)> &take)
+bool ReadStoredLines(const QString &path, const std::function<void(QString line, TextEncoding encoding)> &take)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -79,15 +79,8 @@ bool ReadStoredLines(const QString &path, const std::function<void(QString line)
     return true;
 }
 
-void AppendStoredLine(QByteArray &out, const QString &line)
+void AppendStoredLine(QByteArray &out, QStringView line, TextEncoding encoding)
 {
-    // Encoded straight into the end of the output: UTF-8 takes at most three
-    // bytes for each UTF-16 unit.
-    const qsizetype start = out.size();
-    out.resize(start + line.size() * 3 + 2);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    char *end = encoder.appendToBuffer(out.data() + start, line);
-    *end++ = '\r';
-    *end++ = '\n';
-    out.resize(end - out.constData());
+    AppendStoredText(out, line, encoding);
+    out += "\r\n";
 }

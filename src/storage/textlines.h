@@ -1,19 +1,22 @@
 #pragma once
 
+#include "core/storedtext.h"
+
 #include <QString>
 
 #include <functional>
 
-// The program's stored lists are UTF-8 text. A line ends at LF, with or
-// without a CR before it; the last line may lack its LF. Lines are written
-// with CR LF.
+// The program's stored lists are text, a line at a time in UTF-8 or, in
+// files of older versions, Windows-1250 (core/storedtext.h). A line ends at
+// LF, with or without a CR before it; the last line may lack its LF. Lines
+// are written with CR LF.
 
 // Hands each line of the file to the function in order, empty ones included,
-// decoded from UTF-8 (an invalid sequence becomes U+FFFD). The file is read
-// piece by piece, so a long list never lies in memory twice. False when the
-// file does not exist or cannot be opened; a read that fails part-way ends
-// the lines there, a line cut short by the failure left out.
-bool ReadStoredLines(const QString &path, const std::function<void(QString line)> &take);
+// with the encoding it was read in. The file is read piece by piece, so a
+// long list never lies in memory twice. False when the file does not exist
+// or cannot be opened; a read that fails part-way ends the lines there, a
+// line cut short by the failure left out.
+bool ReadStoredLines(const QString &path, const std::function<void(QString line, TextEncoding encoding)> &take);
 
-// Appends the line and its CR LF.
-void AppendStoredLine(QByteArray &out, const QString &line);
+// Appends the line in the encoding, and its CR LF.
+void AppendStoredLine(QByteArray &out, QStringView line, TextEncoding encoding = TextEncoding::Utf8);

@@ -2,13 +2,12 @@
 
 #include "core/historymodel.h"
 #include "core/translate.h"
+#include "ui/textcontrast.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
 
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -19,27 +18,14 @@ QPalette::ColorGroup colorGroupOf(const QStyleOptionViewItem &option)
     return (option.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
 }
 
-double relativeLuminance(const QColor &color)
-{
-    auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Black, unless the desktop's own window or selection colour is so dark (a
-// dark colour scheme) that the text colour going with it reads better.
+// dark colour scheme) that the text colour going with it reads better; and
+// never less than readable.
 QColor textColorOn(const QColor &background, const QColor &paletteText)
 {
     const QColor black(Qt::black);
-    return contrast(paletteText, background) > contrast(black, background) ? paletteText : black;
+    const QColor better = ContrastRatio(paletteText, background) > ContrastRatio(black, background) ? paletteText : black;
+    return ReadableTextColor(background, better);
 }
 
 } // namespace
@@ -72,7 +58,7 @@ void HistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     } else {
         background = ResultColor(index.siblingAtColumn(HistoryModel::ColumnResult).data().toString());
         if (background.isValid()) {
-            text = Qt::black;
+            text = ReadableTextColor(background, Qt::black);
         } else {
             background = option.palette.color(group, QPalette::Base);
             text = textColorOn(background, option.palette.color(group, QPalette::Text));
@@ -85,7 +71,9 @@ void HistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setClipRect(option.rect);
     painter->setFont(option.font);
     painter->setPen(text);
-    const QString shown = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+    // Cut as the view says: paths and addresses in the middle, so their
+    // file name stays in sight.
+    const QString shown = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), option.textElideMode,
                                                         textArea.width());
     painter->drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
     painter->restore();

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -123,6 +124,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createStatusBar();
     createQueueEditing();
     createHistoryViewing();
+    createKeyboardUse();
 
     ProgramLifecycle::Parts parts;
     parts.Window = this;
@@ -239,17 +241,14 @@ void TMainForm::retranslateUi()
     MenuPrenos->setTitle(Tr("&Přenos"));
     MenuJazyk->setTitle(Tr("&Jazyk (Language)"));
     MenuNapoveda->setTitle(Tr("&Nápověda"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetFront), Tr("Fronta souborů"));
-    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetLog), Tr("Záznam přenosu"));
+    // Alt and the marked letter show the page.
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetFront), Tr("&Fronta souborů"));
+    MainPageControl->setTabText(MainPageControl->indexOf(TabSheetLog), Tr("Zá&znam přenosu"));
     GridFiles->setAccessibleName(Tr("Fronta souborů"));
     GridHistory->setAccessibleName(Tr("Záznam přenosu"));
-    // Screen readers name the bar after the panel that shows its figure.
-    QString progressName = Tr("Přeneseno:");
-    while (progressName.endsWith(QLatin1Char(':')) || progressName.endsWith(QLatin1Char(' ')))
-        progressName.chop(1);
-    ProgressBarOneFile->setAccessibleName(progressName);
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i]->setText(StatusStartTexts[i].translated());
+    nameForScreenReaders();
     // Once the worker reports there, the panels show its state.
     if (life)
         life->retranslateUploadStatus();
@@ -373,8 +372,19 @@ void TMainForm::PrepareViews()
 
 void TMainForm::FitColumns()
 {
+    // Our own widths, not the user's dragging.
+    const QScopedValueRollback fitting(fittingColumns, true);
     // One pixel per column goes to the grid lines; widths stay positive even
-    // in a grid that is not laid out yet.
+    // in a grid that is not laid out yet. Once the user has widened a column
+    // of a grid, its widths stay as he left them.
+    if (!userSizedColumns(GridFiles))
+        fitQueueColumns();
+    if (!userSizedColumns(GridHistory))
+        fitHistoryColumns();
+}
+
+void TMainForm::fitQueueColumns()
+{
     const int queueWidth = GridFiles->viewport()->width();
     const int numberWidth = columnWidthFor(GridFiles, QueueNumberWidth, {QStringLiteral("99999"), Tr("č.")});
     const int sizeWidth = columnWidthFor(GridFiles, QueueSizeWidth, {FormatFileSize(1048570), Tr("velikost")});
@@ -382,7 +392,10 @@ void TMainForm::FitColumns()
     GridFiles->setColumnWidth(QueueModel::ColumnSize, sizeWidth);
     GridFiles->setColumnWidth(QueueModel::ColumnFile,
                               std::max(1, queueWidth - numberWidth - sizeWidth - QueueModel::ColumnCount));
+}
 
+void TMainForm::fitHistoryColumns()
+{
     const int historyWidth = GridHistory->viewport()->width();
     const int timeWidth = columnWidthFor(
         GridHistory, HistoryTimeWidth, {DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(22, 58, 58))), Tr("čas")});

@@ -139,6 +139,17 @@ private:
     void ActionSetupExecute();
     void focusGridOfPage();
 
+    // Keyboard use and screen readers (mainformkeyboard.cpp): page keys,
+    // Ctrl+C in the grids, names of the bars, columns the user can widen.
+    void createKeyboardUse();
+    void nameForScreenReaders();
+    void ShowPage(int offset);
+    void CopyQueuePaths();
+    // Whether the user has widened a column of the grid; its widths are then his.
+    bool userSizedColumns(const QTableView *grid) const;
+    void fitQueueColumns();
+    void fitHistoryColumns();
+
     void createQueueEditing();
     void createHistoryViewing();
     void GridHistoryClick();
@@ -206,5 +217,8 @@ private:
     // Hand-overs that came while FormCreate ran, taken after it.
     QList<HandOverRequest> pendingHandOvers;
     bool viewsPrepared = false;
+    bool fittingColumns = false;
+    bool filesSizedByUser = false;
+    bool historySizedByUser = false;
     bool logFailureShown = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/queuedelegate.h"
 
 #include "core/queuemodel.h"
+#include "ui/textcontrast.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -60,9 +61,11 @@ void QueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewItem 
     QStyleOptionViewItem busy = option;
     initStyleOption(&busy, index);
     const bool selected = busy.state & QStyle::State_Selected;
-    const QColor text = busy.palette.color(colorGroupOf(busy), selected ? QPalette::HighlightedText : QPalette::Text);
     // Drawn as an unselected cell on sky blue, the text in the colour the
-    // selected or unselected cell would have had.
+    // selected or unselected cell would have had where that reads well on
+    // sky blue (the selection's white text does not).
+    const QColor text = ReadableTextColor(
+        BusyColor, busy.palette.color(colorGroupOf(busy), selected ? QPalette::HighlightedText : QPalette::Text));
     busy.state &= ~QStyle::State_Selected;
     busy.backgroundBrush = BusyColor;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

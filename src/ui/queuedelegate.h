@@ -6,7 +6,8 @@
 // Draws the cells of the queue grid: the number column like a header
 // section, every other cell as usual, and, while the model marks row 1 as
 // being sent (QueueModel::SendingRole), its path and size cells in sky blue, over the
-// selection colour too, with the text colour the usual drawing would use.
+// selection colour too, with the text colour the usual drawing would use
+// where it reads well there (else black or white).
 // The texts stay in the model for screen readers.
 class QueueDelegate : public QStyledItemDelegate
 {

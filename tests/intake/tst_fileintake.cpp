@@ -117,6 +117,8 @@ private Q_SLOTS:
     void sizeLimitIn64Bits();
     void oneQuestionPerBatch_data();
     void oneQuestionPerBatch();
+    void emptyPathNamesNothing_data();
+    void emptyPathNamesNothing();
     void scanFollowsTheListingOrder();
     void linksBackIntoTheTreeAreNotFollowed();
     void unlistableFolderContributesNothing_data();
@@ -311,6 +313,48 @@ void TestFileIntake::oneQuestionPerBatch()
     for (int i = 0; i < fixture->queue.count(); ++i)
         QCOMPARE(fixture->queue.data(fixture->queue.index(i, QueueModel::ColumnNumber)).toString(), QString::number(i + 1));
     QCOMPARE(QueueCount.load(), int(expected.size()));
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestFileIntake::emptyPathNamesNothing_data()
+{
+    QTest::addColumn<bool>("handedOver"); // ConfirmAndAddFiles as for a hand-over, else AddPaths
+    QTest::addColumn<QStringList>("given"); // relative to the test folder; "" as it is
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QStringList>("queued");
+    // An empty argument made absolute would be the current folder, or a
+    // folder handed over that is reported as no file.
+    QTest::newRow("alone") << false << QStringList{""} << 0 << QStringList{};
+    QTest::newRow("beside a file") << false << QStringList{"", "one.txt", ""} << 1 << QStringList{"one.txt"};
+    QTest::newRow("handed over alone") << true << QStringList{""} << 0 << QStringList{};
+    QTest::newRow("handed over beside a file") << true << QStringList{"one.txt", ""} << 1 << QStringList{"one.txt"};
+}
+
+void TestFileIntake::emptyPathNamesNothing()
+{
+    QFETCH(bool, handedOver);
+    QFETCH(QStringList, given);
+    QFETCH(int, asked);
+    QFETCH(QStringList, queued);
+    make(QStringLiteral("one.txt"));
+    make(QStringLiteral("two.txt"));
+    // The current folder holds files that an empty path must not name.
+    QVERIFY(QDir::setCurrent(fixture->dir.path()));
+    QStringList paths;
+    for (const QString &name : given)
+        paths.append(name.isEmpty() ? QString() : path(name));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Yes);
+    if (handedOver)
+        fixture->intake.ConfirmAndAddFiles(paths);
+    else
+        fixture->intake.AddPaths(paths);
+    QCOMPARE(answers.shown, QStringList{question(asked)});
+    QStringList expected;
+    for (const QString &name : queued)
+        expected.append(path(name));
+    QCOMPARE(queuedFiles(), expected);
     QCOMPARE(answers.unexpected, 0);
 }
 

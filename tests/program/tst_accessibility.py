@@ -43,6 +43,17 @@ def wait_for(what, timeout=10.0, step=0.05):
         time.sleep(step)
 
 
+def end(process):
+    """Ends a process this test started, and waits for it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Desktop:
     """An X server and a session bus with the accessibility bus on it, for
     the whole run (pyatspi keeps the first bus it finds); the program is
@@ -87,6 +98,8 @@ class Desktop:
             PATH=tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
             PARCELO_API_HOST="127.0.0.1:9",
             PARCELO_DISTRIBUTION_HOST="127.0.0.1:9",
+            # No switch-off can ever reach a real logind.
+            DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/parcelo-test-system-bus",
             QT_QPA_PLATFORM="xcb",
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
             LANG="C.UTF-8", LC_ALL="", LANGUAGE="",
@@ -117,14 +130,8 @@ class Desktop:
         self.program = self.start([PROGRAM], env=dict(self.env, PARCELO_UPLOADER_HOME=home))
 
     def stop_program(self):
-        process = self.program
+        end(self.program)
         self.program = None
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
         # Gone from the tree before the next one starts.
         wait_for(lambda: self.application() is None)
 
@@ -135,13 +142,7 @@ class Desktop:
 
     def stop(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            end(process)
             if process.stdout:
                 process.stdout.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
@@ -223,9 +224,13 @@ def showing(node):
 
 
 def focused(window):
+    """The control with the keyboard focus. A grid's current cell says it is
+    focused whether or not the grid has the focus: cells are left out."""
     import pyatspi
     for node in walk(window):
-        if node.getState().contains(pyatspi.STATE_FOCUSED):
+        state = node.getState()
+        if (state.contains(pyatspi.STATE_FOCUSED) and state.contains(pyatspi.STATE_SHOWING)
+                and node.getRoleName() != "table cell"):
             return node
     return None
 
@@ -312,6 +317,147 @@ class DialogTests(unittest.TestCase):
         self.assertTrue(self.desktop.gone(title))
         # The main window keeps its caption.
         self.assertIn(self.MAIN, self.desktop.window_names())
+
+
+def selected_page(window):
+    """The page shown: the page tab list is named after it."""
+    for node in walk(window):
+        if node.getRoleName() == "page tab list":
+            return node.name
+    return None
+
+
+class CountdownTests(unittest.TestCase):
+    """The switch-off countdown of the real program, asked for and answered
+    from the keyboard."""
+
+    MAIN = "Parcelo Uploader v. 0.1.0.1"
+    TITLE = "Vypnutí systému"
+    SENTENCE = "Pokud se nechcete rozhodnout, dojde k vypnutí za %d vteřin."
+
+    def test_countdown_from_the_keyboard(self):
+        desktop = DESKTOP
+        desktop.run_program("cs")
+        self.addCleanup(desktop.stop_program)
+        self.assertIsNotNone(desktop.window(self.MAIN, timeout=20))
+        # "Po přenosu vypnout" in the transfer menu, then Start with an empty
+        # queue: the worker finds nothing to send and offers the switch-off.
+        desktop.keys(self.MAIN, "alt+p", "p", "F5")
+        dialog = desktop.window(self.TITLE)
+        self.assertIsNotNone(dialog, "no countdown")
+        self.assertIn(self.TITLE, desktop.window_names())
+        self.assertEqual((focused(dialog).getRoleName(), focused(dialog).name), ("push button", "Ne"))
+
+        # The number's name is the whole sentence, and it changes every ten
+        # seconds only, though the number on the screen changes each second.
+        def heard():
+            names = [n.name for n in walk(dialog) if n.getRoleName() == "label"]
+            return [name for name in names if name.startswith(self.SENTENCE.split("%")[0])]
+        self.assertEqual(heard(), [self.SENTENCE % 120])
+        time.sleep(2.5)
+        self.assertEqual(heard(), [self.SENTENCE % 120])
+        self.assertTrue(wait_for(lambda: heard() == [self.SENTENCE % 110], timeout=12), heard())
+
+        # Tab reaches "Ano" and back; Enter then presses "Ne", the one with the focus.
+        desktop.keys(self.TITLE, "Tab")
+        self.assertEqual(focused(dialog).name, "Ano")
+        desktop.keys(self.TITLE, "shift+Tab")
+        self.assertEqual(focused(dialog).name, "Ne")
+        desktop.keys(self.TITLE, "Return")
+        self.assertTrue(desktop.gone(self.TITLE))
+        self.assertIsNotNone(desktop.window(self.MAIN, timeout=0))
+
+
+class MainWindowTests(unittest.TestCase):
+    """The main window's tree and a walk through it with the keyboard, in
+    Czech and in English."""
+
+    CAPTION = "Parcelo Uploader v. 0.1.0.1"
+    LANGUAGES = {
+        "cs": {"menus": ["Soubor", "Přenos", "Jazyk (Language)", "Nápověda"], "pages": ["Fronta souborů", "Záznam přenosu"],
+               "keys": ["alt+f", "alt+z"], "more": "Další tlačítka"},
+        "en": {"menus": ["File", "Transfer", "Language", "Help"], "pages": ["File Queue", "Transfer History"],
+               "keys": ["alt+q", "alt+i"], "more": "More buttons"},
+    }
+
+    def start(self, language):
+        self.desktop = DESKTOP
+        self.desktop.run_program(language)
+        self.addCleanup(self.desktop.stop_program)
+        self.main = self.desktop.window(self.CAPTION, timeout=20)
+        self.assertIsNotNone(self.main, "the main window never showed")
+        return self.LANGUAGES[language]
+
+    def check_tree(self, texts):
+        import pyatspi
+        menubar = next(node for node in walk(self.main) if node.getRoleName() == "menu bar")
+        self.assertTrue(menubar.name)
+        # The menus, and nothing without a name among them.
+        entries = [menubar.getChildAtIndex(i) for i in range(menubar.childCount)]
+        self.assertEqual([(e.getRoleName(), e.name) for e in entries], [("menu item", m) for m in texts["menus"]])
+        for role in ("tool bar", "status bar", "progress bar"):
+            bars = [node for node in walk(self.main) if node.getRoleName() == role]
+            self.assertEqual(len(bars), 1, role)
+            self.assertTrue(bars[0].name, role)
+        status = next(node for node in walk(self.main) if node.getRoleName() == "status bar")
+        panels = [status.getChildAtIndex(i) for i in range(status.childCount)]
+        self.assertEqual(len([p for p in panels if p.getRoleName() == "label" and p.name and p.description]), 4)
+        # Every control that shows has a name.
+        for node in walk(self.main):
+            role = node.getRoleName()
+            if node.getState().contains(pyatspi.STATE_SHOWING) and role in NAMED_ROLES:
+                self.assertTrue(node.name.strip(), f"a {role} without a name")
+        self.assertEqual([n.name for n in walk(self.main) if n.getRoleName() == "page tab"], texts["pages"])
+
+    def walk_with_keys(self, texts):
+        queue, history = texts["pages"]
+        keys = lambda *k: self.desktop.keys(self.CAPTION, *k)
+        # Tab reaches the queue's grid and leaves it again.
+        for _ in range(8):
+            node = focused(self.main)
+            if node is not None and (node.getRoleName(), node.name) == ("table", queue):
+                break
+            keys("Tab")
+        self.assertEqual((focused(self.main).getRoleName(), focused(self.main).name), ("table", queue))
+        where = lambda: (focused(self.main).getRoleName(), focused(self.main).name)
+        keys("Tab")
+        self.assertNotEqual(where(), ("table", queue))
+        keys("shift+Tab")
+        self.assertEqual(where(), ("table", queue))
+        # Ctrl+Tab and Ctrl+PageDown switch the pages, the focus to the page's grid.
+        for key, page in (("ctrl+Tab", history), ("ctrl+Tab", queue), ("ctrl+Next", history), ("ctrl+Prior", queue)):
+            keys(key)
+            self.assertTrue(wait_for(lambda: selected_page(self.main) == page), (key, selected_page(self.main)))
+            self.assertEqual(where(), ("table", page))
+        # The pages' accelerators.
+        for key, page in zip(reversed(texts["keys"]), (history, queue)):
+            keys(key)
+            self.assertTrue(wait_for(lambda: selected_page(self.main) == page), (key, selected_page(self.main)))
+
+    def narrow_window_names_its_overflow_button(self, texts):
+        import pyatspi
+        ids = [i for i in self.desktop.xdotool("search", "--onlyvisible", "--pid", str(self.desktop.program.pid)).split()
+               if self.desktop.xdotool("getwindowname", i).rstrip("\n") == self.CAPTION]
+        self.desktop.xdotool("windowsize", "--sync", ids[0], "520", "400")
+
+        def more():
+            for node in walk(self.main):
+                if node.getState().contains(pyatspi.STATE_SHOWING) and node.name == texts["more"]:
+                    return node
+            return None
+        self.assertIsNotNone(wait_for(more), "no named overflow button in a narrow window")
+
+    def test_czech(self):
+        texts = self.start("cs")
+        self.check_tree(texts)
+        self.walk_with_keys(texts)
+        self.narrow_window_names_its_overflow_button(texts)
+
+    def test_english(self):
+        texts = self.start("en")
+        self.check_tree(texts)
+        self.walk_with_keys(texts)
+        self.narrow_window_names_its_overflow_button(texts)
 
 
 if __name__ == "__main__":

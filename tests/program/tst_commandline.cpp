@@ -109,6 +109,7 @@ private Q_SLOTS:
     void startWithFilesAndAFolder();
     void startWithoutArguments();
     void failedLogEntryAtStart();
+    void emptyArgumentNamesNothing();
     void handOver_data();
     void handOver();
     void secondStartTouchesNothingOfTheProgram();
@@ -255,6 +256,30 @@ void TestCommandLine::failedLogEntryAtStart()
                                              "question Yes Chcete přidat 1 souborů do fronty?",
                                              "question Yes Chcete přidat 1 souborů do fronty?"}));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, named, handed}));
+}
+
+void TestCommandLine::emptyArgumentNamesNothing()
+{
+    // A script passing an empty "$FILE", at the start and to a running
+    // instance: the folder it runs in holds files that must not be offered.
+    ProgramHome &home = newHome();
+    const QString work = home.root + QStringLiteral("/work");
+    MakeFile(work + QStringLiteral("/a.txt"), 1);
+    MakeFile(work + QStringLiteral("/sub/b.txt"), 2);
+    QVERIFY(home.setAnswers({"Yes"}));
+
+    QProcess &first = start(home, {""}, work);
+    QVERIFY(waitForInstance(home));
+    QProcess &second = start(home, {""}, work);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    // The start's own empty argument asked nothing; the hand-over asks for
+    // none, as one without arguments does.
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QVERIFY(endWithSigterm(first));
+    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 0 souborů do fronty?"});
+    QCOMPARE(FileContents(home.programFile("files.dat")), QByteArray());
+    QCOMPARE(logWithoutTimes(home.programFile("upload.log")), QByteArray("\"cmdline\" >\r\n"));
 }
 
 void TestCommandLine::handOver_data()

@@ -697,36 +697,56 @@ void TestFaultMatrix::killedWhileSaving()
 {
     QFETCH(QString, moment);
     // The same stored state for every run: a queue whose second file is gone
-    // (the save leaves it out), a file named on the command line (the save
-    // adds it), settings and a large history in LF lines (the save writes
-    // every key and CR LF lines), so every stored file changes.
+    // (the save leaves it out), a file named on the command line, settings
+    // and a large history in LF lines. Both files are sent before the end,
+    // so every stored file changes: the settings get every key, the queue
+    // is left empty, and the history has two rows more, all in CR LF lines.
+    // A start that changes nothing would write nothing.
     constexpr int HistoryRows = 60000;
     const QString files = folder.filePath(QStringLiteral("kill-files"));
     const QString kept = MakeFile(files + QStringLiteral("/kept.bin"), 100);
     const QString added = MakeFile(files + QStringLiteral("/added.bin"), 100);
     const QString gone = files + QStringLiteral("/gone.bin");
     std::map<QString, QByteArray> old{
-        {QStringLiteral("settings.ini"), "[global]\nautostart=0\n"},
+        {QStringLiteral("settings.ini"), "[global]\nautostart=1\n[login]\nname=demo\n"},
         {QStringLiteral("files.dat"), kept.toUtf8() + '\n' + gone.toUtf8() + '\n'},
         {QStringLiteral("log.dat"), oldHistory(HistoryRows, "\n")},
     };
+    // The new history: the old rows, then a row for each file sent, whose
+    // time and address differ from run to run.
+    const QRegularExpression newRows(QStringLiteral("^\"[^\"]+\",\"") + QRegularExpression::escape(kept)
+                                     + QStringLiteral("\",\"http://[^\"]+\",\"v pořádku\"\r\n\"[^\"]+\",\"")
+                                     + QRegularExpression::escape(added)
+                                     + QStringLiteral("\",\"http://[^\"]+\",\"v pořádku\"\r\n$"));
+    const QByteArray oldRowsRewritten = oldHistory(HistoryRows, "\r\n");
+    const auto isNewFile = [&](const QString &name, const QByteArray &now) {
+        if (name != QLatin1String("log.dat"))
+            return now == savedFiles[name];
+        return now.startsWith(oldRowsRewritten)
+               && newRows.match(QString::fromUtf8(now.mid(oldRowsRewritten.size()))).hasMatch();
+    };
 
-    // Runs the program on the old state, asks it to end, and hands over;
-    // false when something failed or the moment the end waits for never came.
+    // Runs the program on the old state, asks it to end once both files are
+    // sent, and hands over; false when something failed or the moment the
+    // end waits for never came.
     const auto run = [&](const std::function<bool(FolderEvents &, QElapsedTimer &)> &end) {
         ProgramHome &h = newHome();
         for (const auto &[name, bytes] : old)
             if (!WriteFileContents(h.programFolder() + QLatin1Char('/') + name, bytes))
                 return false;
         h.setAnswers({QStringLiteral("OK"), QStringLiteral("Yes")});
+        standIn = std::make_unique<StandIn>();
+        if (!standIn->start({QStringLiteral("--account"), QStringLiteral("demo:")}))
+            return false;
         FolderEvents events(h.programFolder());
         if (!events.valid())
             return false;
         env = h.environment();
+        env.insert(QStringLiteral("PARCELO_API_HOST"), standIn->host());
         program = std::make_unique<QProcess>();
         h.start(*program, {added}, {}, env);
         // The question about the named file comes after the history is loaded.
-        if (!QTest::qWaitFor([&] { return h.shownBoxes().size() == 2; }, Timeout))
+        if (!QTest::qWaitFor([&] { return h.shownBoxes().size() == 2 && uploadEntries().size() == 2; }, Timeout))
             return false;
         QElapsedTimer sinceTermination;
         ::kill(pid_t(program->processId()), SIGTERM);
@@ -751,8 +771,11 @@ void TestFaultMatrix::killedWhileSaving()
             savedFiles[name] = FileContents(home->programFolder() + QLatin1Char('/') + name);
             QVERIFY2(savedFiles[name] != bytes, qPrintable(name));
         }
-        QVERIFY(savedFiles[QStringLiteral("files.dat")] == kept.toUtf8() + "\r\n" + added.toUtf8() + "\r\n");
-        QVERIFY(savedFiles[QStringLiteral("log.dat")] == oldHistory(HistoryRows, "\r\n"));
+        QCOMPARE(savedFiles[QStringLiteral("settings.ini")],
+                 QByteArray("[global]\r\nautostart=1\r\nlanguage=\r\n[login]\r\nname=demo\r\npass=\r\n\r\n"
+                            "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n[transfer]\r\nmaxbaud=0\r\n"));
+        QCOMPARE(savedFiles[QStringLiteral("files.dat")], QByteArray());
+        QVERIFY(isNewFile(QStringLiteral("log.dat"), savedFiles[QStringLiteral("log.dat")]));
         qInfo("a whole save takes %.1f ms from the termination request", double(saveNs) / 1e6);
         home.reset();
     }
@@ -781,7 +804,7 @@ void TestFaultMatrix::killedWhileSaving()
     int newSoFar = 1;
     for (const QString &name : StoredFiles) {
         const QByteArray now = FileContents(home->programFolder() + QLatin1Char('/') + name);
-        const bool isNew = now == savedFiles[name];
+        const bool isNew = isNewFile(name, now);
         QVERIFY2(isNew || now == old[name], qPrintable(name + QStringLiteral(" is torn")));
         QVERIFY2(!isNew || newSoFar, qPrintable(name + QStringLiteral(" is new before an earlier file")));
         newSoFar = newSoFar && isNew;
@@ -794,7 +817,7 @@ void TestFaultMatrix::killedWhileSaving()
             continue;
         const QString base = entry.section(QLatin1Char('.'), 0, 1);
         QVERIFY2(savedFiles.count(base), qPrintable(entry));
-        QVERIFY2(FileContents(home->programFolder() + QLatin1Char('/') + entry) == savedFiles[base], qPrintable(entry));
+        QVERIFY2(isNewFile(base, FileContents(home->programFolder() + QLatin1Char('/') + entry)), qPrintable(entry));
         states << entry + QStringLiteral(" left over, whole");
     }
     qInfo("killed at %s: %s", qPrintable(moment), qPrintable(states.join(QStringLiteral(", "))));

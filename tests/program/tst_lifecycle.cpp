@@ -126,6 +126,7 @@ private Q_SLOTS:
     void endsCleanlyOnSessionSignals_data();
     void endsCleanlyOnSessionSignals();
     void keepsWhatTheSettingsFileHolds();
+    void storedListsSurviveAStartAndClose_data();
     void storedListsSurviveAStartAndClose();
     void terminationDuringALoadWarningLetsTheLoadFinish();
     void announcedShutdownSavesAndEnds();
@@ -222,7 +223,8 @@ void TestLifecycle::keepsWhatTheSettingsFileHolds()
 
     QByteArray saved = FileContents(programFolder + QStringLiteral("/settings.ini"));
     QVERIFY(!saved.contains("plain-old-password"));
-    // The sealed form differs each time; everything else is exact.
+    // The sealed form differs each time; everything else is exact: a value
+    // the program leaves as it is keeps its spelling (0x50 for 80).
     const QString text = QString::fromLatin1(saved).replace(
         QRegularExpression(QStringLiteral("pass=sealed:[A-Za-z0-9+/]+=*")), QStringLiteral("pass=sealed:*"));
     QCOMPARE(text.toLatin1(), QByteArray("; written by hand\r\n"
@@ -237,7 +239,7 @@ void TestLifecycle::keepsWhatTheSettingsFileHolds()
                                          "name=jan\r\n"
                                          "pass=sealed:*\r\n"
                                          "[proxy]\r\n"
-                                         "port=80\r\n"
+                                         "port=0x50\r\n"
                                          "use=0\r\n"
                                          "host=\r\n"
                                          "name=\r\n"
@@ -251,19 +253,55 @@ void TestLifecycle::keepsWhatTheSettingsFileHolds()
     QCOMPARE(keyMode, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
+void TestLifecycle::storedListsSurviveAStartAndClose_data()
+{
+    // The stored files as they lie on disk; "@" stands for the home folder,
+    // which holds the files the queue names ("první, \"soubor\" ",
+    // "druhý.bin" and "příliš žluťoučký.txt").
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("queue");
+    QTest::addColumn<QByteArray>("history");
+    const QByteArray settings = "[global]\r\nautostart=0\r\nlanguage=\r\n\r\n[login]\r\nname=jan\r\npass=\r\n\r\n"
+                                "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n[transfer]\r\nmaxbaud=0\r\n";
+    const QByteArray queue = "@/první, \"soubor\" \r\n@/druhý.bin\r\n";
+    const QByteArray history = "\"31.12.2026 4:44:13\",\"/tmp/a, \"\"b\"\"\",\"http://127.0.0.1/x\",\"v pořádku\"\r\n"
+                               "\"1.1.2027 0:00:01\",\"/tmp/c\",\"\",\"zastaveno\"\r\n";
+    QTest::newRow("as the program writes them") << settings << queue << history;
+    // Files of an older version, in Windows-1250.
+    QTest::newRow("Windows-1250 settings value")
+        << QByteArray(settings).replace("name=jan", "name=J\xed\xf8\xed") << queue << history;
+    QTest::newRow("Windows-1250 history row")
+        << settings << queue
+        << history + "\"1.1.2027 0:00:02\",\"/tmp/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2\",\"\",\"zastaveno\"\r\n";
+    QTest::newRow("Windows-1250 queue path") << settings << QByteArray("@/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd.txt\r\n")
+                                             << history;
+    QTest::newRow("a NUL inside a history cell")
+        << settings << queue
+        << (QByteArray("\"1.1.2027 0:00:03\",\"/tmp/d") + '\0' + "e\",\"http://127.0.0.1/y\",\"v pořádku\"\r\n" + history);
+    // Written by hand or by another program.
+    QTest::newRow("LF line ends, none after the last line")
+        << QByteArray(settings).replace("\r\n", "\n").chopped(1) << QByteArray(queue).replace("\r\n", "\n").chopped(1)
+        << QByteArray(history).replace("\r\n", "\n").chopped(1);
+    QTest::newRow("blank lines, a fifth field, a hexadecimal port")
+        << QByteArray(settings).replace("port=3128", "port=0xC38") << "\r\n" + queue + "\r\n"
+        << "\r\n\"1.1.2027 0:00:04\",\"/tmp/e\",\"\",\"zastaveno\",\"more\"\r\n" + history;
+}
+
 void TestLifecycle::storedListsSurviveAStartAndClose()
 {
+    // A start and close that change nothing leave every stored file as it
+    // was, byte for byte.
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, queue);
+    QFETCH(QByteArray, history);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString programFolder = home.filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(programFolder));
-    const QString first = home.filePath(QStringLiteral("první, \"soubor\" "));
-    const QString second = home.filePath(QStringLiteral("druhý.bin"));
-    QVERIFY(WriteFileContents(first, "1"));
-    QVERIFY(WriteFileContents(second, QByteArray(5000, 'x')));
-    const QByteArray queue = first.toUtf8() + "\r\n" + second.toUtf8() + "\r\n";
-    const QByteArray history = "\"31.12.2026 4:44:13\",\"/tmp/a, \"\"b\"\"\",\"http://127.0.0.1/x\",\"v pořádku\"\r\n"
-                               "\"1.1.2027 0:00:01\",\"/tmp/c\",\"\",\"zastaveno\"\r\n";
+    for (const char *name : {"první, \"soubor\" ", "druhý.bin", "příliš žluťoučký.txt"})
+        QVERIFY(WriteFileContents(home.filePath(QString::fromUtf8(name)), QByteArray(5000, 'x')));
+    queue.replace('@', QFile::encodeName(home.path()));
+    QVERIFY(WriteFileContents(programFolder + QStringLiteral("/settings.ini"), settings));
     QVERIFY(WriteFileContents(programFolder + QStringLiteral("/files.dat"), queue));
     QVERIFY(WriteFileContents(programFolder + QStringLiteral("/log.dat"), history));
 
@@ -274,6 +312,7 @@ void TestLifecycle::storedListsSurviveAStartAndClose()
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(FileContents(programFolder + QStringLiteral("/settings.ini")), settings);
     QCOMPARE(FileContents(programFolder + QStringLiteral("/files.dat")), queue);
     QCOMPARE(FileContents(programFolder + QStringLiteral("/log.dat")), history);
 }

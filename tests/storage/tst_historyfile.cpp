@@ -36,6 +36,9 @@ private Q_SLOTS:
     void roundTripKeepsAwkwardCells();
     void readsLfAndCrLfAndSkipsEmptyLines();
     void shortLinesAreKeptAndSavedWhole();
+    void unchangedFileStaysByteForByte_data();
+    void unchangedFileStaysByteForByte();
+    void olderEncodingSurvivesOtherChanges();
     void missingFileLeavesTheHistoryAlone();
     void badInputLoadsWhatItCan_data();
     void badInputLoadsWhatItCan();
@@ -70,8 +73,16 @@ void TestHistoryFile::splitsFields_data()
     QTest::newRow("only blanks") << " \t\r " << QStringList{};
     QTest::newRow("empty") << "" << QStringList{};
     QTest::newRow("control characters are blanks") << QString::fromUtf8("\x01\"a\"\x1f,\x02" "b") << QStringList{"a", "b"};
-    QTest::newRow("a NUL ends the line") << QStringLiteral("\"a\",") + QChar(0) + QStringLiteral("\"b\"")
-                                         << QStringList{"a", ""};
+    // A NUL ends only its own cell's text; between cells it is a blank.
+    QTest::newRow("a NUL between cells") << QStringLiteral("\"a\",") + QChar(0) + QStringLiteral("\"b\"")
+                                         << QStringList{"a", "b"};
+    QTest::newRow("a NUL inside a quoted cell")
+        << QStringLiteral("\"t\",\"/tmp/a") + QChar(0) + QStringLiteral("b, \"\"c\"\"\",\"http://x/y\",\"v pořádku\"")
+        << QStringList{"t", "/tmp/a", "http://x/y", "v pořádku"};
+    QTest::newRow("a NUL inside an unquoted cell") << QStringLiteral("a") + QChar(0) + QStringLiteral("b c,d")
+                                                   << QStringList{"a", "d"};
+    QTest::newRow("a NUL at the start of a cell") << QStringLiteral("\"") + QChar(0) + QStringLiteral("x\",\"y\"")
+                                                  << QStringList{"", "y"};
     QTest::newRow("junk characters") << QString::fromUtf8("\xef\xbf\xbd\x7f\"\xc3\xa9\",\xe2\x82\xac")
                                      << QStringList{QString::fromUtf8("\xef\xbf\xbd\x7f\"\xc3\xa9\""),
                                                     QString::fromUtf8("\xe2\x82\xac")};
@@ -143,9 +154,65 @@ void TestHistoryFile::shortLinesAreKeptAndSavedWhole()
     LoadHistory(file, history);
     QCOMPARE(rowsOf(history),
              (QList<QStringList>{{"t1", "f1", "u1", "r1"}, {"t2", "f2", "", ""}, {"t3", "f3", "u3", "r3"}}));
+    // Once the history has changed, it is written with four cells a row.
+    history.append({"t4", "f4", "", "r4"});
     QVERIFY_WRITTEN(SaveHistory(file, history));
     QCOMPARE(FileContents(file), QByteArray("\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\",\"\",\"\"\r\n"
-                                        "\"t3\",\"f3\",\"u3\",\"r3\"\r\n"));
+                                        "\"t3\",\"f3\",\"u3\",\"r3\"\r\n\"t4\",\"f4\",\"\",\"r4\"\r\n"));
+}
+
+void TestHistoryFile::unchangedFileStaysByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QStringList>>("rows"); // as the program reads them
+    const QByteArray row = "\"1.1.2026 10:00:00\",\"/tmp/a\",\"http://x/a\",\"v pořádku\"\r\n";
+    const QStringList cells{"1.1.2026 10:00:00", "/tmp/a", "http://x/a", "v pořádku"};
+    QTest::newRow("as written") << row << QList<QStringList>{cells};
+    // An older 8-bit file: read as Windows-1250, written back as it was.
+    QTest::newRow("Windows-1250 row")
+        << row + "\"2.1.2026 8:00:00\",\"p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2\",\"\",\"chyba p\xf8" "enosu\"\r\n"
+        << QList<QStringList>{cells, {"2.1.2026 8:00:00", "příliš žluťoučký kůň", "", "chyba přenosu"}};
+    // The NUL ends its cell only: the address and the result stay.
+    QTest::newRow("a NUL inside a cell")
+        << QByteArray("\"1.1.2026 10:00:00\",\"/tmp/a") + '\0' + "rest\",\"http://x/a\",\"v pořádku\"\r\n" + row
+        << QList<QStringList>{cells, cells};
+    QTest::newRow("LF line ends, none after the last") << QByteArray(row).replace("\r\n", "\n") + row.chopped(2)
+                                                       << QList<QStringList>{cells, cells};
+    QTest::newRow("empty lines and a fifth field")
+        << "\r\n" + QByteArray(row).replace("\r\n", ",\"x\"\r\n\r\n") << QList<QStringList>{cells};
+    QTest::newRow("a row without its time") << "\"\",\"/tmp/b\",\"\",\"zastaveno\"\r\n" + row
+                                            << QList<QStringList>{{"", "/tmp/b", "", "zastaveno"}, cells};
+}
+
+void TestHistoryFile::unchangedFileStaysByteForByte()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QStringList>, rows);
+    const QString path = dir.filePath(QStringLiteral("log.dat"));
+    QVERIFY(WriteFileContents(path, file));
+    HistoryModel history;
+    LoadHistory(path, history);
+    QCOMPARE(rowsOf(history), rows);
+    QVERIFY_WRITTEN(SaveHistory(path, history));
+    QCOMPARE(FileContents(path), file);
+}
+
+void TestHistoryFile::olderEncodingSurvivesOtherChanges()
+{
+    // A new row joins the history: the row in Windows-1250 keeps its bytes,
+    // the new one is written in UTF-8.
+    const QString path = dir.filePath(QStringLiteral("log.dat"));
+    const QByteArray legacy = "\"2.1.2026 8:00:00\",\"p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2\",\"\",\"zastaveno\"";
+    QVERIFY(WriteFileContents(path, legacy + "\n"));
+    HistoryModel history;
+    LoadHistory(path, history);
+    history.append({"3.1.2026 9:00:00", "/tmp/kůň", "", "zastaveno"});
+    QVERIFY_WRITTEN(SaveHistory(path, history));
+    QCOMPARE(FileContents(path), legacy + "\r\n\"3.1.2026 9:00:00\",\"/tmp/kůň\",\"\",\"zastaveno\"\r\n");
+    HistoryModel again;
+    LoadHistory(path, again);
+    QCOMPARE(rowsOf(again), (QList<QStringList>{{"2.1.2026 8:00:00", "příliš žluťoučký kůň", "", "zastaveno"},
+                                                {"3.1.2026 9:00:00", "/tmp/kůň", "", "zastaveno"}}));
 }
 
 void TestHistoryFile::missingFileLeavesTheHistoryAlone()
@@ -192,8 +259,10 @@ void TestHistoryFile::badInputLoadsWhatItCan()
     if (rowsWithTime >= 0)
         QCOMPARE(int(timed.size()), rowsWithTime);
 
-    // The next save writes every row that was loaded with a time, and they
-    // read back the same.
+    // Once the history has changed, the next save writes every row that was
+    // loaded with a time, and they read back the same.
+    history.append({"new", "f", "", "r"});
+    timed.append({"new", "f", "", "r"});
     QVERIFY_WRITTEN(SaveHistory(file, history));
     HistoryModel again;
     LoadHistory(file, again);

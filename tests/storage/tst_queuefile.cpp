@@ -44,6 +44,9 @@ private Q_SLOTS:
     void storedFileThatVanishedIsWarnedAndDropped();
     void linesAreReadAsStored();
     void awkwardPathsSurviveARoundTrip();
+    void unchangedFileStaysByteForByte_data();
+    void unchangedFileStaysByteForByte();
+    void olderEncodingSurvivesOtherChanges();
     void pathWithALineBreakIsNotWritten();
     void loadHoldsTheQueueLockThroughout();
     void missingOrUnreadableFileLoadsNothingQuietly();
@@ -154,6 +157,61 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
     for (int i = 0; i < again.count(); ++i)
         loaded.append(again.row(i).File);
     QCOMPARE(loaded, files);
+}
+
+void TestQueueFile::unchangedFileStaysByteForByte_data()
+{
+    // "@" stands for the test folder, which holds "a", "b" and
+    // "příliš žluťoučký.txt".
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("queued"); // names in the test folder
+    QTest::newRow("as written") << QByteArray("@/a\r\n@/b\r\n") << QStringList{"a", "b"};
+    // An older 8-bit file: the path read as Windows-1250 names the file.
+    QTest::newRow("Windows-1250 path") << QByteArray("@/a\r\n@/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd.txt\r\n")
+                                       << QStringList{"a", "příliš žluťoučký.txt"};
+    QTest::newRow("LF line ends, none after the last") << QByteArray("@/a\n@/b") << QStringList{"a", "b"};
+    QTest::newRow("empty lines") << QByteArray("\r\n@/a\r\n\n\r\n@/b\r\n\r\n") << QStringList{"a", "b"};
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF@/a\r\n") << QStringList{"a"};
+}
+
+void TestQueueFile::unchangedFileStaysByteForByte()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, queued);
+    for (const char *name : {"a", "b", "příliš žluťoučký.txt"})
+        make(QString::fromUtf8(name));
+    file.replace('@', QFile::encodeName(fixture->dir.path()));
+    QVERIFY(WriteFileContents(stored, file));
+    DialogAnswerer answers;
+    LoadQueue(stored, fixture->intake);
+    QStringList expected;
+    for (const QString &name : queued)
+        expected << fixture->dir.filePath(name);
+    QCOMPARE(queuedFiles(), expected);
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
+    QCOMPARE(FileContents(stored), file);
+    QCOMPARE(answers.shown, QStringList());
+}
+
+void TestQueueFile::olderEncodingSurvivesOtherChanges()
+{
+    const QString a = make(QStringLiteral("a"));
+    make(QStringLiteral("příliš žluťoučký.txt"));
+    const QByteArray legacy = QFile::encodeName(fixture->dir.path()) + "/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd.txt";
+    QVERIFY(WriteFileContents(stored, a.toUtf8() + "\n" + legacy + "\n"));
+    DialogAnswerer answers;
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(answers.shown, QStringList());
+    QCOMPARE(fixture->queue.count(), 2);
+    // The first file leaves the queue, and a new one joins it.
+    {
+        LockHold hold(QueueLock);
+        fixture->queue.removeAt(0);
+    }
+    const QString added = make(QStringLiteral("nový"));
+    QVERIFY(fixture->intake.AddFile(added));
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
+    QCOMPARE(FileContents(stored), legacy + "\r\n" + line(added));
 }
 
 void TestQueueFile::pathWithALineBreakIsNotWritten()

@@ -28,6 +28,9 @@ private Q_SLOTS:
     void readsValues();
     void savedValuesLoadAgain();
     void keepsEverythingElse();
+    void unchangedFileStaysByteForByte_data();
+    void unchangedFileStaysByteForByte();
+    void olderEncodingSurvivesOtherChanges();
     void anyBytesLoadAndSurvive();
     void failedSaveNamesThePath_data();
     void failedSaveNamesThePath();
@@ -235,11 +238,12 @@ void TestSettingsFile::keepsEverythingElse()
     LoginName.set(QStringLiteral("petr"));
     MaxBaud = 16;
     QVERIFY_WRITTEN(SaveSettings(path()));
-    // Keys the file lacks go after the last key of their section.
+    // Keys the file lacks go after the last key of their section; a key
+    // whose value stays keeps its spelling ("AutoStart = 1", "0x50").
     QCOMPARE(FileContents(path()), QByteArray("; written by hand\r\n"
                                           "orphan=1\r\n"
                                           "[Global]\r\n"
-                                          "AutoStart=1\r\n"
+                                          "AutoStart = 1\r\n"
                                           "theme=dark\r\n"
                                           "language=\r\n"
                                           "\r\n"
@@ -251,7 +255,7 @@ void TestSettingsFile::keepsEverythingElse()
                                           "name=duplicate\r\n"
                                           "pass=\r\n"
                                           "[proxy]\r\n"
-                                          "port=80\r\n"
+                                          "port=0x50\r\n"
                                           "use=0\r\n"
                                           "host=\r\n"
                                           "name=\r\n"
@@ -259,6 +263,63 @@ void TestSettingsFile::keepsEverythingElse()
                                           "\r\n"
                                           "[transfer]\r\n"
                                           "maxbaud=16\r\n"));
+}
+
+void TestSettingsFile::unchangedFileStaysByteForByte_data()
+{
+    // A file with every key, loaded and saved with nothing changed between.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected"); // as the program reads it
+    const QByteArray all = "[global]\r\nautostart=0\r\nlanguage=cs\r\n[login]\r\nname=jan\r\npass=\r\n"
+                           "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n[transfer]\r\nmaxbaud=0\r\n";
+    QTest::newRow("as written") << all << "login/name" << "jan";
+    // An older 8-bit file: read as Windows-1250, written back as it was.
+    QTest::newRow("Windows-1250 value") << QByteArray(all).replace("name=jan", "name=J\xed\xf8\xed") << "login/name"
+                                        << "Jíří";
+    QTest::newRow("Windows-1250 proxy host and comment")
+        << QByteArray(all).replace("host=", "host=pr\xf9" "chod").replace("[transfer]", "; \x9elu\x9dou\xe8k\xfd\r\n[transfer]")
+        << "host" << "průchod";
+    QTest::newRow("bytes Windows-1250 leaves unassigned")
+        << QByteArray(all).replace("name=jan", "name=\x81\x83\x88\x90\x98") << "login/name"
+        << QString::fromUtf16(u"\u0081\u0083\u0088\u0090\u0098");
+    QTest::newRow("LF line ends") << QByteArray(all).replace("\r\n", "\n") << "autostart" << "0";
+    QTest::newRow("no line end after the last line") << all.chopped(2) << "maxbaud" << "0";
+    QTest::newRow("hexadecimal port") << QByteArray(all).replace("port=3128", "port=0xC38") << "port" << "3128";
+    QTest::newRow("2 for true") << QByteArray(all).replace("autostart=0", "autostart=2") << "autostart" << "1";
+    QTest::newRow("blanks and quotes around values")
+        << QByteArray(all).replace("name=jan", " Name =  \"jan\"  ") << "login/name" << "jan";
+    QTest::newRow("byte order mark, other sections, a duplicate key")
+        << "\xEF\xBB\xBF; mine\r\n[extra]\r\nx=1\r\n" + QByteArray(all).replace("name=jan", "name=jan\r\nname=other")
+        << "login/name" << "jan";
+}
+
+void TestSettingsFile::unchangedFileStaysByteForByte()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    QVERIFY(WriteFileContents(path(), file));
+    LoadSettings(path(), {});
+    QCOMPARE(::setting(setting), expected);
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QCOMPARE(FileContents(path()), file);
+}
+
+void TestSettingsFile::olderEncodingSurvivesOtherChanges()
+{
+    // Another key changes: the line in Windows-1250 keeps its bytes, the
+    // changed one is written in UTF-8.
+    QVERIFY(WriteFileContents(path(), "[login]\nname=J\xed\xf8\xed\n[proxy]\nhost=pr\xf9" "chod\n"));
+    LoadSettings(path(), {});
+    ProxyHost.set(QStringLiteral("nový průchod"));
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    const QByteArray saved = FileContents(path());
+    QVERIFY2(saved.startsWith("[login]\r\nname=J\xed\xf8\xed\r\n"), saved.constData());
+    QVERIFY2(saved.contains("\r\nhost=nový průchod\r\n"), saved.constData());
+    LoadSettings(path(), {});
+    QCOMPARE(LoginName.get(), QStringLiteral("Jíří"));
+    QCOMPARE(ProxyHost.get(), QStringLiteral("nový průchod"));
 }
 
 void TestSettingsFile::anyBytesLoadAndSurvive()

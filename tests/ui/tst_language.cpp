@@ -194,8 +194,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                       {"tool ActionSetup", "&Settings..."},
                                       {"tip ActionSetup", "Settings..."},
                                       {"tip FileExit", "Exit"},
-                                      {"page 0", "File Queue"},
-                                      {"page 1", "Transfer History"},
+                                      {"page 0", "File &Queue"},
+                                      {"page 1", "Transfer H&istory"},
                                       {"queue header", "No.|file|size"},
                                       {"history header", "time|result"},
                                       {"status", "Disconnected|Speed:|Transferred:|Time left:"}};
@@ -217,8 +217,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                      {"tool ActionSetup", "Nas&tavenia..."},
                                      {"tip ActionSetup", "Nastavenia..."},
                                      {"tip FileExit", "Ukončí"},
-                                     {"page 0", "Front súborov"},
-                                     {"page 1", "Záznam prenosu"},
+                                     {"page 0", "&Front súborov"},
+                                     {"page 1", "Zá&znam prenosu"},
                                      {"queue header", "č.|súbor|veľkosť"},
                                      {"history header", "čas|výsledok"},
                                      {"status", "Odpojený|Rýchlosť:|Prenesené:|Do konca:"}};
@@ -240,8 +240,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                     {"tool ActionSetup", "Nas&tavení..."},
                                     {"tip ActionSetup", "Nastavení..."},
                                     {"tip FileExit", "Ukončí"},
-                                    {"page 0", "Fronta souborů"},
-                                    {"page 1", "Záznam přenosu"},
+                                    {"page 0", "&Fronta souborů"},
+                                    {"page 1", "Zá&znam přenosu"},
                                     {"queue header", "č.|soubor|velikost"},
                                     {"history header", "čas|výsledek"},
                                     {"status", "Odpojen|Rychlost:|Přeneseno:|Do konce:"}};
@@ -384,6 +384,12 @@ void TestLanguage::acceleratorsDistinctInEveryMenu()
             return;
     }
     QCOMPARE(toolKeys, 1); // the settings button
+    // The page captions share the window's accelerators too.
+    for (int page = 0; page < fixture.pages()->count(); ++page) {
+        claim(windowKeys, fixture.pages()->tabText(page));
+        if (QTest::currentTestFailed())
+            return;
+    }
 
     for (const char *name : {"MenuSoubor", "MenuPrenos", "MenuJazyk", "MenuNapoveda", "PopupMenuGridFiles",
                              "PopupMenuGridHistory"}) {

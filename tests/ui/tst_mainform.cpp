@@ -103,7 +103,9 @@ void TestMainForm::addFiles(int n)
 
 void TestMainForm::everyActionWaitsForPreparedViews()
 {
-    const QList<QAction *> actions = form->findChildren<QAction *>(QRegularExpression(QStringLiteral("^(Action|FileExit)")));
+    // The action list; the page keys are the window's own, not in it.
+    const QList<QAction *> actions = form->findChildren<QAction *>(
+        QRegularExpression(QStringLiteral("^(Action|FileExit)(?!NextPage|PreviousPage)")));
     QCOMPARE(actions.size(), 18);
     for (QAction *a : actions)
         QCOMPARE(a->isEnabled(), a->objectName() == QLatin1String("FileExit"));
@@ -130,8 +132,8 @@ void TestMainForm::captionTextsAndLayout()
 
     auto *pages = child<QTabWidget>("MainPageControl");
     QCOMPARE(pages->count(), 2);
-    QCOMPARE(pages->tabText(0), QStringLiteral("Fronta souborů"));
-    QCOMPARE(pages->tabText(1), QStringLiteral("Záznam přenosu"));
+    QCOMPARE(pages->tabText(0), QStringLiteral("&Fronta souborů"));
+    QCOMPARE(pages->tabText(1), QStringLiteral("Zá&znam přenosu"));
     QCOMPARE(pages->currentIndex(), 0);
 
     const QStringList starts{"Odpojen", "Rychlost:", "Přeneseno:", "Do konce:"};

@@ -1,0 +1,8 @@
+#pragma once
+
+class QMenuBar;
+
+// Screen readers see the menu bar's menus without its separators. The
+// separator only moves the help menu to the bar's right end (MenuBarStyle);
+// exposed, it is an entry without a name.
+void HideMenuBarSeparatorsFromScreenReaders(QMenuBar *bar);

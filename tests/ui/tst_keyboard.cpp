@@ -1,0 +1,196 @@
+// The main window from the keyboard alone, with real key events sent to
+// whatever has the focus: Tab leaves the grids, Ctrl+Tab and Ctrl+PageDown
+// switch the pages, the pages' accelerators work in every language, and
+// Ctrl+C copies what the page is about.
+
+#include "support/mainformfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(focused(), Qt::Key(key), modifiers);
+}
+
+// The accelerator letter of a caption ("&&" is a plain ampersand).
+QChar acceleratorOf(QString text)
+{
+    text.replace(QStringLiteral("&&"), QString());
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+}
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(fixture.setUpProgramFolder()); }
+    void init();
+    void cleanup() { fixture.stop(); }
+
+    void tabLeavesTheGrid_data();
+    void tabLeavesTheGrid();
+    void pageKeysSwitchPages_data();
+    void pageKeysSwitchPages();
+    void pageAcceleratorsInEveryLanguage_data();
+    void pageAcceleratorsInEveryLanguage();
+    void copyKey_data();
+    void copyKey();
+
+private:
+    QTableView *grid(int page) const { return page == 0 ? fixture.files() : fixture.history(); }
+
+    MainFormFixture fixture;
+};
+
+void TestKeyboard::init()
+{
+    QVERIFY(fixture.start());
+    fixture.addFiles(3);
+    fixture.addHistory(QStringLiteral("u-u"));
+}
+
+void TestKeyboard::tabLeavesTheGrid_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("key");
+    QTest::newRow("queue, Tab") << 0 << int(Qt::Key_Tab);
+    QTest::newRow("queue, Shift+Tab") << 0 << int(Qt::Key_Backtab);
+    QTest::newRow("history, Tab") << 1 << int(Qt::Key_Tab);
+    QTest::newRow("history, Shift+Tab") << 1 << int(Qt::Key_Backtab);
+}
+
+void TestKeyboard::tabLeavesTheGrid()
+{
+    QFETCH(int, page);
+    QFETCH(int, key);
+    fixture.pages()->setCurrentIndex(page);
+    QTableView *view = grid(page);
+    MainFormFixture::setCurrentRow(view, 2);
+    view->setFocus();
+    QCOMPARE(focused(), view);
+
+    // The arrows move within the grid and keep the focus there.
+    press(Qt::Key_Down);
+    QCOMPARE(focused(), view);
+    QCOMPARE(view->currentIndex().row(), 2);
+
+    // Tab goes on to another control; the grid's current cell stays.
+    press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    QVERIFY2(focused() != view && !view->isAncestorOf(focused()),
+             qPrintable(focused() ? focused()->objectName() + QLatin1Char(' ') + focused()->metaObject()->className()
+                                  : QStringLiteral("nothing")));
+    QCOMPARE(view->currentIndex().row(), 2);
+    QCOMPARE(view->currentIndex().column(), 0);
+
+    // And round again to the grid: no control keeps the focus for ever.
+    int presses = 1;
+    while (focused() != view && presses < 20) {
+        press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ++presses;
+    }
+    QCOMPARE(focused(), view);
+    QVERIFY(presses >= 2);
+}
+
+void TestKeyboard::pageKeysSwitchPages_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier);
+}
+
+void TestKeyboard::pageKeysSwitchPages()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    fixture.files()->setFocus();
+    const int queueRow = fixture.files()->currentIndex().row();
+    // From the queue to the history and back (two pages: either way round),
+    // the focus in the grid of the page shown.
+    for (int page : {1, 0, 1}) {
+        press(key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(fixture.pages()->currentIndex(), page);
+        QCOMPARE(focused(), grid(page));
+    }
+    QCOMPARE(fixture.files()->currentIndex().row(), queueRow);
+    // The actions follow the page shown.
+    QVERIFY(fixture.action("ActionClearHistory")->isEnabled());
+    QVERIFY(!fixture.action("ActionClearFront")->isEnabled());
+}
+
+void TestKeyboard::pageAcceleratorsInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("letters"); // the queue page's, the history page's
+    QTest::newRow("Czech") << "ActionLangCS" << "fz";
+    QTest::newRow("Slovak") << "ActionLangSK" << "fz";
+    QTest::newRow("English") << "ActionLangEN" << "qi";
+}
+
+void TestKeyboard::pageAcceleratorsInEveryLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, letters);
+    fixture.action(language.toLatin1().constData())->trigger();
+    QTabBar *tabs = fixture.pages()->tabBar();
+    QCOMPARE(QString{acceleratorOf(tabs->tabText(0))} + acceleratorOf(tabs->tabText(1)), letters);
+    fixture.files()->setFocus();
+    // Alt and the letter, from the grid, show the page and its grid.
+    for (int page : {1, 0}) {
+        press(Qt::Key_A + (letters.at(page).unicode() - 'a'), Qt::AltModifier);
+        QCOMPARE(fixture.pages()->currentIndex(), page);
+        QCOMPARE(focused(), grid(page));
+    }
+}
+
+void TestKeyboard::copyKey_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("row");         // the current row, from 1
+    QTest::addColumn<int>("extendDown");  // rows added to the selection by Shift+Down
+    QTest::addColumn<QString>("copied");  // empty: the clipboard is left alone
+    const QString url1 = MainFormFixture::UrlOf(1);
+    const QString url3 = MainFormFixture::UrlOf(3);
+    QTest::newRow("queue: the selected path") << 0 << 2 << 0 << "/tmp/q2";
+    QTest::newRow("history: one address") << 1 << 1 << 0 << url1 + "\r\n";
+    QTest::newRow("history: three rows, one without") << 1 << 1 << 2 << url1 + "\r\n\r\n" + url3 + "\r\n";
+    // "Zkopírovat URL" is disabled on a row without an address: nothing.
+    QTest::newRow("history: a row without an address") << 1 << 2 << 0 << "";
+}
+
+void TestKeyboard::copyKey()
+{
+    QFETCH(int, page);
+    QFETCH(int, row);
+    QFETCH(int, extendDown);
+    QFETCH(QString, copied);
+    fixture.pages()->setCurrentIndex(page);
+    QTableView *view = grid(page);
+    MainFormFixture::setCurrentRow(view, row);
+    view->setFocus();
+    for (int i = 0; i < extendDown; ++i)
+        press(Qt::Key_Down, Qt::ShiftModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("what was there"));
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied.isEmpty() ? QStringLiteral("what was there") : copied);
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
