@@ -2,6 +2,7 @@
 // display: what it writes to standard output and error, its exit status,
 // and what it leaves in upload.log, log.dat and files.dat.
 
+#include "storage/secretkeyring.h"
 #include "support/programrun.h"
 #include "support/randombytes.h"
 #include "support/standin.h"
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void progressOnATerminal_data();
     void progressOnATerminal();
     void throughTheSettingsProxy();
+    void passwordInTheKeyring();
 
 private:
     // A fresh home whose program folder holds settings with the login lines,
@@ -429,6 +431,40 @@ void TestSendCommand::throughTheSettingsProxy()
     QVERIFY2(uploads[0].meta.value(QStringLiteral("via")).contains("tinyproxy"),
              uploads[0].meta.value(QStringLiteral("via")).constData());
     QCOMPARE(result.out, answeredAddress(uploads[0]) + QStringLiteral("\ta.txt\n"));
+}
+
+// Run three times: on the bus of the test run (PARCELO_TEST_BUS names it:
+// "keyring" with gnome-keyring, "stalled-keyring" with a secrets service that
+// never answers) and, in the suite's own run, with no bus at all.
+void TestSendCommand::passwordInTheKeyring()
+{
+    const QString bus = qEnvironmentVariable("PARCELO_TEST_BUS");
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:heslo"}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=keyring:login/pass\r\n");
+    if (bus == QLatin1String("keyring"))
+        QVERIFY(SecretKeyring(home.programFolder()).store(QStringLiteral("login/pass"), QStringLiteral("heslo")));
+    QProcessEnvironment env = environment(home);
+    if (!bus.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+
+    QProcess program;
+    home.start(program, {"--send", "a.txt"}, work(home), env);
+    QVERIFY(program.waitForFinished(Timeout));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+
+    if (bus == QLatin1String("keyring")) {
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(completedUploads(*standIn).size(), 1);
+        return;
+    }
+    // No keyring answers, at once or after the bounded wait: the password is
+    // not there, which is said, and nothing goes out.
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 3);
+    QVERIFY2(err.contains(QStringLiteral("Uložené heslo nelze otevřít")), qPrintable(err));
+    QCOMPARE(standIn->requests(), QStringList());
+    QCOMPARE(FileContents(home.programFile("settings.ini")), QByteArray("[login]\r\nname=demo\r\npass=keyring:login/pass\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSendCommand)
