@@ -10,6 +10,7 @@
 #include "support/tinyproxy.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int Timeout = 30000;
 
+// Characters that change a request unless they are escaped.
+const QByteArray Password = "Tajn\xc3\xa9&=#1 x";
 const QByteArray OldHistory = "\"1.1.2026 10:00:00\",\"/old/file.txt\",\"http://old/x\",\"v pořádku\"\r\n";
 const QByteArray StoredQueue = "/queued/stays.txt\r\n";
 
@@ -187,7 +190,7 @@ void TestSendCommand::runs_data()
     QTest::addColumn<QStringList>("says");     // on standard error
     QTest::addColumn<QStringList>("outcomes"); // "<name as given>:<sent|failed|stopped>", in order
 
-    const QByteArray login = "name=demo\r\npass=heslo\r\n";
+    const QByteArray login = "name=demo\r\npass=" + Password + "\r\n";
     const QStringList service{};
     QTest::newRow("all sent") << service << login << 0 << QStringList{"a.txt", "folder", "./empty.txt"} << 0 << 0
                               << QStringList{} << QStringList{"a.txt:sent", "folder/b.bin:sent", "./empty.txt:sent"};
@@ -246,7 +249,7 @@ void TestSendCommand::runs()
 
     if (standInArguments != QStringList{QStringLiteral("<none>")}) {
         standIn = std::make_unique<StandIn>();
-        QVERIFY2(standIn->start(QStringList{"--account", "demo:heslo"} + standInArguments),
+        QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
                  qPrintable(standIn->error()));
     }
     ProgramHome &home = newHome(login, maxBaud);
@@ -306,13 +309,17 @@ void TestSendCommand::runs()
     history = OldHistory + QString::fromUtf8(history.mid(OldHistory.size())).replace(time, QStringLiteral("\"@\",")).toUtf8();
     QCOMPARE(history, expectedHistory);
     QCOMPARE(FileContents(home.programFile("files.dat")), StoredQueue);
+    // The password goes nowhere but to the service.
+    for (const QByteArray &text : {result.out.toUtf8(), result.err.toUtf8(), FileContents(home.programFile("upload.log")),
+                                   FileContents(home.programFile("log.dat"))})
+        QVERIFY(!text.contains(Password) && !text.contains(QUrl::toPercentEncoding(QString::fromUtf8(Password))));
 }
 
 void TestSendCommand::jsonLines()
 {
     standIn = std::make_unique<StandIn>();
-    QVERIFY2(standIn->start({"--account", "demo:heslo"}), qPrintable(standIn->error()));
-    ProgramHome &home = newHome("name=demo\r\npass=heslo\r\n");
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
     const QString odd = QStringLiteral("tab\there \"quoted\".txt");
 
     const Output result = send(home, {"--json", "missing.txt", "a.txt", odd});
@@ -364,9 +371,9 @@ void TestSendCommand::progressOnATerminal()
     QFETCH(bool, shown);
 
     standIn = std::make_unique<StandIn>();
-    QVERIFY2(standIn->start({"--account", "demo:heslo"}), qPrintable(standIn->error()));
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
     // About a second and a half at 2,000 units of 1,024 bits per second.
-    ProgramHome &home = newHome("name=demo\r\npass=heslo\r\n", 2000);
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 2000);
 
     // Standard error goes to a terminal of the test's own.
     int master = -1;
@@ -415,10 +422,10 @@ void TestSendCommand::progressOnATerminal()
 void TestSendCommand::throughTheSettingsProxy()
 {
     standIn = std::make_unique<StandIn>();
-    QVERIFY2(standIn->start({"--account", "demo:heslo"}), qPrintable(standIn->error()));
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
     TinyProxy proxy;
     QVERIFY2(proxy.start(QStringLiteral("pu"), QStringLiteral("pp")), qPrintable(proxy.error()));
-    ProgramHome &home = newHome("name=demo\r\npass=heslo\r\n", 0,
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 0,
                                 "[proxy]\r\nuse=1\r\nhost=127.0.0.1\r\nport=" + QByteArray::number(proxy.port())
                                     + "\r\nname=pu\r\npass=pp\r\n");
 
@@ -440,10 +447,10 @@ void TestSendCommand::passwordInTheKeyring()
 {
     const QString bus = qEnvironmentVariable("PARCELO_TEST_BUS");
     standIn = std::make_unique<StandIn>();
-    QVERIFY2(standIn->start({"--account", "demo:heslo"}), qPrintable(standIn->error()));
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
     ProgramHome &home = newHome("name=demo\r\npass=keyring:login/pass\r\n");
     if (bus == QLatin1String("keyring"))
-        QVERIFY(SecretKeyring(home.programFolder()).store(QStringLiteral("login/pass"), QStringLiteral("heslo")));
+        QVERIFY(SecretKeyring(home.programFolder()).store(QStringLiteral("login/pass"), QString::fromUtf8(Password)));
     QProcessEnvironment env = environment(home);
     if (!bus.isEmpty())
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
