@@ -2,6 +2,7 @@
 
 #include "checks/version.h"
 #include "cli/sendcommand.h"
+#include "cli/terminaloutput.h"
 #include "core/commandline.h"
 #include "core/definitions.h"
 #include "core/languageswitch.h"
@@ -11,17 +12,6 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-
-namespace {
-
-void write(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-} // namespace
 
 QString StoredLanguageCode()
 {
@@ -41,14 +31,14 @@ int RunWithoutWindow(const CommandLine &commandLine, char *programPath)
     switch (commandLine.mode()) {
     case CommandLine::Mode::Help:
         SwitchLanguage(StoredLanguageCode());
-        write(stdout, CommandLine::HelpText());
+        WriteText(stdout, CommandLine::HelpText());
         return 0;
     case CommandLine::Mode::Version:
-        write(stdout, QStringLiteral("Parcelo Uploader ") + FileVersionText() + QLatin1Char('\n'));
+        WriteText(stdout, QStringLiteral("Parcelo Uploader ") + FileVersionText() + QLatin1Char('\n'));
         return 0;
     case CommandLine::Mode::UsageError:
         SwitchLanguage(StoredLanguageCode());
-        write(stderr, commandLine.UsageErrorText());
+        WriteText(stderr, commandLine.UsageErrorText());
         return 2;
     case CommandLine::Mode::Send:
         return SendCommand(commandLine).Run();

@@ -3,16 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
-
-void put(std::FILE *stream, const QString &text)
+void WriteText(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
-
-} // namespace
 
 TerminalOutput::TerminalOutput(std::FILE *o, std::FILE *e, bool shown)
     : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1)
@@ -23,14 +19,14 @@ void TerminalOutput::Result(const QString &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
-    put(out, line + QLatin1Char('\n'));
+    WriteText(out, line + QLatin1Char('\n'));
 }
 
 void TerminalOutput::Message(const QString &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
-    put(err, line + QLatin1Char('\n'));
+    WriteText(err, line + QLatin1Char('\n'));
 }
 
 void TerminalOutput::Progress(const QString &line)
@@ -43,7 +39,7 @@ void TerminalOutput::Progress(const QString &line)
     QString shown = line;
     if (shown.size() > room)
         shown = shown.left(room - 1) + QChar(0x2026);
-    put(err, QStringLiteral("\r") + shown + QStringLiteral("\x1b[K"));
+    WriteText(err, QStringLiteral("\r") + shown + QStringLiteral("\x1b[K"));
     progressDrawn = true;
 }
 
@@ -57,7 +53,7 @@ void TerminalOutput::clearLocked()
 {
     if (!progressDrawn)
         return;
-    put(err, QStringLiteral("\r\x1b[K"));
+    WriteText(err, QStringLiteral("\r\x1b[K"));
     progressDrawn = false;
 }
 

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <mutex>
 
+// Writes the text to the stream as UTF-8 and flushes it.
+void WriteText(std::FILE *stream, const QString &text);
+
 // What the --send form writes: result lines on standard output, messages and
 // one progress line on standard error. The progress line is drawn only where
 // standard error is a terminal, redrawn in place, and cleared before any
