@@ -2,6 +2,7 @@
 // display: what it writes to standard output and error, its exit status,
 // and what it leaves in upload.log, log.dat and files.dat.
 
+#include "core/singleinstance.h"
 #include "storage/secretkeyring.h"
 #include "support/programrun.h"
 #include "support/randombytes.h"
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void progressOnATerminal();
     void throughTheSettingsProxy();
     void passwordInTheKeyring();
+    void windowOnTheSameFolder();
 
 private:
     // A fresh home whose program folder holds settings with the login lines,
@@ -438,6 +440,45 @@ void TestSendCommand::throughTheSettingsProxy()
     QVERIFY2(uploads[0].meta.value(QStringLiteral("via")).contains("tinyproxy"),
              uploads[0].meta.value(QStringLiteral("via")).constData());
     QCOMPARE(result.out, answeredAddress(uploads[0]) + QStringLiteral("\ta.txt\n"));
+}
+
+// Two --send runs while the window runs on the folder, and one after it has
+// ended: the window takes the rows of the first two into its history and
+// stores them at its close, the third run stores its own, and log.dat holds
+// every row exactly once, after the old one.
+void TestSendCommand::windowOnTheSameFolder()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedChannels);
+    home.start(window, {}, work(home), environment(home));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.runtime));
+    const QString socket = SingleInstance::SocketPath(home.programFolder());
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, Timeout));
+
+    QCOMPARE(send(home, {"a.txt", "folder"}).status, 0);
+    QCOMPARE(send(home, {"empty.txt"}).status, 0);
+    // The window has not stored them yet: it does so at its close.
+    QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    ::kill(pid_t(window.processId()), SIGTERM);
+    QVERIFY(window.waitForFinished(Timeout));
+    QCOMPARE(window.exitCode(), 0);
+    QCOMPARE(send(home, {"./a.txt"}).status, 0);
+
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 4);
+    const QStringList files{"a.txt", "folder/b.bin", "empty.txt", "a.txt"};
+    QByteArray expected = OldHistory;
+    for (int i = 0; i < files.size(); ++i)
+        expected += "\"@\",\"" + QDir::cleanPath(work(home) + QLatin1Char('/') + files[i]).toUtf8() + "\",\""
+                    + answeredAddress(uploads[i]).toUtf8() + "\",\"v pořádku\"\r\n";
+    static const QRegularExpression time(QStringLiteral("^\"[^\"]+\","), QRegularExpression::MultilineOption);
+    const QByteArray history = FileContents(home.programFile("log.dat"));
+    QCOMPARE(OldHistory + QString::fromUtf8(history.mid(OldHistory.size())).replace(time, QStringLiteral("\"@\",")).toUtf8(),
+             expected);
+    QCOMPARE(FileContents(home.programFile("files.dat")), StoredQueue);
 }
 
 // Run three times: on the bus of the test run (PARCELO_TEST_BUS names it:
