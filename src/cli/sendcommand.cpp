@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -125,8 +126,11 @@ int SendCommand::Run()
         return NoLogin;
     }
 
-    int status = SomeFailed;
-    QThread *sending = QThread::create([this, &status] { status = sendAll(); });
+    // Stored last on the sending thread, read after it has ended: Qt's wait
+    // orders the two out of a thread sanitizer's sight, the atomic says it
+    // where the sanitizer sees it, for the history rows too.
+    std::atomic<int> sent{SomeFailed};
+    QThread *sending = QThread::create([this, &sent] { sent.store(sendAll(), std::memory_order_release); });
     QObject::connect(sending, &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
     QTimer progress;
     progress.setInterval(ProgressIntervalMs);
@@ -138,6 +142,7 @@ int SendCommand::Run()
     QCoreApplication::exec();
     sending->wait();
     delete sending;
+    int status = sent.load(std::memory_order_acquire);
     progress.stop();
     Output->ClearProgress();
 
