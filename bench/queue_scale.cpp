@@ -1,8 +1,12 @@
 // How the queue and the history scale: adding a folder tree, saving and
 // loading both lists, removing row 1 over and over, and drawing, with the
-// real main window attached (offscreen). Prints each time, the 100k/10k
-// ratios and the ratio to `find DIR -type f` on the same tree.
+// real main window attached (offscreen), at 10,000 and 100,000 rows by
+// default. Prints each time (medians), the large/small ratios and the ratio
+// to `find DIR -type f` on the same tree.
 
+#include "benchcommandline.h"
+#include "benchscratch.h"
+#include "benchsupport.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
 #include "core/queueeditor.h"
@@ -21,7 +25,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,15 +38,12 @@ namespace {
 
 constexpr int FilesPerFolder = 1000;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+int runsPerFigure = 5;
 
 // Milliseconds of one run of the work, the median of several.
-double timeMs(const std::function<void()> &prepare, const std::function<void()> &work, int runs = 5)
+double timeMs(const std::function<void()> &prepare, const std::function<void()> &work)
 {
+    const int runs = runsPerFigure;
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         prepare();
@@ -52,7 +52,7 @@ double timeMs(const std::function<void()> &prepare, const std::function<void()> 
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    return median(times);
+    return bench::median(times);
 }
 
 void makeTree(const QString &top, int files)
@@ -78,7 +78,7 @@ double findMs(const QString &top)
         find.waitForFinished(-1);
     };
     run(); // warms the caches
-    return timeMs([] {}, run, 5);
+    return timeMs([] {}, run);
 }
 
 void settle()
@@ -87,11 +87,18 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-void report(const char *what, double small, double large, const char *smallName = "10k",
-            const char *largeName = "100k")
+// "10k" for 10,000 rows.
+QByteArray rowsLabel(int rows)
 {
-    std::printf("%-34s %s %9.2f ms   %s %9.2f ms   ratio %5.2f\n", what, smallName, small, largeName, large,
-                large / small);
+    return rows % 1000 == 0 ? QByteArray::number(rows / 1000) + 'k' : QByteArray::number(rows);
+}
+
+QByteArray smallLabel, largeLabel;
+
+void report(const char *what, double small, double large)
+{
+    std::printf("%-34s %5s %9.2f ms   %5s %9.2f ms   ratio %5.2f\n", what, smallLabel.constData(), small,
+                largeLabel.constData(), large, large / small);
 }
 
 int warnings = 0;
@@ -100,13 +107,25 @@ int warnings = 0;
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir root;
+    bench::CommandLine options("queue_scale",
+                               "Adding, saving, loading, removing row 1 and drawing with a small and a large queue "
+                               "and history.",
+                               {{"--small-rows", "N", 10000, 10, "rows of the small case"},
+                                {"--large-rows", "N", 100000, 10, "rows of the large case"},
+                                {"--runs", "N", 5, 1, "runs of each timing (the median is shown)"}});
+    options.parse(argc, argv);
+    const bench::Scratch root;
     if (!root.isValid())
         return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(root.filePath(QStringLiteral("program"))));
     QApplication app(argc, argv);
+    const int smallRows = options.integer("--small-rows");
+    const int largeRows = options.integer("--large-rows");
+    runsPerFigure = options.integer("--runs");
+    smallLabel = rowsLabel(smallRows);
+    largeLabel = rowsLabel(largeRows);
 
     // Questions are answered Yes; a warning would spoil the figures.
     DialogRunner::setResponder([](QDialog *dialog) {
@@ -120,6 +139,7 @@ int main(int argc, char *argv[])
     });
 
     TMainForm form;
+    bench::EndOnSignals();
     form.FormCreate();
     form.show();
     settle();
@@ -136,24 +156,24 @@ int main(int argc, char *argv[])
     };
 
     std::printf("making the trees...\n");
-    const QString tree10k = root.filePath(QStringLiteral("t10k"));
-    const QString tree100k = root.filePath(QStringLiteral("t100k"));
-    makeTree(tree10k, 10000);
-    makeTree(tree100k, 100000);
+    const QString treeSmall = root.filePath(QStringLiteral("small"));
+    const QString treeLarge = root.filePath(QStringLiteral("large"));
+    makeTree(treeSmall, smallRows);
+    makeTree(treeLarge, largeRows);
 
     // Adding a tree: scan, question, 64-bit size checks, rows, view updates.
-    const double find10k = findMs(tree10k);
-    const double find100k = findMs(tree100k);
+    const double findSmall = findMs(treeSmall);
+    const double findLarge = findMs(treeLarge);
     auto addTree = [&](const QString &tree) {
         return timeMs(clearQueue, [&] {
             intake.AddPaths({tree});
             settle();
         });
     };
-    const double add10k = addTree(tree10k);
-    const double add100k = addTree(tree100k);
-    if (queue.count() != 100000)
-        std::printf("!! %d rows after adding the 100k tree\n", queue.count());
+    const double addSmall = addTree(treeSmall);
+    const double addLarge = addTree(treeLarge);
+    if (queue.count() != largeRows)
+        std::printf("!! %d rows after adding the %s tree\n", queue.count(), largeLabel.constData());
 
     // The queue file: save all rows, load them back through AddFile.
     const QString queueFile = root.filePath(QStringLiteral("files.dat"));
@@ -172,10 +192,10 @@ int main(int argc, char *argv[])
             settle();
         });
     };
-    const double saveQueue10k = queueSave(tree10k);
-    const double loadQueue10k = queueLoad();
-    const double saveQueue100k = queueSave(tree100k);
-    const double loadQueue100k = queueLoad();
+    const double saveQueueSmall = queueSave(treeSmall);
+    const double loadQueueSmall = queueLoad();
+    const double saveQueueLarge = queueSave(treeLarge);
+    const double loadQueueLarge = queueLoad();
 
     // The history file.
     const QString historyFile = root.filePath(QStringLiteral("log.dat"));
@@ -201,10 +221,10 @@ int main(int argc, char *argv[])
                           settle();
                       });
     };
-    const double saveHistory10k = historySave(10000);
-    const double loadHistory10k = historyLoad();
-    const double saveHistory100k = historySave(100000);
-    const double loadHistory100k = historyLoad();
+    const double saveHistorySmall = historySave(smallRows);
+    const double loadHistorySmall = historyLoad();
+    const double saveHistoryLarge = historySave(largeRows);
+    const double loadHistoryLarge = historyLoad();
 
     // Removing row 1, as the worker does after each file: microseconds per
     // removal, bookkeeping alone and with the grid redrawn after each.
@@ -237,12 +257,12 @@ int main(int argc, char *argv[])
             perRemoval.push_back(double(timer.nsecsElapsed()) / 1e3 / Removals);
             settle();
         }
-        return median(perRemoval);
+        return bench::median(perRemoval);
     };
     const double remove100 = removeRow1(100, false);
-    const double remove100k = removeRow1(100000, false);
+    const double removeLarge = removeRow1(largeRows, false);
     const double removeDrawn100 = removeRow1(100, true);
-    const double removeDrawn100k = removeRow1(100000, true);
+    const double removeDrawnLarge = removeRow1(largeRows, true);
 
     // Drawing the grid at the end of the queue.
     auto drawAtEnd = [&](int rows) {
@@ -256,26 +276,26 @@ int main(int argc, char *argv[])
             grid->viewport()->repaint();
             times.push_back(double(timer.nsecsElapsed()) / 1e3);
         }
-        return median(times);
+        return bench::median(times);
     };
-    const double draw10k = drawAtEnd(10000);
-    const double draw100k = drawAtEnd(100000);
+    const double drawSmall = drawAtEnd(smallRows);
+    const double drawLarge = drawAtEnd(largeRows);
 
     std::printf("\nmedians of one run (times in ms unless said otherwise)\n");
-    report("find DIR -type f", find10k, find100k);
-    report("add a folder tree", add10k, add100k);
-    std::printf("%-34s 10k %9.2f         100k %9.2f        (target <= 3)\n", "  add / find", add10k / find10k,
-                add100k / find100k);
-    report("save queue", saveQueue10k, saveQueue100k);
-    report("load queue (through AddFile)", loadQueue10k, loadQueue100k);
-    report("save history", saveHistory10k, saveHistory100k);
-    report("load history", loadHistory10k, loadHistory100k);
-    std::printf("%-34s 100  %8.2f us   100k %8.2f us   ratio %5.2f\n", "remove row 1 (bookkeeping)", remove100,
-                remove100k, remove100k / remove100);
-    std::printf("%-34s 100  %8.2f us   100k %8.2f us   ratio %5.2f\n", "remove row 1 and redraw", removeDrawn100,
-                removeDrawn100k, removeDrawn100k / removeDrawn100);
-    std::printf("%-34s 10k  %8.2f us   100k %8.2f us   ratio %5.2f\n", "redraw at the end of the queue", draw10k,
-                draw100k, draw100k / draw10k);
+    report("find DIR -type f", findSmall, findLarge);
+    report("add a folder tree", addSmall, addLarge);
+    std::printf("%-34s %5s %9.2f      %5s %9.2f      (target <= 3 at 100k)\n", "  add / find", smallLabel.constData(),
+                addSmall / findSmall, largeLabel.constData(), addLarge / findLarge);
+    report("save queue", saveQueueSmall, saveQueueLarge);
+    report("load queue (through AddFile)", loadQueueSmall, loadQueueLarge);
+    report("save history", saveHistorySmall, saveHistoryLarge);
+    report("load history", loadHistorySmall, loadHistoryLarge);
+    std::printf("%-34s   100 %9.2f us   %5s %9.2f us   ratio %5.2f\n", "remove row 1 (bookkeeping)", remove100,
+                largeLabel.constData(), removeLarge, removeLarge / remove100);
+    std::printf("%-34s   100 %9.2f us   %5s %9.2f us   ratio %5.2f\n", "remove row 1 and redraw", removeDrawn100,
+                largeLabel.constData(), removeDrawnLarge, removeDrawnLarge / removeDrawn100);
+    std::printf("%-34s %5s %9.2f us   %5s %9.2f us   ratio %5.2f\n", "redraw at the end of the queue",
+                smallLabel.constData(), drawSmall, largeLabel.constData(), drawLarge, drawLarge / drawSmall);
     if (warnings)
         std::printf("!! %d unexpected warnings\n", warnings);
 

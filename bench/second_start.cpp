@@ -2,6 +2,9 @@
 // end, against starting and ending a program that does nothing (/bin/true)
 // and against a first start up to its first question.
 
+#include "benchcommandline.h"
+#include "benchscratch.h"
+#include "benchsupport.h"
 #include "core/singleinstance.h"
 #include "support/programrun.h"
 
@@ -9,10 +12,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -23,13 +27,7 @@
 
 namespace {
 
-constexpr int Rounds = 21;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 // Milliseconds from start to end of the process.
 double timed(QProcess &process, const std::function<void()> &start)
@@ -50,44 +48,66 @@ void waitFor(const std::function<bool()> &condition, const char *what)
     }
 }
 
+pid_t benchmarkPid = 0;
+
+// The program gets SIGKILL when the benchmark ends, so that it writes
+// nothing into the folders being removed. Runs in the new process.
+void killedWithBenchmark()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != benchmarkPid)
+        ::_exit(1);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    bench::CommandLine options("second_start",
+                               "A second start handing its file to the running program, against /bin/true and a "
+                               "first start up to its question.",
+                               {{"--rounds", "N", 21, 1, "second starts (and starts of /bin/true)"},
+                                {"--first-starts", "N", 5, 1, "first starts"}});
+    options.parse(argc, argv);
+    const int rounds = options.integer("--rounds");
+    const bench::Scratch folder;
+    if (!folder.isValid())
+        return 1;
     QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
+    bench::EndOnSignals();
+    benchmarkPid = ::getpid();
     const QString runtime = folder.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     ::chmod(QFile::encodeName(runtime).constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 
     std::vector<double> baseline;
-    for (int i = 0; i < Rounds; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         QProcess nothing;
         baseline.push_back(timed(nothing, [&] { nothing.start(QStringLiteral("/bin/true"), {}); }));
     }
 
     // First starts, each in a home of its own, up to the question for their file.
     std::vector<double> first;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < options.integer("--first-starts"); ++i) {
         const ProgramHome home(folder.filePath(QStringLiteral("first%1").arg(i)), runtime);
         home.setAnswers({QStringLiteral("No")});
         QProcess program;
         QElapsedTimer clock;
         clock.start();
-        home.start(program, {home.answersFile()});
+        home.start(program, {home.answersFile()}, {}, {}, killedWithBenchmark);
         waitFor([&] { return !home.shownBoxes().isEmpty(); }, "the first start's question");
         first.push_back(double(clock.nsecsElapsed()) / 1e6);
         StopPeer(program);
     }
 
     const ProgramHome home(folder.filePath(QStringLiteral("second")), runtime);
-    home.setAnswers(QStringList(Rounds, QStringLiteral("No")));
+    home.setAnswers(QStringList(rounds, QStringLiteral("No")));
     QProcess instance;
-    home.start(instance, {});
+    home.start(instance, {}, {}, {}, killedWithBenchmark);
     waitFor([&] { return QFileInfo::exists(SingleInstance::SocketPath(home.programFolder())); }, "listening");
     std::vector<double> second;
-    for (int i = 0; i < Rounds; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         QProcess start;
         start.setProcessEnvironment(home.environment());
         second.push_back(timed(start, [&] {

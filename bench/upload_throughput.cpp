@@ -1,30 +1,26 @@
-// Upload throughput, memory, speed cap and break-off of the service upload,
-// against the stand-in service in discard mode on 127.0.0.1.
+// Upload throughput, memory, speed cap and break-off of the service upload
+// (UploadFile, the protocol layer alone), against the benchmarks' discard
+// sink on 127.0.0.1, which is faster than any client.
 //
-//   upload_throughput [--size-mib N] [--runs N] [--cap-seconds S]
-//
-// Prints the medians of UploadFile and of the curl tool (alternating runs),
-// their ratio, the client's peak RSS growth, measured rate / cap for three
-// caps, how closely a cap changed mid-transfer is followed, and how long a
+// Prints the medians of three clients sending the same big file in
+// alternating runs: the sink's own ceiling (a sendfile() client of plain
+// sockets), UploadFile and the curl tool; their ratios; the processor time
+// per GiB; the client's peak RSS growth; measured rate / cap for three caps;
+// how closely a cap changed mid-transfer is followed; and how long a
 // break-off takes to end the request.
 
+#include "benchcommandline.h"
+#include "benchscratch.h"
 #include "benchsupport.h"
 #include "core/definitions.h"
+#include "discardsink.h"
 #include "support/standin.h"
 #include "upload/serviceprotocol.h"
 #include "upload/uploadevents.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -33,30 +29,8 @@
 namespace {
 
 using bench::Clock;
-using bench::cpuSeconds;
-using bench::curlUpload;
-using bench::makeFile;
 using bench::median;
 using bench::seconds;
-
-long statusField(const char *name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qsizetype(strlen(name))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Starts a new peak: the kernel sets VmHWM back to the current RSS.
-void resetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 class BenchEvents : public IUploadEvents
 {
@@ -80,89 +54,126 @@ public:
     void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
 };
 
+const QString UserIdText = QStringLiteral("4700");
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QMap<QString, QString> options = bench::namedArguments(app.arguments());
-    const qint64 sizeMiB = options.value(QStringLiteral("--size-mib"), QStringLiteral("1024")).toLongLong();
-    const int runs = options.value(QStringLiteral("--runs"), QStringLiteral("5")).toInt();
-    const double capSeconds = options.value(QStringLiteral("--cap-seconds"), QStringLiteral("10")).toDouble();
-
-    QTemporaryDir work;
-    qputenv("PARCELO_UPLOADER_HOME", work.filePath(QStringLiteral("home")).toUtf8());
-    StandIn standIn;
-    if (!standIn.start({QStringLiteral("--discard"), QStringLiteral("--account"), QStringLiteral("demo:demo")})) {
-        std::fprintf(stderr, "stand-in: %s\n", qPrintable(standIn.error()));
+    bench::CommandLine options(
+        "upload_throughput",
+        "Throughput, memory, speed cap and break-off of UploadFile against the discard sink, beside curl and\n"
+        "the sink's own ceiling.",
+        {{"--size-mib", "MIB", 1024, 1, "size of the big file"},
+         {"--runs", "N", 5, 1, "runs of each client, alternating"},
+         {"--cap-seconds", "S", 10, 0.2, "length of each speed-cap measurement"},
+         {"--break-offs", "N", 5, 1, "break-offs measured in each case"}});
+    options.parse(argc, argv);
+    const bench::Scratch scratch;
+    if (!scratch.isValid())
         return 1;
-    }
-    const QString sid = QStringLiteral("0123456789abcdefghijklmnopqrstuv0");
-    const QString curlUrl = standIn.url(QStringLiteral("/ul/upload.cgi?tmp_sid=") + sid + QStringLiteral("&user_id=4700"));
+    QCoreApplication app(argc, argv);
+    bench::EndOnSignals();
+    const qint64 sizeMiB = qint64(options.number("--size-mib"));
+    const int runs = options.integer("--runs");
+    const double capSeconds = options.number("--cap-seconds");
+    const int breakOffs = options.integer("--break-offs");
+
+    qputenv("PARCELO_UPLOADER_HOME", scratch.filePath(QStringLiteral("home")).toUtf8());
+    bench::DiscardSink sink;
+    if (!sink.start())
+        return 1;
 
     const qint64 size = sizeMiB * 1024 * 1024;
-    const QString bigFile = work.filePath(QStringLiteral("big.bin"));
-    if (!makeFile(bigFile, size)) {
+    const QString bigFile = scratch.filePath(QStringLiteral("big.bin"));
+    if (!bench::makeFile(bigFile, size)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(bigFile));
         return 1;
     }
 
     BenchEvents events;
-    ServiceProtocol protocol(events, standIn.host());
+    ServiceProtocol protocol(events, sink.host());
+    bench::RawSinkClient raw(sink.port());
 
-    // One untimed run each warms the page cache and both programs up.
-    protocol.UploadFile(bigFile, QStringLiteral("4700"));
-    curlUpload(bigFile, curlUrl);
+    // One untimed run each warms the page cache and the three clients up.
+    if (!raw.upload(bigFile) || !protocol.UploadFile(bigFile, UserIdText)
+        || bench::curlUpload(bigFile, sink.uploadUrl()) < 0) {
+        std::fprintf(stderr, "a warm-up upload failed (%s)\n", qPrintable(protocol.OutcomeText));
+        return 1;
+    }
 
-    // Throughput: alternating runs, our client first.
-    // The server limits both on loopback, so the processor time each client
-    // spends per GiB is reported too.
-    std::vector<double> ours, theirs, ourCpu, theirCpu;
+    // Throughput: alternating runs, the ceiling first.
+    std::vector<double> ceiling, ours, theirs, ourCpu, theirCpu;
     long peakGrowthKiB = 0;
     const double gib = double(size) / (1024.0 * 1024 * 1024);
     for (int run = 0; run < runs; ++run) {
-        const long rssBefore = statusField("VmRSS:");
-        resetPeakRss();
-        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-        const auto start = Clock::now();
-        const bool done = protocol.UploadFile(bigFile, QStringLiteral("4700"));
+        Clock::time_point start = Clock::now();
+        if (!raw.upload(bigFile)) {
+            std::fprintf(stderr, "the sendfile client failed\n");
+            return 1;
+        }
+        ceiling.push_back(double(size) / seconds(Clock::now() - start) / 1e6);
+
+        const long rssBefore = bench::statusKiB("VmRSS:");
+        bench::resetPeakRss();
+        const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
+        start = Clock::now();
+        const bool done = protocol.UploadFile(bigFile, UserIdText);
         const double elapsed = seconds(Clock::now() - start);
-        ourCpu.push_back((cpuSeconds(RUSAGE_SELF) - cpuBefore) / gib);
-        peakGrowthKiB = std::max(peakGrowthKiB, statusField("VmHWM:") - rssBefore);
+        ourCpu.push_back((bench::cpuSeconds(RUSAGE_SELF) - cpuBefore) / gib);
+        peakGrowthKiB = std::max(peakGrowthKiB, bench::statusKiB("VmHWM:") - rssBefore);
         if (!done || protocol.OutcomeText != QStringLiteral("v pořádku")) {
             std::fprintf(stderr, "upload failed: %s\n", qPrintable(protocol.OutcomeText));
             return 1;
         }
         ours.push_back(double(size) / elapsed / 1e6);
-        const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-        const double curlSeconds = curlUpload(bigFile, curlUrl);
-        theirCpu.push_back((cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore) / gib);
+
+        const double childCpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
+        const double curlSeconds = bench::curlUpload(bigFile, sink.uploadUrl());
+        theirCpu.push_back((bench::cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore) / gib);
         if (curlSeconds <= 0) {
             std::fprintf(stderr, "curl upload failed\n");
             return 1;
         }
         theirs.push_back(double(size) / curlSeconds / 1e6);
-        std::printf("run %d: UploadFile %.1f MB/s, curl %.1f MB/s\n", run + 1, ours.back(), theirs.back());
+        std::printf("run %d: sink ceiling %.1f MB/s, UploadFile %.1f MB/s, curl %.1f MB/s\n", run + 1,
+                    ceiling.back(), ours.back(), theirs.back());
         std::fflush(stdout);
     }
-    std::printf("throughput (%lld MiB, %d runs each): UploadFile median %.1f MB/s, curl median %.1f MB/s, ratio %.3f\n",
-                static_cast<long long>(sizeMiB), runs, median(ours), median(theirs), median(ours) / median(theirs));
-    std::printf("processor time per GiB: UploadFile median %.3f s, curl median %.3f s\n", median(ourCpu),
-                median(theirCpu));
+    // Every upload arrived whole, as a form with the file part.
+    const bench::DiscardSink::Stats stats = sink.stats();
+    const uint64_t uploads = uint64_t(3 * (runs + 1));
+    if (stats.uploads != uploads || stats.failedForms != 0 || stats.fileBytes != uploads * uint64_t(size)) {
+        std::fprintf(stderr, "the sink counted %llu uploads of %llu file bytes (%llu without the file), "
+                             "expected %llu of %llu\n",
+                     static_cast<unsigned long long>(stats.uploads), static_cast<unsigned long long>(stats.fileBytes),
+                     static_cast<unsigned long long>(stats.failedForms), static_cast<unsigned long long>(uploads),
+                     static_cast<unsigned long long>(uploads * uint64_t(size)));
+        return 1;
+    }
+    const double c = median(ceiling), o = median(ours), t = median(theirs);
+    std::printf("throughput (%lld MiB, medians of %d runs each): sink ceiling %.1f MB/s (best %.1f), UploadFile "
+                "%.1f MB/s, curl %.1f MB/s\n",
+                static_cast<long long>(sizeMiB), runs, c, bench::largest(ceiling), o, t);
+    std::printf("UploadFile / curl %.3f (target >= 0.98); of the sink ceiling: UploadFile %.3f, curl %.3f\n", o / t,
+                o / c, t / c);
+    std::printf("processor time per GiB: UploadFile median %.3f s, curl median %.3f s (ratio %.2f)\n", median(ourCpu),
+                median(theirCpu), median(ourCpu) / median(theirCpu));
     std::printf("client peak RSS growth during an upload: %.1f MB\n", double(peakGrowthKiB) / 1024.0);
+    std::fflush(stdout);
 
     // Speed cap: measured rate / cap over about capSeconds.
     for (const int32_t baud : {800, 8192, 81920}) {
         const double rate = baud * 1024.0 / 8.0;
         const qint64 capSize = qint64(rate * capSeconds);
-        const QString capFile = work.filePath(QStringLiteral("cap.bin"));
-        makeFile(capFile, capSize);
+        const QString capFile = scratch.filePath(QStringLiteral("cap.bin"));
+        bench::makeFile(capFile, capSize);
         MaxBaud = baud;
         const auto start = Clock::now();
-        protocol.UploadFile(capFile, QStringLiteral("4700"));
+        protocol.UploadFile(capFile, UserIdText);
         const double elapsed = seconds(Clock::now() - start);
         MaxBaud = 0;
-        std::printf("cap %6.0f KiB/s: measured %.1f KiB/s, rate / cap %.4f\n", rate / 1024,
+        std::printf("cap %6.0f KiB/s: measured %.1f KiB/s, rate / cap %.4f (target 0.97 to 1.03)\n", rate / 1024,
                     double(capSize) / elapsed / 1024, double(capSize) / elapsed / rate);
         std::fflush(stdout);
     }
@@ -173,8 +184,8 @@ int main(int argc, char **argv)
         const double first = 8192 * 128.0, second = 800 * 128.0;
         const double third = capSeconds / 3;
         const qint64 changeSize = qint64(first * third + second * 2 * third);
-        const QString changeFile = work.filePath(QStringLiteral("change.bin"));
-        makeFile(changeFile, changeSize);
+        const QString changeFile = scratch.filePath(QStringLiteral("change.bin"));
+        bench::makeFile(changeFile, changeSize);
         MaxBaud = 8192;
         Clock::time_point changedAt{};
         int64_t sentAtChange = 0;
@@ -186,7 +197,7 @@ int main(int argc, char **argv)
                 sentAtChange = count;
             }
         };
-        protocol.UploadFile(changeFile, QStringLiteral("4700"));
+        protocol.UploadFile(changeFile, UserIdText);
         const auto end = Clock::now();
         events.onSend = nullptr;
         MaxBaud = 0;
@@ -195,29 +206,32 @@ int main(int argc, char **argv)
                     after / second);
     }
 
-    // Break-off: from the request to the end of UploadFile.
-    const auto breakOff = [&](const char *what, int32_t baud, QStringList standInArgs, double afterSeconds) {
-        StandIn peer;
-        if (!peer.start(QStringList{QStringLiteral("--discard"), QStringLiteral("--account"), QStringLiteral("demo:demo")}
-                        + standInArgs)) {
-            std::fprintf(stderr, "stand-in: %s\n", qPrintable(peer.error()));
-            return;
-        }
+    // Break-off: from the request to the end of UploadFile. The request
+    // comes from another thread, as the window's Stop does: once that many
+    // bytes have gone, or after that long when the server reads nothing.
+    const auto breakOff = [&](const char *what, const QString &host, int32_t baud, int64_t afterBytes,
+                              double afterSeconds) {
         BenchEvents stopEvents;
-        ServiceProtocol stopper(stopEvents, peer.host());
+        ServiceProtocol stopper(stopEvents, host);
         std::vector<double> latencies;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < breakOffs; ++i) {
             stopEvents.stop = false;
+            stopEvents.sent = 0;
             MaxBaud = baud;
+            std::atomic<bool> ended{false};
             std::atomic<int64_t> requestedNs{0};
-            std::thread timer([&] {
-                std::this_thread::sleep_for(std::chrono::duration<double>(afterSeconds));
+            std::thread requester([&] {
+                const Clock::time_point begun = Clock::now();
+                while (!ended && (afterBytes > 0 ? stopEvents.sent.load() < afterBytes
+                                                 : seconds(Clock::now() - begun) < afterSeconds))
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
                 requestedNs = Clock::now().time_since_epoch().count();
                 stopEvents.stop = true;
             });
-            stopper.UploadFile(bigFile, QStringLiteral("4700"));
+            stopper.UploadFile(bigFile, UserIdText);
             const int64_t endedNs = Clock::now().time_since_epoch().count();
-            timer.join();
+            ended = true;
+            requester.join();
             MaxBaud = 0;
             if (stopper.OutcomeText != QStringLiteral("zastaveno")) {
                 std::printf("break-off %s: ended as \"%s\"\n", what, qPrintable(stopper.OutcomeText));
@@ -225,11 +239,19 @@ int main(int argc, char **argv)
             }
             latencies.push_back(double(endedNs - requestedNs) / 1e6);
         }
-        std::printf("break-off %s: median %.2f ms, worst %.2f ms\n", what, median(latencies),
-                    *std::max_element(latencies.begin(), latencies.end()));
+        std::printf("break-off %s: median %.2f ms, worst %.2f ms (target < 100)\n", what, median(latencies),
+                    bench::largest(latencies));
+        std::fflush(stdout);
     };
-    breakOff("while sending at full speed", 0, {}, 0.3);
-    breakOff("while sending under a 100 KiB/s cap", 800, {}, 0.3);
-    breakOff("while the server reads nothing", 0, {QStringLiteral("--delay"), QStringLiteral("60000")}, 0.3);
+    breakOff("while sending at full speed", sink.host(), 0, size / 4, 0);
+    breakOff("while sending under a 100 KiB/s cap", sink.host(), 800, 30 * 1024, 0);
+    // Only the stand-in can be told to read nothing.
+    StandIn stalled;
+    if (!stalled.start({QStringLiteral("--discard"), QStringLiteral("--account"), QStringLiteral("demo:demo"),
+                        QStringLiteral("--delay"), QStringLiteral("60000")})) {
+        std::fprintf(stderr, "stand-in: %s\n", qPrintable(stalled.error()));
+        return 1;
+    }
+    breakOff("while the server reads nothing", stalled.host(), 0, 0, 0.3);
     return 0;
 }

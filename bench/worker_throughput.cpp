@@ -1,33 +1,28 @@
 // The whole program path of an upload: the worker thread, its progress
-// display and the main window (offscreen), against UploadFile alone and the
-// curl tool, all sending to the same stand-in in discard mode in the same
-// run. While the program path sends at full speed it measures how late a
-// 10 ms timer of the user-interface thread fires and how much processor time
-// that thread spends; at the end, the processor time of the idle program
-// with sending switched on and an empty queue.
-//
-//   worker_throughput [--size-mib N] [--runs N] [--idle-seconds S]
+// display and the main window (offscreen), against UploadFile alone, the
+// curl tool and the sink's own ceiling, all sending the same big file to
+// the benchmarks' discard sink in alternating runs. While the program path
+// sends at full speed it measures how late a 10 ms timer of the
+// user-interface thread fires and how much processor time that thread
+// spends. Then the whole process's processor share while the program sends
+// under a speed cap, beside curl --limit-rate at the same rate, and at the
+// end the share of the idle program with sending on and the queue empty.
 
+#include "benchcommandline.h"
+#include "benchscratch.h"
 #include "benchsupport.h"
 #include "core/definitions.h"
-#include "core/historymodel.h"
-#include "intake/fileintake.h"
-#include "support/mainformaccess.h"
-#include "support/standin.h"
-#include "ui/mainform.h"
+#include "discardsink.h"
+#include "latenessprobe.h"
+#include "programwindow.h"
+#include "quietevents.h"
 #include "upload/serviceprotocol.h"
-#include "upload/threadupload.h"
-#include "upload/uploadevents.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QEventLoop>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QProcess>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -36,179 +31,88 @@ using bench::Clock;
 using bench::median;
 using bench::seconds;
 
-class QuietEvents : public IUploadEvents
+// Processor share of one core that curl --limit-rate costs over a whole upload.
+double curlCappedShare(const QString &path, const QString &url, double bytesPerSecond)
 {
-public:
-    void WorkBegin(Direction, int64_t) override {}
-    void WorkProgress(Direction, int64_t) override {}
-    void WorkEnd(Direction) override {}
-    bool BreakOffRequested() const override { return false; }
-    void ResetStatusTexts() override {}
-    void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
-};
-
-// How late each tick of a 10 ms timer on the user-interface thread comes.
-class LatenessProbe
-{
-public:
-    LatenessProbe()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const Clock::time_point now = Clock::now();
-            lateMs.push_back(std::max(0.0, seconds(now - last) * 1000.0 - 10.0));
-            last = now;
-        });
-    }
-    void start()
-    {
-        lateMs.clear();
-        last = Clock::now();
-        timer.start();
-    }
-    void stop() { timer.stop(); }
-
-    std::vector<double> lateMs;
-
-private:
-    QTimer timer;
-    Clock::time_point last;
-};
-
-struct ProgramRun
-{
-    double mbPerSecond = 0;
-    double uiCpuShare = 0; // of one core, during the transfer
-    double worstLateMs = 0;
-    double medianLateMs = 0;
-    bool ok = false;
-};
-
-// One file through the window: queued with sending on, timed from the
-// worker's taking it up to its history row.
-ProgramRun sendThroughProgram(TMainForm &form, const QString &path, qint64 size, LatenessProbe *probe)
-{
-    ProgramRun run;
-    std::atomic<bool> watching{true};
-    std::atomic<int64_t> takenNs{0};
-    std::thread watcher([&] {
-        while (watching && !TransferInProgress)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        takenNs = Clock::now().time_since_epoch().count();
-    });
-
-    QEventLoop wait;
-    const int rowsBefore = HistoryOf(form).count();
-    // The first history row fills the empty row, later ones are inserted.
-    const auto ended = [&] {
-        if (HistoryOf(form).count() > rowsBefore)
-            wait.quit();
-    };
-    const auto inserted = QObject::connect(&HistoryOf(form), &QAbstractItemModel::rowsInserted, &wait, ended);
-    const auto changed = QObject::connect(&HistoryOf(form), &QAbstractItemModel::dataChanged, &wait, ended);
-    QTimer::singleShot(600000, &wait, &QEventLoop::quit);
-    if (probe)
-        probe->start();
-    const double cpuBefore = bench::threadCpuSeconds();
-    FileIntake(QueueOf(form)).AddFiles({path});
-    wait.exec();
-    const Clock::time_point endTime = Clock::now();
-    const double cpuAfter = bench::threadCpuSeconds();
-    if (probe)
-        probe->stop();
-    QObject::disconnect(inserted);
-    QObject::disconnect(changed);
-    watching = false;
-    watcher.join();
-
-    const double elapsed = seconds(endTime.time_since_epoch() - Clock::duration(takenNs.load()));
-    run.ok = HistoryOf(form).count() == rowsBefore + 1
-             && HistoryOf(form).row(rowsBefore).Result == QStringLiteral("v pořádku");
-    run.mbPerSecond = double(size) / elapsed / 1e6;
-    run.uiCpuShare = (cpuAfter - cpuBefore) / elapsed;
-    if (probe && !probe->lateMs.empty()) {
-        run.worstLateMs = *std::max_element(probe->lateMs.begin(), probe->lateMs.end());
-        run.medianLateMs = median(probe->lateMs);
-    }
-    // The worker removes the row next; the queue is empty before the next run.
-    while (QueueCount > 0 || TransferInProgress)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return run;
-}
-
-void runEventLoopFor(double secondsToRun)
-{
-    QEventLoop loop;
-    QTimer::singleShot(int(secondsToRun * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
+    const double before = bench::cpuSeconds(RUSAGE_CHILDREN);
+    const double elapsed = bench::curlUpload(path, url, {QStringLiteral("--limit-rate"),
+                                                         QString::number(qint64(bytesPerSecond))});
+    if (elapsed <= 0)
+        return -1;
+    return (bench::cpuSeconds(RUSAGE_CHILDREN) - before) / elapsed;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir work;
-    qputenv("PARCELO_UPLOADER_HOME", work.filePath(QStringLiteral("home")).toUtf8());
-    // The background checks at start reach nothing.
-    qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
-    QApplication app(argc, argv);
-
-    const QMap<QString, QString> options = bench::namedArguments(app.arguments());
-    const qint64 sizeMiB = options.value(QStringLiteral("--size-mib"), QStringLiteral("1024")).toLongLong();
-    const int runs = options.value(QStringLiteral("--runs"), QStringLiteral("3")).toInt();
-    const double idleSeconds = options.value(QStringLiteral("--idle-seconds"), QStringLiteral("10")).toDouble();
-
-    StandIn standIn;
-    if (!standIn.start({QStringLiteral("--discard"), QStringLiteral("--account"), QStringLiteral("demo:demo")})) {
-        std::fprintf(stderr, "stand-in: %s\n", qPrintable(standIn.error()));
+    bench::CommandLine options(
+        "worker_throughput",
+        "The whole program path (window, worker, progress) against UploadFile alone, curl and the discard\n"
+        "sink's ceiling; the user-interface thread's lateness and processor time; the process's processor\n"
+        "share under a speed cap beside curl --limit-rate; the idle program.",
+        {{"--size-mib", "MIB", 1024, 1, "size of the big file"},
+         {"--runs", "N", 5, 1, "runs of each way, alternating"},
+         {"--cap-seconds", "S", 10, 0.1, "length of each capped measurement"},
+         {"--idle-seconds", "S", 10, 0.1, "length of the idle measurement"}});
+    options.parse(argc, argv);
+    const bench::Scratch scratch;
+    if (!scratch.isValid())
         return 1;
-    }
+    bench::ProgramWindow::PrepareProcess(scratch.path());
+    QApplication app(argc, argv);
+    const qint64 sizeMiB = qint64(options.number("--size-mib"));
+    const int runs = options.integer("--runs");
+    const double capSeconds = options.number("--cap-seconds");
+    const double idleSeconds = options.number("--idle-seconds");
+
+    bench::DiscardSink sink;
+    if (!sink.start())
+        return 1;
     const qint64 size = sizeMiB * 1024 * 1024;
-    const QString bigFile = work.filePath(QStringLiteral("big.bin"));
-    const QString smallFile = work.filePath(QStringLiteral("small.bin"));
+    const QString bigFile = scratch.filePath(QStringLiteral("big.bin"));
+    const QString smallFile = scratch.filePath(QStringLiteral("small.bin"));
     if (!bench::makeFile(bigFile, size) || !bench::makeFile(smallFile, 1000)) {
         std::fprintf(stderr, "cannot write the files\n");
         return 1;
     }
-    const QString curlUrl = standIn.url(QStringLiteral("/ul/upload.cgi?tmp_sid=0123456789abcdefghijklmnopqrstuv0&user_id=4700"));
 
-    MainFormSetup setup;
-    setup.ServiceHost = standIn.host();
-    TMainForm form(std::move(setup));
-    form.FormCreate();
-    form.show();
-    LoginName.set(QStringLiteral("demo"));
-    LoginPassword.set(QStringLiteral("demo"));
-    form.findChild<QAction *>(QStringLiteral("ActionUploadSwitch"))->trigger();
-    // The login, and one untimed file through each path.
-    if (!sendThroughProgram(form, smallFile, 1000, nullptr).ok) {
+    bench::ProgramWindow program(sink.host());
+    // The login, and one untimed file through each way.
+    if (!program.send({smallFile}).ok) {
         std::fprintf(stderr, "the program path did not send\n");
         return 1;
     }
-    QuietEvents quiet;
-    ServiceProtocol protocol(quiet, standIn.host());
-    sendThroughProgram(form, bigFile, size, nullptr);
+    bench::QuietEvents quiet;
+    ServiceProtocol protocol(quiet, sink.host());
+    bench::RawSinkClient raw(sink.port());
+    program.send({bigFile});
     protocol.UploadFile(bigFile, QStringLiteral("4700"));
-    bench::curlUpload(bigFile, curlUrl);
+    bench::curlUpload(bigFile, sink.uploadUrl());
+    raw.upload(bigFile);
 
-    // Alternating runs, the three ways in turn.
-    LatenessProbe probe;
-    std::vector<double> program, alone, curl, uiShare, worstLate, medianLate;
+    // Alternating runs, the four ways in turn.
+    bench::LatenessProbe probe;
+    std::vector<double> ceiling, viaProgram, alone, curl, uiShare, worstLate, medianLate;
     for (int run = 0; run < runs; ++run) {
-        const ProgramRun p = sendThroughProgram(form, bigFile, size, &probe);
+        Clock::time_point start = Clock::now();
+        if (!raw.upload(bigFile)) {
+            std::fprintf(stderr, "the sendfile client failed\n");
+            return 1;
+        }
+        ceiling.push_back(double(size) / seconds(Clock::now() - start) / 1e6);
+
+        const bench::ProgramWindow::Run p = program.send({bigFile}, &probe);
         if (!p.ok) {
             std::fprintf(stderr, "the program path failed\n");
             return 1;
         }
-        program.push_back(p.mbPerSecond);
-        uiShare.push_back(p.uiCpuShare);
-        worstLate.push_back(p.worstLateMs);
-        medianLate.push_back(p.medianLateMs);
+        viaProgram.push_back(double(size) / p.fromTake / 1e6);
+        uiShare.push_back(p.uiCpu / p.fromAdd);
+        worstLate.push_back(bench::largest(probe.lateMs()));
+        medianLate.push_back(median(probe.lateMs()));
 
-        const Clock::time_point start = Clock::now();
+        start = Clock::now();
         const bool done = protocol.UploadFile(bigFile, QStringLiteral("4700"));
         const double aloneSeconds = seconds(Clock::now() - start);
         if (!done || protocol.OutcomeText != QStringLiteral("v pořádku")) {
@@ -217,46 +121,94 @@ int main(int argc, char **argv)
         }
         alone.push_back(double(size) / aloneSeconds / 1e6);
 
-        const double curlSeconds = bench::curlUpload(bigFile, curlUrl);
+        const double curlSeconds = bench::curlUpload(bigFile, sink.uploadUrl());
         if (curlSeconds <= 0) {
             std::fprintf(stderr, "curl upload failed\n");
             return 1;
         }
         curl.push_back(double(size) / curlSeconds / 1e6);
-        std::printf("run %d: program %.1f MB/s, UploadFile %.1f MB/s, curl %.1f MB/s; UI thread %.2f %% of a core, "
-                    "10 ms timer late by %.2f ms median, %.2f ms worst\n",
-                    run + 1, program.back(), alone.back(), curl.back(), uiShare.back() * 100, medianLate.back(),
-                    worstLate.back());
+        std::printf("run %d: sink ceiling %.1f MB/s, program %.1f MB/s, UploadFile %.1f MB/s, curl %.1f MB/s; "
+                    "UI thread %.2f %% of a core, 10 ms timer late by %.2f ms median, %.2f ms worst\n",
+                    run + 1, ceiling.back(), viaProgram.back(), alone.back(), curl.back(), uiShare.back() * 100,
+                    medianLate.back(), worstLate.back());
         std::fflush(stdout);
     }
+    const bench::DiscardSink::Stats stats = sink.stats();
+    const uint64_t uploads = uint64_t(1 + 4 * (runs + 1)); // the small file, then four ways
+    if (stats.uploads != uploads || stats.failedForms != 0 || stats.fileBytes != (uploads - 1) * uint64_t(size) + 1000) {
+        std::fprintf(stderr, "the sink counted %llu uploads (%llu without the file), expected %llu\n",
+                     static_cast<unsigned long long>(stats.uploads), static_cast<unsigned long long>(stats.failedForms),
+                     static_cast<unsigned long long>(uploads));
+        return 1;
+    }
 
-    // The probe's own cost on an idle user-interface thread, for comparison.
-    probe.start();
-    const double probeCpuBefore = bench::threadCpuSeconds();
-    runEventLoopFor(2);
-    const double probeShare = (bench::threadCpuSeconds() - probeCpuBefore) / 2;
-    probe.stop();
-
-    // Idle: sending on, the queue empty, nothing but the program running.
-    runEventLoopFor(0.5);
-    const double idleCpuBefore = bench::cpuSeconds(RUSAGE_SELF);
-    const Clock::time_point idleStart = Clock::now();
-    runEventLoopFor(idleSeconds);
-    const double idleShare = (bench::cpuSeconds(RUSAGE_SELF) - idleCpuBefore) / seconds(Clock::now() - idleStart);
+    // The probe's own cost on the idle user-interface thread, for comparison.
+    const double probeShare = bench::LatenessProbe::ownShare(std::min(2.0, idleSeconds));
 
     std::printf("\nmedians of %d runs of %lld MiB\n", runs, static_cast<long long>(sizeMiB));
-    std::printf("throughput: program %.1f MB/s, UploadFile alone %.1f MB/s, curl %.1f MB/s\n", median(program),
-                median(alone), median(curl));
-    std::printf("program / curl %.3f (target >= 0.97), program / UploadFile %.3f\n", median(program) / median(curl),
-                median(program) / median(alone));
+    const double c = median(ceiling), p = median(viaProgram), a = median(alone), t = median(curl);
+    std::printf("throughput: sink ceiling %.1f MB/s (best %.1f), program %.1f MB/s, UploadFile alone %.1f MB/s, "
+                "curl %.1f MB/s\n",
+                c, bench::largest(ceiling), p, a, t);
+    std::printf("program / curl %.3f (target >= 0.97), program / UploadFile %.3f, program / sink ceiling %.3f, "
+                "curl / sink ceiling %.3f\n",
+                p / t, p / a, p / c, t / c);
     std::printf("UI event loop during the upload: 10 ms timer late by %.2f ms median (target <= 5), "
                 "%.2f ms worst (target <= 50)\n",
                 median(medianLate), median(worstLate));
-    std::printf("UI thread during the upload: %.2f %% of one core (target < 10; the timer probe alone: %.2f %%)\n",
+    std::printf("UI thread during the upload: %.2f %% of one core (target < 10; idle with the timer probe: %.2f %%)\n",
                 median(uiShare) * 100, probeShare * 100);
-    std::printf("idle with sending on and the queue empty: %.4f %% of one core over %.0f s (target < 0.1)\n",
-                idleShare * 100, idleSeconds);
+    std::fflush(stdout);
 
-    UploadSwitch = false;
+    // Under a cap: the whole process's share while the program sends, over
+    // capSeconds in the middle of the transfer (after a settling time, and
+    // with some of the file still to go), beside curl --limit-rate over a
+    // whole upload at the same rate.
+    std::printf("\nprocessor share of one core while sending under a cap (the whole process; curl over its run)\n");
+    const double settle = std::min(1.0, capSeconds / 2);
+    for (const int32_t baud : {800, 8192, 81920}) {
+        const double rate = baud * 1024.0 / 8.0;
+        const QString capFile = scratch.filePath(QStringLiteral("cap.bin"));
+        bench::makeFile(capFile, qint64(rate * (settle + capSeconds + settle)));
+        MaxBaud = baud;
+        const int rows = program.add({capFile});
+        // Into the transfer, then the window measured while its event loop runs.
+        while (!TransferInProgress)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::runEventLoopFor(settle);
+        const double before = bench::cpuSeconds(RUSAGE_SELF);
+        const Clock::time_point start = Clock::now();
+        bench::runEventLoopFor(capSeconds);
+        const double share = (bench::cpuSeconds(RUSAGE_SELF) - before) / seconds(Clock::now() - start);
+        QString failure;
+        if (!TransferInProgress)
+            failure = QStringLiteral("the transfer ended before the measurement did");
+        else if (!program.finished(rows, 1))
+            failure = QStringLiteral("the capped upload failed");
+        MaxBaud = 0;
+        const double curlShare = curlCappedShare(capFile, sink.uploadUrl(), rate);
+        if (!failure.isEmpty() || curlShare < 0) {
+            std::fprintf(stderr, "cap %.0f KiB/s: %s\n", rate / 1024,
+                         failure.isEmpty() ? "curl failed" : qPrintable(failure));
+            return 1;
+        }
+        std::printf("cap %6.0f KiB/s: program %.3f %% of a core, curl --limit-rate %.3f %%, ratio %.1f%s\n",
+                    rate / 1024, share * 100, curlShare * 100, share / curlShare,
+                    baud == 800 ? " (target <= 1 % for the program)" : "");
+        std::fflush(stdout);
+    }
+
+    // Idle: sending on, the queue empty, nothing but the program running.
+    bench::runEventLoopFor(0.5);
+    const double idleCpuBefore = bench::cpuSeconds(RUSAGE_SELF);
+    const Clock::time_point idleStart = Clock::now();
+    bench::runEventLoopFor(idleSeconds);
+    const double idleShare = (bench::cpuSeconds(RUSAGE_SELF) - idleCpuBefore) / seconds(Clock::now() - idleStart);
+    std::printf("\nidle with sending on and the queue empty: %.4f %% of one core over %.0f s (target < 0.1)\n",
+                idleShare * 100, idleSeconds);
+    if (program.unexpectedDialogs() > 0) {
+        std::fprintf(stderr, "%d unexpected dialogs\n", program.unexpectedDialogs());
+        return 1;
+    }
     return 0;
 }

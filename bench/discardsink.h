@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// The benchmarks' discard server (parcelo-bench-sink) on a free port of
+// 127.0.0.1, with the account demo:demo (user id 4700), ended with the
+// benchmark.
+class DiscardSink
+{
+public:
+    DiscardSink() = default;
+    DiscardSink(const DiscardSink &) = delete;
+    DiscardSink &operator=(const DiscardSink &) = delete;
+    ~DiscardSink();
+
+    // False, with the reason in error() and on stderr, when it does not come up.
+    bool start();
+
+    int port() const noexcept { return Port; }
+    QString host() const { return QStringLiteral("127.0.0.1:") + QString::number(Port); }
+    QString url(const QString &path) const { return QStringLiteral("http://") + host() + path; }
+    // The upload address as the program builds it, for the curl tool.
+    QString uploadUrl() const;
+    QString error() const { return Error; }
+
+    // What the sink has counted so far (GET /stats); all zero when it cannot be asked.
+    struct Stats
+    {
+        uint64_t connections = 0;
+        uint64_t logins = 0;
+        uint64_t uploads = 0;     // POSTs answered with the redirect
+        uint64_t failedForms = 0; // of those, forms without the file part
+        uint64_t fileBytes = 0;   // file bytes of the answered uploads
+        uint64_t bodyBytes = 0;   // body bytes read, also of an upload under way
+        uint64_t resultPages = 0;
+    };
+    Stats stats() const;
+
+private:
+    bool startProcess();
+
+    QProcess process;
+    int Port = 0;
+    QString Error;
+};
+
+// A client of the sink without any HTTP library: one kept-open connection
+// of plain sockets, each file sent with sendfile(). It measures the sink's
+// own ceiling, with the least work a client can do.
+class RawSinkClient
+{
+public:
+    explicit RawSinkClient(int port);
+    ~RawSinkClient();
+    RawSinkClient(const RawSinkClient &) = delete;
+    RawSinkClient &operator=(const RawSinkClient &) = delete;
+
+    bool connected() const noexcept { return socket >= 0; }
+
+    // The whole exchange for one file: the POST with the file as the form's
+    // one part, and the result page it redirects to, which must begin with "OK".
+    bool upload(const QString &path);
+
+    // A GET; false when no complete answer came.
+    bool get(const std::string &path, int &status, std::string &body);
+
+private:
+    bool send(const std::string &text);
+    bool readAnswer(int &status, std::string &location, std::string &body);
+
+    int socket = -1;
+    std::string pending;
+};
+
+} // namespace bench
