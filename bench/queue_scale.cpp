@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTableView>
@@ -234,7 +235,7 @@ int main(int argc, char *argv[])
         std::vector<TQueueRow> more;
         more.reserve(size_t(rows));
         for (int i = 0; i < rows; ++i)
-            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 B")});
+            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 B"), 1});
         queue.appendRows(std::move(more));
     };
     auto removeRow1 = [&](int rows, bool draw) {
@@ -263,6 +264,44 @@ int main(int argc, char *argv[])
     const double removeLarge = removeRow1(largeRows, false);
     const double removeDrawn100 = removeRow1(100, true);
     const double removeDrawnLarge = removeRow1(largeRows, true);
+
+    // The whole queue removed from the top, one row at a time, while the
+    // totals line under the grid follows every removal: microseconds per
+    // removal in the first and in the last tenth. A total made by walking
+    // the queue would cost the most at the start, when it is longest.
+    auto *totalsLine = form.findChild<QLabel *>(QStringLiteral("QueueTotals"));
+    const int tenth = std::max(1, largeRows / 10);
+    auto removeAllFromTheTop = [&] {
+        {
+            LockHold hold(QueueLock);
+            queue.clear();
+            std::vector<TQueueRow> more;
+            more.reserve(size_t(tenth) * 10);
+            for (int i = 0; i < tenth * 10; ++i)
+                more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 KiB"), 1024});
+            queue.appendRows(std::move(more));
+        }
+        grid->setCurrentIndex(queue.index(0, 1));
+        settle();
+        std::vector<double> tenths;
+        for (int part = 0; part < 10; ++part) {
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < tenth; ++i) {
+                LockHold hold(QueueLock);
+                editor.RemoveQueueRow(1, QueueCount, true);
+            }
+            tenths.push_back(double(timer.nsecsElapsed()) / 1e3 / tenth);
+        }
+        settle();
+        return tenths;
+    };
+    removeAllFromTheTop(); // warms the allocator
+    const std::vector<double> totalsTenths = removeAllFromTheTop();
+    fillQueue(3);
+    const QString totalsFull = totalsLine->text();
+    fillQueue(0);
+    const QString totalsEmpty = totalsLine->text();
 
     // Drawing the grid at the end of the queue.
     auto drawAtEnd = [&](int rows) {
@@ -296,6 +335,14 @@ int main(int argc, char *argv[])
                 largeLabel.constData(), removeDrawnLarge, removeDrawnLarge / removeDrawn100);
     std::printf("%-34s %5s %9.2f us   %5s %9.2f us   ratio %5.2f\n", "redraw at the end of the queue",
                 smallLabel.constData(), drawSmall, largeLabel.constData(), drawLarge, drawLarge / drawSmall);
+    std::printf("%-34s first %7.2f us  last %7.2f us   ratio %5.2f  (median tenth %.2f us)\n",
+                QByteArray(QByteArray("remove ") + rowsLabel(tenth * 10) + " from the top, totals").constData(),
+                totalsTenths.front(), totalsTenths.back(),
+                totalsTenths.front() / totalsTenths.back(), bench::median(totalsTenths));
+    std::printf("  per tenth (us):");
+    for (double t : totalsTenths)
+        std::printf(" %.2f", t);
+    std::printf("\n  totals line: \"%s\" ... \"%s\"\n", qPrintable(totalsFull), qPrintable(totalsEmpty));
     if (warnings)
         std::printf("!! %d unexpected warnings\n", warnings);
 

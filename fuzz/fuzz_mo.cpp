@@ -10,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_ASSERT(catalogue->size() <= bytes.size() / 16);
         catalogue->lookup("Odpojen");
         catalogue->lookup(bytes.left(16));
+        catalogue->lookupPlural("soubor", 5);
+        catalogue->lookupPlural(bytes.left(16), 2);
     }
     return 0;
 }

@@ -39,6 +39,8 @@ void ResetProgramState()
     ProxyUserName.set({});
     ProxyPassword.set({});
     MaxBaud = 0;
+    Notifications = true;
+    CloseToTray = false;
 
     UploadSizeLimitMB = DefaultUploadSizeLimitMB;
     UserId.set({});

@@ -46,6 +46,8 @@ inline std::atomic<int32_t> ProxyPort{0};
 inline SharedText ProxyUserName;
 inline SharedText ProxyPassword;
 inline std::atomic<int32_t> MaxBaud{0}; // units of 1,024 bits per second; 0 or less: no limit
+inline std::atomic<bool> Notifications{true}; // desktop notifications of the sending's end and failures
+inline std::atomic<bool> CloseToTray{false};  // closing the window hides it where a tray exists
 
 // Run state, never stored.
 inline std::atomic<int32_t> UploadSizeLimitMB{DefaultUploadSizeLimitMB};
@@ -68,6 +70,7 @@ struct TQueueRow
 {
     QString File;     // full path, as it was put into the queue
     QString SizeText; // made when the row was added
+    uint64_t Size = 0; // bytes, when the row was added; the queue's totals add these up
     // How the stored queue wrote the path; written back the same way.
     TextEncoding Encoding = TextEncoding::Utf8;
 };

@@ -4,6 +4,7 @@
 #include "core/programfolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -107,4 +108,27 @@ void SwitchLanguage(const QString &requested)
 
     replaceTranslator(programTranslator, std::move(program));
     replaceTranslator(qtTranslator, std::move(qt));
+}
+
+QList<QStringList> TextsInEveryLanguage(const QList<const char *> &czechSources, const QStringList &localeFolders)
+{
+    QList<QStringList> texts;
+    for (const char *source : czechSources)
+        texts.append({QString::fromUtf8(source)});
+    for (const QString &folder : localeFolders) {
+        const QDir locale(folder);
+        for (const QString &code : locale.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (!isPlainCode(code))
+                continue;
+            const auto catalogue = MoCatalogue::load(locale.filePath(code + QStringLiteral("/LC_MESSAGES/default.mo")));
+            if (!catalogue)
+                continue;
+            for (qsizetype i = 0; i < czechSources.size(); ++i) {
+                const QString translated = catalogue->lookup(czechSources[i]);
+                if (!translated.isEmpty() && !texts[i].contains(translated))
+                    texts[i].append(translated);
+            }
+        }
+    }
+    return texts;
 }

@@ -31,3 +31,8 @@ QString CatalogueFileFor(const QString &code);
 // source texts. Qt's own texts (standard buttons, file dialogs) follow the
 // language the program then shows.
 void SwitchLanguage(const QString &code);
+
+// Each source text with its translations in every catalogue of the given
+// locale folders, each spelling once, the source first: what a stored text
+// may hold when it was written in whichever language the program spoke.
+QList<QStringList> TextsInEveryLanguage(const QList<const char *> &czechSources, const QStringList &localeFolders);

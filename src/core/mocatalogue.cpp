@@ -80,12 +80,21 @@ std::optional<MoCatalogue> MoCatalogue::parse(const QByteArray &data)
         auto text = reader.string(uint64_t(translations) + uint64_t(i) * 8);
         if (!id || !text)
             return std::nullopt;
-        if (id->isEmpty())
-            continue; // the header entry
+        if (id->isEmpty()) {
+            // The header entry; without a usable plural rule, English's.
+            if (const auto rule = PluralRule::fromHeader(*text))
+                catalogue.rule = *rule;
+            continue;
+        }
         // Plural forms: "singular\0plural" and "form0\0form1...".
         const qsizetype idEnd = id->indexOf('\0');
-        if (idEnd >= 0)
+        if (idEnd >= 0) {
             id->truncate(idEnd);
+            QStringList forms;
+            for (const QByteArray &form : text->split('\0'))
+                forms.append(Utf8ToText(form));
+            catalogue.plurals.insert(*id, forms);
+        }
         const qsizetype textEnd = text->indexOf('\0');
         if (textEnd >= 0)
             text->truncate(textEnd);
@@ -106,4 +115,13 @@ QString MoCatalogue::lookup(const QByteArray &messageId) const
 {
     const auto it = entries.constFind(messageId);
     return it == entries.constEnd() || it->isEmpty() ? QString() : *it;
+}
+
+QString MoCatalogue::lookupPlural(const QByteArray &messageId, uint64_t count) const
+{
+    const auto it = plurals.constFind(messageId);
+    if (it == plurals.constEnd())
+        return {};
+    const qsizetype form = qsizetype(rule.formFor(count));
+    return form < it->size() && !it->at(form).isEmpty() ? it->at(form) : QString();
 }

@@ -31,11 +31,13 @@ void QueueModel::removeAt(int at)
 {
     if (at < 0 || at >= count())
         return;
+    bytes -= rows[size_t(at)].Size;
     if (rows.size() == 1) {
         // The last file leaves an empty row behind.
         rows.clear();
         syncCount();
         firstRowChanged();
+        Q_EMIT totalsChanged();
         return;
     }
     // The rows below move up; numbers belong to positions, so the last
@@ -49,6 +51,20 @@ void QueueModel::removeAt(int at)
     renumberFrom = -1;
     if (at < count())
         Q_EMIT dataChanged(index(at, ColumnNumber), index(count() - 1, ColumnNumber), {Qt::DisplayRole});
+    Q_EMIT totalsChanged();
+}
+
+void QueueModel::rowsAppended(int first)
+{
+    for (size_t i = size_t(first); i < rows.size(); ++i)
+        bytes += rows[i].Size;
+    Q_EMIT totalsChanged();
+}
+
+void QueueModel::rowsCleared()
+{
+    bytes = 0;
+    Q_EMIT totalsChanged();
 }
 
 void QueueModel::swap(int first, int second)
@@ -67,4 +83,5 @@ void QueueModel::setSending(bool on)
         return;
     sendingOn = on;
     Q_EMIT dataChanged(index(0, 0), index(0, ColumnCount - 1), {SendingRole});
+    Q_EMIT sendingChanged(on);
 }

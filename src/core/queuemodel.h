@@ -35,8 +35,24 @@ public:
     void setSending(bool on);
     bool sending() const noexcept { return sendingOn; }
 
+    // The bytes of every file held (the sizes the rows were added with), a
+    // running total kept by each change: reading it costs nothing, at any
+    // length. count() is the number of files.
+    uint64_t totalBytes() const noexcept { return bytes; }
+
+Q_SIGNALS:
+    // After every change of count() or totalBytes(): files added, removed,
+    // the queue cleared. Moving a file changes neither.
+    void totalsChanged();
+    void sendingChanged(bool on);
+
+protected:
+    void rowsAppended(int first) override;
+    void rowsCleared() override;
+
 private:
     bool sendingOn = false;
+    uint64_t bytes = 0;
     // While the removal is announced, the rows from here on still show the
     // numbers they had before it.
     int renumberFrom = -1;

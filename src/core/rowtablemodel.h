@@ -79,6 +79,7 @@ public:
             rows.push_back(std::move(row));
             syncCount();
             firstRowChanged();
+            rowsAppended(0);
             return;
         }
         const int at = count();
@@ -86,6 +87,7 @@ public:
         rows.push_back(std::move(row));
         syncCount();
         endInsertRows();
+        rowsAppended(at);
     }
 
     // Appends the rows in order as one insertion.
@@ -103,6 +105,7 @@ public:
         std::move(next, more.end(), std::back_inserter(rows));
         syncCount();
         endInsertRows();
+        rowsAppended(at);
     }
 
     void clear()
@@ -111,10 +114,17 @@ public:
         rows.clear();
         syncCount();
         endResetModel();
+        rowsCleared();
     }
 
 protected:
     RowTable(int columns, std::atomic<int32_t> &counter, QObject *parent) : RowTableModel(columns, counter, parent) {}
+
+    // Running figures over the rows follow them here, so that no change
+    // needs a walk over the whole table: the rows from `first` on have just
+    // been appended, or every row has gone.
+    virtual void rowsAppended(int first) { Q_UNUSED(first); }
+    virtual void rowsCleared() {}
 
     std::deque<Row> rows;
 };

@@ -6,6 +6,7 @@
 
 namespace TranslateDetail {
 QString lookup(const char *czechSource);
+QString lookupPlural(const char *one, const char *few, const char *many, int count);
 }
 
 // Every text the user sees is a Czech source text passed through here: it
@@ -19,6 +20,17 @@ QString lookup(const char *czechSource);
 template <std::size_t N> QString Tr(const char (&czechSource)[N])
 {
     return TranslateDetail::lookup(czechSource);
+}
+
+// A text that depends on a count, in Czech's three forms: for 1, for 2 to
+// 4, and for every other count (0 and 5 on). The catalogue entry is the
+// first form as msgid and the third as msgid_plural, with as many forms as
+// the language's own plural rule has. The count is not filled in: Format
+// does that, as for any other text.
+template <std::size_t N1, std::size_t N2, std::size_t N3>
+QString TrPlural(const char (&one)[N1], const char (&few)[N2], const char (&many)[N3], int count)
+{
+    return TranslateDetail::lookupPlural(one, few, many, count);
 }
 
 // A source text marked for translation where it is shown.

@@ -230,7 +230,7 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEn
         return false;
     }
 
-    TQueueRow row{path, FormatFileSize(file.size), encoding};
+    TQueueRow row{path, FormatFileSize(file.size), file.size, encoding};
     LockHold hold(QueueLock);
     if (batchDepth > 0)
         pending.push_back(std::move(row));

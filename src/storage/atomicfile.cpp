@@ -22,7 +22,7 @@ void flushFolder(const QString &folder)
 
 } // namespace
 
-WriteError SaveFileAtomically(const QString &path, const QByteArray &data)
+WriteError SaveFileAtomically(const QString &path, const QByteArray &data, QString *reason)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
@@ -32,8 +32,11 @@ WriteError SaveFileAtomically(const QString &path, const QByteArray &data)
     // does not count as an error, and it would put the cut-short file in
     // place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
-        || file.error() != QFileDevice::NoError || !file.commit())
+        || file.error() != QFileDevice::NoError || !file.commit()) {
+        if (reason)
+            *reason = file.errorString();
         return UnableToWriteText(path);
+    }
     flushFolder(folder);
     return std::nullopt;
 }

@@ -10,5 +10,6 @@
 // over the old file. A failed or interrupted save leaves the old file whole.
 // The folder is created when it does not exist yet.
 //
-// On failure it returns "Unable to write to %s" with the path.
-[[nodiscard]] WriteError SaveFileAtomically(const QString &path, const QByteArray &data);
+// On failure it returns "Unable to write to %s" with the path, and puts the
+// system's reason into `reason` where one is given.
+[[nodiscard]] WriteError SaveFileAtomically(const QString &path, const QByteArray &data, QString *reason = nullptr);

@@ -3,6 +3,7 @@
 #include "core/definitions.h"
 #include "storage/inifile.h"
 #include "storage/passwordstore.h"
+#include "storage/windowlayout.h"
 
 #include <QFileInfo>
 
@@ -33,6 +34,8 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     if (applyLanguage)
         applyLanguage(language);
     UploadSwitch = AutoStart.load();
+    Notifications = ini.readBool(Global, u"notifications", true);
+    CloseToTray = ini.readBool(Global, u"closetotray", false);
 
     LoginName.set(ini.readString(Login, u"name", QString()));
     LoginPassword.set(passwords.open(PasswordKey::Login, ini.readString(Login, u"pass", QString()), folder));
@@ -46,7 +49,7 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     MaxBaud = ini.readInteger(Transfer, u"maxbaud", MaxBaud.load());
 }
 
-WriteError SaveSettings(const QString &path)
+WriteError SaveSettings(const QString &path, const WindowLayout *layout)
 {
     // The file is read again, so that whatever else it holds now is kept;
     // one that exists but cannot be read is not written over.
@@ -64,6 +67,13 @@ WriteError SaveSettings(const QString &path)
 
     ini->writeBool(Global, u"autostart", AutoStart);
     ini->writeString(Global, u"language", LanguageCode.get());
+    // Keys newer than the older files are written once they hold anything
+    // but their default, or once the file has them: a file the user has
+    // not changed stays byte for byte.
+    if (!Notifications || ini->value(Global, u"notifications"))
+        ini->writeBool(Global, u"notifications", Notifications);
+    if (CloseToTray || ini->value(Global, u"closetotray"))
+        ini->writeBool(Global, u"closetotray", CloseToTray);
     ini->writeString(Login, u"name", LoginName.get());
     ini->writeString(Login, u"pass", login.StoredForm);
     ini->writeBool(Proxy, u"use", ProxyUse);
@@ -72,6 +82,13 @@ WriteError SaveSettings(const QString &path)
     ini->writeString(Proxy, u"name", ProxyUserName.get());
     ini->writeString(Proxy, u"pass", proxy.StoredForm);
     ini->writeInteger(Transfer, u"maxbaud", MaxBaud);
+    if (layout)
+        WriteWindowLayout(*ini, *layout);
     // Flushed to disk and renamed over the old file in one step.
     return ini->save(path);
+}
+
+WindowLayout LoadWindowLayout(const QString &path)
+{
+    return ReadWindowLayout(IniFile::read(path).value_or(IniFile{}));
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+struct WindowLayout;
+
 // settings.ini: read once while the main window is created, written once at
 // its close. The passwords are opened and protected through Passwords().
 
@@ -17,7 +19,11 @@ using ApplyLanguageFunction = std::function<void(const QString &languageCode)>;
 // wrong form gives the defaults; nothing is reported.
 void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguage);
 
-// Writes the ten keys in their order; every other line of the file stays as
-// it was. When it cannot, the file is left as it was and the error
-// ("Unable to write to %s") is returned.
-[[nodiscard]] WriteError SaveSettings(const QString &path);
+// Writes the ten keys in their order, and the window's layout where one is
+// given; every other line of the file stays as it was. When it cannot, the
+// file is left as it was and the error ("Unable to write to %s") is returned.
+[[nodiscard]] WriteError SaveSettings(const QString &path, const WindowLayout *layout = nullptr);
+
+// The window's layout the file holds (storage/windowlayout.h); the
+// defaults for a missing or unreadable file.
+WindowLayout LoadWindowLayout(const QString &path);

@@ -38,6 +38,12 @@ QIcon IconFor(ActionIcon role)
     return QIcon::fromTheme(QString::fromLatin1(ThemeNames[int(role)]), BundledIcon(role));
 }
 
+QIcon BundledPicture(const QString &fileName)
+{
+    registerBundledPictures();
+    return QIcon(QStringLiteral(":/icons/") + fileName);
+}
+
 QIcon BundledProgramIcon()
 {
     registerBundledPictures();

@@ -14,6 +14,9 @@ QIcon IconFor(ActionIcon role);
 // resource, sharp at any size and device pixel ratio.
 QIcon BundledIcon(ActionIcon role);
 
+// Another picture of the program's resource, by its file name in src/ui/icons.
+QIcon BundledPicture(const QString &fileName);
+
 // The program's icon as it is installed into the hicolor theme
 // (packaging/icons/cz.parcelo.Uploader.svg), from the same file.
 QIcon BundledProgramIcon();

@@ -118,6 +118,14 @@ void TFormSettings::FormCreate()
     params->setColumnStretch(1, 1);
     params->setColumnStretch(2, 1);
 
+    GroupBoxDesktop = named(new QGroupBox(this), "GroupBoxDesktop");
+    CheckBoxNotifications = named(new QCheckBox(GroupBoxDesktop), "CheckBoxNotifications");
+    CheckBoxCloseToTray = named(new QCheckBox(GroupBoxDesktop), "CheckBoxCloseToTray");
+    auto *desktop = new QVBoxLayout(GroupBoxDesktop);
+    desktop->addWidget(CheckBoxNotifications);
+    desktop->addWidget(CheckBoxCloseToTray);
+    desktop->setSpacing(RowSpacing);
+
     // No cancel button: the close box and Escape end the dialog without OK.
     ButtonOK = named(new QPushButton(this), "ButtonOK");
     ButtonOK->setDefault(true);
@@ -130,6 +138,8 @@ void TFormSettings::FormCreate()
     layout->addWidget(GroupBoxLogin);
     layout->addSpacing(RowSpacing);
     layout->addWidget(GroupBoxParams);
+    layout->addSpacing(RowSpacing);
+    layout->addWidget(GroupBoxDesktop);
     layout->addStretch(1);
     layout->addLayout(buttons);
 
@@ -155,6 +165,9 @@ void TFormSettings::retranslateUi()
     LabelProxyPassword->setText(Tr("Heslo"));
     LabelMaxBaud->setText(Tr("Max. rychlost"));
     LabelMaxBaudUnit->setText(Tr("kb/s"));
+    GroupBoxDesktop->setTitle(Tr("Pracovní plocha"));
+    CheckBoxNotifications->setText(Tr("Oznamovat konec odesílání a chyby"));
+    CheckBoxCloseToTray->setText(Tr("Po zavření okna běžet dál v oznamovací oblasti"));
     ButtonOK->setText(Tr("Hotovo"));
 
     // A fixed dialog border, as large as the texts of this language need.
@@ -173,6 +186,8 @@ void TFormSettings::fill(const SettingsFields &f)
     CheckBoxProxy->setChecked(f.ProxyUse);
     setProxyItems();
     EditMaxBaud->setText(f.MaxBaud);
+    CheckBoxNotifications->setChecked(f.Notifications);
+    CheckBoxCloseToTray->setChecked(f.CloseToTray);
 }
 
 SettingsFields TFormSettings::fields() const
@@ -187,6 +202,8 @@ SettingsFields TFormSettings::fields() const
     f.ProxyPassword = LabeledEditProxyPassword->text();
     f.ProxyUse = CheckBoxProxy->isChecked();
     f.MaxBaud = EditMaxBaud->text();
+    f.Notifications = CheckBoxNotifications->isChecked();
+    f.CloseToTray = CheckBoxCloseToTray->isChecked();
     return f;
 }
 

@@ -24,9 +24,12 @@ struct SettingsFields
     QString ProxyPassword;
     bool ProxyUse = false;
     QString MaxBaud;
+    bool Notifications = true;
+    bool CloseToTray = false;
 };
 
-// The settings dialog: login, proxy, speed cap and autostart. It changes
+// The settings dialog: login, proxy, speed cap and autostart, and how the
+// program shows itself on the desktop. It changes
 // nothing by itself; TMainForm::EditSettings fills it and copies its values
 // back. Its only action of its own is opening the registration page.
 class TFormSettings : public QDialog
@@ -79,5 +82,8 @@ private:
     QLabel *LabelMaxBaud = nullptr;
     IntegerEdit *EditMaxBaud = nullptr;
     QLabel *LabelMaxBaudUnit = nullptr;
+    QGroupBox *GroupBoxDesktop = nullptr;
+    QCheckBox *CheckBoxNotifications = nullptr;
+    QCheckBox *CheckBoxCloseToTray = nullptr;
     QPushButton *ButtonOK = nullptr;
 };

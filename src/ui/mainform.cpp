@@ -7,16 +7,20 @@
 #include "core/definitions.h"
 #include "core/format.h"
 #include "core/historymodel.h"
+#include "core/historyview.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
 #include "ui/applicationtitle.h"
+#include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
+#include "ui/historyfilterbar.h"
 #include "ui/messageboxes.h"
 #include "ui/programlifecycle.h"
+#include "ui/queuetotalsline.h"
 #include "ui/settingsexchange.h"
 #include "ui/uniformrowheader.h"
 
@@ -116,6 +120,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
 
     queue = new QueueModel(this);
     history = new HistoryModel(this);
+    historyView = new HistoryViewModel(*history, this);
 
     createActions();
     createMenus();
@@ -125,6 +130,14 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createQueueEditing();
     createHistoryViewing();
     createKeyboardUse();
+
+    DesktopIntegration::Window desktopParts;
+    desktopParts.MainWindow = this;
+    desktopParts.UploadSwitch = ActionUploadSwitch;
+    desktopParts.ShutdownAfter = ActionShutdownAfter;
+    desktopParts.Exit = FileExit;
+    desktopParts.BringToFront = [this](const QString &token) { bringToFront(token); };
+    desktop = new DesktopIntegration(std::move(desktopParts), this);
 
     ProgramLifecycle::Parts parts;
     parts.Window = this;
@@ -137,6 +150,11 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.ProgressBarOneFile = ProgressBarOneFile;
     parts.View.ActionShutdownAfter = ActionShutdownAfter;
     parts.View.EditSettings = [this] { return EditSettings(); };
+    parts.View.TransferShown = [this](uint64_t sentOfFirst, std::optional<double> bytesPerSecond) {
+        queueTotals->showTransfer(sentOfFirst, bytesPerSecond);
+    };
+    parts.LayoutToStore = [this] { return LayoutToStore(); };
+    parts.View.Desktop = desktop;
     life = std::make_unique<ProgramLifecycle>(std::move(parts),
                                               ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
@@ -160,18 +178,25 @@ void TMainForm::createPages()
     setUpGrid(GridFiles, "GridFiles");
     GridFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     GridFiles->setModel(queue);
+    queueTotals = new QueueTotalsLine(*queue, TabSheetFront);
     auto *frontLayout = new QVBoxLayout(TabSheetFront);
     frontLayout->setContentsMargins(0, 0, 0, 0);
+    frontLayout->setSpacing(0);
     frontLayout->addWidget(GridFiles);
+    frontLayout->addWidget(queueTotals);
 
     TabSheetLog = new QWidget(MainPageControl);
     TabSheetLog->setObjectName(QStringLiteral("TabSheetLog"));
     GridHistory = new QTableView(TabSheetLog);
     setUpGrid(GridHistory, "GridHistory");
     GridHistory->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    GridHistory->setModel(history);
+    // The grid shows the history filtered and sorted; the rows stay the history's.
+    GridHistory->setModel(historyView);
+    historyFilter = new HistoryFilterBar(TabSheetLog);
     auto *logLayout = new QVBoxLayout(TabSheetLog);
     logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setSpacing(0);
+    logLayout->addWidget(historyFilter);
     logLayout->addWidget(GridHistory);
 
     MainPageControl->addTab(TabSheetFront, QString());
@@ -198,11 +223,13 @@ void TMainForm::createPages()
     });
     // Rows added or removed can move the scroll bar in or out: the actions
     // read the row counts.
-    for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(queue), static_cast<QAbstractItemModel *>(history)}) {
+    for (QAbstractItemModel *model :
+         {static_cast<QAbstractItemModel *>(queue), static_cast<QAbstractItemModel *>(historyView)}) {
         connect(model, &QAbstractItemModel::rowsInserted, this, &TMainForm::RefreshActionStates);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &TMainForm::RefreshActionStates);
         connect(model, &QAbstractItemModel::modelReset, this, &TMainForm::RefreshActionStates);
         connect(model, &QAbstractItemModel::dataChanged, this, &TMainForm::RefreshActionStates);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TMainForm::RefreshActionStates);
     }
 
     auto *central = new QWidget(this);
@@ -248,7 +275,11 @@ void TMainForm::retranslateUi()
     GridHistory->setAccessibleName(Tr("Záznam přenosu"));
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i]->setText(StatusStartTexts[i].translated());
+    queueTotals->refresh();
+    historyFilter->retranslate();
     nameForScreenReaders();
+    if (desktop)
+        desktop->retranslate();
     // Once the worker reports there, the panels show its state.
     if (life)
         life->retranslateUploadStatus();
@@ -337,15 +368,28 @@ void TMainForm::FormCreate()
     enableFileDrops();
 
     PrepareViews();
-    if (!isVisible())
+    if (!isVisible()) {
         resize(OpeningSize());
+        // As the user left it, within the screens there are now.
+        RestoreLayout(life->storedLayout());
+    }
 
     life->creationFinished();
     takePendingHandOvers();
+    // The tray once the window is up: the start never waits for the desktop.
+    QTimer::singleShot(0, desktop, &DesktopIntegration::start);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // Where so set, the close box leaves the program running in the tray;
+    // "&Konec" and the session's requests end it.
+    if (!exitRequested && life->phase() == ProgramLifecycle::Phase::Running && !life->ending()
+        && desktop->closeHidesWindow()) {
+        event->ignore();
+        desktop->hideToTray();
+        return;
+    }
     event->setAccepted(life->closeRequested());
 }
 
@@ -450,9 +494,9 @@ void TMainForm::RefreshActionStates()
         ActionMoveUp->setEnabled(false);
         ActionMoveDown->setEnabled(false);
         ActionClearFront->setEnabled(false);
-        const int historyRow = currentHistoryRow();
-        ActionCopyURL->setEnabled(historyRow <= history->count()
-                                  && !history->row(historyRow - 1).Url.isEmpty());
+        // The history row the grid's current row shows, if any.
+        const int historyRow = historyView->sourceRow(currentHistoryRow() - 1);
+        ActionCopyURL->setEnabled(historyRow >= 0 && !history->row(historyRow).Url.isEmpty());
         ActionShowURL->setEnabled(true);
         ActionClearHistory->setEnabled(true);
     }
@@ -463,6 +507,7 @@ void TMainForm::ToggleTransfer()
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
     queue->setSending(UploadSwitch);
+    desktop->sendingSwitched();
     focusGridOfPage();
 }
 

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -17,14 +19,19 @@ class QProgressBar;
 class QTabWidget;
 class QTableView;
 class QToolBar;
+class DesktopIntegration;
 class FileDropTarget;
 class FileIntake;
+class HistoryFilterBar;
 class HistoryModel;
+class HistoryViewModel;
 class MessageBoxes;
 class ProgramLifecycle;
 class QueueEditor;
 class QueueModel;
+class QueueTotalsLine;
 class SingleInstance;
+struct WindowLayout;
 
 // How a run of the main window is set up: main.cpp fills it from the
 // process; tests and benchmarks from their own set-up.
@@ -106,6 +113,15 @@ private:
     // true when it ended with OK.
     bool EditSettings();
 
+    // The layout of the last run (mainformlayout.cpp): size and place within
+    // the screens of this start, the page, the widths the user dragged, the
+    // history's sort; the layout now; and the layout to store at the close,
+    // none while it is the one the file holds (or, for what the file does
+    // not hold, the one the window took by itself at the start).
+    void RestoreLayout(const WindowLayout &layout);
+    WindowLayout CurrentLayout() const;
+    std::optional<WindowLayout> LayoutToStore() const;
+
     // Adding files and editing the queue.
     void ActionPridatSouborExecute();
     void ActionPridatAdresarExecute();
@@ -128,12 +144,23 @@ private:
     void appendCommandLineEntry(const QString &text);
 
     // The history page and the About box.
+    // The history rows (0-based, in the history's own terms) of the grid's
+    // selected block, in the order the grid shows them, or of its current
+    // row where nothing is selected; the empty row that stands for none is
+    // -1. Every history action works on the rows the user sees through here.
+    std::vector<int> selectedHistoryRows() const;
     // The addresses of the selected history rows, each followed by LineBreak.
     QString getHistoryURLs() const;
     void ActionCopyURLExecute();
     void ActionShowURLExecute();
     void ActionClearHistoryExecute();
     void ActionAboutExecute();
+    // The rows shown, as a CSV file the user chooses.
+    void ActionExportovatZaznamExecute();
+    // Finding rows: the filter bar over the history.
+    void ActionHledatExecute();
+    void applyHistoryFilter(const QString &text, int result);
+    void showHistoryCounts();
 
     void ActionLangExecute(QAction *action);
     void ActionSetupExecute();
@@ -167,6 +194,7 @@ private:
     // Models
     QueueModel *queue = nullptr;
     HistoryModel *history = nullptr;
+    HistoryViewModel *historyView = nullptr;
 
     // Controls
     QToolBar *ActionMainToolBar = nullptr;
@@ -174,7 +202,9 @@ private:
     QWidget *TabSheetFront = nullptr;
     QWidget *TabSheetLog = nullptr;
     QTableView *GridFiles = nullptr;
+    QueueTotalsLine *queueTotals = nullptr;
     QTableView *GridHistory = nullptr;
+    HistoryFilterBar *historyFilter = nullptr;
     QProgressBar *ProgressBarOneFile = nullptr;
     std::array<QLabel *, 4> statusPanels{};
     QMenu *MenuSoubor = nullptr;
@@ -194,9 +224,11 @@ private:
     QAction *ActionMoveDown = nullptr;
     QAction *ActionCopyURL = nullptr;
     QAction *ActionShowURL = nullptr;
+    QAction *ActionExportovatZaznam = nullptr;
     QAction *FileExit = nullptr;
     QAction *ActionUploadSwitch = nullptr;
     QAction *ActionClearHistory = nullptr;
+    QAction *ActionHledat = nullptr;
     QAction *ActionSetup = nullptr;
     QAction *ActionShutdownAfter = nullptr;
     QAction *ActionAbout = nullptr;
@@ -211,11 +243,17 @@ private:
     std::unique_ptr<FileIntake> intake;
     std::unique_ptr<QueueEditor> editor;
     std::unique_ptr<ProgramLifecycle> life;
+    DesktopIntegration *desktop = nullptr;
+    // "&Konec" ends the program even where closing the window only hides it.
+    bool exitRequested = false;
     FileDropTarget *fileDrops = nullptr;
     QString lastFileFolder; // where the add-files dialog opens again
+    QString lastExportFolder; // where the export dialog opens again
     SingleInstance *singleInstance = nullptr;
     // Hand-overs that came while FormCreate ran, taken after it.
     QList<HandOverRequest> pendingHandOvers;
+    // What the file held, completed by what the window took at the start.
+    std::unique_ptr<WindowLayout> layoutAtStart;
     bool viewsPrepared = false;
     bool fittingColumns = false;
     bool filesSizedByUser = false;

@@ -61,12 +61,16 @@ std::span<const TMainForm::ActionText> TMainForm::actionTable()
          TrNoop("Zkopírovat URL uložených souborů do schránky"), 0, ActionIcon::CopyUrl},
         {&TMainForm::ActionShowURL, "ActionShowURL", TrNoop("Zo&brazit URL"), none, none,
          TrNoop("Zobrazit URL uložených souborů"), 0, none},
+        {&TMainForm::ActionExportovatZaznam, "ActionExportovatZaznam", TrNoop("&Exportovat záznam..."), none, none,
+         TrNoop("Uložit zobrazený záznam přenosu do souboru CSV"), 0, none},
         {&TMainForm::FileExit, "FileExit", TrNoop("&Konec"), none, none, TrNoop("Ukončí|aplikaci"), 0,
          ActionIcon::Exit},
         {&TMainForm::ActionUploadSwitch, "ActionUploadSwitch", TrNoop("&Start / Stop"), none, none,
          TrNoop("Start / Stop nahrávání na Parcelo"), K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
         {&TMainForm::ActionClearHistory, "ActionClearHistory", TrNoop("&Vymazat historii"), none, none,
          TrNoop("Vymazat historii nahrávání (seznam souborů)"), 0, ActionIcon::Clear},
+        {&TMainForm::ActionHledat, "ActionHledat", TrNoop("&Hledat"), none, none,
+         TrNoop("Hledat v záznamu přenosu podle souboru, URL a výsledku"), K(Qt::CTRL, Qt::Key_F).toCombined(), none},
         {&TMainForm::ActionSetup, "ActionSetup", TrNoop("&Nastavení..."), none, TrNoop("Nas&tavení..."), none,
          K(Qt::Key_F4).toCombined(), ActionIcon::Settings},
         {&TMainForm::ActionShutdownAfter, "ActionShutdownAfter", TrNoop("Po přenosu vypnout"),
@@ -112,7 +116,11 @@ void TMainForm::createActions()
     ActionLangSystem->setChecked(true);
     connect(languageGroup, &QActionGroup::triggered, this, &TMainForm::ActionLangExecute);
 
-    connect(FileExit, &QAction::triggered, this, &QWidget::close);
+    connect(FileExit, &QAction::triggered, this, [this] {
+        exitRequested = true;
+        close();
+        exitRequested = false;
+    });
     connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);
     connect(ActionSetup, &QAction::triggered, this, &TMainForm::ActionSetupExecute);
 }
@@ -141,11 +149,12 @@ void TMainForm::createMenus()
     MenuSoubor = bar->addMenu(QString());
     MenuSoubor->setObjectName(QStringLiteral("MenuSoubor"));
     MenuSoubor->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionClearFront,
-                            ActionMoveUp, ActionMoveDown, ActionCopyURL, ActionShowURL, FileExit});
+                            ActionMoveUp, ActionMoveDown, ActionCopyURL, ActionShowURL, ActionExportovatZaznam,
+                            FileExit});
 
     MenuPrenos = bar->addMenu(QString());
     MenuPrenos->setObjectName(QStringLiteral("MenuPrenos"));
-    MenuPrenos->addActions({ActionUploadSwitch, ActionClearHistory, ActionSetup, ActionShutdownAfter});
+    MenuPrenos->addActions({ActionUploadSwitch, ActionClearHistory, ActionHledat, ActionSetup, ActionShutdownAfter});
     // The check mark follows the flag, which the worker clears after its offer.
     connect(MenuPrenos, &QMenu::aboutToShow, this, [this] { ActionShutdownAfter->setChecked(ShutdownAfter); });
 
@@ -175,7 +184,7 @@ void TMainForm::createMenus()
 
     PopupMenuGridHistory = new QMenu(this);
     PopupMenuGridHistory->setObjectName(QStringLiteral("PopupMenuGridHistory"));
-    PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionClearHistory});
+    PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionClearHistory, ActionHledat});
 }
 
 void TMainForm::createToolBar()

@@ -7,6 +7,7 @@
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
 #include "core/userprompt.h"
+#include "ui/desktopintegration.h"
 #include "ui/shutdowndlg.h"
 #include "upload/transferprogress.h"
 
@@ -16,11 +17,12 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
     : parts(std::move(p)), window(parts.Window), progressBar(parts.ProgressBarOneFile),
-      shutdownAction(parts.ActionShutdownAfter), progress(std::move(counts))
+      shutdownAction(parts.ActionShutdownAfter), desktop(parts.Desktop), progress(std::move(counts))
 {
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i] = parts.StatusPanels[i];
@@ -32,15 +34,21 @@ void MainFormUploadView::detach()
 {
     attached = false;
     parts = {};
+    desktop = nullptr;
     if (redrawTimer)
         redrawTimer->stop();
 }
 
 void MainFormUploadView::showPanels()
 {
-    for (size_t i = 0; i < statusPanels.size(); ++i)
+    std::array<QString, 4> texts;
+    for (size_t i = 0; i < statusPanels.size(); ++i) {
+        texts[i] = PanelText(panels, int(i));
         if (statusPanels[i])
-            statusPanels[i]->setText(PanelText(panels, int(i)));
+            statusPanels[i]->setText(texts[i]);
+    }
+    if (desktop)
+        desktop->statusShown(texts);
 }
 
 void MainFormUploadView::ShowWarning(const QString &text)
@@ -89,12 +97,16 @@ void MainFormUploadView::ResetStatusTexts()
     phaseEndsShown = progress->Read().PhaseEnds;
     ShowIdle(panels);
     showPanels();
+    if (attached && parts.TransferShown)
+        parts.TransferShown(0, std::nullopt);
 }
 
 void MainFormUploadView::SendingSwitchedOff()
 {
     if (attached && parts.Queue)
         parts.Queue->setSending(UploadSwitch);
+    if (desktop)
+        desktop->sendingSwitched();
 }
 
 QString MainFormUploadView::HeadRowPath() const
@@ -122,6 +134,38 @@ void MainFormUploadView::ShutdownRequestCleared()
     post([](MainFormUploadView &view) {
         if (view.shutdownAction)
             view.shutdownAction->setChecked(ShutdownAfter);
+    });
+}
+
+void MainFormUploadView::FileStarting(const QString &path, int64_t size)
+{
+    post([path, size](MainFormUploadView &view) {
+        if (view.desktop)
+            view.desktop->fileStarting(path, size);
+    });
+}
+
+void MainFormUploadView::FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size)
+{
+    post([path, url, end, size](MainFormUploadView &view) {
+        if (view.desktop)
+            view.desktop->fileEnded(path, url, end, size);
+    });
+}
+
+void MainFormUploadView::LoginRefused()
+{
+    post([](MainFormUploadView &view) {
+        if (view.desktop)
+            view.desktop->loginRefused();
+    });
+}
+
+void MainFormUploadView::QueueSent()
+{
+    post([](MainFormUploadView &view) {
+        if (view.desktop)
+            view.desktop->queueSent();
     });
 }
 
@@ -164,6 +208,17 @@ void MainFormUploadView::redraw()
     if (now.PhaseActive)
         ShowProgress(panels, now.FileSize, now.BytesSent, std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
     showPanels();
+    if (parts.TransferShown) {
+        const bool fileShown = now.PhaseActive && now.FileSize > 0;
+        const uint64_t sent = fileShown ? uint64_t(std::clamp<int64_t>(now.BytesSent, 0, now.FileSize)) : 0;
+        std::optional<double> speed;
+        if (fileShown && panels.SpeedKiB)
+            speed = *panels.SpeedKiB * 1024.0;
+        parts.TransferShown(sent, speed);
+    }
+    // The share of the file, while its body goes out.
+    if (desktop && now.FileSize > 0 && now.PhaseActive)
+        desktop->fileShareShown(double(now.BytesSent) / double(now.FileSize));
     if (progressBar) {
         const BarUnits bar = ToBarUnits(now.BarMaximum, now.BarPosition);
         if (progressBar->maximum() != bar.Maximum || progressBar->minimum() != 0)

@@ -7,14 +7,17 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
 class QProgressBar;
 class QTimer;
 class QWidget;
+class DesktopIntegration;
 class HistoryModel;
 class QueueEditor;
 class QueueModel;
@@ -38,6 +41,11 @@ public:
         QProgressBar *ProgressBarOneFile = nullptr;
         QAction *ActionShutdownAfter = nullptr;
         std::function<bool()> EditSettings;
+        // Each drawing of the transfer: the bytes of the file in transfer
+        // that are out (0 between files) and the speed, once measured.
+        std::function<void(uint64_t sentOfFirst, std::optional<double> bytesPerSecond)> TransferShown;
+        // Told of the sending for the desktop's sake; may be null.
+        DesktopIntegration *Desktop = nullptr;
     };
 
     // How often, at most, the progress is drawn while it moves.
@@ -65,6 +73,10 @@ public:
     QString HeadRowPath() const override;
     void ProgressChanged(bool phaseEnded) override;
     void ShutdownRequestCleared() override;
+    void FileStarting(const QString &path, int64_t size) override;
+    void FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size) override;
+    void LoginRefused() override;
+    void QueueSent() override;
 
 private:
     // User-interface thread: a notice from the worker.
@@ -81,6 +93,7 @@ private:
     QPointer<QWidget> window;
     QPointer<QProgressBar> progressBar;
     QPointer<QAction> shutdownAction;
+    QPointer<DesktopIntegration> desktop;
     std::array<QPointer<QLabel>, 4> statusPanels;
     // Owned by the window, so it is destroyed on its thread.
     QPointer<QTimer> redrawTimer;

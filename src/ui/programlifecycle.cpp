@@ -112,6 +112,7 @@ void ProgramLifecycle::retranslateUploadStatus()
 void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
 {
     LoadSettings(ProgramFilePath(SettingsFileName), applyLanguage);
+    layoutLoaded = LoadWindowLayout(ProgramFilePath(SettingsFileName));
     loaded.settings = true;
     LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
     loaded.queue = true;
@@ -169,9 +170,11 @@ WriteError ProgramLifecycle::saveState()
 {
     // Settings, queue and history in that order, each only once it has been
     // loaded; after a failure the files that follow are not written.
-    if (loaded.settings)
-        if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName)))
+    if (loaded.settings) {
+        const std::optional<WindowLayout> layout = parts.LayoutToStore ? parts.LayoutToStore() : std::nullopt;
+        if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName), layout ? &*layout : nullptr))
             return failure;
+    }
     if (loaded.queue)
         if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue))
             return failure;

@@ -2,6 +2,7 @@
 
 #include "core/writeerror.h"
 #include "storage/settingsfile.h"
+#include "storage/windowlayout.h"
 #include "ui/mainformuploadview.h"
 
 #include <QObject>
@@ -41,6 +42,9 @@ public:
         FileIntake *Intake = nullptr;
         // What the upload worker is given of the window.
         MainFormUploadView::Parts View;
+        // The window's layout to store with the settings: none when it is
+        // as the start left it, so a run that changed nothing writes nothing.
+        std::function<std::optional<WindowLayout>()> LayoutToStore;
     };
 
     // The upload worker: the service host it talks to (ApiHost() when
@@ -66,6 +70,8 @@ public:
     void startUploadWorker();
     // Settings (applying the stored language), then queue and history.
     void loadStoredFiles(const ApplyLanguageFunction &applyLanguage);
+    // The window's layout the settings held; the defaults before the load.
+    const WindowLayout &storedLayout() const noexcept { return layoutLoaded; }
     // FormCreate has ended: running from now on, and a termination that came
     // meanwhile is carried out by the event loop.
     void creationFinished();
@@ -113,6 +119,8 @@ private:
         bool queue = false;
         bool history = false;
     } loaded;
+
+    WindowLayout layoutLoaded;
 
     TerminationWatcher *terminationWatcher = nullptr;
     LogindWatcher *logindWatcher = nullptr;

@@ -20,6 +20,8 @@ bool ExchangeSettings(QWidget *owner)
     shown.ProxyPassword = ProxyPassword.get();
     shown.ProxyUse = ProxyUse;
     shown.MaxBaud = QString::number(MaxBaud);
+    shown.Notifications = Notifications;
+    shown.CloseToTray = CloseToTray;
     form.fill(shown);
 
     if (DialogRunner::exec(&form) != QDialog::Accepted)
@@ -40,6 +42,8 @@ bool ExchangeSettings(QWidget *owner)
         Passwords().passwordEntered(PasswordKey::Proxy);
     ProxyUse = entered.ProxyUse;
     MaxBaud = StrToIntDef(entered.MaxBaud, MaxBaud);
+    Notifications = entered.Notifications;
+    CloseToTray = entered.CloseToTray;
 
     // The next file logs in again with what is set now.
     UserId.set({});

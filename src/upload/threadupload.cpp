@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,8 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
             TransferInProgress = true;
     }
     if (count <= 0) {
+        if (std::exchange(FinishedSinceEmpty, false))
+            View->QueueSent();
         OfferShutdown();
         return; // the switch stays on: files added later go out at once
     }
@@ -142,8 +145,10 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
             const QString refused = Format(Tr("Nepodařilo se přihlásit.%sZadejte v dialogu Nastavení správné údaje."),
                                            {LineBreak});
             try {
-                if (!protocol.Login(name, LoginPassword.get()))
+                if (!protocol.Login(name, LoginPassword.get())) {
+                    View->LoginRefused();
                     ShowWarning(refused);
+                }
             } catch (const TransferError &failure) {
                 // Broken off because sending was switched off or the program
                 // is ending: nothing to report.
@@ -172,10 +177,26 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
 
     TFileInfo info;
     GetFileInfo(path, info);
-    Progress->SetFileSize(int64_t(info.Size));
+    const int64_t size = int64_t(info.Size);
+    View->FileStarting(path, size);
+    Progress->SetFileSize(size);
     const bool done = protocol.UploadFile(path, UserId.get());
-    if (done)
+    if (done) {
+        FinishedSinceEmpty = true;
+        if (protocol.DownloadUrl.isEmpty())
+            ReportFailed(path, size);
+        else
+            View->FileEnded(path, protocol.DownloadUrl, IUploadView::FileEnd::Sent, size);
         RemoveHeadRow(path);
+    } else {
+        View->FileEnded(path, {}, BreakOffRequested() ? IUploadView::FileEnd::Stopped : IUploadView::FileEnd::SentAgain,
+                        size);
+    }
+}
+
+void TThreadUpload::ReportFailed(const QString &path, int64_t size)
+{
+    View->FileEnded(path, {}, IUploadView::FileEnd::Failed, size);
 }
 
 bool TThreadUpload::OnUiThread(const std::function<void()> &work)

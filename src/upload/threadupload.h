@@ -64,6 +64,9 @@ private:
     void RemoveHeadRow(const QString &path);
     void SetConnected(bool flag);
     void OfferShutdown();
+    // A file has failed for good: the view hears it. Its retries, where
+    // there are any, come before.
+    void ReportFailed(const QString &path, int64_t size);
 
     // IUploadEvents: the service exchanges report here, on this thread.
     void WorkBegin(Direction direction, int64_t countToMove) override;
@@ -79,6 +82,8 @@ private:
 
     bool Connected = false;
     QString MessageText;
+    // A file has been finished with since the queue was last found empty.
+    bool FinishedSinceEmpty = false;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint64_t> passes{0};

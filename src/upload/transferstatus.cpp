@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/translate.h"
+#include "intake/fileinfo.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -73,13 +74,52 @@ QString PanelText(const StatusPanelState &panels, int panel)
     return {};
 }
 
+namespace {
+
+QString hoursMinutesSeconds(int64_t ms)
+{
+    const QString separator = LocaleTimeSeparator();
+    const auto two = [](int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return two(ms / 3600000) + separator + two(ms / 60000 % 60) + separator + two(ms / 1000 % 60);
+}
+
+} // namespace
+
 QString RemainingTimeText(int64_t milliseconds)
 {
     const int64_t ms = std::llabs(milliseconds);
-    const QString separator = LocaleTimeSeparator();
-    const auto two = [](int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return two(ms / 3600000) + separator + two(ms / 60000 % 60) + separator + two(ms / 1000 % 60)
-           + QLatin1Char('.') + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    return hoursMinutesSeconds(ms) + QLatin1Char('.') + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString RemainingSecondsText(int64_t milliseconds)
+{
+    const int64_t ms = std::llabs(milliseconds);
+    return hoursMinutesSeconds(ms / 1000 * 1000 + (ms % 1000 ? 1000 : 0));
+}
+
+QString QueueTotalsText(int files, uint64_t bytes, std::optional<int64_t> remainingMs)
+{
+    if (files <= 0)
+        return Tr("Fronta je prázdná");
+    const QString count = QLocale().toString(files);
+    const QString size = FormatFileSize(bytes);
+    if (!remainingMs)
+        return Format(TrPlural("Ve frontě %s soubor, %s", "Ve frontě %s soubory, %s", "Ve frontě %s souborů, %s",
+                               files),
+                      {count, size});
+    return Format(TrPlural("Ve frontě %s soubor, %s, celkem zbývá %s", "Ve frontě %s soubory, %s, celkem zbývá %s",
+                           "Ve frontě %s souborů, %s, celkem zbývá %s", files),
+                  {count, size, RemainingSecondsText(*remainingMs)});
+}
+
+std::optional<int64_t> QueueRemainingMs(uint64_t queueBytes, uint64_t sentOfFirst, double bytesPerSecond)
+{
+    if (!(bytesPerSecond > 0) || !std::isfinite(bytesPerSecond))
+        return std::nullopt;
+    const uint64_t left = queueBytes > sentOfFirst ? queueBytes - sentOfFirst : 0;
+    const double ms = std::ceil(double(left) / bytesPerSecond * 1000.0);
+    // Beyond what the text can hold, the largest it holds.
+    return ms < 9.0e15 ? int64_t(ms) : int64_t(9.0e15);
 }
 
 QString LocaleTimeSeparator()

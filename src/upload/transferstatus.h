@@ -38,6 +38,17 @@ QString PanelText(const StatusPanelState &panels, int panel);
 // "hh:mm:ss.zzz" with the locale's time separator; hours beyond 99 keep
 // their digits.
 QString RemainingTimeText(int64_t milliseconds);
+// "hh:mm:ss" the same way, a started second counted whole.
+QString RemainingSecondsText(int64_t milliseconds);
+
+// The line of the queue's totals: "Ve frontě 40 souborů, 12,4 GiB", and
+// while the whole queue's remaining time is known ", celkem zbývá 01:52:10";
+// "Fronta je prázdná" for none. The count with the locale's grouping.
+QString QueueTotalsText(int files, uint64_t bytes, std::optional<int64_t> remainingMs);
+
+// How long the queue's bytes still take at the speed, less what of the file
+// in transfer is already out; none without a speed.
+std::optional<int64_t> QueueRemainingMs(uint64_t queueBytes, uint64_t sentOfFirst, double bytesPerSecond);
 
 // The separator between hours and minutes in the locale's time format;
 // ":" where the format has none of its own.

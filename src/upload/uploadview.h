@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class QString;
 
 // The upload worker's view of the main window. The worker never touches a
@@ -39,4 +41,21 @@ public:
     virtual void ProgressChanged(bool phaseEnded) = 0;
     // ShutdownAfter was cleared: the check mark follows.
     virtual void ShutdownRequestCleared() = 0;
+
+    // What the desktop hears of the sending (notifications, the tray, the
+    // launcher): the worker's thread, returning at once like the two above.
+    enum class FileEnd {
+        Sent,      // with its address
+        Failed,    // for good: it leaves the queue and is not sent again
+        Stopped,   // broken off by the user; it stays in the queue
+        SentAgain, // the next pass sends it once more
+    };
+    // The file of queue row 1 is about to go out.
+    virtual void FileStarting(const QString &path, int64_t size) = 0;
+    virtual void FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size) = 0;
+    // The service refused the login name and password.
+    virtual void LoginRefused() = 0;
+    // Sending is on and the queue has run empty, with at least one file
+    // finished with since it was last found empty.
+    virtual void QueueSent() = 0;
 };

@@ -1,5 +1,6 @@
 #include "core/languageswitch.h"
 #include "core/mocatalogue.h"
+#include "core/pluralrule.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,6 +87,12 @@ private Q_SLOTS:
     void readsBothByteOrders();
     void readsWhatMsgfmtWrites_data();
     void readsWhatMsgfmtWrites();
+    void pluralRules_data();
+    void pluralRules();
+    void rejectsMalformedPluralRules_data();
+    void rejectsMalformedPluralRules();
+    void pluralFormsFollowTheCataloguesRule_data();
+    void pluralFormsFollowTheCataloguesRule();
     void rejectsMalformedFiles_data();
     void rejectsMalformedFiles();
     void survivesEveryTruncationAndRandomDamage();
@@ -261,6 +268,113 @@ void TestMoCatalogue::readsWhatMsgfmtWrites()
     // A text of another context is another text; msgfmt leaves fuzzy ones out.
     QVERIFY(catalogue->lookup("Odpojen").isNull());
     QVERIFY(catalogue->lookup("Připojen").isNull());
+}
+
+void TestMoCatalogue::pluralRules_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<QList<uint>>("counts");
+    QTest::addColumn<QList<uint>>("forms");
+    const QByteArray czech = "(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2";
+    QTest::newRow("Czech and Slovak") << czech << QList<uint>{0, 1, 2, 4, 5, 11, 22, 101}
+                                      << QList<uint>{2, 0, 1, 1, 2, 2, 2, 2};
+    QTest::newRow("English") << QByteArray("(n != 1)") << QList<uint>{0, 1, 2, 1000} << QList<uint>{1, 0, 1, 1};
+    QTest::newRow("French") << QByteArray("n>1") << QList<uint>{0, 1, 2} << QList<uint>{0, 0, 1};
+    QTest::newRow("Polish") << QByteArray("(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2)")
+                            << QList<uint>{1, 2, 5, 12, 22, 25, 112, 122} << QList<uint>{0, 1, 2, 2, 1, 2, 2, 1};
+    QTest::newRow("Arabic")
+        << QByteArray("n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5")
+        << QList<uint>{0, 1, 2, 3, 11, 100, 102} << QList<uint>{0, 1, 2, 3, 4, 5, 5};
+    QTest::newRow("one form") << QByteArray("0") << QList<uint>{0, 1, 7} << QList<uint>{0, 0, 0};
+    QTest::newRow("not, and division by zero") << QByteArray("!(n % 0) + n / 0") << QList<uint>{0, 3}
+                                               << QList<uint>{1, 1};
+}
+
+void TestMoCatalogue::pluralRules()
+{
+    QFETCH(QByteArray, rule);
+    QFETCH(QList<uint>, counts);
+    QFETCH(QList<uint>, forms);
+    // Six forms allowed, so a form is never cut to the last here.
+    const auto parsed = PluralRule::fromHeader(QByteArray("Plural-Forms: nplurals=6; plural=" + rule + ";\n"));
+    QVERIFY(parsed);
+    QCOMPARE(parsed->formCount(), 6);
+    for (qsizetype i = 0; i < counts.size(); ++i)
+        QCOMPARE(uint(parsed->formFor(counts[i])), forms[i]);
+}
+
+void TestMoCatalogue::rejectsMalformedPluralRules_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("no expression") << QByteArray("Plural-Forms: nplurals=2; plural=;");
+    QTest::newRow("unfinished") << QByteArray("Plural-Forms: nplurals=2; plural=n ==;");
+    QTest::newRow("unknown name") << QByteArray("Plural-Forms: nplurals=2; plural=m != 1;");
+    QTest::newRow("open parenthesis") << QByteArray("Plural-Forms: nplurals=2; plural=(n != 1;");
+    QTest::newRow("choice without else") << QByteArray("Plural-Forms: nplurals=2; plural=n ? 1;");
+    QTest::newRow("single ampersand") << QByteArray("Plural-Forms: nplurals=2; plural=n & 1;");
+    QTest::newRow("no form count") << QByteArray("Plural-Forms: plural=n != 1;");
+    QTest::newRow("zero forms") << QByteArray("Plural-Forms: nplurals=0; plural=0;");
+    QTest::newRow("nested far too deep") << "Plural-Forms: nplurals=2; plural=" + QByteArray(300, '(') + "n"
+                                                + QByteArray(300, ')') + ";";
+    QTest::newRow("no such line") << QByteArray("Content-Type: text/plain; charset=UTF-8\n");
+}
+
+void TestMoCatalogue::rejectsMalformedPluralRules()
+{
+    QFETCH(QByteArray, header);
+    QVERIFY(!PluralRule::fromHeader(header));
+}
+
+void TestMoCatalogue::pluralFormsFollowTheCataloguesRule_data()
+{
+    QTest::addColumn<QByteArray>("pluralForms"); // the header line, empty for none
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("Slovak")
+        << QByteArray("Plural-Forms: nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;")
+        << QStringList{"%d súbor", "%d súbory", "%d súborov"} << QList<int>{1, 3, 5, 0}
+        << QStringList{"%d súbor", "%d súbory", "%d súborov", "%d súborov"};
+    QTest::newRow("English") << QByteArray("Plural-Forms: nplurals=2; plural=(n != 1);")
+                             << QStringList{"%d file", "%d files"} << QList<int>{1, 2, 0}
+                             << QStringList{"%d file", "%d files", "%d files"};
+    // Without a rule a catalogue counts as English does.
+    QTest::newRow("no rule") << QByteArray() << QStringList{"%d file", "%d files"} << QList<int>{1, 7}
+                             << QStringList{"%d file", "%d files"};
+    // A rule that points past the forms the entry has finds none.
+    QTest::newRow("too few forms") << QByteArray("Plural-Forms: nplurals=3; plural=n;")
+                                   << QStringList{"%d a", "%d b"} << QList<int>{0, 1, 2}
+                                   << QStringList{"%d a", "%d b", QString()};
+}
+
+void TestMoCatalogue::pluralFormsFollowTheCataloguesRule()
+{
+    QFETCH(QByteArray, pluralForms);
+    QFETCH(QStringList, forms);
+    QFETCH(QList<int>, counts);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    QByteArray po = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+    if (!pluralForms.isEmpty())
+        po += "\"" + pluralForms + "\\n\"\n";
+    po += "\nmsgid \"%d soubor\"\nmsgid_plural \"%d souborů\"\n";
+    for (qsizetype i = 0; i < forms.size(); ++i)
+        po += "msgstr[" + QByteArray::number(i) + "] \"" + forms[i].toUtf8() + "\"\n";
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("x.po")), po));
+    QProcess msgfmt;
+    // msgfmt itself refuses a catalogue whose entries lack forms; the
+    // reader must cope with one all the same.
+    msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), folder.filePath(QStringLiteral("x.mo")),
+                                            folder.filePath(QStringLiteral("x.po"))});
+    QVERIFY(msgfmt.waitForFinished(10000));
+    QCOMPARE(msgfmt.exitCode(), 0);
+    const auto catalogue = MoCatalogue::load(folder.filePath(QStringLiteral("x.mo")));
+    QVERIFY(catalogue);
+    for (qsizetype i = 0; i < counts.size(); ++i)
+        QCOMPARE(catalogue->lookupPlural("%d soubor", uint64_t(counts[i])), expected[i]);
+    // The singular look-up still gives the first form; no entry gives none.
+    QCOMPARE(catalogue->lookup("%d soubor"), forms.first());
+    QVERIFY(catalogue->lookupPlural("%d souborů", 5).isNull());
 }
 
 void TestMoCatalogue::findsTheCatalogueOfACode_data()

@@ -133,17 +133,26 @@ void TestModels::queueKeepsTheModelContract_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<std::function<void(QueueModel &)>>("change");
     using Change = std::function<void(QueueModel &)>;
-    QTest::newRow("append to an empty queue") << 0 << Change([](QueueModel &m) { m.append({"/n", "1 B"}); });
-    QTest::newRow("append") << 3 << Change([](QueueModel &m) { m.append({"/n", "1 B"}); });
-    QTest::newRow("append many to an empty queue")
-        << 0 << Change([](QueueModel &m) { m.appendRows({{"/x", "1 B"}, {"/y", "1 B"}, {"/z", "1 B"}}); });
-    QTest::newRow("append many") << 2 << Change([](QueueModel &m) { m.appendRows({{"/x", "1 B"}, {"/y", "1 B"}}); });
+    QTest::newRow("append to an empty queue") << 0 << Change([](QueueModel &m) { m.append({"/n", "5 B", 5}); });
+    QTest::newRow("append") << 3 << Change([](QueueModel &m) { m.append({"/n", "5 B", 5}); });
+    QTest::newRow("append many to an empty queue") << 0 << Change([](QueueModel &m) {
+        m.appendRows({{"/x", "11 B", 11}, {"/y", "13 B", 13}, {"/z", "0 B", 0}});
+    });
+    QTest::newRow("append many")
+        << 2 << Change([](QueueModel &m) { m.appendRows({{"/x", "11 B", 11}, {"/y", "4 GiB", 4ULL << 30}}); });
+    QTest::newRow("append none") << 2 << Change([](QueueModel &m) { m.appendRows({}); });
     QTest::newRow("remove the first") << 4 << Change([](QueueModel &m) { m.removeAt(0); });
     QTest::newRow("remove one in the middle") << 4 << Change([](QueueModel &m) { m.removeAt(1); });
     QTest::newRow("remove the last") << 4 << Change([](QueueModel &m) { m.removeAt(3); });
     QTest::newRow("remove the only file") << 1 << Change([](QueueModel &m) { m.removeAt(0); });
+    QTest::newRow("remove past the end") << 2 << Change([](QueueModel &m) { m.removeAt(2); });
+    QTest::newRow("remove the empty row") << 0 << Change([](QueueModel &m) { m.removeAt(0); });
     QTest::newRow("swap") << 4 << Change([](QueueModel &m) { m.swap(1, 3); });
     QTest::newRow("clear") << 4 << Change([](QueueModel &m) { m.clear(); });
+    QTest::newRow("clear, then append") << 4 << Change([](QueueModel &m) {
+        m.clear();
+        m.append({"/n", "5 B", 5});
+    });
     QTest::newRow("headers") << 2 << Change([](QueueModel &m) { m.setHeaderTexts({"č.", "soubor", "velikost"}); });
     QTest::newRow("sending on and off") << 2 << Change([](QueueModel &m) {
         m.setSending(true);
@@ -157,12 +166,44 @@ void TestModels::queueKeepsTheModelContract()
     QFETCH(int, files);
     QFETCH(std::function<void(QueueModel &)>, change);
     QueueModel model;
+    // Sizes that no two sums of them share, so a file counted twice or
+    // forgotten shows.
     for (int i = 1; i <= files; ++i)
-        model.append({QStringLiteral("/f%1").arg(i), QStringLiteral("1 B")});
+        model.append({QStringLiteral("/f%1").arg(i), QStringLiteral("x"), uint64_t(1) << (8 * i)});
+    // The running total against the sum of the rows held, after every
+    // signal of the change.
+    auto sumOfRows = [&model] {
+        uint64_t sum = 0;
+        for (int i = 0; i < model.count(); ++i)
+            sum += model.row(i).Size;
+        return sum;
+    };
+    QList<std::pair<int, uint64_t>> totalsSeen;
+    connect(&model, &QueueModel::totalsChanged, this, [&] {
+        QCOMPARE(model.totalBytes(), sumOfRows());
+        totalsSeen.append({model.count(), model.totalBytes()});
+    });
+    const std::pair<int, uint64_t> before{model.count(), model.totalBytes()};
+    QCOMPARE(before.second, sumOfRows());
+
     const QAbstractItemModelTester tester(&model, Mode::QtTest);
     change(model);
+    QCOMPARE(model.totalBytes(), sumOfRows());
+    // Told of every change of the totals, each signal a change, and of
+    // nothing else (moving, headers, the sending mark).
+    const std::pair<int, uint64_t> after{model.count(), model.totalBytes()};
+    if (after == before)
+        QCOMPARE(totalsSeen.size(), 0);
+    else
+        QCOMPARE(totalsSeen.value(totalsSeen.size() - 1), after);
+    std::pair<int, uint64_t> previous = before;
+    for (const auto &seen : std::as_const(totalsSeen)) {
+        QVERIFY(seen != previous);
+        previous = seen;
+    }
     // After the change the tester walks the model again.
-    model.append({QStringLiteral("/after"), QStringLiteral("1 B")});
+    model.append({QStringLiteral("/after"), QStringLiteral("1 B"), 1});
+    QCOMPARE(model.totalBytes(), after.second + 1);
 }
 
 void TestModels::historyKeepsTheModelContract()

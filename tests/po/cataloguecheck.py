@@ -1,7 +1,9 @@
 """Checks the message catalogues against the texts the program shows.
 
 Every text the sources pass through Tr("...") or mark with TrNoop("...") must
-have an entry in each catalogue. Every entry (those for Qt's own texts, with a
+have an entry in each catalogue; a TrPlural("one", "few", "many", n) needs a
+plural entry with msgid "one", msgid_plural "many" and every form of the
+catalogue's plural rule. Every entry (those for Qt's own texts, with a
 msgctxt, too) must be translated, not fuzzy, with the same placeholders in
 the same order and an accelerator mark exactly where the source has one. A Tr or TrNoop whose argument is not a string literal is an
 error of its own: its text could not be checked.
@@ -17,7 +19,7 @@ from dataclasses import dataclass, field
 
 # The files that define the two names rather than use them.
 DEFINING_FILES = {pathlib.PurePosixPath("core/translate.h")}
-MARKERS = ("Tr", "TrNoop")
+MARKERS = ("Tr", "TrNoop", "TrPlural")
 
 
 @dataclass
@@ -32,6 +34,8 @@ class Token:
 class SourceText:
     text: str
     where: str
+    plural: str | None = None  # TrPlural's form for many
+    forms: tuple = ()  # TrPlural's three Czech forms
 
 
 class CheckError(Exception):
@@ -191,19 +195,38 @@ def extract_texts(source_root: pathlib.Path):
                 errors.append(f"{where}: {token.text} is not called with a string literal")
                 continue
             j += 1
-            value = b""
-            literals = 0
-            while j < len(tokens) and tokens[j].kind == "string":
-                value += tokens[j].value
-                literals += 1
+            arguments = []
+            while True:
+                value = b""
+                literals = 0
+                while j < len(tokens) and tokens[j].kind == "string":
+                    value += tokens[j].value
+                    literals += 1
+                    j += 1
+                if literals == 0:
+                    break
+                arguments.append(value)
+                if token.text != "TrPlural" or len(arguments) == 3 or j >= len(tokens) or tokens[j].text != ",":
+                    break
                 j += 1
-            if literals == 0 or j >= len(tokens) or tokens[j].text != ")":
+            if token.text == "TrPlural":
+                if len(arguments) != 3 or j >= len(tokens) or tokens[j].text != ",":
+                    errors.append(f"{where}: TrPlural( wants three string literals and a count")
+                    continue
+            elif not arguments or j >= len(tokens) or tokens[j].text != ")":
                 errors.append(f"{where}: the argument of {token.text}( is not a string literal")
                 continue
             try:
-                texts.append(SourceText(value.decode("utf-8"), where))
+                decoded = [a.decode("utf-8") for a in arguments]
             except UnicodeDecodeError:
                 errors.append(f"{where}: the text is not UTF-8")
+                continue
+            if token.text == "TrPlural":
+                if len({tuple(placeholders(form)) for form in decoded}) != 1:
+                    errors.append(f"{where}: the three forms of TrPlural differ in their placeholders")
+                texts.append(SourceText(decoded[0], where, decoded[2], tuple(decoded)))
+            else:
+                texts.append(SourceText(decoded[0], where))
     return texts, errors
 
 
@@ -344,14 +367,18 @@ def check_catalogue(po_path: pathlib.Path, texts):
         return [f"{po_path.name}: {failure}"], []
     name = po_path.name
     header = next((e for e in entries if e.msgid == "" and e.msgctxt is None), None)
+    plural_forms = None
     if header is None:
         errors.append(f"{name}: no header entry")
     else:
         text = header.msgstr.get(0, "")
         if not re.search(r"^Content-Type: text/plain; charset=UTF-8$", text, re.M):
             errors.append(f"{name}: the header does not declare UTF-8")
-        if not re.search(r"^Plural-Forms: nplurals=\d+; plural=.+;$", text, re.M):
+        forms_line = re.search(r"^Plural-Forms: nplurals=(\d+); plural=.+;$", text, re.M)
+        if not forms_line:
             errors.append(f"{name}: the header has no Plural-Forms")
+        else:
+            plural_forms = int(forms_line.group(1))
         if not re.search(r"^Language: \S+$", text, re.M):
             errors.append(f"{name}: the header names no language")
 
@@ -366,10 +393,19 @@ def check_catalogue(po_path: pathlib.Path, texts):
 
     wanted = {}
     for source in texts:
-        wanted.setdefault(source.text, source.where)
-    for text, where in wanted.items():
-        if (None, text) not in by_id:
-            errors.append(f"{name}: no entry for {text!r} ({where})")
+        wanted.setdefault(source.text, source)
+    for text, source in wanted.items():
+        entry = by_id.get((None, text))
+        if entry is None:
+            errors.append(f"{name}: no entry for {text!r} ({source.where})")
+        elif source.plural is None and entry.msgid_plural is not None:
+            errors.append(f"{name}:{entry.line}: {text!r} is a plural entry, but {source.where} uses it as one text")
+        elif source.plural is not None and entry.msgid_plural != source.plural:
+            errors.append(f"{name}:{entry.line}: {text!r} wants msgid_plural {source.plural!r} ({source.where})")
+        elif source.plural is not None and plural_forms is not None \
+                and sorted(entry.msgstr) != list(range(plural_forms)):
+            errors.append(f"{name}:{entry.line}: {text!r} has forms {sorted(entry.msgstr)}, "
+                          f"the catalogue's rule has {plural_forms}")
     # Every entry the catalogue holds, the program's and those for Qt's own
     # texts (with a msgctxt) alike.
     for (context, text), entry in by_id.items():

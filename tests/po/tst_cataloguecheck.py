@@ -149,6 +149,40 @@ class CatalogueCheck(unittest.TestCase):
                 self.assertEqual(status, 1, out)
                 self.assertIn(expected, out)
 
+    def test_plural_texts_need_every_form(self):
+        self.write_source('QString p(int n) { return TrPlural("%d soubor", "%d soubory", "%d souborů", n); }\n',
+                          "ui/plural.cpp")
+        def plural(msgid_plural="%d souborů", forms=("%d file", "%d files")):
+            lines = ['msgid "%d soubor"', f'msgid_plural "{msgid_plural}"']
+            lines += [f'msgstr[{i}] "{form}"' for i, form in enumerate(forms)]
+            return "\n".join(lines) + "\n"
+        status, out = self.run_check(extra=plural())
+        self.assertEqual(status, 0, out)
+        self.assertIn("8 texts", out)
+        cases = [
+            ("no entry", "", "no entry for '%d soubor'"),
+            ("a plain entry", 'msgid "%d soubor"\nmsgstr "%d file"\n', "wants msgid_plural"),
+            ("another plural id", plural(msgid_plural="%d soubory"), "wants msgid_plural '%d souborů'"),
+            ("a form missing", plural(forms=("%d file",)), "the catalogue's rule has 2"),
+            ("a form without its count", plural(forms=("%d file", "files")), "placeholders"),
+        ]
+        for label, extra, expected in cases:
+            with self.subTest(label):
+                status, out = self.run_check(extra=extra)
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+        # The three Czech forms share their placeholders.
+        self.write_source('QString p(int n) { return TrPlural("%d soubor", "soubory", "%d souborů", n); }\n',
+                          "ui/plural.cpp")
+        status, out = self.run_check(extra=plural())
+        self.assertEqual(status, 1, out)
+        self.assertIn("differ in their placeholders", out)
+        # A plural text used as a single one.
+        self.write_source('QString p() { return Tr("%d soubor"); }\n', "ui/plural.cpp")
+        status, out = self.run_check(extra=plural())
+        self.assertEqual(status, 1, out)
+        self.assertIn("is a plural entry", out)
+
     def test_placeholders_in_order(self):
         self.assertEqual(cataloguecheck.placeholders("Soubor %s%sneexistuje.%1:sNebude %d %-5.2f%% %*d"),
                          ["%s", "%s", "%1:s", "%d", "%-5.2f", "%%", "%*d"])

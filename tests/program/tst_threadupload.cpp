@@ -110,6 +110,7 @@ private Q_SLOTS:
     void serverDroppingMidBodyFailsTheFile();
     void proxyChangeAppliesFromTheNextFile();
     void speedChangeAppliesToTheRunningTransfer();
+    void queueTotalsFollowTheTransfer();
     void filesAddedToAnEmptyQueueGoAtTheNextPass();
     void closeDuringATransfer_data();
     void closeDuringATransfer();
@@ -546,6 +547,55 @@ void TestThreadUpload::speedChangeAppliesToTheRunningTransfer()
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, 15000);
     QCOMPARE(historyRow(0).Result, Sent);
     QCOMPARE(standIn->uploads().first().data(), FileContents(file));
+}
+
+void TestThreadUpload::queueTotalsFollowTheTransfer()
+{
+    QVERIFY(open(Account));
+    login();
+    auto totals = [this] { return form->findChild<QLabel *>(QStringLiteral("QueueTotals"))->text(); };
+    QCOMPARE(totals(), QStringLiteral("Fronta je prázdná"));
+    MaxBaud = SlowBaud;
+    const QStringList files{makeFile(QStringLiteral("a.bin"), 300000, 1), makeFile(QStringLiteral("b.bin"), 200000, 2)};
+    queue(files);
+    QCOMPARE(totals(), QStringLiteral("Ve frontě 2 soubory, 488.28 KiB"));
+    toggleTransfer();
+
+    // Once the speed is measured, the whole queue's time at that speed: what
+    // is left of the first file and all of the second. Past half of the
+    // first file, a time that forgot what is out would be off by more than
+    // the rounding.
+    static const QRegularExpression speedText(QStringLiteral("^Rychlost: (\\d+\\.\\d) kB/s$"));
+    static const QRegularExpression wholeTime(
+        QStringLiteral("^Ve frontě 2 soubory, 488\\.28 KiB, celkem zbývá (\\d\\d):(\\d\\d):(\\d\\d)$"));
+    QRegularExpressionMatch speed, time;
+    int share = -1;
+    // The three as one drawing left them.
+    QTRY_VERIFY_WITH_TIMEOUT(((speed = speedText.match(panel(1))).hasMatch() && shareShown()
+                              && (time = wholeTime.match(totals())).hasMatch()
+                              && (share = panel(2).section(QLatin1Char(' '), -1).chopped(1).toInt()) >= 50),
+                             Timeout);
+    const double bytesPerSecond = speed.captured(1).toDouble() * 1024;
+    const double expected = (500000 - 300000 * share / 100.0) / bytesPerSecond;
+    const int shown = time.captured(1).toInt() * 3600 + time.captured(2).toInt() * 60 + time.captured(3).toInt();
+    QVERIFY2(shown >= expected - 0.1 && shown <= expected + 1.1,
+             qPrintable(QStringLiteral("%1 s shown, %2 s left at %3 B/s with %4% of the first file out")
+                            .arg(shown).arg(expected).arg(bytesPerSecond).arg(share)));
+
+    // The first file done, the second one's totals, still with a time.
+    static const QRegularExpression secondFile(
+        QStringLiteral("^Ve frontě 1 soubor, 195\\.31 KiB, celkem zbývá \\d\\d:\\d\\d:\\d\\d$"));
+    QTRY_VERIFY_WITH_TIMEOUT(secondFile.match(totals()).hasMatch(), Timeout);
+    QCOMPARE(historyCount(), 1);
+    MaxBaud = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(totals(), QStringLiteral("Fronta je prázdná"), Timeout);
+    QCOMPARE(historyCount(), 2);
+
+    // Switched off, a queue shows its totals without a time.
+    toggleTransfer();
+    QVERIFY(!UploadSwitch);
+    queue({files[0]});
+    QCOMPARE(totals(), QStringLiteral("Ve frontě 1 soubor, 292.97 KiB"));
 }
 
 void TestThreadUpload::filesAddedToAnEmptyQueueGoAtTheNextPass()

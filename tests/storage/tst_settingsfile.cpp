@@ -3,7 +3,9 @@
 
 #include "core/definitions.h"
 #include "storage/passwordstore.h"
+#include "storage/inifile.h"
 #include "storage/settingsfile.h"
+#include "storage/windowlayout.h"
 #include "support/testfiles.h"
 #include "support/writeerrors.h"
 
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void readsValues_data();
     void readsValues();
     void savedValuesLoadAgain();
+    void desktopKeysWrittenOnceSet();
     void keepsEverythingElse();
     void unchangedFileStaysByteForByte_data();
     void unchangedFileStaysByteForByte();
@@ -34,6 +37,8 @@ private Q_SLOTS:
     void anyBytesLoadAndSurvive();
     void failedSaveNamesThePath_data();
     void failedSaveNamesThePath();
+    void windowLayoutRoundTrips_data();
+    void windowLayoutRoundTrips();
 
 private:
     QTemporaryDir dir;
@@ -66,6 +71,10 @@ QString setting(const QString &name)
         return ProxyPassword.get();
     if (name == QLatin1String("maxbaud"))
         return QString::number(MaxBaud);
+    if (name == QLatin1String("notifications"))
+        return flag(Notifications);
+    if (name == QLatin1String("closetotray"))
+        return flag(CloseToTray);
     qFatal("unknown setting %s", qPrintable(name));
 }
 
@@ -144,6 +153,14 @@ void TestSettingsFile::readsValues_data()
     QTest::newRow("autostart yes is false") << QByteArray("[global]\r\nautostart=yes\r\n") << "autostart" << "0";
     QTest::newRow("autostart 2 is true") << QByteArray("[global]\r\nautostart=2\r\n") << "autostart" << "1";
     QTest::newRow("autostart -1 is true") << QByteArray("[global]\r\nautostart=-1\r\n") << "autostart" << "1";
+    QTest::newRow("notifications on without the key") << QByteArray("[global]\r\nautostart=1\r\n") << "notifications"
+                                                      << "1";
+    QTest::newRow("notifications off") << QByteArray("[global]\r\nnotifications=0\r\n") << "notifications" << "0";
+    QTest::newRow("closetotray off without the key") << QByteArray("[global]\r\nautostart=1\r\n") << "closetotray"
+                                                     << "0";
+    QTest::newRow("closetotray on") << QByteArray("[global]\r\nclosetotray=1\r\n") << "closetotray" << "1";
+    QTest::newRow("closetotray elsewhere is not ours") << QByteArray("[transfer]\r\nclosetotray=1\r\n")
+                                                       << "closetotray" << "0";
     QTest::newRow("language de taken") << QByteArray("[global]\r\nlanguage=de\r\n") << "language" << "de";
     QTest::newRow("proxy use") << QByteArray("[proxy]\r\nuse=1\r\n") << "use" << "1";
     QTest::newRow("port 0x50") << QByteArray("[proxy]\r\nport=0x50\r\n") << "port" << "80";
@@ -191,6 +208,8 @@ void TestSettingsFile::savedValuesLoadAgain()
     ProxyUserName.set(QStringLiteral("'proxy'"));
     ProxyPassword.set(QStringLiteral("p=ss;#"));
     MaxBaud = 2048;
+    Notifications = false;
+    CloseToTray = true;
     QVERIFY_WRITTEN(SaveSettings(path()));
     const QByteArray saved = FileContents(path());
     QVERIFY(!saved.contains("heslo s mezerou"));
@@ -210,10 +229,40 @@ void TestSettingsFile::savedValuesLoadAgain()
     QCOMPARE(ProxyUserName.get(), QStringLiteral("'proxy'"));
     QCOMPARE(ProxyPassword.get(), QStringLiteral("p=ss;#"));
     QCOMPARE(MaxBaud.load(), 2048);
+    QVERIFY(!Notifications);
+    QVERIFY(CloseToTray);
 
     // A second save of what was loaded changes nothing.
     QVERIFY_WRITTEN(SaveSettings(path()));
     QCOMPARE(FileContents(path()), saved);
+}
+
+void TestSettingsFile::desktopKeysWrittenOnceSet()
+{
+    // An older file gains the two keys only once one holds something else
+    // than its default; from then on the file keeps them, defaults included.
+    QVERIFY(WriteFileContents(path(), DefaultFile));
+    LoadSettings(path(), {});
+    QVERIFY(Notifications);
+    QVERIFY(!CloseToTray);
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QCOMPARE(FileContents(path()), DefaultFile);
+
+    CloseToTray = true;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("language=\r\nclosetotray=1\r\n"));
+    QVERIFY(!FileContents(path()).contains("notifications"));
+    CloseToTray = false;
+    Notifications = false;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("closetotray=0\r\nnotifications=0\r\n"));
+    Notifications = true;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("closetotray=0\r\nnotifications=1\r\n"));
+    ResetProgramState();
+    LoadSettings(path(), {});
+    QVERIFY(Notifications);
+    QVERIFY(!CloseToTray);
 }
 
 void TestSettingsFile::keepsEverythingElse()
@@ -377,6 +426,55 @@ void TestSettingsFile::failedSaveNamesThePath()
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(FileContents(target), before);
     }
+}
+
+void TestSettingsFile::windowLayoutRoundTrips_data()
+{
+    QTest::addColumn<WindowLayout>("layout");
+    QTest::addColumn<QByteArray>("window"); // the [window] section as written
+    QTest::addColumn<QByteArray>("sort");   // the historysort line
+    WindowLayout none;
+    QTest::newRow("nothing known") << none
+                                   << QByteArray("maximized=0\r\npage=queue\r\nqueuecolumns=\r\nhistorycolumns=\r\n")
+                                   << QByteArray("historysort=\r\n");
+    WindowLayout all;
+    all.Size = QSize(930, 640);
+    all.Position = QPoint(-20, 7);
+    all.Maximized = true;
+    all.PageShown = WindowLayout::Page::History;
+    all.QueueColumns = {40, 700, 67};
+    all.HistoryColumns = {120, 300, 150, 120};
+    all.HistorySortColumn = 2;
+    all.HistorySortDescending = true;
+    QTest::newRow("everything") << all
+                                << QByteArray("width=930\r\nheight=640\r\nx=-20\r\ny=7\r\nmaximized=1\r\n"
+                                              "page=history\r\nqueuecolumns=40,700,67\r\n"
+                                              "historycolumns=120,300,150,120\r\n")
+                                << QByteArray("historysort=url,desc\r\n");
+    WindowLayout sized;
+    sized.Size = QSize(510, 197);
+    sized.HistorySortColumn = 0;
+    QTest::newRow("a size, sorted by time")
+        << sized << QByteArray("width=510\r\nheight=197\r\nmaximized=0\r\npage=queue\r\nqueuecolumns=\r\nhistorycolumns=\r\n")
+        << QByteArray("historysort=time,asc\r\n");
+}
+
+void TestSettingsFile::windowLayoutRoundTrips()
+{
+    QFETCH(WindowLayout, layout);
+    QFETCH(QByteArray, window);
+    QFETCH(QByteArray, sort);
+    QVERIFY(WriteFileContents(path(), "[global]\r\nautostart=1\r\n[mine]\r\nkeep=1\r\n"));
+    LoadSettings(path(), {});
+    QVERIFY_WRITTEN(SaveSettings(path(), &layout));
+    const QByteArray saved = FileContents(path());
+    QVERIFY2(saved.contains(QByteArray(QByteArray("autostart=1\r\nlanguage=\r\n") + sort)), saved.constData());
+    QVERIFY2(saved.endsWith(QByteArray(QByteArray("\r\n[window]\r\n") + window)), saved.constData());
+    QVERIFY(saved.contains("[mine]\r\nkeep=1\r\n"));
+    QCOMPARE(LoadWindowLayout(path()), layout);
+    // Without a layout given, the keys stay as they are.
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QCOMPARE(FileContents(path()), saved);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -6,6 +6,7 @@
 // that no control shows.
 
 #include "core/historymodel.h"
+#include "core/historyview.h"
 #include "core/queuemodel.h"
 #include "ui/mainform.h"
 #include "ui/programlifecycle.h"
@@ -24,7 +25,13 @@ inline QueueModel &QueueOf(const QWidget &form)
     return *qobject_cast<QueueModel *>(form.findChild<QTableView *>(QStringLiteral("GridFiles"))->model());
 }
 
+// The history itself, behind the filtered and sorted view the grid shows.
+inline HistoryViewModel &HistoryViewOf(const QWidget &form)
+{
+    return *qobject_cast<HistoryViewModel *>(form.findChild<QTableView *>(QStringLiteral("GridHistory"))->model());
+}
+
 inline HistoryModel &HistoryOf(const QWidget &form)
 {
-    return *qobject_cast<HistoryModel *>(form.findChild<QTableView *>(QStringLiteral("GridHistory"))->model());
+    return HistoryViewOf(form).history();
 }

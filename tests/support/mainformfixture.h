@@ -70,13 +70,13 @@ public:
     HistoryModel *historyModel() const { return &HistoryOf(*form); }
     void showHistoryPage() const { pages()->setCurrentIndex(1); }
 
-    // Files "/tmp/q1" ... "/tmp/qN".
+    // Files "/tmp/q1" ... "/tmp/qN", of 1 byte each.
     void addFiles(int n) const
     {
         LockHold hold(QueueLock);
         const int first = queueModel()->count() + 1;
         for (int i = first; i < first + n; ++i)
-            queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), QStringLiteral("1 B")});
+            queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), QStringLiteral("1 B"), 1});
     }
     // The numbers in the names of the queued files: "1 2 3".
     QString queueText() const

@@ -182,6 +182,8 @@ void TestFormSettings::setAllSettings()
     ProxyPassword.set(QStringLiteral("tajne"));
     ProxyUse = true;
     MaxBaud = -3;
+    Notifications = false;
+    CloseToTray = true;
     UserId.set(QStringLiteral("id-42"));
 }
 
@@ -206,6 +208,9 @@ void TestFormSettings::controlTexts_data()
     QTest::newRow("proxy password label") << "LabelProxyPassword" << "Heslo" << "";
     QTest::newRow("speed label") << "LabelMaxBaud" << "Max. rychlost" << "";
     QTest::newRow("speed unit") << "LabelMaxBaudUnit" << "kb/s" << "";
+    QTest::newRow("desktop group") << "GroupBoxDesktop" << "Pracovní plocha" << "";
+    QTest::newRow("notifications") << "CheckBoxNotifications" << "Oznamovat konec odesílání a chyby" << "";
+    QTest::newRow("close to tray") << "CheckBoxCloseToTray" << "Po zavření okna běžet dál v oznamovací oblasti" << "";
     QTest::newRow("OK") << "ButtonOK" << "Hotovo" << "";
 }
 
@@ -274,7 +279,7 @@ void TestFormSettings::showsTheSettings()
 {
     setAllSettings();
     QStringList texts;
-    bool autoStart = false, proxy = false, red = false, modal = false;
+    bool autoStart = false, proxy = false, red = false, modal = false, notifications = true, closeToTray = false;
     DialogAnswerer answers;
     answers.then([&](QDialog *dialog) {
         modal = dialog->isModal();
@@ -283,6 +288,8 @@ void TestFormSettings::showsTheSettings()
             texts << field(dialog, name)->text();
         autoStart = child<QCheckBox>(dialog, "CheckBoxAutoStart")->isChecked();
         proxy = child<QCheckBox>(dialog, "CheckBoxProxy")->isChecked();
+        notifications = child<QCheckBox>(dialog, "CheckBoxNotifications")->isChecked();
+        closeToTray = child<QCheckBox>(dialog, "CheckBoxCloseToTray")->isChecked();
         red = drawnRed(field(dialog, "EditMaxBaud"));
         closeBox(dialog);
     });
@@ -292,6 +299,8 @@ void TestFormSettings::showsTheSettings()
     QCOMPARE(texts, (QStringList{"jan", "heslo", "proxy.local", "8080", "pepa", "tajne", "-3"}));
     QVERIFY(autoStart);
     QVERIFY(proxy);
+    QVERIFY(!notifications);
+    QVERIFY(closeToTray);
     QVERIFY(red);
 }
 
@@ -308,6 +317,8 @@ void TestFormSettings::confirmCopiesBackUnchanged()
         typeInto(field(dialog, "LabeledEditProxyUser"), QStringLiteral("karel"));
         typeInto(field(dialog, "LabeledEditProxyPassword"), QStringLiteral("p"));
         typeInto(field(dialog, "EditMaxBaud"), QStringLiteral("512"));
+        toggle(dialog, "CheckBoxNotifications");
+        toggle(dialog, "CheckBoxCloseToTray");
         confirm(dialog);
     });
     QVERIFY(ExchangeSettings(form.get()));
@@ -320,6 +331,8 @@ void TestFormSettings::confirmCopiesBackUnchanged()
     QCOMPARE(ProxyPassword.get(), QStringLiteral("p"));
     QVERIFY(ProxyUse);
     QCOMPARE(MaxBaud.load(), 512);
+    QVERIFY(Notifications);
+    QVERIFY(!CloseToTray);
     QVERIFY(UserId.isEmpty());
 
     // Confirming without any change still forces a new login.

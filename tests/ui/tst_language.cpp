@@ -9,6 +9,7 @@
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
+#include "intake/fileinfo.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
@@ -17,6 +18,7 @@
 #include "ui/historydelegate.h"
 #include "ui/programlifecycle.h"
 #include "ui/shutdowndlg.h"
+#include "upload/sendingtally.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -98,6 +100,10 @@ private Q_SLOTS:
     void dialogsOpenInTheLanguageInForce_data();
     void dialogsOpenInTheLanguageInForce();
     void historyRowsKeepTheirLanguage();
+    void countedTextsInEveryLanguage_data();
+    void countedTextsInEveryLanguage();
+    void sendingSummaryCountsInEachLanguage_data();
+    void sendingSummaryCountsInEachLanguage();
 
 private:
     // A start whose stored settings choose the language code, as written.
@@ -168,6 +174,7 @@ Texts TestLanguage::windowTexts() const
     for (const char *name : StatusPanels)
         panels << fixture.child<QLabel>(name)->text();
     texts[QStringLiteral("status")] = panels.join(QLatin1Char('|'));
+    texts[QStringLiteral("queue totals")] = fixture.child<QLabel>("QueueTotals")->text();
     return texts;
 }
 
@@ -198,7 +205,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                       {"page 1", "Transfer H&istory"},
                                       {"queue header", "No.|file|size"},
                                       {"history header", "time|result"},
-                                      {"status", "Disconnected|Speed:|Transferred:|Time left:"}};
+                                      {"status", "Disconnected|Speed:|Transferred:|Time left:"},
+                                      {"queue totals", "The queue is empty"}};
     QTest::newRow("Slovak") << "ActionLangSK" << "sk"
                             << Texts{{"MenuSoubor", "&Súbor"},
                                      {"MenuPrenos", "&Prenos"},
@@ -221,7 +229,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                      {"page 1", "Zá&znam prenosu"},
                                      {"queue header", "č.|súbor|veľkosť"},
                                      {"history header", "čas|výsledok"},
-                                     {"status", "Odpojený|Rýchlosť:|Prenesené:|Do konca:"}};
+                                     {"status", "Odpojený|Rýchlosť:|Prenesené:|Do konca:"},
+                                     {"queue totals", "Front je prázdny"}};
     QTest::newRow("Czech") << "ActionLangCS" << "cs"
                            << Texts{{"MenuSoubor", "&Soubor"},
                                     {"MenuPrenos", "&Přenos"},
@@ -244,7 +253,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                     {"page 1", "Zá&znam přenosu"},
                                     {"queue header", "č.|soubor|velikost"},
                                     {"history header", "čas|výsledek"},
-                                    {"status", "Odpojen|Rychlost:|Přeneseno:|Do konce:"}};
+                                    {"status", "Odpojen|Rychlost:|Přeneseno:|Do konce:"},
+                                    {"queue totals", "Fronta je prázdná"}};
 }
 
 void TestLanguage::switchChangesTheWholeWindowAtOnce()
@@ -606,6 +616,71 @@ void TestLanguage::historyRowsKeepTheirLanguage()
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("OK")), HistoryDelegate::SentColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("stopped")), HistoryDelegate::StoppedColor);
     QCOMPARE(HistoryDelegate::ResultColor(QStringLiteral("transfer error")), HistoryDelegate::FailedColor);
+}
+
+void TestLanguage::countedTextsInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cs 1") << "cs" << 1 << "Ve frontě 1 soubor, 1 B";
+    QTest::newRow("cs 3") << "cs" << 3 << "Ve frontě 3 soubory, 3 B";
+    QTest::newRow("cs 5") << "cs" << 5 << "Ve frontě 5 souborů, 5 B";
+    QTest::newRow("sk 1") << "sk" << 1 << "Vo fronte 1 súbor, 1 B";
+    QTest::newRow("sk 4") << "sk" << 4 << "Vo fronte 4 súbory, 4 B";
+    QTest::newRow("sk 12") << "sk" << 12 << "Vo fronte 12 súborov, 12 B";
+    QTest::newRow("en 1") << "en" << 1 << "1 file in the queue, 1 B";
+    QTest::newRow("en 2") << "en" << 2 << "2 files in the queue, 2 B";
+    QTest::newRow("en 11") << "en" << 11 << "11 files in the queue, 11 B";
+}
+
+void TestLanguage::countedTextsInEveryLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(int, files);
+    QFETCH(QString, expected);
+    QVERIFY(startIn(code));
+    fixture.addFiles(files);
+    QCOMPARE(fixture.child<QLabel>("QueueTotals")->text(), expected);
+}
+
+void TestLanguage::sendingSummaryCountsInEachLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("expected"); // "%s" stands for the size text
+    // Czech's own three forms come from the sources; Slovak's three and
+    // English's two from the catalogues, by their plural rules.
+    QTest::newRow("cs 1") << "cs" << 1 << 0 << "Odeslán 1 soubor, celkem %s.";
+    QTest::newRow("cs 3, 1 failure") << "cs" << 3 << 1 << "Odeslány 3 soubory, celkem %s, 1 chyba.";
+    QTest::newRow("cs 5, 2 failures") << "cs" << 5 << 2 << "Odesláno 5 souborů, celkem %s, 2 chyby.";
+    QTest::newRow("cs 0, 7 failures") << "cs" << 0 << 7 << "Odesláno 0 souborů, celkem %s, 7 chyb.";
+    QTest::newRow("sk 1, 4 failures") << "sk" << 1 << 4 << "Odoslaný 1 súbor, spolu %s, 4 chyby.";
+    QTest::newRow("sk 2") << "sk" << 2 << 0 << "Odoslané 2 súbory, spolu %s.";
+    QTest::newRow("sk 12, 5 failures") << "sk" << 12 << 5 << "Odoslaných 12 súborov, spolu %s, 5 chýb.";
+    QTest::newRow("en 1, 1 failure") << "en" << 1 << 1 << "Sent 1 file, %s in all, 1 error.";
+    QTest::newRow("en 2, 3 failures") << "en" << 2 << 3 << "Sent 2 files, %s in all, 3 errors.";
+    QTest::newRow("en 0") << "en" << 0 << 2 << "Sent 0 files, %s in all, 2 errors.";
+}
+
+void TestLanguage::sendingSummaryCountsInEachLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(int, sent);
+    QFETCH(int, failed);
+    QFETCH(QString, expected);
+    SwitchLanguage(code);
+    SendingTally tally;
+    for (int i = 0; i < sent; ++i)
+        tally.fileSent(QStringLiteral("http://x/%1").arg(i), 1000);
+    for (int i = 0; i < failed; ++i)
+        tally.fileFailed();
+    QCOMPARE(tally.summaryText(), expected.replace(QStringLiteral("%s"), FormatFileSize(uint64_t(sent) * 1000)));
+    QString addresses;
+    for (int i = 0; i < sent; ++i)
+        addresses += QStringLiteral("http://x/%1\r\n").arg(i);
+    QCOMPARE(tally.addressText(), addresses);
 }
 
 QTEST_MAIN(TestLanguage)

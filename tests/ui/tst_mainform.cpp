@@ -106,7 +106,7 @@ void TestMainForm::everyActionWaitsForPreparedViews()
     // The action list; the page keys are the window's own, not in it.
     const QList<QAction *> actions = form->findChildren<QAction *>(
         QRegularExpression(QStringLiteral("^(Action|FileExit)(?!NextPage|PreviousPage)")));
-    QCOMPARE(actions.size(), 18);
+    QCOMPARE(actions.size(), 20);
     for (QAction *a : actions)
         QCOMPARE(a->isEnabled(), a->objectName() == QLatin1String("FileExit"));
     QVERIFY(action("ActionLangSystem")->isChecked());
@@ -187,9 +187,11 @@ void TestMainForm::menusToolBarAndPopupsShowTheActionList()
 
     QCOMPARE(names(child<QMenu>("MenuSoubor")->actions()),
              (QStringList{"ActionPridatSoubor", "ActionPridatAdresar", "ActionOdstranitSoubor", "ActionClearFront",
-                          "ActionMoveUp", "ActionMoveDown", "ActionCopyURL", "ActionShowURL", "FileExit"}));
+                          "ActionMoveUp", "ActionMoveDown", "ActionCopyURL", "ActionShowURL",
+                          "ActionExportovatZaznam", "FileExit"}));
     QCOMPARE(names(child<QMenu>("MenuPrenos")->actions()),
-             (QStringList{"ActionUploadSwitch", "ActionClearHistory", "ActionSetup", "ActionShutdownAfter"}));
+             (QStringList{"ActionUploadSwitch", "ActionClearHistory", "ActionHledat", "ActionSetup",
+                          "ActionShutdownAfter"}));
     QCOMPARE(names(child<QMenu>("MenuJazyk")->actions()),
              (QStringList{"ActionLangSystem", "ActionLangCS", "ActionLangSK", "ActionLangEN"}));
     QCOMPARE(names(child<QMenu>("MenuNapoveda")->actions()), (QStringList{"ActionAbout"}));
@@ -197,7 +199,7 @@ void TestMainForm::menusToolBarAndPopupsShowTheActionList()
              (QStringList{"ActionPridatSoubor", "ActionOdstranitSoubor", "ActionClearFront", "ActionMoveUp",
                           "ActionMoveDown"}));
     QCOMPARE(names(child<QMenu>("PopupMenuGridHistory")->actions()),
-             (QStringList{"ActionCopyURL", "ActionShowURL", "ActionClearHistory"}));
+             (QStringList{"ActionCopyURL", "ActionShowURL", "ActionClearHistory", "ActionHledat"}));
 
     // Tool bar: seven buttons, a spacer, then the settings button at the right end.
     auto *toolBar = child<QToolBar>("ActionMainToolBar");
@@ -246,6 +248,10 @@ void TestMainForm::actionKeysAndTooltips_data()
     QTest::newRow("start stop") << "ActionUploadSwitch" << "&Start / Stop" << "F5" << "Start / Stop nahrávání na Parcelo" << true;
     QTest::newRow("clear history") << "ActionClearHistory" << "&Vymazat historii" << "" << "Vymazat historii nahrávání (seznam souborů)" << true;
     QTest::newRow("settings") << "ActionSetup" << "&Nastavení..." << "F4" << "Nastavení..." << true;
+    QTest::newRow("find") << "ActionHledat" << "&Hledat" << "Ctrl+F"
+                          << "Hledat v záznamu přenosu podle souboru, URL a výsledku" << false;
+    QTest::newRow("export") << "ActionExportovatZaznam" << "&Exportovat záznam..." << ""
+                            << "Uložit zobrazený záznam přenosu do souboru CSV" << false;
     QTest::newRow("shutdown") << "ActionShutdownAfter" << "&Po přenosu vypnout" << "" << "Po přenosu vypnout" << false;
     QTest::newRow("about") << "ActionAbout" << "&O aplikaci..." << "" << "O aplikaci..." << true;
     QTest::newRow("system language") << "ActionLangSystem" << "S&ystémové nastavení" << "" << "Systémové nastavení" << false;
@@ -306,7 +312,7 @@ void TestMainForm::actionStatesFollowPageAndQueue()
     for (const auto &[word, name] : byWord)
         QVERIFY2(action(name)->isEnabled() == on.contains(QLatin1String(word)), name);
     for (const char *always : {"ActionUploadSwitch", "ActionSetup", "ActionShutdownAfter", "ActionAbout",
-                               "ActionLangEN", "FileExit"})
+                               "ActionLangEN", "FileExit", "ActionHledat", "ActionExportovatZaznam"})
         QVERIFY2(action(always)->isEnabled(), always);
 }
 

@@ -71,6 +71,8 @@ void TestScreenshots::pictures_data()
     QTest::addColumn<QColor>("showing"); // a colour the picture must hold
     QTest::newRow("queue page") << "mainwindow-queue" << QSize(800, 600) << QColor(QueueDelegate::BusyColor);
     QTest::newRow("history page") << "mainwindow-history" << QSize(800, 600) << QColor(HistoryDelegate::FailedColor);
+    QTest::newRow("history page, finding") << "mainwindow-history-find" << QSize(800, 600)
+                                           << QColor(HistoryDelegate::FailedColor);
     // The dialogs at least at their designed sizes, in Czech and English.
     const std::pair<const char *, QSize> dialogs[] = {{"settings", QSize(330, 489)},
                                                       {"information", QSize(379, 260)},

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -50,6 +51,10 @@ private Q_SLOTS:
     void barUnits_data();
     void barUnits();
     void countsReadAsOneWhole();
+    void queueTotalsTexts_data();
+    void queueTotalsTexts();
+    void queueRemainingTime_data();
+    void queueRemainingTime();
 };
 
 void TestTransferStatus::progressTexts_data()
@@ -237,6 +242,79 @@ void TestTransferStatus::countsReadAsOneWhole()
     QVERIFY(progress.TakeChanged());
     QVERIFY(!progress.HasChanged());
     QVERIFY(progress.MarkChanged());
+}
+
+void TestTransferStatus::queueTotalsTexts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<qint64>("remainingMs"); // -1: not known
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "C" << 0 << quint64(0) << qint64(-1) << "Fronta je prázdná";
+    QTest::newRow("empty while sending") << "C" << 0 << quint64(0) << qint64(0) << "Fronta je prázdná";
+    QTest::newRow("one file") << "C" << 1 << quint64(1536) << qint64(-1) << "Ve frontě 1 soubor, 1.5 KiB";
+    QTest::newRow("two files") << "C" << 2 << quint64(10) << qint64(-1) << "Ve frontě 2 soubory, 10 B";
+    QTest::newRow("four files") << "C" << 4 << quint64(10) << qint64(-1) << "Ve frontě 4 soubory, 10 B";
+    QTest::newRow("five files") << "C" << 5 << quint64(10) << qint64(-1) << "Ve frontě 5 souborů, 10 B";
+    QTest::newRow("twenty-two files") << "C" << 22 << quint64(10) << qint64(-1) << "Ve frontě 22 souborů, 10 B";
+    QTest::newRow("forty files, 12.4 GiB")
+        << "cs_CZ" << 40 << quint64(13314398618) << qint64(-1) << "Ve frontě 40 souborů, 12,4 GiB";
+    QTest::newRow("the count grouped as the locale does")
+        << "cs_CZ" << 100000 << quint64(100000) << qint64(-1) << "Ve frontě 100\u00a0000 souborů, 97,66 KiB";
+    QTest::newRow("grouped in English") << "en_US" << 48213 << quint64(1) << qint64(-1)
+                                        << "Ve frontě 48,213 souborů, 1 B";
+    QTest::newRow("with the whole queue's time")
+        << "C" << 40 << quint64(1024) << qint64(6730000) << "Ve frontě 40 souborů, 1 KiB, celkem zbývá 01:52:10";
+    QTest::newRow("a started second counts whole")
+        << "C" << 1 << quint64(1) << qint64(1) << "Ve frontě 1 soubor, 1 B, celkem zbývá 00:00:01";
+    QTest::newRow("two files, time") << "C" << 3 << quint64(1) << qint64(59999)
+                                     << "Ve frontě 3 soubory, 1 B, celkem zbývá 00:01:00";
+    QTest::newRow("more than four days") << "C" << 9 << quint64(1) << qint64(100LL * 3600000 + 1000)
+                                         << "Ve frontě 9 souborů, 1 B, celkem zbývá 100:00:01";
+    QTest::newRow("done: nothing left") << "C" << 1 << quint64(5) << qint64(0)
+                                        << "Ve frontě 1 soubor, 5 B, celkem zbývá 00:00:00";
+}
+
+void TestTransferStatus::queueTotalsTexts()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, files);
+    QFETCH(quint64, bytes);
+    QFETCH(qint64, remainingMs);
+    QFETCH(QString, expected);
+    QLocale::setDefault(QLocale(locale));
+    const std::optional<int64_t> remaining = remainingMs < 0 ? std::nullopt : std::optional<int64_t>(remainingMs);
+    QCOMPARE(QueueTotalsText(files, bytes, remaining), expected);
+}
+
+void TestTransferStatus::queueRemainingTime_data()
+{
+    QTest::addColumn<quint64>("queueBytes");
+    QTest::addColumn<quint64>("sentOfFirst");
+    QTest::addColumn<double>("bytesPerSecond");
+    QTest::addColumn<qint64>("expected"); // -1: none
+    QTest::newRow("no speed yet") << quint64(1000) << quint64(0) << 0.0 << qint64(-1);
+    QTest::newRow("a speed below zero") << quint64(1000) << quint64(0) << -5.0 << qint64(-1);
+    QTest::newRow("not a number") << quint64(1000) << quint64(0) << std::nan("") << qint64(-1);
+    QTest::newRow("nothing sent yet") << quint64(1000) << quint64(0) << 100.0 << qint64(10000);
+    QTest::newRow("the part of the first file that is out")
+        << quint64(1000) << quint64(250) << 100.0 << qint64(7500);
+    QTest::newRow("rounded up to the millisecond") << quint64(1000) << quint64(0) << 3.0 << qint64(333334);
+    QTest::newRow("more out than the queue holds") << quint64(100) << quint64(500) << 10.0 << qint64(0);
+    QTest::newRow("12.5 GiB at 1 MiB/s") << quint64(13421772800) << quint64(0) << 1048576.0 << qint64(12800000);
+    QTest::newRow("years at a crawl stay in range")
+        << quint64(1) << quint64(0) << 1e-300 << qint64(9000000000000000);
+}
+
+void TestTransferStatus::queueRemainingTime()
+{
+    QFETCH(quint64, queueBytes);
+    QFETCH(quint64, sentOfFirst);
+    QFETCH(double, bytesPerSecond);
+    QFETCH(qint64, expected);
+    const std::optional<int64_t> remaining = QueueRemainingMs(queueBytes, sentOfFirst, bytesPerSecond);
+    QCOMPARE(remaining.value_or(-1), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTransferStatus)

@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/languageswitch.h"
 #include "core/historymodel.h"
+#include "core/historyview.h"
 #include "core/programfolder.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
@@ -16,6 +17,7 @@
 #include "ui/formsettings.h"
 #include "ui/formupdate.h"
 #include "ui/mainform.h"
+#include "ui/queuetotalsline.h"
 #include "ui/shutdowndlg.h"
 
 #include <QAction>
@@ -23,6 +25,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
@@ -77,7 +81,7 @@ void fillQueue(QueueModel &queue)
     };
     LockHold hold(QueueLock);
     for (const auto &[file, size] : files)
-        queue.append({QString::fromUtf8(file), FormatFileSize(size)});
+        queue.append({QString::fromUtf8(file), FormatFileSize(size), size});
 }
 
 void fillHistory(HistoryModel &history)
@@ -116,7 +120,8 @@ bool mainWindow(const QDir &folder)
 
     auto *files = child<QTableView>(form, "GridFiles");
     auto &queueRows = *qobject_cast<QueueModel *>(files->model());
-    auto &historyRows = *qobject_cast<HistoryModel *>(child<QTableView>(form, "GridHistory")->model());
+    auto *history = child<QTableView>(form, "GridHistory");
+    auto &historyRows = qobject_cast<HistoryViewModel *>(history->model())->history();
     fillQueue(queueRows);
     fillHistory(historyRows);
 
@@ -127,18 +132,29 @@ bool mainWindow(const QDir &folder)
     child<QLabel>(form, "StatusPanel1")->setText(Format(Tr("Rychlost: %1.1f kB/s"), {1843.7}));
     child<QLabel>(form, "StatusPanel2")->setText(Format(Tr("Přeneseno: %5u%%"), {42u}));
     child<QLabel>(form, "StatusPanel3")->setText(Format(Tr("Do konce: %s"), {QStringLiteral("00:03:51.204")}));
+    // The whole queue's time at that speed, 42 % of the first file out.
+    child<QueueTotalsLine>(form, "QueueTotals")->showTransfer(734003200ULL * 42 / 100, 1843.7 * 1024);
     files->setCurrentIndex(queueRows.index(2, 1));
     files->setFocus();
     bool ok = save(form, folder, "mainwindow-queue");
 
     child<QTabWidget>(form, "MainPageControl")->setCurrentIndex(1);
-    auto *history = child<QTableView>(form, "GridHistory");
     history->setFocus();
-    history->setCurrentIndex(historyRows.index(3, 0));
-    history->selectionModel()->select(
-        QItemSelection(historyRows.index(3, 0), historyRows.index(4, 3)),
-        QItemSelectionModel::ClearAndSelect);
+    QAbstractItemModel *shown = history->model();
+    history->setCurrentIndex(shown->index(3, 0));
+    history->selectionModel()->select(QItemSelection(shown->index(3, 0), shown->index(4, 3)),
+                                      QItemSelectionModel::ClearAndSelect);
     ok = save(form, folder, "mainwindow-history") && ok;
+
+    // Finding: the bar open with a text typed, the rows newest first.
+    child<QAction>(form, "ActionHledat")->trigger();
+    auto *text = child<QLineEdit>(form, "EditHistoryFilter");
+    text->setText(QStringLiteral("svatba"));
+    Q_EMIT text->returnPressed();
+    history->horizontalHeader()->setSortIndicator(HistoryModel::ColumnTime, Qt::DescendingOrder);
+    history->setCurrentIndex(shown->index(0, 0));
+    text->setFocus();
+    ok = save(form, folder, "mainwindow-history-find") && ok;
     UploadSwitch = false;
     return ok;
 }
