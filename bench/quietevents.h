@@ -12,6 +12,7 @@ public:
     void WorkProgress(Direction, int64_t) override {}
     void WorkEnd(Direction) override {}
     bool BreakOffRequested() const override { return false; }
+    void SendingFile(int64_t) override {}
     void ResetStatusTexts() override {}
     void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
 };

@@ -50,6 +50,7 @@ public:
     }
     void WorkEnd(Direction) override {}
     bool BreakOffRequested() const override { return stop.load(std::memory_order_relaxed); }
+    void SendingFile(int64_t) override {}
     void ResetStatusTexts() override {}
     void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
 };

@@ -59,6 +59,22 @@ struct ToolkitArguments
     int argc = 0;
 };
 
+void nothing(int) {}
+
+// A write to a closed pipe or socket (standard error that nobody reads any
+// more, say) fails with EPIPE, which the caller deals with, instead of
+// ending the program. A handler that does nothing rather than SIG_IGN: an
+// ignored signal stays ignored in the programs started from here (the
+// browser), a handled one does not.
+void survivePipesClosed()
+{
+    struct sigaction action = {};
+    action.sa_handler = nothing;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -69,6 +85,7 @@ int main(int argc, char *argv[])
     // A file-size limit makes a write fail, which the saves report, instead
     // of ending the process in the middle of one.
     std::signal(SIGXFSZ, SIG_IGN);
+    survivePipesClosed();
 
     // As the process got them. They are read before any application object
     // exists: the toolkit is given its own options only, never a file name.

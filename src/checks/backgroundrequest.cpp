@@ -6,7 +6,9 @@ std::optional<QByteArray> FetchDistributionFile(const QString &host, const QStri
                                                 const BackgroundLimits &limits, IWorkEvents *events)
 {
     HttpClient client(events);
-    client.setTimeouts(limits.connect, limits.total);
+    // Without its bounds a check could wait for good: it fails, silently.
+    if (!client.setTimeouts(limits.connect, limits.total))
+        return std::nullopt;
     const HttpResult answer = client.get(QStringLiteral("http://") + host + path, limits.bodyCap);
     if (answer.failed() || answer.bodyOverCap)
         return std::nullopt;

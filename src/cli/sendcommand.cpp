@@ -12,6 +12,7 @@
 #include "core/sharedtext.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
+#include "core/visiblecontrols.h"
 #include "intake/namedfiles.h"
 #include "storage/inifile.h"
 #include "storage/settingsfile.h"
@@ -178,7 +179,7 @@ int SendCommand::sendAll()
             sendable.push_back(&file);
             continue;
         }
-        const QString why = QueueRefusalText(file.Refusal, file.Shown, QStringLiteral(" "), limitMB);
+        const QString why = QueueRefusalText(file.Refusal, VisibleControls(file.Shown), QStringLiteral(" "), limitMB);
         Output->Message(why);
         report(file, QStringLiteral("failed"), {}, 0, why);
         failed = true;
@@ -206,7 +207,7 @@ int SendCommand::sendAll()
         if (Sender->StopRequested())
             break;
         Current->name.set(QFileInfo(file->Path).fileName());
-        const BatchSender::FileOutcome outcome = Sender->Send(file->Path, file->Size);
+        const BatchSender::FileOutcome outcome = Sender->Send(file->Path);
         Current->name.set({});
         Output->ClearProgress();
         switch (outcome.result) {
@@ -215,7 +216,7 @@ int SendCommand::sendAll()
             break;
         case Result::Failed:
             failed = true;
-            Output->Message(Format(Tr("Soubor %s se nepodařilo odeslat: %s"), {file->Shown, outcome.reason}));
+            Output->Message(Format(Tr("Soubor %s se nepodařilo odeslat: %s"), {VisibleControls(file->Shown), outcome.reason}));
             report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason);
             break;
         case Result::Stopped:

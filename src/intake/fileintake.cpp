@@ -6,6 +6,7 @@
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
+#include "core/visiblecontrols.h"
 #include "intake/absolutepath.h"
 #include "intake/fileinfo.h"
 #include "intake/filelookup.h"
@@ -143,8 +144,12 @@ void CollectFiles(const QString &path, QStringList &files)
         FolderScan(name, files).scan();
 }
 
-QueueRefusal CheckQueuedFile(const FileLookup &file, int32_t limitMB)
+QueueRefusal CheckQueuedFile(const QString &path, const FileLookup &file, int32_t limitMB)
 {
+    // A path with a line feed cannot be one line of the stored queue: it
+    // would come back as other paths, or be lost at the save.
+    if (path.contains(QLatin1Char('\n')))
+        return QueueRefusal::LineFeed;
     if (!file.isFile)
         return QueueRefusal::Missing;
     const int64_t limit = int64_t(limitMB) * BytesPerMB;
@@ -158,6 +163,9 @@ QString QueueRefusalText(QueueRefusal refusal, const QString &path, const QStrin
     switch (refusal) {
     case QueueRefusal::None:
         break;
+    case QueueRefusal::LineFeed:
+        return Format(Tr("Soubor %s%smá v názvu konec řádku.%1:sNebude odeslán."),
+                      {VisibleControls(path), lineBreak, limitMB});
     case QueueRefusal::Missing:
         return Format(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), {path, lineBreak, limitMB});
     case QueueRefusal::TooLarge:
@@ -225,7 +233,7 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
 bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding)
 {
     const int32_t limitMB = UploadSizeLimitMB.load();
-    if (const QueueRefusal refusal = CheckQueuedFile(file, limitMB); refusal != QueueRefusal::None) {
+    if (const QueueRefusal refusal = CheckQueuedFile(path, file, limitMB); refusal != QueueRefusal::None) {
         warn(refusal, path, limitMB);
         return false;
     }

@@ -22,10 +22,11 @@ void CollectFiles(const QString &path, QStringList &files);
 // Why the one gate leaves a file out of the queue.
 enum class QueueRefusal {
     None,
+    LineFeed, // a line feed in the path, which no line of the stored queue can hold
     Missing,  // no regular file at the path
     TooLarge, // larger than the limit
 };
-QueueRefusal CheckQueuedFile(const FileLookup &file, int32_t limitMB);
+QueueRefusal CheckQueuedFile(const QString &path, const FileLookup &file, int32_t limitMB);
 
 // The warning for a refusal: the path, the line break between the file and
 // the reason and before the closing sentence, and the limit filled in.
@@ -43,9 +44,9 @@ public:
     FileIntake(const FileIntake &) = delete;
     FileIntake &operator=(const FileIntake &) = delete;
 
-    // Appends the file as the new last row, or shows why it is left out (no
-    // such file, or larger than UploadSizeLimitMB). True when it was added.
-    // The path is stored exactly as given.
+    // Appends the file as the new last row, or shows why it is left out (a
+    // line feed in its path, no such file, or larger than UploadSizeLimitMB).
+    // True when it was added. The path is stored exactly as given.
     bool AddFile(const QString &path);
 
     // AddFile for each path in order, the files looked up together. The

@@ -35,7 +35,7 @@ std::vector<NamedFile> CollectNamedFiles(const QStringList &names, const QString
         for (qsizetype i = 0; i < files.size(); ++i) {
             const FileLookup &file = found[size_t(i)];
             const QString shown = files[i] == absolute ? name : shownBelow(name, absolute, files[i]);
-            named.push_back({shown, files[i], file.size, CheckQueuedFile(file, limitMB)});
+            named.push_back({shown, files[i], file.size, CheckQueuedFile(files[i], file, limitMB)});
         }
     }
     return named;

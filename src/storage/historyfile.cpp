@@ -13,20 +13,25 @@ namespace {
 constexpr QChar Quote = QLatin1Char('"');
 constexpr QChar Comma = QLatin1Char(',');
 
+bool breaksTheLine(QChar c) noexcept
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.unicode() == 0;
+}
+
 // Appends a cell as it stands in the line: in quotes, a quote inside
-// doubled, and a line break or NUL, either of which would end the line when
-// read, written as a space.
+// doubled, and a line feed, carriage return or NUL, any of which would end
+// the line for some reader, written as a space.
 void appendQuotedCell(QString &out, const QString &cell)
 {
     out += Quote;
-    const bool plain = !cell.contains(Quote) && !cell.contains(QLatin1Char('\n')) && !cell.contains(QChar(0));
+    const bool plain = std::none_of(cell.cbegin(), cell.cend(), [](QChar c) { return c == Quote || breaksTheLine(c); });
     if (plain) {
         out += cell;
     } else {
         for (QChar c : cell) {
             if (c == Quote)
                 out += Quote;
-            else if (c == QLatin1Char('\n') || c.unicode() == 0)
+            else if (breaksTheLine(c))
                 c = QLatin1Char(' ');
             out += c;
         }

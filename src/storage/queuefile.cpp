@@ -40,8 +40,9 @@ WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &
         if (!queue.changedSinceStored() && alsoQueued.isEmpty() && QFileInfo::exists(path))
             return std::nullopt;
         auto append = [&out](const QString &file, TextEncoding encoding) {
-            // A name with a line break in it cannot be one line of the file;
-            // written, it would come back as other paths.
+            // A name with a line feed cannot be one line of the file: written,
+            // it would come back as other paths. The intake refuses such a
+            // path with a warning, so no queued row is ever left out here.
             if (!file.contains(QLatin1Char('\n')))
                 AppendStoredLine(out, file, encoding);
         };

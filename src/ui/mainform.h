@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/handover.h"
+#include "core/writeerror.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -140,8 +141,9 @@ private:
     void SingleInstanceCmdLineReceived(const QStringList &arguments);
     // Restores the window if minimised, raises and activates it.
     void bringToFront(const QString &activationToken);
-    // The "cmdline" entry of the activity log.
-    void appendCommandLineEntry(const QString &text);
+    // Tells of a failed "cmdline" entry of the activity log, once in the
+    // program's life.
+    void appendCommandLineEntry(const WriteError &failure);
 
     // The history page and the About box.
     // The history rows (0-based, in the history's own terms) of the grid's

@@ -34,25 +34,23 @@ void TMainForm::TakeCommandLine()
         return;
     // Linux hands a program its arguments split: the entry shows them as a
     // shell would take them back, the toolkit's own options included.
-    appendCommandLineEntry(ShellQuotedCommandLine(setup.ProcessArguments));
+    appendCommandLineEntry(
+        AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, ShellQuotedCommandLine(setup.ProcessArguments)));
     intake->AddPaths(setup.Arguments);
 }
 
 void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
 {
-    QString text;
-    for (const QString &argument : arguments)
-        text += argument + LineBreak;
-    appendCommandLineEntry(text);
+    // One line per argument.
+    appendCommandLineEntry(AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), CmdLineTag, arguments));
     // No folder scan here: a folder counts as one and is reported as no file.
     intake->ConfirmAndAddFiles(arguments);
 }
 
-void TMainForm::appendCommandLineEntry(const QString &text)
+void TMainForm::appendCommandLineEntry(const WriteError &failure)
 {
     // A lost entry never keeps the files out, and the user hears of the
     // failure once, not at every start that hands files over.
-    const WriteError failure = AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, text);
     if (failure && !logFailureShown) {
         logFailureShown = true;
         Prompt().ShowError(*failure);

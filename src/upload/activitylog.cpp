@@ -2,12 +2,16 @@
 
 #include "core/datetimetext.h"
 #include "core/definitions.h"
+#include "core/visiblecontrols.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
-WriteError AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
+namespace {
+
+WriteError writeEntry(const QString &filePath, const QString &tag, const QString &text)
 {
     if (filePath.isEmpty())
         return std::nullopt;
@@ -36,4 +40,19 @@ WriteError AppendLogEntry(const QString &filePath, const QString &tag, const QSt
         return UnableToWriteText(filePath);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+WriteError AppendLogEntry(const QString &filePath, const QString &tag, const QString &text)
+{
+    return writeEntry(filePath, tag, VisibleControls(text));
+}
+
+WriteError AppendLogEntryLines(const QString &filePath, const QString &tag, const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += VisibleControls(line) + QStringLiteral("\r\n");
+    return writeEntry(filePath, tag, text);
 }

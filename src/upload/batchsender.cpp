@@ -1,7 +1,6 @@
 #include "upload/batchsender.h"
 
 #include "core/datetimetext.h"
-#include "core/translate.h"
 #include "upload/serviceprotocol.h"
 #include "upload/transfererror.h"
 #include "upload/transferprogress.h"
@@ -31,28 +30,25 @@ BatchSender::LoginOutcome BatchSender::LogIn(const QString &name, const QString 
     return {Result::LoggedIn, {}};
 }
 
-BatchSender::FileOutcome BatchSender::Send(const QString &path, uint64_t size)
+BatchSender::FileOutcome BatchSender::Send(const QString &path)
 {
     using Result = FileOutcome::Result;
     QElapsedTimer clock;
     clock.start();
-    Progress->SetFileSize(int64_t(size));
-    // One attempt: the file is finished with, or it was stopped, or the
-    // service took it in without giving an address.
-    const bool done = Protocol->UploadFile(path, UserId.get());
+    // One attempt: the file is sent, or it failed, or it was stopped.
+    Protocol->UploadFile(path, UserId.get());
     Progress->SetFileSize(0);
 
     FileOutcome outcome;
     outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
-    if (!done && StopRequested()) {
-        outcome.result = Result::Stopped;
-        outcome.reason = Protocol->OutcomeText;
-    } else if (!Protocol->DownloadUrl.isEmpty() || (done && Protocol->OutcomeText == Tr("v pořádku"))) {
+    const Failure &failure = Protocol->UploadFailure;
+    if (!failure) {
         outcome.result = Result::Sent;
         outcome.url = Protocol->DownloadUrl;
     } else {
-        outcome.result = Result::Failed;
-        outcome.reason = Protocol->OutcomeText;
+        outcome.result = failure.kind == FailureKind::BrokenOff ? Result::Stopped : Result::Failed;
+        outcome.reason = failure.detail.isEmpty() ? Protocol->OutcomeText
+                                                  : Protocol->OutcomeText + QStringLiteral(": ") + failure.detail;
     }
     return outcome;
 }
@@ -90,6 +86,11 @@ void BatchSender::WorkEnd(Direction direction)
 bool BatchSender::BreakOffRequested() const
 {
     return stopRequested.load(std::memory_order_relaxed);
+}
+
+void BatchSender::SendingFile(int64_t size)
+{
+    Progress->SetFileSize(size);
 }
 
 void BatchSender::ResetStatusTexts() {}

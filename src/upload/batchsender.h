@@ -49,7 +49,7 @@ public:
         double seconds = 0; // from the first attempt to the end
     };
     // One file, logged in before. Its history row is kept.
-    FileOutcome Send(const QString &path, uint64_t size);
+    FileOutcome Send(const QString &path);
 
     // The history rows of the uploads so far, oldest first, handed over once.
     std::vector<THistoryRow> TakeHistoryRows();
@@ -60,6 +60,7 @@ private:
     void WorkProgress(Direction direction, int64_t countSoFar) override;
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
+    void SendingFile(int64_t size) override;
     void ResetStatusTexts() override;
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
 

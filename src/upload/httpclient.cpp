@@ -1,15 +1,15 @@
 #include "upload/httpclient.h"
 
+#include "upload/filesource.h"
 #include "upload/sendthrottle.h"
 #include "upload/workevents.h"
-
-#include <QFile>
 
 #include <curl/curl.h>
 
 #include <climits>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -60,6 +60,19 @@ struct Phase
     curl_off_t last = 0;
 };
 
+// libcurl's name of an option, for the reason a request was not built.
+QString optionName(CURLoption option)
+{
+    const curl_easyoption *known = curl_easy_option_by_id(option);
+    return known && known->name ? QStringLiteral("CURLOPT_") + QString::fromLatin1(known->name)
+                                : QStringLiteral("option %1").arg(int(option));
+}
+
+QString refusal(const QString &what, CURLcode code)
+{
+    return what + QStringLiteral(": ") + QString::fromUtf8(curl_easy_strerror(code));
+}
+
 } // namespace
 
 struct HttpClient::Private
@@ -72,7 +85,14 @@ struct HttpClient::Private
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
+    // Settings libcurl refused; while one is set no request is built.
+    QString proxyProblem;
+    QString timeoutProblem;
+    QString resetProblem; // the handle could not be cleared after a POST
+    QString lastProblem;
+
     // State of the request under way.
+    QString buildProblem; // the first option of the request that libcurl refused
     QByteArray body;
     qsizetype bodyCap = DefaultBodyCap;
     bool bodyOverCap = false;
@@ -82,11 +102,35 @@ struct HttpClient::Private
     Phase receive;
 
     // The file part of a POST.
-    QFile *file = nullptr;
+    FileSource *file = nullptr;
     qint64 fileSize = 0;
     qint64 fileOffset = 0;
     SendThrottle throttle;
     std::function<bool()> stopWhileThrottled;
+
+    // Sets an option of the handle; the first refusal is kept in problem.
+    template <typename T>
+    bool set(CURLoption option, T value, QString &problem)
+    {
+        const CURLcode code = curl_easy_setopt(easy.get(), option, value);
+        if (code != CURLE_OK && problem.isEmpty())
+            problem = refusal(optionName(option), code);
+        return code == CURLE_OK;
+    }
+
+    // An option of the request under way.
+    template <typename T>
+    void request(CURLoption option, T value)
+    {
+        set(option, value, buildProblem);
+    }
+
+    // A step of building the form.
+    void form(CURLcode code, const char *step)
+    {
+        if (code != CURLE_OK && buildProblem.isEmpty())
+            buildProblem = refusal(QString::fromLatin1(step), code);
+    }
 
     bool breakOffRequested()
     {
@@ -165,23 +209,16 @@ struct HttpClient::Private
         const size_t admitted = d->throttle.admit(wanted, d->stopWhileThrottled);
         if (admitted == 0)
             return CURL_READFUNC_ABORT; // broken off while waiting for the cap
-        const qint64 got = d->file->read(buffer, qint64(admitted));
+        const int64_t got = d->file->read(buffer, int64_t(admitted), d->stopWhileThrottled);
         if (got <= 0) {
-            // Unreadable, or shorter than when the request began.
-            d->readFailed = true;
+            // Broken off while the file stalled; or unreadable, or shorter
+            // than when the request began.
+            if (!d->breakOffSeen)
+                d->readFailed = true;
             return CURL_READFUNC_ABORT;
         }
         d->fileOffset += got;
         return size_t(got);
-    }
-
-    static int onSeekFile(void *self, curl_off_t offset, int origin)
-    {
-        auto *d = static_cast<Private *>(self);
-        if (origin != SEEK_SET || offset < 0 || offset > d->fileSize || !d->file->seek(offset))
-            return CURL_SEEKFUNC_FAIL;
-        d->fileOffset = offset;
-        return CURL_SEEKFUNC_OK;
     }
 
     void startRequest(const QString &url, qsizetype cap)
@@ -194,7 +231,10 @@ struct HttpClient::Private
         send = {};
         receive = {};
         errorBuffer[0] = '\0';
-        curl_easy_setopt(easy.get(), CURLOPT_URL, url.toUtf8().constData());
+        buildProblem = !resetProblem.isEmpty() ? resetProblem
+                       : !proxyProblem.isEmpty() ? proxyProblem
+                                                 : timeoutProblem;
+        request(CURLOPT_URL, url.toUtf8().constData());
     }
 
     QByteArray lastLocation()
@@ -223,8 +263,21 @@ struct HttpClient::Private
         return text;
     }
 
+    HttpResult notBuilt()
+    {
+        HttpResult result;
+        result.curlCode = int(CURLE_BAD_FUNCTION_ARGUMENT);
+        result.notBuilt = true;
+        result.errorText = buildProblem;
+        return result;
+    }
+
     HttpResult perform()
     {
+        // A request libcurl did not take whole is not sent at all.
+        if (!buildProblem.isEmpty())
+            return notBuilt();
+
         CURLcode code = CURLE_OK;
         CURLMcode multiCode = curl_multi_add_handle(multi.get(), easy.get());
         bool stoppedHere = false;
@@ -257,6 +310,8 @@ struct HttpClient::Private
         result.rawLocation = lastLocation();
         if (!result.rawLocation.isEmpty())
             result.location = resolve(result.rawLocation);
+        long requestSize = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestSize);
         curl_multi_remove_handle(multi.get(), easy.get());
 
         if (events)
@@ -265,9 +320,20 @@ struct HttpClient::Private
         body = QByteArray();
         result.bodyOverCap = bodyOverCap;
         result.brokenOff = code == CURLE_ABORTED_BY_CALLBACK && breakOffSeen && !readFailed;
+        result.partFailed = readFailed;
+        // libcurl 7.88 says "out of memory" when one line of the answer's
+        // header passes its limit: nothing else of an answer that has begun
+        // can run out of memory here, every body being capped.
+        result.headerTooLarge = code == CURLE_OUT_OF_MEMORY && requestSize > 0;
         if (code != CURLE_OK) {
             if (multiCode != CURLM_OK)
                 result.errorText = QString::fromUtf8(curl_multi_strerror(multiCode));
+            else if (result.headerTooLarge)
+                result.errorText = QStringLiteral("a header line of the answer is too long");
+            else if (code == CURLE_SEND_FAIL_REWIND)
+                // What libcurl says when a kept connection died under the
+                // POST and it could not send the form again by itself.
+                result.errorText = QStringLiteral("the connection was closed before an answer came");
             else if (errorBuffer[0])
                 result.errorText = QString::fromUtf8(errorBuffer);
             else
@@ -276,6 +342,50 @@ struct HttpClient::Private
         return result;
     }
 };
+
+Failure HttpResult::failure() const
+{
+    Failure failure{FailureKind::None, status, errorText};
+    if (!failed())
+        return failure;
+    if (brokenOff)
+        failure.kind = FailureKind::BrokenOff;
+    else if (notBuilt)
+        failure.kind = FailureKind::RequestNotBuilt;
+    else if (partFailed)
+        failure.kind = FailureKind::FileUnreadable;
+    else if (bodyOverCap || headerTooLarge)
+        failure.kind = FailureKind::BadAnswer;
+    else if (curlCode != CURLE_OK) {
+        switch (CURLcode(curlCode)) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            failure.kind = FailureKind::CannotConnect;
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            failure.kind = FailureKind::TimedOut;
+            break;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_SEND_FAIL_REWIND:
+            failure.kind = FailureKind::ConnectionLost;
+            break;
+        default:
+            failure.kind = FailureKind::BadAnswer;
+            break;
+        }
+    } else if (status == 407) {
+        failure.kind = FailureKind::ProxyRefused;
+    } else if (redirects()) {
+        failure.kind = FailureKind::BadAnswer;
+    } else {
+        failure.kind = FailureKind::ErrorStatus;
+    }
+    return failure;
+}
 
 HttpClient::HttpClient(IWorkEvents *events) : d(std::make_unique<Private>())
 {
@@ -288,64 +398,92 @@ HttpClient::HttpClient(IWorkEvents *events) : d(std::make_unique<Private>())
     if (!d->multi || !d->easy || !d->headers)
         throw std::bad_alloc();
 
-    CURL *h = d->easy.get();
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->errorBuffer);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // in-memory cookies for the handle's life
-    curl_easy_setopt(h, CURLOPT_PROXY, "");      // no proxy, whatever http_proxy says
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, d->headers.get());
-    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferSize);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Private::onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, d.get());
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Private::onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, d.get());
-    setTimeouts({}, {});
+    // Options every request relies on: a libcurl without one of them cannot
+    // be used at all.
+    QString problem;
+    d->set(CURLOPT_NOSIGNAL, 1L, problem);
+    d->set(CURLOPT_ERRORBUFFER, d->errorBuffer, problem);
+    d->set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1), problem);
+    d->set(CURLOPT_PROTOCOLS_STR, "http,https", problem);
+    d->set(CURLOPT_FOLLOWLOCATION, 0L, problem);
+    d->set(CURLOPT_COOKIEFILE, "", problem); // in-memory cookies for the handle's life
+    d->set(CURLOPT_PROXY, "", problem);      // no proxy, whatever http_proxy says
+    d->set(CURLOPT_HTTPHEADER, d->headers.get(), problem);
+    d->set(CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferSize, problem);
+    // Requests go to one host (or one proxy) at a time: one connection kept
+    // is enough, and no older one stays open beside it. The cache is the
+    // multi handle's.
+    if (curl_multi_setopt(d->multi.get(), CURLMOPT_MAXCONNECTS, 1L) != CURLM_OK)
+        problem = QStringLiteral("CURLMOPT_MAXCONNECTS");
+    d->set(CURLOPT_WRITEFUNCTION, &Private::onBody, problem);
+    d->set(CURLOPT_WRITEDATA, d.get(), problem);
+    d->set(CURLOPT_NOPROGRESS, 0L, problem);
+    d->set(CURLOPT_XFERINFOFUNCTION, &Private::onProgress, problem);
+    d->set(CURLOPT_XFERINFODATA, d.get(), problem);
+    if (!problem.isEmpty() || !setTimeouts({}, {}))
+        throw std::runtime_error("libcurl refuses the HTTP client's settings: "
+                                 + (problem.isEmpty() ? d->timeoutProblem : problem).toStdString());
 }
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::setProxy(const QString &host, int port, const QString &userName, const QString &password)
+bool HttpClient::setProxy(const QString &host, int port, const QString &userName, const QString &password)
 {
-    CURL *h = d->easy.get();
+    QString &problem = d->proxyProblem;
+    problem.clear();
     if (host.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, nullptr);
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, nullptr);
-        return;
-    }
-    curl_easy_setopt(h, CURLOPT_PROXY, host.toUtf8().constData());
-    curl_easy_setopt(h, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
-    curl_easy_setopt(h, CURLOPT_PROXYPORT, long(port > 0 ? port : 0));
-    curl_easy_setopt(h, CURLOPT_NOPROXY, ""); // every host through the proxy, whatever no_proxy says
-    curl_easy_setopt(h, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-    if (userName.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, nullptr);
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, nullptr);
+        d->set(CURLOPT_PROXY, "", problem);
+        d->set(CURLOPT_PROXYUSERNAME, nullptr, problem);
+        d->set(CURLOPT_PROXYPASSWORD, nullptr, problem);
     } else {
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, userName.toUtf8().constData());
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, password.toUtf8().constData());
+        d->set(CURLOPT_PROXY, host.toUtf8().constData(), problem);
+        d->set(CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP), problem);
+        d->set(CURLOPT_PROXYPORT, long(port > 0 ? port : 0), problem);
+        d->set(CURLOPT_NOPROXY, "", problem); // every host through the proxy, whatever no_proxy says
+        d->set(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC), problem);
+        if (userName.isEmpty()) {
+            d->set(CURLOPT_PROXYUSERNAME, nullptr, problem);
+            d->set(CURLOPT_PROXYPASSWORD, nullptr, problem);
+        } else {
+            d->set(CURLOPT_PROXYUSERNAME, userName.toUtf8().constData(), problem);
+            d->set(CURLOPT_PROXYPASSWORD, password.toUtf8().constData(), problem);
+        }
     }
+    if (!problem.isEmpty())
+        d->lastProblem = problem;
+    return problem.isEmpty();
 }
 
-void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total)
+bool HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total)
 {
-    CURL *h = d->easy.get();
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect.count() > 0 ? long(connect.count()) : NoTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, total.count() > 0 ? long(total.count()) : 0L);
+    QString &problem = d->timeoutProblem;
+    problem.clear();
+    d->set(CURLOPT_CONNECTTIMEOUT_MS, connect.count() > 0 ? long(connect.count()) : NoTimeoutMs, problem);
+    d->set(CURLOPT_TIMEOUT_MS, total.count() > 0 ? long(total.count()) : 0L, problem);
+    if (!problem.isEmpty())
+        d->lastProblem = problem;
+    return problem.isEmpty();
+}
+
+QString HttpClient::problem() const
+{
+    return d->lastProblem;
+}
+
+bool HttpClient::takesUrl(const QString &url)
+{
+    // The next request sets its own address anyway.
+    return curl_easy_setopt(d->easy.get(), CURLOPT_URL, url.toUtf8().constData()) == CURLE_OK;
 }
 
 HttpResult HttpClient::get(const QString &url, qsizetype bodyCap)
 {
     d->startRequest(url, bodyCap);
-    curl_easy_setopt(d->easy.get(), CURLOPT_HTTPGET, 1L);
+    d->request(CURLOPT_HTTPGET, 1L);
     return d->perform();
 }
 
-HttpResult HttpClient::postFile(const QString &url, const QString &fieldName, QFile &file,
+HttpResult HttpClient::postFile(const QString &url, const QString &fieldName, FileSource &file,
                                 const QString &partFileName, const QString &contentType, qsizetype bodyCap)
 {
     d->startRequest(url, bodyCap);
@@ -353,24 +491,27 @@ HttpResult HttpClient::postFile(const QString &url, const QString &fieldName, QF
     d->file = &file;
     d->fileSize = file.size();
     d->fileOffset = 0;
-    file.seek(0);
     d->throttle.restart();
 
     std::unique_ptr<curl_mime, MimeDeleter> form(curl_mime_init(d->easy.get()));
     curl_mimepart *part = form ? curl_mime_addpart(form.get()) : nullptr;
     if (!part)
         throw std::bad_alloc();
-    curl_mime_name(part, fieldName.toUtf8().constData());
-    curl_mime_filename(part, partFileName.toUtf8().constData());
-    curl_mime_type(part, contentType.toUtf8().constData());
-    curl_mime_data_cb(part, curl_off_t(d->fileSize), &Private::onReadFile, &Private::onSeekFile,
-                      nullptr, d.get());
-    curl_easy_setopt(d->easy.get(), CURLOPT_MIMEPOST, form.get());
+    d->form(curl_mime_name(part, fieldName.toUtf8().constData()), "curl_mime_name");
+    d->form(curl_mime_filename(part, partFileName.toUtf8().constData()), "curl_mime_filename");
+    d->form(curl_mime_type(part, contentType.toUtf8().constData()), "curl_mime_type");
+    // No seek function: with one, libcurl sends the whole form again by
+    // itself when a connection it reused dies under the POST, and a second
+    // POST of the same upload is a second upload.
+    d->form(curl_mime_data_cb(part, curl_off_t(d->fileSize), &Private::onReadFile, nullptr, nullptr, d.get()),
+            "curl_mime_data_cb");
+    d->request(CURLOPT_MIMEPOST, form.get());
 
     HttpResult result = d->perform();
 
-    // The handle must not keep pointing at the form or the file.
-    curl_easy_setopt(d->easy.get(), CURLOPT_MIMEPOST, nullptr);
+    // The handle must not keep pointing at the form or the file; if it
+    // cannot be cleared, it builds no more requests.
+    d->set(CURLOPT_MIMEPOST, nullptr, d->resetProblem);
     d->file = nullptr;
     return result;
 }

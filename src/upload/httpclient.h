@@ -1,13 +1,15 @@
 #pragma once
 
+#include "upload/failure.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <memory>
 
+class FileSource;
 class IWorkEvents;
-class QFile;
 
 // How one request ended.
 struct HttpResult
@@ -20,6 +22,9 @@ struct HttpResult
     QString location;         // that Location resolved against the request's address
     QString errorText;        // libcurl's description of a failure
     bool brokenOff = false;   // the events asked to break the request off
+    bool notBuilt = false;    // libcurl refused an option of the request: nothing went out
+    bool headerTooLarge = false; // a header line of the answer was beyond libcurl's limit
+    bool partFailed = false;  // the file part could not be read to its end
 
     // The request went wrong the way a caller has to treat as an error: no
     // complete answer, a status outside 200 to 299, or an answer that
@@ -28,6 +33,16 @@ struct HttpResult
     {
         return curlCode != 0 || status < 200 || status > 299 || !rawLocation.isEmpty();
     }
+
+    // The answer redirects: a Location on any status, or a 3xx other than 304.
+    bool redirects() const noexcept
+    {
+        return !rawLocation.isEmpty() || (status >= 300 && status <= 399 && status != 304);
+    }
+
+    // Why the request failed; None when failed() is false. A part that could
+    // not be read reads as FileUnreadable: its source knows more.
+    Failure failure() const;
 };
 
 // One libcurl easy handle, used synchronously on one thread. Cookies stay
@@ -47,18 +62,28 @@ public:
     HttpClient &operator=(const HttpClient &) = delete;
 
     // An HTTP proxy for the following requests; an empty host means none.
-    // The credentials, when a user name is given, are sent as Basic.
-    void setProxy(const QString &host, int port, const QString &userName, const QString &password);
+    // The credentials, when a user name is given, are sent as Basic. False,
+    // with libcurl's reason in problem, when libcurl refuses the settings;
+    // until a later call succeeds, no request is built.
+    [[nodiscard]] bool setProxy(const QString &host, int port, const QString &userName, const QString &password);
 
     // Time-outs for the following requests; zero means none of the client's
     // own (a connection attempt then waits as long as the system lets it).
-    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+    // False as with setProxy.
+    [[nodiscard]] bool setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+
+    // libcurl's reason for the last refused setting.
+    QString problem() const;
+
+    // Whether libcurl takes the text as a request's address.
+    bool takesUrl(const QString &url);
 
     HttpResult get(const QString &url, qsizetype bodyCap = DefaultBodyCap);
 
-    // POSTs a multipart form with one part: the file, read from its current
-    // open state as the request goes out, never whole.
-    HttpResult postFile(const QString &url, const QString &fieldName, QFile &file, const QString &partFileName,
+    // POSTs a multipart form with one part: the open file, read as the
+    // request goes out, never whole. libcurl never sends it a second time by
+    // itself: the form cannot be rewound.
+    HttpResult postFile(const QString &url, const QString &fieldName, FileSource &file, const QString &partFileName,
                         const QString &contentType, qsizetype bodyCap = DefaultBodyCap);
 
 private:

@@ -11,8 +11,12 @@ std::optional<QString> ReadLoginAnswer(const QByteArray &body)
 
 ResultAnswer ReadResultAnswer(const QByteArray &page)
 {
+    // A byte-order mark that some servers put before the text is no part of it.
+    QByteArrayView text(page);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
     ResultAnswer answer;
-    answer.text = TrimmedOfControls(Utf8ToText(page)).toString();
+    answer.text = TrimmedOfControls(Utf8ToText(text)).toString();
     answer.ok = answer.text.startsWith(QLatin1String("OK"));
     if (answer.ok)
         answer.address = answer.text.mid(4);

@@ -13,7 +13,7 @@
 std::optional<QString> ReadLoginAnswer(const QByteArray &body);
 
 // A result page: "OK", two characters the program skips, then the download
-// address.
+// address. A byte-order mark at its start is skipped.
 struct ResultAnswer
 {
     bool ok = false;  // the page begins with "OK"

@@ -6,11 +6,11 @@
 #include "core/texttrim.h"
 #include "core/translate.h"
 #include "upload/activitylog.h"
+#include "upload/filesource.h"
 #include "upload/serviceanswers.h"
 #include "upload/transfererror.h"
 #include "upload/uploadevents.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
@@ -29,15 +29,19 @@ QString loginErrorText(const HttpResult &result)
 {
     if (result.brokenOff)
         return Tr("Přihlášení bylo přerušeno.");
+    if (result.notBuilt)
+        return Format(Tr("Požadavek nelze sestavit: %s"), {result.errorText});
     if (result.bodyOverCap)
         return Tr("Odpověď serveru je příliš dlouhá.");
+    if (result.headerTooLarge)
+        return Tr("Hlavička odpovědi serveru je příliš dlouhá.");
     if (result.curlCode != 0)
         return Format(Tr("Nelze se spojit se serverem: %s"), {result.errorText});
     if (result.status == 407)
         return Tr("Proxy server nepřijal přihlašovací údaje.");
-    if (result.status < 200 || result.status > 299)
-        return Format(Tr("Server odpověděl chybou HTTP %d."), {result.status});
-    return Tr("Server odpověděl přesměrováním.");
+    if (result.redirects())
+        return Tr("Server odpověděl přesměrováním.");
+    return Format(Tr("Server odpověděl chybou HTTP %d."), {result.status});
 }
 
 } // namespace
@@ -50,10 +54,15 @@ ServiceProtocol::ServiceProtocol(IUploadEvents &events, QString apiHost)
 void ServiceProtocol::setProxy(bool use, const QString &host, int32_t port, const QString &userName,
                                 const QString &password)
 {
-    if (use)
-        Http.setProxy(host, port, userName, password);
-    else
-        Http.setProxy({}, 0, {}, {});
+    const bool taken = use ? Http.setProxy(host, port, userName, password) : Http.setProxy({}, 0, {}, {});
+    if (!taken)
+        throw TransferError(Http.problem(), {FailureKind::RequestNotBuilt, 0, Http.problem()});
+}
+
+QString ServiceProtocol::uploadAddress(const QString &temporaryId, const QString &userId) const
+{
+    return Format(QStringLiteral("http://%s/ul/upload.cgi?tmp_sid=%s&user_id=%s"),
+                  {Host, temporaryId, queryValue(userId)});
 }
 
 bool ServiceProtocol::Login(const QString &name, const QString &password)
@@ -63,11 +72,16 @@ bool ServiceProtocol::Login(const QString &name, const QString &password)
                                {Host, queryValue(name), queryValue(password)});
     const HttpResult result = Http.get(url);
     if (result.failed())
-        throw TransferError(loginErrorText(result), result.brokenOff, result.status);
+        throw TransferError(loginErrorText(result), result.failure());
 
     const std::optional<QString> answer = ReadLoginAnswer(result.body);
     if (!answer)
         return false;
+    // The identifier goes into every upload's address: one that makes an
+    // address libcurl refuses would fail every file without a byte sent.
+    if (!Http.takesUrl(uploadAddress(MakeTemporaryId(), *answer)))
+        throw TransferError(Tr("Odpověď serveru je příliš dlouhá."),
+                            {FailureKind::BadAnswer, result.status, QStringLiteral("the user identifier is too long")});
     UserId.set(*answer);
     return true;
 }
@@ -75,30 +89,37 @@ bool ServiceProtocol::Login(const QString &name, const QString &password)
 bool ServiceProtocol::UploadFile(const QString &path, const QString &userId)
 {
     DownloadUrl.clear();
+    UploadFailure = {};
     QString logDetail;
     const QString temporaryId = MakeTemporaryId();
     OutcomeText = Tr("chyba přenosu");
     bool done = true;
 
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        FileSource file;
+        UploadFailure = file.open(path, [this] { return Events.BreakOffRequested(); });
+        if (UploadFailure.kind == FailureKind::BrokenOff) {
+            // Stopped while the file system held the opening.
+            OutcomeText = Tr("zastaveno");
+            done = false;
+        } else if (UploadFailure) {
             // A file that cannot be read fails like a connection that cannot be made.
             logDetail = Format(Tr("chyba přenosu (%s)"), {QString()});
         } else {
+            Events.SendingFile(file.size());
             const QString partName = PartFileName(path);
-            const QString url = Format(QStringLiteral("http://%s/ul/upload.cgi?tmp_sid=%s&user_id=%s"),
-                                       {Host, temporaryId, queryValue(userId)});
-            const HttpResult post =
-                Http.postFile(url, QStringLiteral("upfile_0"), file, partName, PartContentType(partName));
+            const HttpResult post = Http.postFile(uploadAddress(temporaryId, userId), QStringLiteral("upfile_0"), file,
+                                                  partName, PartContentType(partName));
             if (post.brokenOff) {
                 OutcomeText = Tr("zastaveno");
+                UploadFailure = post.failure();
                 done = false;
             } else if (!post.failed()) {
                 // Taken in without a redirect: the file stays and is sent again.
+                UploadFailure = {FailureKind::NoRedirect, post.status, {}};
                 done = false;
             } else {
-                const ResultAnswer answer = resultAnswer(post);
+                const ResultAnswer answer = resultAnswer(post, file);
                 if (answer.ok) {
                     DownloadUrl = answer.address;
                     OutcomeText = Tr("v pořádku");
@@ -118,16 +139,27 @@ bool ServiceProtocol::UploadFile(const QString &path, const QString &userId)
     return done;
 }
 
-ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post)
+ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSource &file)
 {
     // No address to follow, or a page that cannot be fetched, reads as an
     // empty answer.
-    if (post.rawLocation.isEmpty() || post.location.isEmpty())
+    if (post.rawLocation.isEmpty() || post.location.isEmpty()) {
+        UploadFailure = post.failure();
+        if (post.partFailed)
+            UploadFailure = file.failure();
+        else if (!post.rawLocation.isEmpty())
+            UploadFailure = {FailureKind::BadAnswer, post.status, QStringLiteral("the Location cannot be followed")};
         return {};
+    }
     const HttpResult page = Http.get(post.location);
-    if (page.failed())
+    if (page.failed()) {
+        UploadFailure = page.failure();
         return {};
-    return ReadResultAnswer(page.body);
+    }
+    const ResultAnswer answer = ReadResultAnswer(page.body);
+    if (!answer.ok)
+        UploadFailure = {FailureKind::ServiceRefused, page.status, answer.text};
+    return answer;
 }
 
 QString MakeTemporaryId()

@@ -4,7 +4,6 @@
 #include "core/format.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
-#include "intake/fileinfo.h"
 #include "upload/serviceprotocol.h"
 #include "upload/transfererror.h"
 #include "upload/transferprogress.h"
@@ -135,7 +134,17 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
     }
     const TransferMark transfer;
 
-    protocol.setProxy(ProxyUse, ProxyHost.get(), ProxyPort, ProxyUserName.get(), ProxyPassword.get());
+    try {
+        protocol.setProxy(ProxyUse, ProxyHost.get(), ProxyPort, ProxyUserName.get(), ProxyPassword.get());
+    } catch (const TransferError &failure) {
+        // Nothing can go out through settings libcurl refuses: they are the
+        // user's to mend, and the files wait.
+        ShowWarning(Format(Tr("Nastavení proxy serveru nelze použít.%sZadejte v dialogu Nastavení správné údaje."),
+                           {LineBreak})
+                    + LineBreak + failure.text());
+        AskForSettings();
+        return;
+    }
 
     if (UserId.isEmpty()) {
         const QString name = LoginName.get();
@@ -175,12 +184,13 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
     if (path.isEmpty())
         return;
 
-    TFileInfo info;
-    GetFileInfo(path, info);
-    const int64_t size = int64_t(info.Size);
-    View->FileStarting(path, size);
-    Progress->SetFileSize(size);
+    // The file's size comes from the open file, once the upload has opened
+    // it (SendingFile): a look-up by name here would hang on a file system
+    // that stalls.
+    SendingPath = path;
+    SendingSize = 0;
     const bool done = protocol.UploadFile(path, UserId.get());
+    const int64_t size = SendingSize;
     if (done) {
         FinishedSinceEmpty = true;
         if (protocol.DownloadUrl.isEmpty())
@@ -279,6 +289,13 @@ void TThreadUpload::WorkEnd(Direction)
 bool TThreadUpload::BreakOffRequested() const
 {
     return stopRequested.load(std::memory_order_relaxed) || !UploadSwitch.load(std::memory_order_relaxed);
+}
+
+void TThreadUpload::SendingFile(int64_t size)
+{
+    SendingSize = size;
+    View->FileStarting(SendingPath, size);
+    Progress->SetFileSize(size);
 }
 
 void TThreadUpload::ResetStatusTexts()

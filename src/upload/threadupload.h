@@ -73,6 +73,7 @@ private:
     void WorkProgress(Direction direction, int64_t countSoFar) override;
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
+    void SendingFile(int64_t size) override;
     void ResetStatusTexts() override;
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
 
@@ -84,6 +85,9 @@ private:
     QString MessageText;
     // A file has been finished with since the queue was last found empty.
     bool FinishedSinceEmpty = false;
+    // The file of the upload under way, and its size once it is open.
+    QString SendingPath;
+    int64_t SendingSize = 0;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint64_t> passes{0};

@@ -9,6 +9,8 @@ class QString;
 class IUploadEvents : public IWorkEvents
 {
 public:
+    // The file is open and about to be sent; its size as the open file has it.
+    virtual void SendingFile(int64_t size) = 0;
     // The idle texts of the speed, share and time panels.
     virtual void ResetStatusTexts() = 0;
     // One history row for the upload that has just ended.

@@ -31,6 +31,13 @@ QString missingText(const QString &path)
     return QStringLiteral("Soubor ") + path + QStringLiteral("\r\nneexistuje.\r\nNebude odeslán.");
 }
 
+// The path with its line feeds written out.
+QString lineFeedText(const QString &path)
+{
+    return QStringLiteral("Soubor ") + QString(path).replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+           + QStringLiteral("\r\nmá v názvu konec řádku.\r\nNebude odeslán.");
+}
+
 QString tooLargeText(const QString &path, int limitMB)
 {
     return QStringLiteral("Soubor ") + path + QStringLiteral("\r\npřesahuje povolenou velikost ")
@@ -184,6 +191,11 @@ void TestFileIntake::addFileTestsTheFile_data()
     QTest::newRow("a pipe") << "fifo" << false;
     QTest::newRow("a NUL that would name another file") << "nul" << false;
     QTest::newRow("an empty path") << "empty" << false;
+    // A path with a line feed could not be one line of the stored queue.
+    QTest::newRow("a line feed in the name") << "line feed" << false;
+    QTest::newRow("a line feed in a folder's name") << "line feed in the folder" << false;
+    // A carriage return comes back from the stored queue as it went in.
+    QTest::newRow("a carriage return in the name") << "carriage return" << true;
 }
 
 void TestFileIntake::addFileTestsTheFile()
@@ -209,6 +221,12 @@ void TestFileIntake::addFileTestsTheFile()
         QCOMPARE(::mkfifo(QFile::encodeName(candidate).constData(), 0600), 0);
     } else if (kind == QLatin1String("nul")) {
         candidate = file + QChar(0) + QStringLiteral(".bak");
+    } else if (kind == QLatin1String("line feed")) {
+        candidate = make(QStringLiteral("zlomený\nnázev.txt"), 5);
+    } else if (kind == QLatin1String("line feed in the folder")) {
+        candidate = make(QStringLiteral("složka\nzlomená/a.txt"), 5);
+    } else if (kind == QLatin1String("carriage return")) {
+        candidate = make(QStringLiteral("návrat\r.txt"), 5);
     }
 
     DialogAnswerer answers;
@@ -222,7 +240,8 @@ void TestFileIntake::addFileTestsTheFile()
         QCOMPARE(fixture->queue.data(fixture->queue.index(0, QueueModel::ColumnNumber)).toString(), QStringLiteral("1"));
         QCOMPARE(QueueCount.load(), 1);
     } else {
-        QCOMPARE(answers.shown, QStringList{missingText(candidate)});
+        QCOMPARE(answers.shown, QStringList{kind.startsWith(QLatin1String("line feed")) ? lineFeedText(candidate)
+                                                                                      : missingText(candidate)});
         QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
         QCOMPARE(fixture->queue.count(), 0);
         QCOMPARE(QueueCount.load(), 0);

@@ -4,10 +4,12 @@
 // start is still queued exactly once or has exactly one history row that took
 // it out of the queue, and no stored file is ever torn.
 
+#include "core/posixfile.h"
 #include "storage/historyfile.h"
 #include "support/freeport.h"
 #include "support/programrun.h"
 #include "support/randombytes.h"
+#include "support/stallfs.h"
 #include "support/standin.h"
 #include "support/testfiles.h"
 #include "support/tinyproxy.h"
@@ -42,6 +44,7 @@ constexpr int Timeout = 20000;
 
 const QString Sent = QStringLiteral("v pořádku");
 const QString Failed = QStringLiteral("chyba přenosu");
+const QString Stopped = QStringLiteral("zastaveno");
 const QStringList Account{QStringLiteral("--account"), QStringLiteral("demo:heslo")};
 const QStringList StoredFiles{QStringLiteral("settings.ini"), QStringLiteral("files.dat"), QStringLiteral("log.dat")};
 
@@ -64,16 +67,23 @@ struct Fault
     int maxBaud = 0;                  // the program's speed cap
     QString files = QStringLiteral("A=20000");
     QString queued = QStringLiteral("A"); // the stored queue at the start
+    // Files that are links into a file system that stops answering: "A=open"
+    // (opening never returns), "A=read" (reading stalls after 64 KiB).
+    QString stalling{};
     QStringList steps{};                // what happens while it runs, in order
     QStringList answers{};              // to its boxes, in order
     qint64 fileSizeLimit = 0;         // largest file it may write; 0: no limit
     bool readOnlyFolder = false;      // its program folder cannot be written
     int oldHistoryRows = 3;           // rows of the stored history at the start
+    bool stderrClosed = false;        // nobody reads its standard error
+    bool loginStored = true;          // settings.ini holds the account (a password to seal at the save)
     int exitCode = 0;
-    // Per file, in the order of its history row: sent, failed, queued, or
-    // lost (left the stored queue, and its row was never stored).
+    // Per file, in the order of its history row: sent, failed, stopped (still
+    // queued, with a row), queued, or lost (left the stored queue, and its
+    // row was never stored).
     QString outcomes{};
     int stored = 0;                   // uploads the service kept
+    QString address{};                // a sent file's address, when it is not one at the service
     QStringList unchanged{};            // stored files left exactly as they were
     QStringList boxes{};                // the start of each box's log line
     // The upload entries of the activity log, "A:sent C:failed"; by default
@@ -277,6 +287,7 @@ private:
     std::unique_ptr<ProgramHome> home;
     std::unique_ptr<StandIn> standIn;
     std::unique_ptr<TinyProxy> proxy;
+    std::unique_ptr<StallFs> stalling;
     std::unique_ptr<QProcess> program;
     QProcessEnvironment env;
     QString apiHost;
@@ -308,6 +319,7 @@ void TestFaultMatrix::cleanup()
     program.reset();
     standIn.reset();
     proxy.reset();
+    stalling.reset();
     if (!readOnly.isEmpty())
         ::chmod(QFile::encodeName(readOnly).constData(), 0755);
     readOnly.clear();
@@ -412,6 +424,45 @@ void TestFaultMatrix::matrix_data()
         << Fault{.maxBaud = 2048, .files = "A=786432 B=5000", .queued = "A B",
                  .steps = {"receiving", "truncate A", "logged 2"}, .outcomes = "A:failed B:sent", .stored = 1};
 
+    // A regular file when it was queued, a FIFO when its turn comes: the
+    // worker neither waits for a writer nor sends what comes, and the next
+    // file goes out.
+    QTest::newRow("file replaced by a FIFO before its turn")
+        << Fault{.maxBaud = 2048, .files = "A=786432 B=5000 C=5000", .queued = "A B C",
+                 .steps = {"receiving", "fifo B", "logged 3"}, .outcomes = "A:sent B:failed C:sent", .stored = 2};
+    // A network file system gone dead: the call into it never returns.
+    // Ending the program breaks the upload off as at any stop; the stuck
+    // call is left behind and the file stays queued.
+    QTest::newRow("file system stops answering while the file is read")
+        << Fault{.files = "A=0 B=5000", .queued = "A B", .stalling = "A=read", .steps = {"stalled read"},
+                 .outcomes = "A:stopped B:queued"};
+    QTest::newRow("file system stops answering when the file is opened")
+        << Fault{.files = "A=0 B=5000", .queued = "A B", .stalling = "A=open", .steps = {"stalled open"},
+                 .outcomes = "A:stopped B:queued"};
+
+    // A result page that tries to add entries of its own to the activity
+    // log: the address is written with its line breaks made visible, and
+    // the history's cell holds spaces for them.
+    QTest::newRow("result page with a forged log entry")
+        << Fault{.standInArguments = {"--result-text",
+                                      "OK  http://x/a\r\n1.1.2026 10:00:00 \"upload\" >/tmp/Z.bin - v pořádku - http://zlo/"},
+                 .steps = {"logged 1"}, .outcomes = "A:sent", .stored = 1,
+                 .address = "http://x/a  1.1.2026 10:00:00 \"upload\" >/tmp/Z.bin - v pořádku - http://zlo/"};
+    // Handed over by a second start, a path with a line feed is refused with
+    // a warning, as a missing file is; it is never queued, sent or dropped
+    // from the stored queue in silence.
+    QTest::newRow("file name with a line feed handed over")
+        << Fault{.steps = {"logged 1", "hand-over-new zlomený\nnázev.bin", "boxes 2"}, .answers = {"Yes", "OK"},
+                 .outcomes = "A:sent", .stored = 1,
+                 .boxes = {"question Yes Chcete přidat 1 souborů do fronty?", "warning OK Soubor "}};
+
+    // Standard error read by nobody, and the save fails, so the program says
+    // so there: the write fails, the program goes on to its end. No password
+    // to seal: the keyring's library would ignore SIGPIPE on its own.
+    QTest::newRow("standard error closed while the save fails")
+        << Fault{.files = "", .queued = "", .steps = {"listening"}, .fileSizeLimit = 64, .stderrClosed = true,
+                 .loginStored = false, .exitCode = 1, .unchanged = StoredFiles, .logged = "-"};
+
     // The service ends after the first file; a file handed over meanwhile
     // finds nothing listening; it comes back on the same port and the next
     // file goes out with the login held from before.
@@ -457,6 +508,24 @@ bool TestFaultMatrix::runStep(const QString &step, const Fault &fault)
         return QFile::remove(letterPath(home->root, argument));
     if (verb == QLatin1String("truncate"))
         return QFile::resize(letterPath(home->root, argument), 1000);
+    if (verb == QLatin1String("fifo"))
+        return QFile::remove(letterPath(home->root, argument))
+               && ::mkfifo(QFile::encodeName(letterPath(home->root, argument)).constData(), 0600) == 0;
+    if (verb == QLatin1String("listening"))
+        return wait([&] {
+            // Its single-instance socket is there: the program is up.
+            const QFileInfoList entries = QDir(home->runtime).entryInfoList(QDir::System | QDir::NoDotAndDotDot);
+            return std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
+                struct stat st;
+                return StatPath(QFile::encodeName(entry.filePath()), st) && S_ISSOCK(st.st_mode);
+            });
+        });
+    if (verb == QLatin1String("stalled"))
+        return wait([&] {
+            const QStringList calls = stalling->stalledCalls();
+            return std::any_of(calls.begin(), calls.end(),
+                               [&](const QString &call) { return call.startsWith(argument); });
+        });
     if (verb == QLatin1String("stop-service")) {
         standIn->stop();
         return true;
@@ -473,6 +542,17 @@ bool TestFaultMatrix::runStep(const QString &step, const Fault &fault)
         return second.waitForFinished(Timeout) && second.exitStatus() == QProcess::NormalExit
                && second.exitCode() == 0;
     }
+    if (verb == QLatin1String("hand-over-new")) {
+        // A file of no letter, made now and handed over.
+        const QString path = home->root + QStringLiteral("/files/") + argument;
+        if (!WriteFileContents(path, "new"))
+            return false;
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        home->start(second, {path}, {}, env);
+        return second.waitForFinished(Timeout) && second.exitStatus() == QProcess::NormalExit
+               && second.exitCode() == 0;
+    }
     qWarning("unknown step %s", qPrintable(step));
     return false;
 }
@@ -480,9 +560,22 @@ bool TestFaultMatrix::runStep(const QString &step, const Fault &fault)
 void TestFaultMatrix::prepare(const Fault &fault)
 {
     ProgramHome &h = newHome();
+    const std::map<QString, QString> stalls = pairs(fault.stalling, QLatin1Char('='));
+    if (!stalls.empty()) {
+        if (!StallFs::available())
+            QSKIP("no FUSE device to mount a stalling file system with");
+        stalling = std::make_unique<StallFs>();
+        QVERIFY2(stalling->start(), qPrintable(stalling->error()));
+    }
     for (const auto &[letter, size] : pairs(fault.files, QLatin1Char('='))) {
         contents[letter] = RandomBytes(size.toInt(), letter.at(0).unicode());
-        QVERIFY(WriteFileContents(letterPath(h.root, letter), contents[letter]));
+        const auto stall = stalls.find(letter);
+        if (stall != stalls.end())
+            QVERIFY(QFile::link(stalling->path(stall->second == QLatin1String("open") ? "open-stalls.bin"
+                                                                                      : "reads-then-stall.bin"),
+                                letterPath(h.root, letter)));
+        else
+            QVERIFY(WriteFileContents(letterPath(h.root, letter), contents[letter]));
     }
     apiHost = QStringLiteral("127.0.0.1:") + QString::number(FreeLocalPort());
     if (fault.service == Service::StandIn) {
@@ -492,7 +585,9 @@ void TestFaultMatrix::prepare(const Fault &fault)
     }
 
     // Sending on from the start, logged in as the service's account.
-    QByteArray settings = "[global]\r\nautostart=1\r\n[login]\r\nname=demo\r\npass=heslo\r\n";
+    QByteArray settings = "[global]\r\nautostart=1\r\n";
+    if (fault.loginStored)
+        settings += "[login]\r\nname=demo\r\npass=heslo\r\n";
     if (fault.proxy != Proxy::None) {
         int port = FreeLocalPort();
         if (fault.proxy == Proxy::NeedsCredentials) {
@@ -535,12 +630,15 @@ TestFaultMatrix::Stored TestFaultMatrix::readStored(const Fault &fault) const
             stored.rows << QStringLiteral("odd row ") + line;
             continue;
         }
-        // Only a sent file has an address, one at the service.
-        const bool url = cells[3] == Sent ? cells[2].startsWith(QStringLiteral("http://%1/soubory/").arg(apiHost))
-                                          : cells[2].isEmpty();
-        stored.rows << letter(cells[1]) + QLatin1Char(':') + (cells[3] == Sent ? QStringLiteral("sent")
-                                                            : cells[3] == Failed ? QStringLiteral("failed")
-                                                                                 : cells[3])
+        // Only a sent file has an address, one at the service unless the
+        // case names another.
+        const bool url = cells[3] != Sent                  ? cells[2].isEmpty()
+                         : !fault.address.isEmpty() ? cells[2] == fault.address
+                                                    : cells[2].startsWith(QStringLiteral("http://%1/soubory/").arg(apiHost));
+        stored.rows << letter(cells[1]) + QLatin1Char(':') + (cells[3] == Sent     ? QStringLiteral("sent")
+                                                            : cells[3] == Failed   ? QStringLiteral("failed")
+                                                            : cells[3] == Stopped ? QStringLiteral("stopped")
+                                                                                   : cells[3])
                            + (url ? QString() : QStringLiteral(" with the address ") + cells[2]);
     }
     for (const QString &line : storedLines(home->programFile("upload.log")))
@@ -591,6 +689,20 @@ void TestFaultMatrix::matrix()
         QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
     }
 
+    if (fault.stderrClosed) {
+        // Its standard error a pipe whose reading end is gone: every write
+        // there fails with EPIPE, or ends a program that lets SIGPIPE do so.
+        inChild = [then = std::move(inChild)] {
+            if (then)
+                then();
+            int ends[2];
+            if (::pipe(ends) != 0 || ::dup2(ends[1], STDERR_FILENO) < 0)
+                ::_exit(127);
+            ::close(ends[0]);
+            ::close(ends[1]);
+        };
+    }
+
     env = home->environment();
     env.insert(QStringLiteral("PARCELO_API_HOST"), apiHost);
     program = std::make_unique<QProcess>();
@@ -608,7 +720,8 @@ void TestFaultMatrix::matrix()
     // Ended by its own break-off, not by the end's fallback; no pass failed.
     for (const char *trouble : {"has not ended", "pass failed", "runtime error", "Sanitizer"})
         QVERIFY2(!stderrText.contains(QLatin1String(trouble)), qPrintable(stderrText));
-    QCOMPARE(stderrText.contains(QLatin1String("could not be saved")), fault.exitCode == 1);
+    if (!fault.stderrClosed)
+        QCOMPARE(stderrText.contains(QLatin1String("could not be saved")), fault.exitCode == 1);
     if (!readOnly.isEmpty())
         ::chmod(QFile::encodeName(readOnly).constData(), 0755);
 
@@ -634,7 +747,9 @@ void TestFaultMatrix::matrix()
         const qsizetype queued = stored.queue.count(letter);
         const qsizetype rows = std::count_if(stored.rows.begin(), stored.rows.end(),
                                              [&](const QString &row) { return row.startsWith(letter + QLatin1Char(':')); });
-        const bool accounted = (queued == 1 && rows == 0) || (queued == 0 && rows == 1);
+        // A stopped file is still queued, with a row that says so.
+        const qsizetype stoppedRows = expected.at(letter) == QLatin1String("stopped") ? 1 : 0;
+        const bool accounted = (queued == 1 && rows == stoppedRows) || (queued == 0 && rows == 1);
         QVERIFY2(accounted || expected.at(letter) == QLatin1String("lost"), qPrintable(letter));
     }
 
@@ -644,10 +759,11 @@ void TestFaultMatrix::matrix()
     QStringList rows;
     QStringList logged;
     for (const QString &letter : fault.queued.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (expected.at(letter) == QLatin1String("queued"))
+        if (expected.at(letter) == QLatin1String("queued") || expected.at(letter) == QLatin1String("stopped"))
             queue << letter;
     for (const QString &item : fault.outcomes.split(QLatin1Char(' '))) {
-        if (item.endsWith(QLatin1String(":sent")) || item.endsWith(QLatin1String(":failed")))
+        if (item.endsWith(QLatin1String(":sent")) || item.endsWith(QLatin1String(":failed"))
+            || item.endsWith(QLatin1String(":stopped")))
             rows << item;
         if (!item.endsWith(QLatin1String(":queued")))
             logged << QString(item).replace(QLatin1String(":lost"), QLatin1String(":sent"));

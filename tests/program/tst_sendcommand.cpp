@@ -43,6 +43,7 @@ const std::vector<std::pair<QString, qint64>> Fixture = {
     {QStringLiteral("big.bin"), 400 * 1024},
     {QStringLiteral("empty.txt"), 0},
     {QStringLiteral("tab\there \"quoted\".txt"), 5},
+    {QStringLiteral("line\nfeed.txt"), 6},
 };
 
 struct Output
@@ -233,6 +234,11 @@ void TestSendCommand::runs_data()
     QTest::newRow("SIGTERM during a capped upload") << service << login << 800
                                                     << QStringList{"a.txt", "big.bin", "empty.txt"} << int(SIGTERM)
                                                     << 143 << QStringList{} << QStringList{"a.txt:sent", "big.bin:stopped"};
+    // No line of the history or of the output could hold it; said with the
+    // line feed written out.
+    QTest::newRow("a line feed in a name")
+        << service << login << 0 << QStringList{"line\nfeed.txt", "a.txt"} << 0 << 1
+        << QStringList{"Soubor line\\nfeed.txt má v názvu konec řádku. Nebude odeslán."} << QStringList{"a.txt:sent"};
     // "--" in front: a file named like an option is a file.
     QTest::newRow("a name after --") << service << login << 0 << QStringList{"--", "--json"} << 0 << 1
                                      << QStringList{"Soubor --json neexistuje. Nebude odeslán."} << QStringList{};

@@ -15,6 +15,7 @@
 #include "support/standin.h"
 #include "support/testfiles.h"
 #include "support/tinyproxy.h"
+#include "support/wirerecorder.h"
 #include "ui/mainform.h"
 #include "upload/threadupload.h"
 
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void stopDuringAnUpload();
     void loginProblems_data();
     void loginProblems();
+    void requestsThatCannotBeBuilt_data();
+    void requestsThatCannotBeBuilt();
     void answerWithoutRedirectKeepsTheFile();
     void rowPutAtTheTopMeanwhileStays();
     void serverDroppingMidBodyFailsTheFile();
@@ -412,6 +415,53 @@ void TestThreadUpload::loginProblems()
         if (proxy.port())
             QVERIFY(standIn->uploads().first().meta.value(QStringLiteral("via")).contains("tinyproxy"));
     }
+    QCOMPARE(answers->unexpected, 0);
+}
+
+void TestThreadUpload::requestsThatCannotBeBuilt_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("login answer too long for an upload's address")
+        << "long answer" << Refused + LineBreak + QStringLiteral("Odpověď serveru je příliš dlouhá.");
+    QTest::newRow("proxy port libcurl refuses")
+        << "proxy port"
+        << QStringLiteral("Nastavení proxy serveru nelze použít.\r\nZadejte v dialogu Nastavení správné údaje.\r\n"
+                          "CURLOPT_PROXYPORT: ");
+}
+
+// A request that cannot be built fails the step that builds it, with its
+// reason: the files wait in the queue and nothing goes out.
+void TestThreadUpload::requestsThatCannotBeBuilt()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, warning);
+    WireRecorder wire;
+    const QJsonObject longAnswer{
+        {QStringLiteral("body"),
+         QJsonArray{QJsonObject{{QStringLiteral("text"), QStringLiteral("é")}, {QStringLiteral("repeat"), 2000000}}}}};
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), longAnswer)}), qPrintable(wire.error()));
+    QVERIFY(open(Account, wire.host()));
+    login();
+    if (problem == QLatin1String("proxy port"))
+        useProxy(70000, ProxyPass);
+
+    answers->thenClick(QMessageBox::Ok);
+    answers->then(closeDialog);
+    const QStringList files{makeFile(QStringLiteral("a.txt"), 1000), makeFile(QStringLiteral("b.txt"), 1000)};
+    queue(files);
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(answers->shown.size(), 2, Timeout);
+    QVERIFY2(answers->shown.first().startsWith(warning), qPrintable(answers->shown.first()));
+    QCOMPARE(answers->shown.last(), SettingsTitle);
+    QTRY_VERIFY(!UploadSwitch);
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(queuedFiles(), files);
+    QCOMPARE(historyCount(), 0);
+    QVERIFY(UserId.isEmpty());
+    const QStringList wanted =
+        problem == QLatin1String("proxy port") ? QStringList() : QStringList{QStringLiteral("GET /login.php")};
+    QCOMPARE(wire.lines(), wanted);
     QCOMPARE(answers->unexpected, 0);
 }
 

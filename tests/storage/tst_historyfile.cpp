@@ -117,7 +117,9 @@ void TestHistoryFile::roundTripKeepsAwkwardCells()
         {"31.12.2026 4:44:13", " /tmp/mezery na koncích ", "http://x/a?b=1,2", "v pořádku"},
         {"1.1.2027 0:00:00", "/tmp/čárky, \"uvozovky\" a ''", "", "chyba přenosu"},
         {"", "/tmp/bez času", "", "zastaveno"}, // no time: not saved
-        {"2.1.2027 10:00:00", "/tmp/řádek\r\nzlomený", "", "zastaveno"},
+        // No line end inside a cell: a reader that takes CR for one would
+        // find a forged row after it.
+        {"2.1.2027 10:00:00", "/tmp/řádek\r\nzlomený", "http://x/\r", "zastaveno"},
     };
     for (const QStringList &r : rows)
         saved.append({r[0], r[1], r[2], r[3]});
@@ -128,12 +130,12 @@ void TestHistoryFile::roundTripKeepsAwkwardCells()
                                         "\r\n"
                                         "\"1.1.2027 0:00:00\",\"/tmp/čárky, \"\"uvozovky\"\" a ''\",\"\",\"chyba přenosu\""
                                         "\r\n"
-                                        "\"2.1.2027 10:00:00\",\"/tmp/řádek\r zlomený\",\"\",\"zastaveno\"\r\n"));
+                                        "\"2.1.2027 10:00:00\",\"/tmp/řádek  zlomený\",\"http://x/ \",\"zastaveno\"\r\n"));
 
     HistoryModel loaded;
     LoadHistory(file, loaded);
     QCOMPARE(rowsOf(loaded), (QList<QStringList>{rows[0], rows[1],
-                                                 {"2.1.2027 10:00:00", "/tmp/řádek\r zlomený", "", "zastaveno"}}));
+                                                 {"2.1.2027 10:00:00", "/tmp/řádek  zlomený", "http://x/ ", "zastaveno"}}));
     QCOMPARE(HistoryCount.load(), 3);
 }
 
@@ -260,7 +262,11 @@ void TestHistoryFile::badInputLoadsWhatItCan()
         QCOMPARE(int(timed.size()), rowsWithTime);
 
     // Once the history has changed, the next save writes every row that was
-    // loaded with a time, and they read back the same.
+    // loaded with a time, and they read back the same, but for a carriage
+    // return, which is written as a space.
+    for (QStringList &row : timed)
+        for (QString &cell : row)
+            cell.replace(QLatin1Char('\r'), QLatin1Char(' '));
     history.append({"new", "f", "", "r"});
     timed.append({"new", "f", "", "r"});
     QVERIFY_WRITTEN(SaveHistory(file, history));

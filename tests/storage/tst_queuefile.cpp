@@ -47,7 +47,7 @@ private Q_SLOTS:
     void unchangedFileStaysByteForByte_data();
     void unchangedFileStaysByteForByte();
     void olderEncodingSurvivesOtherChanges();
-    void pathWithALineBreakIsNotWritten();
+    void pathWithALineFeedNeverReachesTheSave();
     void loadHoldsTheQueueLockThroughout();
     void missingOrUnreadableFileLoadsNothingQuietly();
     void badInputLoadsWhatItCan_data();
@@ -214,14 +214,20 @@ void TestQueueFile::olderEncodingSurvivesOtherChanges()
     QCOMPARE(FileContents(stored), legacy + "\r\n" + line(added));
 }
 
-void TestQueueFile::pathWithALineBreakIsNotWritten()
+void TestQueueFile::pathWithALineFeedNeverReachesTheSave()
 {
-    // Written, it would come back as two other paths.
+    // Written, it would come back as two other paths. It is refused when it
+    // is added, with a warning, so the save writes the whole queue.
     const QString a = make(QStringLiteral("a"));
     const QString broken = make(QStringLiteral("zlomený\nnázev"));
     const QString b = make(QStringLiteral("b"));
-    for (const QString &file : {a, broken, b})
-        QVERIFY(fixture->intake.AddFile(file));
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Ok);
+    fixture->intake.AddFiles({a, broken, b});
+    QCOMPARE(answers.shown.size(), 1);
+    QVERIFY2(answers.shown.first().contains(QString(broken).replace(QLatin1Char('\n'), QStringLiteral("\\n"))),
+             qPrintable(answers.shown.first()));
+    QCOMPARE(queuedFiles(), (QStringList{a, b}));
     QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
     QCOMPARE(FileContents(stored), line(a) + line(b));
 }

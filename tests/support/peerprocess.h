@@ -20,6 +20,21 @@ inline void EndPeerWithTest(QProcess &process, std::function<void()> inChild = {
     });
 }
 
+// Starts the peer's program, its standard error passed on; false, with the
+// reason in error, when it does not start.
+inline bool StartPeer(QProcess &process, const QString &program, const QStringList &arguments, QString &error)
+{
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndPeerWithTest(process);
+    process.start();
+    if (process.waitForStarted(10000))
+        return true;
+    error = QStringLiteral("cannot start: ") + process.errorString();
+    return false;
+}
+
 // SIGTERM to the peer's process id, SIGKILL if it does not end.
 inline void StopPeer(QProcess &process)
 {

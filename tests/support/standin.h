@@ -44,17 +44,12 @@ public:
             Error = QStringLiteral("no temporary folder");
             return false;
         }
-        process.setProgram(QStringLiteral(PARCELO_BIN_DIR "/parcelo-standin"));
-        process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"),
-                                         storage(), QStringLiteral("--request-log"), requestLog()}
-                             + arguments);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        EndPeerWithTest(process);
-        process.start();
-        if (!process.waitForStarted(10000)) {
-            Error = QStringLiteral("cannot start: ") + process.errorString();
+        if (!StartPeer(process, QStringLiteral(PARCELO_BIN_DIR "/parcelo-standin"),
+                       QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), storage(),
+                                   QStringLiteral("--request-log"), requestLog()}
+                           + arguments,
+                       Error))
             return false;
-        }
         QByteArray line;
         while (!line.contains('\n')) {
             if (!process.waitForReadyRead(10000)) {

@@ -24,6 +24,7 @@ public:
     QList<Work> work;
     QStringList order; // "work", "reset" and "row" in the order they came
     QList<QStringList> rows;
+    QList<int64_t> sizes; // of the files about to be sent
     std::function<void(const Work &)> onWork; // runs after each work event is recorded
     std::function<void()> onRow;              // runs inside AppendHistoryRow
     bool breakOff = false;
@@ -38,6 +39,7 @@ public:
         ++polls;
         return breakOff || (breakOffAfterPolls >= 0 && polls >= breakOffAfterPolls);
     }
+    void SendingFile(int64_t size) override { sizes << size; }
     void ResetStatusTexts() override { order << QStringLiteral("reset"); }
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override
     {

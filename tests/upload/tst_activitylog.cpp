@@ -18,6 +18,7 @@ class TestActivityLog : public QObject
 private Q_SLOTS:
     void entryLayout_data();
     void entryLayout();
+    void entryOfSeveralLines();
     void createsThenAppends();
     void emptyPathWritesNothing();
     void failureReturnedAndTheLockReleased_data();
@@ -38,16 +39,27 @@ void TestActivityLog::entryLayout_data()
 {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("text");
-    QTest::newRow("upload") << "upload" << "/home/jana/Fotky/léto 2026.jpg - v pořádku - http://h/soubory/1/x";
-    QTest::newRow("stopped upload ends in a dash") << "upload" << "/tmp/a.bin - ";
-    QTest::newRow("several lines stay as they are") << "cmdline" << "/tmp/a\r\n/tmp/b\r\n";
-    QTest::newRow("empty text") << "cmdline" << "";
+    QTest::addColumn<QString>("written");
+    const QString upload = QStringLiteral("/home/jana/Fotky/léto 2026.jpg - v pořádku - http://h/soubory/1/x");
+    QTest::newRow("upload") << "upload" << upload << upload;
+    QTest::newRow("stopped upload ends in a dash") << "upload" << "/tmp/a.bin - " << "/tmp/a.bin - ";
+    QTest::newRow("empty text") << "cmdline" << "" << "";
+    // Whatever a server or a file name puts in, one entry stays one line.
+    QTest::newRow("a forged entry in an address")
+        << "upload" << "/tmp/a.bin - v pořádku - http://h/x\r\n1.1.2026 1:02:03 \"upload\" >/tmp/b.bin - v pořádku - http://zlo/"
+        << "/tmp/a.bin - v pořádku - http://h/x\\r\\n1.1.2026 1:02:03 \"upload\" >/tmp/b.bin - v pořádku - http://zlo/";
+    QTest::newRow("line breaks of a command line") << "cmdline" << "/tmp/a\r\n/tmp/b\n" << "/tmp/a\\r\\n/tmp/b\\n";
+    QTest::newRow("terminal escapes") << "upload" << "/tmp/\x1b[2J\x1b[31mčervený.bin - " << "/tmp/\\x1b[2J\\x1b[31mčervený.bin - ";
+    QTest::newRow("other control characters")
+        << "upload" << QStringLiteral("a\tb") + QChar(0) + QStringLiteral("c\x7f") + QChar(0x85) + QChar(0x2028) + QStringLiteral("d")
+        << "a\\tb\\x00c\\x7f\\u0085\\u2028d";
 }
 
 void TestActivityLog::entryLayout()
 {
     QFETCH(QString, tag);
     QFETCH(QString, text);
+    QFETCH(QString, written);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("upload.log"));
 
@@ -55,8 +67,22 @@ void TestActivityLog::entryLayout()
     QVERIFY_WRITTEN(AppendLogEntry(path, tag, text));
     const QString after = DateTimeText();
 
-    const QByteArray written = FileContents(path);
-    QVERIFY2(isEntry(written, before, after, tag, text), written.constData());
+    const QByteArray file = FileContents(path);
+    QVERIFY2(isEntry(file, before, after, tag, written), file.constData());
+}
+
+void TestActivityLog::entryOfSeveralLines()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("upload.log"));
+    const QString before = DateTimeText();
+    // Each line's own control characters are written out; the lines end in CR LF.
+    QVERIFY_WRITTEN(AppendLogEntryLines(path, QStringLiteral("cmdline"),
+                                        {QStringLiteral("/tmp/a"), QStringLiteral("/tmp/b\nc\r"), QStringLiteral("/tmp/ž")}));
+    const QString after = DateTimeText();
+    const QByteArray file = FileContents(path);
+    QVERIFY2(isEntry(file, before, after, QStringLiteral("cmdline"), QStringLiteral("/tmp/a\r\n/tmp/b\\nc\\r\r\n/tmp/ž\r\n")),
+             file.constData());
 }
 
 void TestActivityLog::createsThenAppends()

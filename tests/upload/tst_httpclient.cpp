@@ -5,6 +5,8 @@
 #include "support/freeport.h"
 #include "support/randombytes.h"
 #include "support/standin.h"
+#include "support/testfiles.h"
+#include "upload/filesource.h"
 #include "upload/httpclient.h"
 
 #include <QFile>
@@ -71,12 +73,12 @@ void TestHttpClient::sendPhase()
     StandIn standIn;
     QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo")}), qPrintable(standIn.error()));
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("part.bin")));
+    const QString path = dir.filePath(QStringLiteral("part.bin"));
     const QByteArray bytes = RandomBytes(5 * 1024 * 1024 + 17);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(WriteFileContents(path, bytes));
+    FileSource file;
+    QVERIFY(!file.open(path, {}));
+    QCOMPARE(file.size(), bytes.size());
 
     RecordingEvents events;
     HttpClient http(&events);
@@ -228,9 +230,9 @@ void TestHttpClient::ignoresProxyEnvironment()
     HttpClient http;
     const HttpResult direct = http.get(standIn.url(QStringLiteral("/size.txt")));
     // A proxy that is named is used, and there is nobody there.
-    http.setProxy(QStringLiteral("127.0.0.1"), int(FreeLocalPort()), QString(), QString());
+    QVERIFY(http.setProxy(QStringLiteral("127.0.0.1"), int(FreeLocalPort()), QString(), QString()));
     const HttpResult proxied = http.get(standIn.url(QStringLiteral("/size.txt")));
-    http.setProxy(QString(), 0, QString(), QString());
+    QVERIFY(http.setProxy(QString(), 0, QString(), QString()));
     const HttpResult directAgain = http.get(standIn.url(QStringLiteral("/size.txt")));
     qunsetenv("http_proxy");
     qunsetenv("HTTP_PROXY");
@@ -247,7 +249,7 @@ void TestHttpClient::boundedTimeOut()
     StandIn standIn;
     QVERIFY2(standIn.start({QStringLiteral("--hang")}), qPrintable(standIn.error()));
     HttpClient http;
-    http.setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(300));
+    QVERIFY(http.setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(300)));
     const HttpResult result = http.get(standIn.url(QStringLiteral("/size.txt")));
     QCOMPARE(result.curlCode, int(CURLE_OPERATION_TIMEDOUT));
     QVERIFY(!result.brokenOff);

@@ -7,6 +7,7 @@
 #include "recordingevents.h"
 #include "support/freeport.h"
 #include "support/randombytes.h"
+#include "support/stallfs.h"
 #include "support/standin.h"
 #include "support/testfiles.h"
 #include "upload/serviceprotocol.h"
@@ -20,14 +21,19 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 using Direction = IWorkEvents::Direction;
 using Work = RecordingEvents::Work;
 
 namespace {
 
-enum class FileKind { Small, Large, Missing, Folder, Unreadable };
+enum class FileKind { Small, Large, Missing, Folder, Unreadable, Fifo, Device, Socket };
 enum class Act { Nothing, StopAtFirstSend, StopWhileCapped, StopAtResultPage, TruncateAtFirstSend, LiftCapAtFirstSend };
 enum class Peer { StandIn, ClosedPort };
 
@@ -68,6 +74,7 @@ QString uploadEntryText(const QByteArray &written, const QString &before, const 
 Q_DECLARE_METATYPE(FileKind)
 Q_DECLARE_METATYPE(Act)
 Q_DECLARE_METATYPE(Peer)
+Q_DECLARE_METATYPE(FailureKind)
 
 class TestServiceProtocol : public QObject
 {
@@ -84,10 +91,13 @@ private Q_SLOTS:
 
     void uploadOutcomes_data();
     void uploadOutcomes();
+    void stalledFileSystem_data();
+    void stalledFileSystem();
     void partNameAndType_data();
     void partNameAndType();
     void requestCarriesSessionAndIdentifiers();
     void downloadAddressServesTheFile();
+    void logEntryStaysOneLine();
     void failedLogWriteLosesOnlyTheEntry();
     void temporaryIdentifiers();
 
@@ -168,23 +178,38 @@ void TestServiceProtocol::loginFailures_data()
     QTest::addColumn<Peer>("peer");
     QTest::addColumn<bool>("breakOff");
     QTest::addColumn<long>("status");
+    QTest::addColumn<QString>("reason"); // how the text begins
+    QTest::addColumn<FailureKind>("failure");
 
-    QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << false << 0L;
-    QTest::newRow("error status")
-        << QStringList{QStringLiteral("--login-status"), QStringLiteral("500")} << Peer::StandIn << false << 500L;
-    QTest::newRow("not found")
-        << QStringList{QStringLiteral("--login-status"), QStringLiteral("404")} << Peer::StandIn << false << 404L;
-    QTest::newRow("redirect") << QStringList{QStringLiteral("--login-status"), QStringLiteral("302"),
-                                             QStringLiteral("--login-location"), QStringLiteral("/elsewhere")}
-                              << Peer::StandIn << false << 302L;
-    QTest::newRow("200 with a Location")
-        << QStringList{QStringLiteral("--login-location"), QStringLiteral("/elsewhere")} << Peer::StandIn << false
-        << 200L;
+    const QString redirect = QStringLiteral("Server odpověděl přesměrováním.");
+    const auto status = [](const char *code) {
+        return QStringList{QStringLiteral("--login-status"), QString::fromLatin1(code)};
+    };
+    const QStringList elsewhere{QStringLiteral("--login-location"), QStringLiteral("/elsewhere")};
+    QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << false << 0L
+                                    << "Nelze se spojit se serverem: " << FailureKind::CannotConnect;
+    QTest::newRow("error status") << status("500") << Peer::StandIn << false << 500L
+                                  << "Server odpověděl chybou HTTP 500." << FailureKind::ErrorStatus;
+    QTest::newRow("not found") << status("404") << Peer::StandIn << false << 404L
+                               << "Server odpověděl chybou HTTP 404." << FailureKind::ErrorStatus;
+    // Every redirect says so, whether its status or its Location tells.
+    QTest::newRow("redirect") << status("302") + elsewhere << Peer::StandIn << false << 302L << redirect
+                              << FailureKind::BadAnswer;
+    QTest::newRow("307 with a Location") << status("307") + elsewhere << Peer::StandIn << false << 307L << redirect
+                                         << FailureKind::BadAnswer;
+    QTest::newRow("301 without a Location") << status("301") << Peer::StandIn << false << 301L << redirect
+                                            << FailureKind::BadAnswer;
+    QTest::newRow("200 with a Location") << elsewhere << Peer::StandIn << false << 200L << redirect
+                                         << FailureKind::BadAnswer;
+    // Not modified is no redirect.
+    QTest::newRow("304") << status("304") << Peer::StandIn << false << 304L << "Server odpověděl chybou HTTP 304."
+                         << FailureKind::ErrorStatus;
     QTest::newRow("endless answer")
         << QStringList{QStringLiteral("--login-answer-size"), QStringLiteral("50000000")} << Peer::StandIn << false
-        << 200L;
+        << 200L << "Odpověď serveru je příliš dlouhá." << FailureKind::BadAnswer;
     QTest::newRow("broken off") << QStringList{QStringLiteral("--account"), QStringLiteral("demo:x")}
-                                << Peer::StandIn << true << 0L;
+                                << Peer::StandIn << true << 0L << "Přihlášení bylo přerušeno."
+                                << FailureKind::BrokenOff;
 }
 
 void TestServiceProtocol::loginFailures()
@@ -193,6 +218,8 @@ void TestServiceProtocol::loginFailures()
     QFETCH(Peer, peer);
     QFETCH(bool, breakOff);
     QFETCH(long, status);
+    QFETCH(QString, reason);
+    QFETCH(FailureKind, failure);
 
     StandIn standIn;
     QString host = QStringLiteral("127.0.0.1:") + QString::number(FreeLocalPort());
@@ -212,7 +239,8 @@ void TestServiceProtocol::loginFailures()
     } catch (const TransferError &e) {
         QCOMPARE(e.brokenOff(), breakOff);
         QCOMPARE(e.status(), status);
-        QVERIFY(!e.text().isEmpty());
+        QCOMPARE(e.failure().kind, failure);
+        QVERIFY2(e.text().startsWith(reason), qPrintable(e.text()));
         QVERIFY2(!e.text().contains(password) && !e.text().contains(QStringLiteral("tajn")), qPrintable(e.text()));
         QVERIFY2(!e.text().contains(QStringLiteral("heslo")), qPrintable(e.text()));
     }
@@ -234,6 +262,7 @@ void TestServiceProtocol::uploadOutcomes_data()
     QTest::addColumn<bool>("withUrl");
     QTest::addColumn<QString>("logDetail"); // a pattern; URL stands for the download address
     QTest::addColumn<bool>("stored");
+    QTest::addColumn<FailureKind>("failure");
 
     const QString sent = QStringLiteral("v pořádku");
     const QString failed = QStringLiteral("chyba přenosu");
@@ -249,76 +278,98 @@ void TestServiceProtocol::uploadOutcomes_data()
     };
 
     QTest::newRow("sent") << QStringList() << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << sent
-                          << true << true << sentDetail << true;
+                          << true << true << sentDetail << true << FailureKind::None;
     QTest::newRow("sent under a speed cap") << QStringList() << Peer::StandIn << FileKind::Small << id
-                                            << Act::Nothing << 40000 << sent << true << true << sentDetail << true;
+                                            << Act::Nothing << 40000 << sent << true << true << sentDetail << true
+        << FailureKind::None;
     QTest::newRow("cap lifted while sending") << QStringList() << Peer::StandIn << FileKind::Large << id
                                               << Act::LiftCapAtFirstSend << 8000 << sent << true << true
-                                              << sentDetail << true;
+                                              << sentDetail << true << FailureKind::None;
     QTest::newRow("200 with a Location is a redirect")
         << args({"--post-status", "200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << sent
-        << true << true << sentDetail << true;
+        << true << true << sentDetail << true << FailureKind::None;
     QTest::newRow("200 without a redirect stays in the queue")
         << args({"--post-200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << failed << false
-        << false << "" << true;
+        << false << "" << true << FailureKind::NoRedirect;
     QTest::newRow("stopped") << QStringList() << Peer::StandIn << FileKind::Large << id << Act::StopAtFirstSend << 0
-                             << stopped << false << false << "" << false;
+                             << stopped << false << false << "" << false << FailureKind::BrokenOff;
     QTest::newRow("stopped under a speed cap") << QStringList() << Peer::StandIn << FileKind::Large << id
                                                << Act::StopWhileCapped << 800 << stopped << false << false << ""
-                                               << false;
+                                               << false << FailureKind::BrokenOff;
     QTest::newRow("stopped while the result page is read")
         << args({"--slow-result", "30000"}) << Peer::StandIn << FileKind::Small << id << Act::StopAtResultPage << 0
-        << failed << true << false << emptyBrackets << true;
+        << failed << true << false << emptyBrackets << true << FailureKind::BrokenOff;
     QTest::newRow("OK alone") << args({"--result-text", "OK"}) << Peer::StandIn << FileKind::Small << id
                               << Act::Nothing << 0 << sent << true << false
-                              << QRegularExpression::escape(QStringLiteral("v pořádku - ")) << true;
+                              << QRegularExpression::escape(QStringLiteral("v pořádku - ")) << true
+        << FailureKind::None;
     QTest::newRow("OK, blanks and the address")
         << args({"--result-text", " \r\nOK  http://h/x/ž.txt \r\n"}) << Peer::StandIn << FileKind::Small << id
         << Act::Nothing << 0 << sent << true << true
-        << QRegularExpression::escape(QStringLiteral("v pořádku - http://h/x/ž.txt")) << true;
+        << QRegularExpression::escape(QStringLiteral("v pořádku - http://h/x/ž.txt")) << true << FailureKind::None;
+    QTest::newRow("byte-order mark before OK")
+        << QStringList{QStringLiteral("--result-text"), QChar(0xFEFF) + QStringLiteral("OK  http://h/x/bom.txt")}
+        << Peer::StandIn << FileKind::Small << id
+        << Act::Nothing << 0 << sent << true << true
+        << QRegularExpression::escape(QStringLiteral("v pořádku - http://h/x/bom.txt")) << true << FailureKind::None;
     QTest::newRow("lower-case ok") << args({"--result-text", "ok: http://h/x"}) << Peer::StandIn << FileKind::Small
                                    << id << Act::Nothing << 0 << failed << true << false
                                    << QRegularExpression::escape(QStringLiteral("chyba přenosu (ok: http://h/x)"))
-                                   << true;
+                                   << true << FailureKind::ServiceRefused;
     QTest::newRow("garbage answer") << args({"--result-text", "<html><b>Fehler</b></html>\n"}) << Peer::StandIn
                                     << FileKind::Small << id << Act::Nothing << 0 << failed << true << false
                                     << QRegularExpression::escape(QStringLiteral(
                                            "chyba přenosu (<html><b>Fehler</b></html>)"))
-                                    << true;
+                                    << true << FailureKind::ServiceRefused;
     QTest::newRow("binary junk") << args({"--result-junk", "5000"}) << Peer::StandIn << FileKind::Small << id
                                  << Act::Nothing << 0 << failed << true << false
-                                 << QStringLiteral("(?s)chyba přenosu \\(.+\\)") << true;
+                                 << QStringLiteral("(?s)chyba přenosu \\(.+\\)") << true << FailureKind::ServiceRefused;
     QTest::newRow("result page far too long")
         << args({"--result-size", "20000000"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0
-        << failed << true << false << emptyBrackets << true;
+        << failed << true << false << emptyBrackets << true << FailureKind::BadAnswer;
     QTest::newRow("result page missing") << args({"--no-result-page"}) << Peer::StandIn << FileKind::Small << id
-                                         << Act::Nothing << 0 << failed << true << false << emptyBrackets << true;
+                                         << Act::Nothing << 0 << failed << true << false << emptyBrackets << true
+        << FailureKind::ErrorStatus;
     QTest::newRow("Location of 64 KB") << args({"--location-size", "65536"}) << Peer::StandIn << FileKind::Small
                                        << id << Act::Nothing << 0 << failed << true << false << emptyBrackets
-                                       << true;
+                                       << true << FailureKind::ErrorStatus;
     QTest::newRow("error status without a Location")
         << args({"--post-status", "500", "--post-no-location"}) << Peer::StandIn << FileKind::Small << id
-        << Act::Nothing << 0 << failed << true << false << emptyBrackets << true;
+        << Act::Nothing << 0 << failed << true << false << emptyBrackets << true << FailureKind::ErrorStatus;
     QTest::newRow("service names the fault") << QStringList() << Peer::StandIn << FileKind::Small << "nobody"
                                              << Act::Nothing << 0 << failed << true << false
                                              << QRegularExpression::escape(QStringLiteral(
                                                     "chyba přenosu (ERROR unknown user)"))
-                                             << true;
+                                             << true << FailureKind::ServiceRefused;
     QTest::newRow("connection dropped mid-body")
         << args({"--drop-after", "300000"}) << Peer::StandIn << FileKind::Large << id << Act::Nothing << 0 << failed
-        << true << false << emptyBrackets << false;
+        << true << false << emptyBrackets << false << FailureKind::ConnectionLost;
     QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << FileKind::Small << id << Act::Nothing
-                                    << 0 << failed << true << false << emptyBrackets << false;
+                                    << 0 << failed << true << false << emptyBrackets << false
+        << FailureKind::CannotConnect;
     QTest::newRow("file shrinks while it is sent")
         << QStringList() << Peer::StandIn << FileKind::Large << id << Act::TruncateAtFirstSend << 0 << failed << true
-        << false << emptyBrackets << false;
+        << false << emptyBrackets << false << FailureKind::FileChanged;
     QTest::newRow("file deleted") << QStringList() << Peer::StandIn << FileKind::Missing << id << Act::Nothing << 0
-                                  << failed << true << false << emptyBrackets << false;
+                                  << failed << true << false << emptyBrackets << false << FailureKind::FileUnreadable;
     QTest::newRow("folder instead of a file") << QStringList() << Peer::StandIn << FileKind::Folder << id
                                               << Act::Nothing << 0 << failed << true << false << emptyBrackets
-                                              << false;
+                                              << false << FailureKind::NotRegularFile;
     QTest::newRow("file not readable") << QStringList() << Peer::StandIn << FileKind::Unreadable << id
-                                       << Act::Nothing << 0 << failed << true << false << emptyBrackets << false;
+                                       << Act::Nothing << 0 << failed << true << false << emptyBrackets << false
+        << FailureKind::FileUnreadable;
+    // Swapped in after the file was queued: the worker must neither block
+    // on it nor send what it yields.
+    QTest::newRow("FIFO instead of the file") << QStringList() << Peer::StandIn << FileKind::Fifo << id << Act::Nothing
+                                              << 0 << failed << true << false << emptyBrackets << false
+                                              << FailureKind::NotRegularFile;
+    QTest::newRow("link to a device") << QStringList() << Peer::StandIn << FileKind::Device << id << Act::Nothing << 0
+                                      << failed << true << false << emptyBrackets << false
+                                      << FailureKind::NotRegularFile;
+    // A socket cannot be opened at all.
+    QTest::newRow("socket instead of the file") << QStringList() << Peer::StandIn << FileKind::Socket << id
+                                                << Act::Nothing << 0 << failed << true << false << emptyBrackets
+                                                << false << FailureKind::FileUnreadable;
 }
 
 void TestServiceProtocol::uploadOutcomes()
@@ -334,6 +385,7 @@ void TestServiceProtocol::uploadOutcomes()
     QFETCH(bool, withUrl);
     QFETCH(QString, logDetail);
     QFETCH(bool, stored);
+    QFETCH(FailureKind, failure);
 
     if (file == FileKind::Unreadable && ::geteuid() == 0)
         QSKIP("root reads every file");
@@ -359,6 +411,22 @@ void TestServiceProtocol::uploadOutcomes()
     }
     if (file == FileKind::Unreadable)
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    if (file == FileKind::Fifo || file == FileKind::Device || file == FileKind::Socket)
+        QVERIFY(QFile::remove(path));
+    if (file == FileKind::Fifo)
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    if (file == FileKind::Device)
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    if (file == FileKind::Socket) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(fd >= 0 && size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QVERIFY(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+        ::close(fd);
+    }
 
     RecordingEvents events;
     MaxBaud = maxBaud;
@@ -400,6 +468,7 @@ void TestServiceProtocol::uploadOutcomes()
 
     QCOMPARE(protocol.OutcomeText, outcome);
     QCOMPARE(result, done);
+    QCOMPARE(protocol.UploadFailure.kind, failure);
     QCOMPARE(!protocol.DownloadUrl.isEmpty(), withUrl);
     if (withUrl && arguments.isEmpty())
         QVERIFY2(protocol.DownloadUrl.startsWith(standIn.url(QStringLiteral("/soubory/"))),
@@ -430,6 +499,58 @@ void TestServiceProtocol::uploadOutcomes()
         QVERIFY(send.size() >= 2);
         QCOMPARE(send.last().kind, Work::End);
         QVERIFY(send[send.size() - 2].count < bytes.size() / 2);
+    }
+}
+
+void TestServiceProtocol::stalledFileSystem_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("posted");
+    QTest::addColumn<QString>("stall"); // the call the file system held
+    QTest::newRow("a read that never returns") << "reads-then-stall.bin" << true << "read /reads-then-stall.bin";
+    QTest::newRow("an opening that never returns") << "open-stalls.bin" << false << "open /open-stalls.bin";
+    QTest::newRow("a dead mount: the look-up never returns") << "dead/soubor.bin" << false << "lookup /dead/soubor.bin";
+}
+
+// A file system that stops answering holds no upload: the stop breaks it
+// off as usual, the stuck call is left behind, and the file stays queued.
+void TestServiceProtocol::stalledFileSystem()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, posted);
+    QFETCH(QString, stall);
+    if (!StallFs::available())
+        QSKIP("no FUSE device to mount a stalling file system with");
+    StallFs stalling;
+    QVERIFY2(stalling.start(), qPrintable(stalling.error()));
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo")}), qPrintable(standIn.error()));
+
+    RecordingEvents events;
+    // Stopped a while after the part's first bytes went out, or a while
+    // into the opening; only the waits for the file ask meanwhile.
+    events.breakOffAfterPolls = posted ? -1 : 25;
+    events.onWork = [&](const Work &w) {
+        if (w.kind == Work::Progress && w.direction == Direction::Send && events.breakOffAfterPolls < 0)
+            events.breakOffAfterPolls = events.polls + 25;
+    };
+    ServiceProtocol protocol(events, standIn.host());
+    const QString path = stalling.path(file.toUtf8().constData());
+    QVERIFY(!protocol.UploadFile(path, QStringLiteral("4700")));
+
+    // The stop came while the file system held the call.
+    QCOMPARE(stalling.stalledCalls(), QStringList{stall});
+    QCOMPARE(protocol.OutcomeText, QStringLiteral("zastaveno"));
+    QCOMPARE(protocol.UploadFailure.kind, FailureKind::BrokenOff);
+    QCOMPARE(events.rows, (QList<QStringList>{{path, QString(), QStringLiteral("zastaveno")}}));
+    QCOMPARE(events.sizes, posted ? QList<int64_t>{4 * 1024 * 1024} : QList<int64_t>{});
+    QVERIFY(standIn.uploads().isEmpty());
+    QCOMPARE(standIn.requests().filter(QStringLiteral("POST")).size(), posted ? 1 : 0);
+    if (posted) {
+        // The part's first bytes had gone out before the file stalled.
+        const QList<Work> send = events.of(Direction::Send);
+        QVERIFY(send.size() >= 2);
+        QVERIFY(send[send.size() - 2].count >= 64 * 1024);
     }
 }
 
@@ -486,9 +607,10 @@ void TestServiceProtocol::partNameAndType()
 void TestServiceProtocol::requestCarriesSessionAndIdentifiers()
 {
     const QString specialId = QStringLiteral("id&x=1 #ž%+");
+    const QString password = QStringLiteral("heslo&=#");
     StandIn standIn;
-    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo"), QStringLiteral("--user-id"),
-                            specialId}),
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:") + password,
+                            QStringLiteral("--user-id"), specialId}),
              qPrintable(standIn.error()));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.bin"));
@@ -496,8 +618,8 @@ void TestServiceProtocol::requestCarriesSessionAndIdentifiers()
 
     RecordingEvents events;
     ServiceProtocol protocol(events, standIn.host());
-    const QString password = QStringLiteral("heslo&=#");
-    QVERIFY(protocol.Login(QStringLiteral("demo"), QStringLiteral("demo")));
+    // The service takes only this password, so the login below used it.
+    QVERIFY(protocol.Login(QStringLiteral("demo"), password));
     QCOMPARE(UserId.get(), specialId);
     QVERIFY(protocol.UploadFile(path, UserId.get()));
     QVERIFY(protocol.UploadFile(path, UserId.get()));
@@ -540,6 +662,36 @@ void TestServiceProtocol::downloadAddressServesTheFile()
     const HttpResult download = http.get(protocol.DownloadUrl, 2 * bytes.size());
     QVERIFY2(!download.failed(), qPrintable(download.errorText));
     QVERIFY(download.body == bytes);
+}
+
+// A file name and an address with line breaks and terminal escapes in them
+// give one entry of one line, its control characters written out; the
+// history row keeps them as they are.
+void TestServiceProtocol::logEntryStaysOneLine()
+{
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo"), QStringLiteral("--result-text"),
+                            QStringLiteral("OK  http://h/a\r\n1.1.2026 1:02:03 \"upload\" >/tmp/x - v pořádku - http://zlo/")}),
+             qPrintable(standIn.error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zlý\r\x1b[31m.bin"));
+    QVERIFY(WriteFileContents(path, RandomBytes(1000)));
+
+    RecordingEvents events;
+    ServiceProtocol protocol(events, standIn.host());
+    const qint64 logBefore = logSize();
+    const QString before = DateTimeText();
+    QVERIFY(protocol.UploadFile(path, QStringLiteral("4700")));
+    const QString after = DateTimeText();
+
+    const QString address = QStringLiteral("http://h/a\r\n1.1.2026 1:02:03 \"upload\" >/tmp/x - v pořádku - http://zlo/");
+    QCOMPARE(protocol.DownloadUrl, address);
+    QCOMPARE(events.rows, (QList<QStringList>{{path, address, QStringLiteral("v pořádku")}}));
+    const QByteArray written = logSince(logBefore);
+    QCOMPARE(written.count("\r\n"), 1);
+    QCOMPARE(uploadEntryText(written, before, after),
+             dir.path() + QStringLiteral("/zlý\\r\\x1b[31m.bin - v pořádku - http://h/a\\r\\n1.1.2026 1:02:03 \"upload\" "
+                                         ">/tmp/x - v pořádku - http://zlo/"));
 }
 
 void TestServiceProtocol::failedLogWriteLosesOnlyTheEntry()
