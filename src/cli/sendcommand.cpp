@@ -148,7 +148,7 @@ int SendCommand::Run()
     Output->ClearProgress();
 
     // Stored also after a break-off: those uploads happened.
-    if (const QString problem = DeliverHistoryRows(Sender->TakeHistoryRows()); !problem.isEmpty()) {
+    if (const QString problem = DeliverHistoryRows(Sender->TakeHistoryRows(), ProgramFolder()); !problem.isEmpty()) {
         Output->Message(problem);
         if (status == AllSent)
             status = SomeFailed;

@@ -5,6 +5,7 @@
 #include "checks/version.h"
 #include "core/datetimetext.h"
 #include "core/definitions.h"
+#include "core/handoverinbox.h"
 #include "core/format.h"
 #include "core/historymodel.h"
 #include "core/historyview.h"
@@ -35,6 +36,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -131,6 +133,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createHistoryViewing();
     createKeyboardUse();
 
+    handOvers = std::make_unique<HandOverInbox>();
     DesktopIntegration::Window desktopParts;
     desktopParts.MainWindow = this;
     desktopParts.UploadSwitch = ActionUploadSwitch;
@@ -142,6 +145,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     ProgramLifecycle::Parts parts;
     parts.Window = this;
     parts.Intake = intake.get();
+    parts.HandOvers = handOvers.get();
     parts.View.Window = this;
     parts.View.Queue = queue;
     parts.View.History = history;
@@ -343,7 +347,10 @@ void TMainForm::FormCreate()
             DialogRunner::exec(&window);
         });
         life->createUploadWorker();
-        TThreadStartup::Start(DistributionHost());
+        TThreadStartup::Start(DistributionHost(), [window = QPointer<TMainForm>(this)] {
+            if (window)
+                window->sizeLimitSettled();
+        });
         life->startUploadWorker();
 
         {
@@ -375,7 +382,8 @@ void TMainForm::FormCreate()
     }
 
     life->creationFinished();
-    takePendingHandOvers();
+    // Those that came during the load, from the event loop once the window shows.
+    QTimer::singleShot(0, this, &TMainForm::takeHandOvers);
     // The tray once the window is up: the start never waits for the desktop.
     QTimer::singleShot(0, desktop, &DesktopIntegration::start);
 }
@@ -391,6 +399,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->setAccepted(life->closeRequested());
+    // A close refused, or one that failed to save, runs on: what was handed
+    // over meanwhile is asked about now.
+    if (!event->isAccepted())
+        QTimer::singleShot(0, this, &TMainForm::takeHandOvers);
 }
 
 void TMainForm::PrepareViews()

@@ -1,6 +1,8 @@
 #include "ui/programlifecycle.h"
 
 #include "core/definitions.h"
+#include "core/handoverinbox.h"
+#include "core/historymodel.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
 #include "core/terminationwatcher.h"
@@ -10,6 +12,7 @@
 #include "storage/historyfile.h"
 #include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
+#include "upload/activitylog.h"
 #include "upload/threadupload.h"
 #include "upload/transferprogress.h"
 
@@ -118,6 +121,17 @@ void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguag
     loaded.queue = true;
     LoadHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
     loaded.history = true;
+    // Those that came while a box of the load was open.
+    takeHandedHistoryRows();
+}
+
+void ProgramLifecycle::takeHandedHistoryRows()
+{
+    if (!loaded.history || !parts.HandOvers || !parts.View.History)
+        return;
+    std::vector<THistoryRow> rows = parts.HandOvers->takeHistoryRows();
+    if (!rows.empty())
+        parts.View.History->appendRows(std::move(rows));
 }
 
 void ProgramLifecycle::creationFinished()
@@ -159,6 +173,9 @@ bool ProgramLifecycle::FormClose(bool askFirst)
     CloseUiThreadCalls();
 
     if (const WriteError failure = saveState()) {
+        // The window stays open and takes hand-overs again.
+        if (parts.HandOvers)
+            parts.HandOvers->resumeTaking();
         Prompt().ShowError(*failure);
         current = before;
         return false;
@@ -168,6 +185,18 @@ bool ProgramLifecycle::FormClose(bool askFirst)
 
 WriteError ProgramLifecycle::saveState()
 {
+    // Command lines handed over and acknowledged, which the user has not
+    // answered for, join the saved queue: the next start takes their files.
+    // From here on a later start is told the program ends.
+    QStringList handedOver;
+    if (parts.HandOvers) {
+        parts.HandOvers->stopTaking();
+        for (const QStringList &arguments : parts.HandOvers->takeUnlogged())
+            if (const WriteError failure =
+                    AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), QStringLiteral("cmdline"), arguments))
+                qWarning("Parcelo Uploader: %s", qPrintable(*failure));
+        handedOver = parts.HandOvers->keptFiles();
+    }
     // Settings, queue and history in that order, each only once it has been
     // loaded; after a failure the files that follow are not written.
     if (loaded.settings) {
@@ -176,11 +205,12 @@ WriteError ProgramLifecycle::saveState()
             return failure;
     }
     if (loaded.queue)
-        if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue))
+        if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue, handedOver))
             return failure;
-    if (loaded.history)
-        return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
-    return std::nullopt;
+    if (!loaded.history)
+        return std::nullopt;
+    takeHandedHistoryRows();
+    return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
 }
 
 void ProgramLifecycle::requestTermination()

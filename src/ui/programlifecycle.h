@@ -11,6 +11,7 @@
 #include <memory>
 
 class FileIntake;
+class HandOverInbox;
 class LogindWatcher;
 class QWidget;
 class TerminationWatcher;
@@ -40,6 +41,9 @@ public:
     {
         QWidget *Window = nullptr;
         FileIntake *Intake = nullptr;
+        // Command lines handed over and not answered for yet: saved with the
+        // queue; history rows handed over: taken into the history.
+        HandOverInbox *HandOvers = nullptr;
         // What the upload worker is given of the window.
         MainFormUploadView::Parts View;
         // The window's layout to store with the settings: none when it is
@@ -75,6 +79,10 @@ public:
     // FormCreate has ended: running from now on, and a termination that came
     // meanwhile is carried out by the event loop.
     void creationFinished();
+
+    // History rows handed over by runs without a window join the history,
+    // once it has been loaded (before, the load would replace them).
+    void takeHandedHistoryRows();
 
     // A close request for the window (its close box, "&Konec", the
     // application): true when the window may close.

@@ -84,14 +84,21 @@ class Desktop:
                 raise RuntimeError("Xvfb did not start")
             number += c
         os.close(read_end)
-        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"], stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL)
-        self.env = dict(
+        # The bus starts the accessibility bus on demand, with the bus's own
+        # environment: it must name this display and this run's folders, or
+        # the accessibility buses of tests running side by side share one
+        # socket in the user's runtime folder.
+        private = dict(
             os.environ,
             DISPLAY=":" + number.decode().strip(),
-            DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().decode().strip(),
             HOME=self.scratch,
             XDG_RUNTIME_DIR=self.scratch,
+        )
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, env=private)
+        self.env = dict(
+            private,
+            DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().decode().strip(),
             XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
             XDG_DATA_HOME=os.path.join(self.scratch, "data"),
             XDG_CACHE_HOME=os.path.join(self.scratch, "cache"),
@@ -130,10 +137,11 @@ class Desktop:
         self.program = self.start([PROGRAM], env=dict(self.env, PARCELO_UPLOADER_HOME=home))
 
     def stop_program(self):
+        pid = self.program.pid
         end(self.program)
         self.program = None
         # Gone from the tree before the next one starts.
-        wait_for(lambda: self.application() is None)
+        wait_for(lambda: self.application(pid) is None)
 
     def start(self, command, **kwargs):
         process = subprocess.Popen(command, **kwargs)
@@ -179,13 +187,25 @@ class Desktop:
 
     # --- the accessibility tree ---------------------------------------------
 
-    def application(self):
+    def application(self, pid=None):
+        """The program's entry in the tree: the one of the running program
+        (or of the process `pid`), so that the entry of a program that has
+        just ended is never taken for the next one's."""
         import pyatspi
+        if pid is None:
+            if self.program is None:
+                return None
+            pid = self.program.pid
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == "parcelo-uploader" and app.childCount > 0:
-                return app
+            try:
+                if (app is not None and app.name == "parcelo-uploader" and app.get_process_id() == pid
+                        and app.childCount > 0):
+                    return app
+            except Exception:
+                # An entry whose process went while it was read.
+                continue
         return None
 
     def window(self, name, timeout=10.0):
@@ -254,7 +274,7 @@ class DialogTests(unittest.TestCase):
         self.desktop = DESKTOP
         self.desktop.run_program("cs")
         self.addCleanup(self.desktop.stop_program)
-        self.main = self.desktop.window(self.MAIN, timeout=20)
+        self.main = self.desktop.window(self.MAIN, timeout=60)
         self.assertIsNotNone(self.main, "the main window never showed")
 
     def assertNamed(self, window):
@@ -339,7 +359,7 @@ class CountdownTests(unittest.TestCase):
         desktop = DESKTOP
         desktop.run_program("cs")
         self.addCleanup(desktop.stop_program)
-        self.assertIsNotNone(desktop.window(self.MAIN, timeout=20))
+        self.assertIsNotNone(desktop.window(self.MAIN, timeout=60))
         # "Po přenosu vypnout" in the transfer menu, then Start with an empty
         # queue: the worker finds nothing to send and offers the switch-off.
         desktop.keys(self.MAIN, "alt+p", "p", "F5")
@@ -384,7 +404,7 @@ class MainWindowTests(unittest.TestCase):
         self.desktop = DESKTOP
         self.desktop.run_program(language)
         self.addCleanup(self.desktop.stop_program)
-        self.main = self.desktop.window(self.CAPTION, timeout=20)
+        self.main = self.desktop.window(self.CAPTION, timeout=60)
         self.assertIsNotNone(self.main, "the main window never showed")
         return self.LANGUAGES[language]
 

@@ -460,9 +460,8 @@ void TestSendCommand::windowOnTheSameFolder()
     QProcess window;
     window.setProcessChannelMode(QProcess::ForwardedChannels);
     home.start(window, {}, work(home), environment(home));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.runtime));
-    const QString socket = SingleInstance::SocketPath(home.programFolder());
-    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, Timeout));
+    // The window listens once it has recorded its socket in the folder.
+    QVERIFY(QTest::qWaitFor([&] { return !SingleInstance::RecordedSocket(home.programFolder()).isEmpty(); }, Timeout));
 
     QCOMPARE(send(home, {"a.txt", "folder"}).status, 0);
     QCOMPARE(send(home, {"empty.txt"}).status, 0);

@@ -43,12 +43,15 @@ public:
         if (x.empty())
             return false;
         display = ":" + x;
+        // The bus starts the accessibility bus on demand with the bus's own
+        // environment, which names its socket after DISPLAY: without it,
+        // every test's accessibility bus would take the same socket.
+        ::setenv("DISPLAY", display.c_str(), 1);
         const std::string bus =
             readFirstLine({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=@"}, busPid, true);
         if (bus.empty())
             return false;
         busAddress = bus;
-        ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::unsetenv("WAYLAND_DISPLAY");
