@@ -2,6 +2,7 @@
 // display: what it writes to standard output and error, its exit status,
 // and what it leaves in upload.log, log.dat and files.dat.
 
+#include "core/instancelock.h"
 #include "core/singleinstance.h"
 #include "storage/secretkeyring.h"
 #include "support/programrun.h"
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void throughTheSettingsProxy();
     void passwordInTheKeyring();
     void windowOnTheSameFolder();
+    void windowThatCannotBeReached();
 
 private:
     // A fresh home whose program folder holds settings with the login lines,
@@ -467,9 +469,12 @@ void TestSendCommand::windowOnTheSameFolder()
     QCOMPARE(send(home, {"empty.txt"}).status, 0);
     // The window has not stored them yet: it does so at its close.
     QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    QCOMPARE(FileContents(home.programFile("files.dat")), StoredQueue);
     ::kill(pid_t(window.processId()), SIGTERM);
     QVERIFY(window.waitForFinished(Timeout));
     QCOMPARE(window.exitCode(), 0);
+    // The queue is the window's to store; --send leaves it as it finds it.
+    const QByteArray queue = FileContents(home.programFile("files.dat"));
     QCOMPARE(send(home, {"./a.txt"}).status, 0);
 
     const QList<StandIn::Upload> uploads = completedUploads(*standIn);
@@ -483,7 +488,31 @@ void TestSendCommand::windowOnTheSameFolder()
     const QByteArray history = FileContents(home.programFile("log.dat"));
     QCOMPARE(OldHistory + QString::fromUtf8(history.mid(OldHistory.size())).replace(time, QStringLiteral("\"@\",")).toUtf8(),
              expected);
-    QCOMPARE(FileContents(home.programFile("files.dat")), StoredQueue);
+    QCOMPARE(FileContents(home.programFile("files.dat")), queue);
+}
+
+// The folder is held by a program that records no socket (one that could
+// not listen): the rows are never written beside it, and the run says so.
+void TestSendCommand::windowThatCannotBeReached()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    const InstanceLock holder = InstanceLock::Take(home.programFolder());
+    QCOMPARE(holder.state(), InstanceLock::State::Held);
+
+    const Output result = send(home, {"a.txt"});
+
+    QCOMPARE(result.status, 1);
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(result.out, answeredAddress(uploads[0]) + QStringLiteral("\ta.txt\n"));
+    QVERIFY2(result.err.contains(QStringLiteral("Historii odeslaných souborů se nepodařilo předat oknu programu, které "
+                                                "běží se složkou ")
+                                 + home.programFolder()),
+             qPrintable(result.err));
+    QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    QCOMPARE(uploadEntries(home.programFile("upload.log")).size(), 1);
 }
 
 // Run three times: on the bus of the test run (PARCELO_TEST_BUS names it:
