@@ -47,13 +47,6 @@ const std::vector<std::pair<QString, qint64>> Fixture = {
     {QStringLiteral("line\nfeed.txt"), 6},
 };
 
-struct Output
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // The upload entries of an activity log: their text after the tag.
 QStringList uploadEntries(const QString &path)
 {
@@ -111,7 +104,7 @@ private:
     QProcessEnvironment environment(const ProgramHome &home) const;
     // Runs --send with the arguments in the work folder; the signal, if any,
     // goes once that many uploads have begun.
-    Output send(const ProgramHome &home, const QStringList &arguments, int signal = 0, int afterUploads = 1);
+    ProgramOutput send(const ProgramHome &home, const QStringList &arguments, int signal = 0, int afterUploads = 1);
 
     QTemporaryDir folder;
     std::unique_ptr<StandIn> standIn;
@@ -161,11 +154,10 @@ QProcessEnvironment TestSendCommand::environment(const ProgramHome &home) const
     return env;
 }
 
-Output TestSendCommand::send(const ProgramHome &home, const QStringList &arguments, int signal, int afterUploads)
+ProgramOutput TestSendCommand::send(const ProgramHome &home, const QStringList &arguments, int signal, int afterUploads)
 {
     QProcess program;
     home.start(program, QStringList{QStringLiteral("--send")} + arguments, work(home), environment(home));
-    Output result;
     if (signal) {
         const bool underWay = QTest::qWaitFor(
             [&] {
@@ -173,15 +165,10 @@ Output TestSendCommand::send(const ProgramHome &home, const QStringList &argumen
             },
             Timeout);
         if (!underWay)
-            return result;
+            return {};
         ::kill(pid_t(program.processId()), signal);
     }
-    if (!program.waitForFinished(Timeout) || program.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = program.exitCode();
-    result.out = QString::fromUtf8(program.readAllStandardOutput());
-    result.err = QString::fromUtf8(program.readAllStandardError());
-    return result;
+    return FinishedOutput(program, Timeout);
 }
 
 void TestSendCommand::runs_data()
@@ -266,7 +253,7 @@ void TestSendCommand::runs()
     // The signal comes while the stopped file goes out.
     const auto stopped = std::find_if(outcomes.begin(), outcomes.end(),
                                       [](const QString &outcome) { return outcome.endsWith(QLatin1String(":stopped")); });
-    const Output result = send(home, arguments, signal, int(stopped - outcomes.begin()) + 1);
+    const ProgramOutput result = send(home, arguments, signal, int(stopped - outcomes.begin()) + 1);
 
     QCOMPARE(result.status, status);
     for (const QString &text : says)
@@ -332,7 +319,7 @@ void TestSendCommand::jsonLines()
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
     const QString odd = QStringLiteral("tab\there \"quoted\".txt");
 
-    const Output result = send(home, {"--json", "missing.txt", "a.txt", odd});
+    const ProgramOutput result = send(home, {"--json", "missing.txt", "a.txt", odd});
 
     QCOMPARE(result.status, 1);
     const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -439,7 +426,7 @@ void TestSendCommand::throughTheSettingsProxy()
                                 "[proxy]\r\nuse=1\r\nhost=127.0.0.1\r\nport=" + QByteArray::number(proxy.port())
                                     + "\r\nname=pu\r\npass=pp\r\n");
 
-    const Output result = send(home, {"a.txt"});
+    const ProgramOutput result = send(home, {"a.txt"});
 
     QCOMPARE(result.status, 0);
     const QList<StandIn::Upload> uploads = completedUploads(*standIn);
@@ -501,7 +488,7 @@ void TestSendCommand::windowThatCannotBeReached()
     const InstanceLock holder = InstanceLock::Take(home.programFolder());
     QCOMPARE(holder.state(), InstanceLock::State::Held);
 
-    const Output result = send(home, {"a.txt"});
+    const ProgramOutput result = send(home, {"a.txt"});
 
     QCOMPARE(result.status, 1);
     const QList<StandIn::Upload> uploads = completedUploads(*standIn);

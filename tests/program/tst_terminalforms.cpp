@@ -42,13 +42,6 @@ QStringList treeListing(const QString &root)
     return entries;
 }
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // The option names of the help's option rows: two blanks, then the names
 // ("-q, --quiet"), then the description.
 QSet<QString> helpOptions(const QString &help)
@@ -102,7 +95,7 @@ private Q_SLOTS:
 private:
     // A fresh home with its own runtime folder, all under one root.
     ProgramHome newHome();
-    Run run(const ProgramHome &home, const QStringList &arguments, const QStringList &environment = {});
+    ProgramOutput run(const ProgramHome &home, const QStringList &arguments, const QStringList &environment = {});
 
     QTemporaryDir folder;
     int homes = 0;
@@ -121,20 +114,14 @@ ProgramHome TestTerminalForms::newHome()
     return ProgramHome(root, root + QStringLiteral("/runtime"));
 }
 
-Run TestTerminalForms::run(const ProgramHome &home, const QStringList &arguments, const QStringList &environment)
+ProgramOutput TestTerminalForms::run(const ProgramHome &home, const QStringList &arguments, const QStringList &environment)
 {
     QProcess program;
     QProcessEnvironment env = home.environment();
     for (const QString &setting : environment)
         env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     home.start(program, arguments, {}, env);
-    Run result;
-    if (!program.waitForFinished(20000) || program.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = program.exitCode();
-    result.out = QString::fromUtf8(program.readAllStandardOutput());
-    result.err = QString::fromUtf8(program.readAllStandardError());
-    return result;
+    return FinishedOutput(program, 20000);
 }
 
 void TestTerminalForms::printsAndTouchesNothing_data()
@@ -181,7 +168,7 @@ void TestTerminalForms::printsAndTouchesNothing()
         QVERIFY(WriteFileContents(home.programFile("settings.ini"), settings));
     const QStringList before = treeListing(home.root);
 
-    const Run result = run(home, arguments, environment);
+    const ProgramOutput result = run(home, arguments, environment);
 
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out.section(QLatin1Char('\n'), 0, 0), firstLine);
@@ -233,7 +220,7 @@ void TestTerminalForms::usageErrors()
         QVERIFY(WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + language.toUtf8()));
     const QStringList before = treeListing(home.root);
 
-    const Run result = run(home, arguments);
+    const ProgramOutput result = run(home, arguments);
 
     QCOMPARE(result.status, 2);
     QCOMPARE(result.out, QString());
@@ -279,7 +266,7 @@ void TestTerminalForms::optionListsAgree()
     QFETCH(QString, source);
 
     const ProgramHome home = newHome();
-    const Run help = run(home, {"--help"});
+    const ProgramOutput help = run(home, {"--help"});
     QCOMPARE(help.status, 0);
     const QSet<QString> helped = helpOptions(help.out);
     // The help's own rows are read: a reader that found nothing would agree
