@@ -63,7 +63,12 @@ void TstTryScript::sendsTheSamplesWithoutADisplay()
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::SeparateChannels);
     run.start(QStringLiteral("bash"), {QStringLiteral(PARCELO_SOURCE_DIR "/scripts/try")});
-    QVERIFY2(run.waitForFinished(120000), "the try did not end");
+    if (!run.waitForFinished(120000)) {
+        // SIGTERM lets the script end what it started.
+        run.terminate();
+        run.waitForFinished(10000);
+        QFAIL("the try did not end");
+    }
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     const QString err = QString::fromUtf8(run.readAllStandardError());
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(out + err));
