@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 #include "core/handoverinbox.h"
+#include "core/historymodel.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
 #include "core/terminationwatcher.h"
@@ -120,6 +121,17 @@ void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguag
     loaded.queue = true;
     LoadHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
     loaded.history = true;
+    // Those that came while a box of the load was open.
+    takeHandedHistoryRows();
+}
+
+void ProgramLifecycle::takeHandedHistoryRows()
+{
+    if (!loaded.history || !parts.HandOvers || !parts.View.History)
+        return;
+    std::vector<THistoryRow> rows = parts.HandOvers->takeHistoryRows();
+    if (!rows.empty())
+        parts.View.History->appendRows(std::move(rows));
 }
 
 void ProgramLifecycle::creationFinished()
@@ -195,9 +207,10 @@ WriteError ProgramLifecycle::saveState()
     if (loaded.queue)
         if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue, handedOver))
             return failure;
-    if (loaded.history)
-        return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
-    return std::nullopt;
+    if (!loaded.history)
+        return std::nullopt;
+    takeHandedHistoryRows();
+    return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
 }
 
 void ProgramLifecycle::requestTermination()

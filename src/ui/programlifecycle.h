@@ -41,7 +41,8 @@ public:
     {
         QWidget *Window = nullptr;
         FileIntake *Intake = nullptr;
-        // Command lines handed over and not answered for yet: saved with the queue.
+        // Command lines handed over and not answered for yet: saved with the
+        // queue; history rows handed over: taken into the history.
         HandOverInbox *HandOvers = nullptr;
         // What the upload worker is given of the window.
         MainFormUploadView::Parts View;
@@ -78,6 +79,10 @@ public:
     // FormCreate has ended: running from now on, and a termination that came
     // meanwhile is carried out by the event loop.
     void creationFinished();
+
+    // History rows handed over by runs without a window join the history,
+    // once it has been loaded (before, the load would replace them).
+    void takeHandedHistoryRows();
 
     // A close request for the window (its close box, "&Konec", the
     // application): true when the window may close.
