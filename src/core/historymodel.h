@@ -3,6 +3,8 @@
 #include "core/definitions.h"
 #include "core/rowtablemodel.h"
 
+#include <unordered_map>
+
 // The history: one row per ended transfer, oldest first; HistoryCount
 // follows the rows. Used on the user-interface thread only.
 class HistoryModel : public RowTable<THistoryRow>
@@ -15,5 +17,19 @@ public:
 
     explicit HistoryModel(QObject *parent = nullptr);
 
+    using RowTable::append;
+    // A row of this run with why its transfer failed: the tooltip of its
+    // result cell. The reason is kept in memory only, never stored.
+    void append(THistoryRow row, const QString &reason);
+    // Why the row's transfer failed, where this run knows it.
+    QString reason(int row) const;
+
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+protected:
+    void rowsCleared() override;
+
+private:
+    // Few rows have one: those that failed in this run.
+    std::unordered_map<int, QString> reasons;
 };

@@ -151,6 +151,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.History = history;
     parts.View.Editor = editor.get();
     parts.View.StatusPanels = statusPanels;
+    parts.View.WaitPanel = waitPanel;
     parts.View.ProgressBarOneFile = ProgressBarOneFile;
     parts.View.ActionShutdownAfter = ActionShutdownAfter;
     parts.View.EditSettings = [this] { return EditSettings(); };
@@ -159,8 +160,12 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     };
     parts.LayoutToStore = [this] { return LayoutToStore(); };
     parts.View.Desktop = desktop;
-    life = std::make_unique<ProgramLifecycle>(std::move(parts),
-                                              ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
+    ProgramLifecycle::WorkerSetup worker;
+    worker.Enabled = setup.UploadWorker;
+    worker.ServiceHost = setup.ServiceHost;
+    worker.Network = setup.Network;
+    worker.RetryWaits = setup.RetryWaits;
+    life = std::make_unique<ProgramLifecycle>(std::move(parts), std::move(worker));
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
 }
 
@@ -263,6 +268,12 @@ void TMainForm::createStatusBar()
         bar->addWidget(panel);
         statusPanels[size_t(i)] = panel;
     }
+    // What the worker waits for, in the room the panels leave.
+    waitPanel = new QLabel(bar);
+    waitPanel->setObjectName(QStringLiteral("StatusPanelWait"));
+    waitPanel->setTextFormat(Qt::PlainText);
+    bar->addWidget(waitPanel, 1);
+    waitPanel->hide();
 }
 
 void TMainForm::retranslateUi()
@@ -518,6 +529,8 @@ void TMainForm::ToggleTransfer()
 {
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
+    // A worker waiting to try again stops waiting at once.
+    life->uploadSwitchChanged();
     queue->setSending(UploadSwitch);
     desktop->sendingSwitched();
     focusGridOfPage();

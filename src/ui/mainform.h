@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +28,7 @@ class HandOverInbox;
 class HistoryFilterBar;
 class HistoryModel;
 class HistoryViewModel;
+class INetworkReachability;
 class MessageBoxes;
 class ProgramLifecycle;
 class QueueEditor;
@@ -47,6 +49,10 @@ struct MainFormSetup
     // empty), or none at all for a window that must not send.
     QString ServiceHost;
     bool UploadWorker = true;
+    // What the worker hears of the network (the desktop's word when none is
+    // given) and the waits before its retries (the standard ones when none).
+    std::shared_ptr<const INetworkReachability> Network;
+    std::optional<std::vector<std::chrono::milliseconds>> RetryWaits;
 };
 
 // The program's only lasting window: the queue and the history on two pages,
@@ -215,6 +221,7 @@ private:
     HistoryFilterBar *historyFilter = nullptr;
     QProgressBar *ProgressBarOneFile = nullptr;
     std::array<QLabel *, 4> statusPanels{};
+    QLabel *waitPanel = nullptr;
     QMenu *MenuSoubor = nullptr;
     QMenu *MenuPrenos = nullptr;
     QMenu *MenuJazyk = nullptr;

@@ -38,6 +38,8 @@ public:
         HistoryModel *History = nullptr;
         QueueEditor *Editor = nullptr;
         std::array<QLabel *, 4> StatusPanels{};
+        // Beside the panels: what the worker waits for.
+        QLabel *WaitPanel = nullptr;
         QProgressBar *ProgressBarOneFile = nullptr;
         QAction *ActionShutdownAfter = nullptr;
         std::function<bool()> EditSettings;
@@ -64,7 +66,8 @@ public:
 
     void ShowWarning(const QString &text) override;
     bool AskForSettings() override;
-    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                          const QString &reason) override;
     void RemoveHeadRow(const QString &path) override;
     void OfferShutdown() override;
     void ShowConnected(bool connected) override;
@@ -73,6 +76,9 @@ public:
     QString HeadRowPath() const override;
     void ProgressChanged(bool phaseEnded) override;
     void ShutdownRequestCleared() override;
+    void RetryWaitShown(int secondsLeft, int retry, int retries) override;
+    void NetworkWaitShown() override;
+    void WaitEnded() override;
     void FileStarting(const QString &path, int64_t size) override;
     void FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size) override;
     void LoginRefused() override;
@@ -95,6 +101,7 @@ private:
     QPointer<QAction> shutdownAction;
     QPointer<DesktopIntegration> desktop;
     std::array<QPointer<QLabel>, 4> statusPanels;
+    QPointer<QLabel> waitPanel;
     // Owned by the window, so it is destroyed on its thread.
     QPointer<QTimer> redrawTimer;
 

@@ -13,6 +13,7 @@
 #include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
 #include "upload/activitylog.h"
+#include "upload/networkreachability.h"
 #include "upload/threadupload.h"
 #include "upload/transferprogress.h"
 
@@ -56,7 +57,23 @@ void ProgramLifecycle::createUploadWorker()
         return;
     auto progress = std::make_shared<TransferProgress>();
     uploadView = std::make_shared<MainFormUploadView>(parts.View, progress);
-    worker = std::make_unique<TThreadUpload>(uploadView, progress, workerSetup.ServiceHost);
+    TThreadUpload::Setup setup;
+    setup.ApiHost = workerSetup.ServiceHost;
+    setup.Network = workerSetup.Network;
+    if (!setup.Network) {
+        // The desktop's word; it lives as long as the worker may ask it.
+        auto desktopNetwork = std::make_shared<DesktopReachability>();
+        setup.Network = desktopNetwork;
+    }
+    if (workerSetup.RetryWaits)
+        setup.RetryWaits = *workerSetup.RetryWaits;
+    worker = std::make_unique<TThreadUpload>(uploadView, progress, std::move(setup));
+}
+
+void ProgramLifecycle::uploadSwitchChanged()
+{
+    if (worker)
+        worker->Wake();
 }
 
 void ProgramLifecycle::startUploadWorker()

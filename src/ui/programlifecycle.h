@@ -8,10 +8,14 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class FileIntake;
 class HandOverInbox;
+class INetworkReachability;
 class LogindWatcher;
 class QWidget;
 class TerminationWatcher;
@@ -57,6 +61,10 @@ public:
     {
         bool Enabled = true;
         QString ServiceHost;
+        // What the worker hears of the network; the desktop's word when none.
+        std::shared_ptr<const INetworkReachability> Network;
+        // The waits before its retries; the standard ones when none.
+        std::optional<std::vector<std::chrono::milliseconds>> RetryWaits;
     };
 
     ProgramLifecycle(Parts parts, WorkerSetup worker);
@@ -94,6 +102,9 @@ public:
     // Writes the status panels again, in the language now in force, once
     // the worker reports there.
     void retranslateUploadStatus();
+
+    // Sending was switched on or off: a wait of the worker ends at once.
+    void uploadSwitchChanged();
 
     // Tests watch the worker's passes; null without a worker.
     const TThreadUpload *uploadWorker() const noexcept { return worker.get(); }

@@ -95,7 +95,8 @@ void BatchSender::SendingFile(int64_t size)
 
 void BatchSender::ResetStatusTexts() {}
 
-void BatchSender::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome)
+void BatchSender::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                                   const QString &)
 {
     // As the window's history takes it: the moment the upload ended.
     rows.push_back({DateTimeText(), path, url, outcome});

@@ -62,7 +62,8 @@ private:
     bool BreakOffRequested() const override;
     void SendingFile(int64_t size) override;
     void ResetStatusTexts() override;
-    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                          const QString &reason) override;
 
     const std::shared_ptr<TransferProgress> Progress;
     std::unique_ptr<ServiceProtocol> Protocol;

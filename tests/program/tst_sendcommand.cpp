@@ -289,7 +289,8 @@ void TestSendCommand::runs()
             detail = QStringLiteral("v pořádku - ") + address;
         } else if (kind == QLatin1String("failed")) {
             result = QStringLiteral("chyba přenosu");
-            detail = QStringLiteral("chyba přenosu ()");
+            // The one failing case drops the connection.
+            detail = QStringLiteral("chyba přenosu (spojení přerušeno)");
         } else {
             result = QStringLiteral("zastaveno");
         }
@@ -299,7 +300,12 @@ void TestSendCommand::runs()
     }
     QCOMPARE(uploadIndex, uploads.size()); // nothing else reached the service whole
     QCOMPARE(result.out, expectedOut.isEmpty() ? QString() : expectedOut.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    QCOMPARE(uploadEntries(home.programFile("upload.log")), expectedLog);
+    QStringList logged = uploadEntries(home.programFile("upload.log"));
+    // How much had gone out when the connection dropped depends on the moment.
+    static const QRegularExpression droppedAfter(QStringLiteral(" \\(spojení přerušeno po [^)]+\\)$"));
+    for (QString &entry : logged)
+        entry.replace(droppedAfter, QStringLiteral(" (spojení přerušeno)"));
+    QCOMPARE(logged, expectedLog);
     // The new rows after the old, their times left out.
     static const QRegularExpression time(QStringLiteral("^\"[^\"]+\","), QRegularExpression::MultilineOption);
     QByteArray history = FileContents(home.programFile("log.dat"));
