@@ -237,10 +237,12 @@ void SendCommand::report(const NamedFile &file, const QString &result, const QSt
             Output->Result(url + QLatin1Char('\t') + file.Shown);
         return;
     }
-    Output->Result(QStringLiteral("{\"path\":%1,\"result\":%2,\"url\":%3,\"bytes\":%4,\"seconds\":%5,\"reason\":%6}")
-                       .arg(jsonString(file.Shown), jsonString(result), jsonString(url))
-                       .arg(file.Size)
-                       .arg(QString::number(seconds, 'f', 3), jsonString(reason)));
+    // Put together piece by piece: a name or an address may hold "%1" or
+    // "%5C", which a chain of arg() calls would take for its placeholders.
+    Output->Result(QStringLiteral("{\"path\":") + jsonString(file.Shown) + QStringLiteral(",\"result\":")
+                   + jsonString(result) + QStringLiteral(",\"url\":") + jsonString(url) + QStringLiteral(",\"bytes\":")
+                   + QString::number(file.Size) + QStringLiteral(",\"seconds\":") + QString::number(seconds, 'f', 3)
+                   + QStringLiteral(",\"reason\":") + jsonString(reason) + QLatin1Char('}'));
 }
 
 void SendCommand::drawProgress()

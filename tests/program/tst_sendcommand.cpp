@@ -45,6 +45,8 @@ const std::vector<std::pair<QString, qint64>> Fixture = {
     {QStringLiteral("empty.txt"), 0},
     {QStringLiteral("tab\there \"quoted\".txt"), 5},
     {QStringLiteral("line\nfeed.txt"), 6},
+    // A backslash and a "%1": the path and the address reach the JSON as they are.
+    {QStringLiteral("back\\slash %1.txt"), 7},
 };
 
 // The upload entries of an activity log: their text after the tag.
@@ -323,13 +325,14 @@ void TestSendCommand::jsonLines()
     standIn = std::make_unique<StandIn>();
     QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
-    const QString odd = QStringLiteral("tab\there \"quoted\".txt");
+    const QStringList sent{QStringLiteral("a.txt"), QStringLiteral("tab\there \"quoted\".txt"),
+                           QStringLiteral("back\\slash %1.txt")};
 
-    const ProgramOutput result = send(home, {"--json", "missing.txt", "a.txt", odd});
+    const ProgramOutput result = send(home, QStringList{"--json", "missing.txt"} + sent);
 
     QCOMPARE(result.status, 1);
     const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 1 + sent.size());
     QList<QJsonObject> objects;
     for (const QString &line : lines) {
         QJsonParseError error;
@@ -342,15 +345,15 @@ void TestSendCommand::jsonLines()
         objects.append(object);
     }
     const QList<StandIn::Upload> uploads = completedUploads(*standIn);
-    QCOMPARE(uploads.size(), 2);
+    QCOMPARE(uploads.size(), sent.size());
 
     QCOMPARE(objects[0].value(QStringLiteral("path")).toString(), QStringLiteral("missing.txt"));
     QCOMPARE(objects[0].value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
     QCOMPARE(objects[0].value(QStringLiteral("url")).toString(), QString());
     QCOMPARE(objects[0].value(QStringLiteral("reason")).toString(),
              QStringLiteral("Soubor missing.txt neexistuje. Nebude odeslán."));
-    for (int i = 1; i <= 2; ++i) {
-        const QString path = i == 1 ? QStringLiteral("a.txt") : odd;
+    for (int i = 1; i <= sent.size(); ++i) {
+        const QString &path = sent[i - 1];
         QCOMPARE(objects[i].value(QStringLiteral("path")).toString(), path);
         QCOMPARE(objects[i].value(QStringLiteral("result")).toString(), QStringLiteral("sent"));
         QCOMPARE(objects[i].value(QStringLiteral("url")).toString(), answeredAddress(uploads[i - 1]));
