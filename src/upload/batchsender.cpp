@@ -36,20 +36,10 @@ BatchSender::LoginOutcome BatchSender::LogIn(const QString &name, const QString 
     } catch (const TransferError &failure) {
         return {Result::Failed, failure.text()};
     }
-    bool refused = false;
-    QString problem;
     const RetryPolicy policy = retries();
-    const RetriedRun run = RunWithRetries(policy, *this, [&]() -> Failure {
-        refused = false;
-        problem.clear();
-        try {
-            refused = !Protocol->Login(name, password);
-            return {};
-        } catch (const TransferError &failure) {
-            problem = failure.text();
-            return failure.failure();
-        }
-    });
+    const ServiceProtocol::LoginRun login = Protocol->LoginWithRetries(name, password, policy, *this);
+    const RetriedRun &run = login.run;
+    QString problem = login.problem;
     if (run.waitBrokenOff || StopRequested() || (run.failure && run.failure.kind == FailureKind::BrokenOff))
         return {Result::Stopped, {}};
     if (run.failure) {
@@ -57,7 +47,7 @@ BatchSender::LoginOutcome BatchSender::LogIn(const QString &name, const QString 
             problem = Format(Tr("%s, pokus %d/%d"), {problem, run.retriesUsed, policy.retries()});
         return {Result::Failed, problem};
     }
-    if (refused || UserId.isEmpty())
+    if (login.refused || UserId.isEmpty())
         return {Result::Refused, {}};
     return {Result::LoggedIn, {}};
 }
