@@ -41,6 +41,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 
 namespace {
 
@@ -510,6 +511,7 @@ void TMainForm::RefreshActionStates()
         ActionCopyURL->setEnabled(false);
         ActionShowURL->setEnabled(false);
         ActionClearHistory->setEnabled(false);
+        ActionOdeslatZnovu->setEnabled(false);
     } else {
         ActionPridatSoubor->setEnabled(false);
         ActionPridatAdresar->setEnabled(false);
@@ -522,6 +524,9 @@ void TMainForm::RefreshActionStates()
         ActionCopyURL->setEnabled(historyRow >= 0 && !history->row(historyRow).Url.isEmpty());
         ActionShowURL->setEnabled(true);
         ActionClearHistory->setEnabled(true);
+        const std::vector<int> selected = selectedHistoryRows();
+        ActionOdeslatZnovu->setEnabled(
+            std::any_of(selected.begin(), selected.end(), [this](int row) { return mayBeSentAgain(row); }));
     }
 }
 

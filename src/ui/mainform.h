@@ -162,6 +162,12 @@ private:
     std::vector<int> selectedHistoryRows() const;
     // The addresses of the selected history rows, each followed by LineBreak.
     QString getHistoryURLs() const;
+    // Whether the history row's file may be sent again: its transfer failed
+    // or was stopped.
+    bool mayBeSentAgain(int row) const;
+    // The files of the selected rows that may be sent again, each once.
+    QStringList filesToSendAgain() const;
+    void ActionOdeslatZnovuExecute();
     void ActionCopyURLExecute();
     void ActionShowURLExecute();
     void ActionClearHistoryExecute();
@@ -243,6 +249,7 @@ private:
     QAction *FileExit = nullptr;
     QAction *ActionUploadSwitch = nullptr;
     QAction *ActionClearHistory = nullptr;
+    QAction *ActionOdeslatZnovu = nullptr;
     QAction *ActionHledat = nullptr;
     QAction *ActionSetup = nullptr;
     QAction *ActionShutdownAfter = nullptr;
