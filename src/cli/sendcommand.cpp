@@ -265,6 +265,15 @@ void SendCommand::drawProgress()
     if (now.PhaseActive)
         ShowProgress(panels, now.FileSize, now.BytesSent,
                      std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
-    Output->Progress(name + QStringLiteral("  ") + PanelText(panels, 2) + QStringLiteral("  ") + PanelText(panels, 1)
-                     + QStringLiteral("  ") + PanelText(panels, 3));
+    // While a retry waits, the line says how long, as the status bar does.
+    const BatchSender::RetryWait wait = Sender->CurrentRetryWait();
+    panels.WaitShown = wait.secondsLeft > 0 ? StatusPanelState::Wait::Retry : StatusPanelState::Wait::None;
+    panels.RetrySeconds = wait.secondsLeft;
+    panels.Retry = wait.retry;
+    panels.Retries = wait.retries;
+    QString line = name + QStringLiteral("  ") + PanelText(panels, 2) + QStringLiteral("  ") + PanelText(panels, 1)
+                   + QStringLiteral("  ") + PanelText(panels, 3);
+    if (const QString waiting = WaitText(panels); !waiting.isEmpty())
+        line += QStringLiteral("  ") + waiting;
+    Output->Progress(line);
 }

@@ -60,11 +60,10 @@ void ProgramLifecycle::createUploadWorker()
     TThreadUpload::Setup setup;
     setup.ApiHost = workerSetup.ServiceHost;
     setup.Network = workerSetup.Network;
-    if (!setup.Network) {
-        // The desktop's word; it lives as long as the worker may ask it.
-        auto desktopNetwork = std::make_shared<DesktopReachability>();
-        setup.Network = desktopNetwork;
-    }
+    // The desktop's word, unless the service runs on this machine; it lives
+    // as long as the worker may ask it.
+    if (!setup.Network && !IsLoopbackHost(setup.ApiHost.isEmpty() ? ApiHost() : setup.ApiHost))
+        setup.Network = std::make_shared<DesktopReachability>();
     if (workerSetup.RetryWaits)
         setup.RetryWaits = *workerSetup.RetryWaits;
     worker = std::make_unique<TThreadUpload>(uploadView, progress, std::move(setup));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/definitions.h"
+#include "upload/retrypolicy.h"
 #include "upload/uploadevents.h"
 
 #include <QString>
@@ -15,14 +16,18 @@ class TransferProgress;
 
 // Sends files one after another without a window (the --send form): logs
 // in with the settings in force and sends each file through the worker's
-// protocol, which writes each upload's activity-log entry. The history rows
-// are kept for the caller to store. Runs on one thread; RequestStop may come
-// from any thread and breaks off the exchange under way.
-class BatchSender final : private IUploadEvents
+// protocol, which writes each upload's activity-log entry. Logins and
+// uploads are tried again as the worker tries them ([transfer] retries=),
+// with the same waits between attempts; no desktop tells it of the network,
+// so every failed attempt counts. The history rows are kept for the caller
+// to store. Runs on one thread; RequestStop may come from any thread and
+// breaks off the exchange or wait under way.
+class BatchSender final : private IUploadEvents, private IRetryWaits
 {
 public:
     // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
-    explicit BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost = {});
+    explicit BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost = {},
+                         RetryPolicy::Schedule retryWaits = RetryPolicy::StandardSchedule());
     ~BatchSender() override;
     BatchSender(const BatchSender &) = delete;
     BatchSender &operator=(const BatchSender &) = delete;
@@ -48,8 +53,19 @@ public:
         QString reason;     // empty when sent
         double seconds = 0; // from the first attempt to the end
     };
-    // One file, logged in before. Its history row is kept.
+    // One file, logged in before, with its retries. Its history row is kept.
     FileOutcome Send(const QString &path);
+
+    // The wait before a retry under way, for the progress line: the seconds
+    // left (a started one counted), the retry to come and how many are
+    // allowed; all 0 while no wait runs.
+    struct RetryWait
+    {
+        int secondsLeft = 0;
+        int retry = 0;
+        int retries = 0;
+    };
+    RetryWait CurrentRetryWait() const noexcept;
 
     // The history rows of the uploads so far, oldest first, handed over once.
     std::vector<THistoryRow> TakeHistoryRows();
@@ -64,8 +80,18 @@ private:
     void ResetStatusTexts() override;
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
                           const QString &reason) override;
+    // IRetryWaits: the waits between attempts, broken off by RequestStop.
+    bool NetworkGone() const override { return false; }
+    bool WaitForNetwork() override { return true; }
+    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) override;
+
+    RetryPolicy retries() const;
 
     const std::shared_ptr<TransferProgress> Progress;
+    const RetryPolicy::Schedule RetryWaits;
+    std::atomic<int> waitSecondsLeft{0};
+    std::atomic<int> waitRetry{0};
+    std::atomic<int> waitRetries{0};
     std::unique_ptr<ServiceProtocol> Protocol;
     std::vector<THistoryRow> rows;
     std::atomic<bool> stopRequested{false};

@@ -1,6 +1,19 @@
 #include "upload/networkreachability.h"
 
+#include <QHostAddress>
 #include <QNetworkInformation>
+#include <QUrl>
+
+bool IsLoopbackHost(const QString &hostAndPort)
+{
+    const QString host = QUrl(QStringLiteral("http://") + hostAndPort).host();
+    if (host.isEmpty())
+        return false;
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0 || host.endsWith(u".localhost", Qt::CaseInsensitive))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
 
 DesktopReachability::DesktopReachability(QObject *parent) : QObject(parent)
 {

@@ -13,6 +13,11 @@ public:
     virtual bool Offline() const = 0;
 };
 
+// Whether the host, with an optional ":port", is this machine itself
+// ("localhost", 127.0.0.0/8, ::1): reachable whatever the desktop says of
+// the network.
+bool IsLoopbackHost(const QString &hostAndPort);
+
 // The desktop's word through Qt's network information with its
 // NetworkManager back end: offline only while it reports the network as
 // disconnected. Without the back end (no NetworkManager on the system bus)

@@ -98,6 +98,24 @@ bool ServiceProtocol::Login(const QString &name, const QString &password)
     return true;
 }
 
+ServiceProtocol::LoginRun ServiceProtocol::LoginWithRetries(const QString &name, const QString &password,
+                                                             const RetryPolicy &policy, IRetryWaits &waits)
+{
+    LoginRun login;
+    login.run = RunWithRetries(policy, waits, [&]() -> Failure {
+        login.refused = false;
+        login.problem.clear();
+        try {
+            login.refused = !Login(name, password);
+            return {};
+        } catch (const TransferError &failure) {
+            login.problem = failure.text();
+            return failure.failure();
+        }
+    });
+    return login;
+}
+
 UploadAttempt ServiceProtocol::SendFile(const QString &path, const QString &userId)
 {
     UploadAttempt attempt;

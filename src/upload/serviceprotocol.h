@@ -2,15 +2,14 @@
 
 #include "upload/failure.h"
 #include "upload/httpclient.h"
+#include "upload/retrypolicy.h"
 
 #include <QString>
 
 #include <cstdint>
 
 class FileSource;
-class IRetryWaits;
 class IUploadEvents;
-class RetryPolicy;
 struct ResultAnswer;
 
 // How an upload ended: one attempt, or the last of its retries.
@@ -52,6 +51,16 @@ public:
     // TransferError, and so does an answer too long to go into an upload's
     // address.
     bool Login(const QString &name, const QString &password);
+
+    // Login, tried again as the policy allows with the waits in between.
+    struct LoginRun
+    {
+        bool refused = false; // the service answered, with no identifier
+        QString problem;      // why the last attempt failed, when it did
+        RetriedRun run;
+    };
+    LoginRun LoginWithRetries(const QString &name, const QString &password, const RetryPolicy &policy,
+                              IRetryWaits &waits);
 
     // Sends the file, trying again as the policy allows with the waits in
     // between, each attempt a new POST with a new temporary identifier. Once

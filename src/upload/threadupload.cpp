@@ -223,20 +223,11 @@ bool TThreadUpload::LogIn(ServiceProtocol &protocol)
         ShowWarning(Tr("Zadejte v dialogu Nastavení přihlašovací údaje."));
         return true;
     }
-    bool refused = false;
-    QString problem;
     const RetryPolicy policy = Retries();
-    const RetriedRun run = RunWithRetries(policy, *this, [&]() -> Failure {
-        refused = false;
-        problem.clear();
-        try {
-            refused = !protocol.Login(name, LoginPassword.get());
-            return {};
-        } catch (const TransferError &failure) {
-            problem = failure.text();
-            return failure.failure();
-        }
-    });
+    const ServiceProtocol::LoginRun login = protocol.LoginWithRetries(name, LoginPassword.get(), policy, *this);
+    const RetriedRun &run = login.run;
+    const bool refused = login.refused;
+    const QString &problem = login.problem;
     // Broken off because sending was switched off or the program is ending:
     // nothing to report.
     if (run.waitBrokenOff || (run.failure && (run.failure.kind == FailureKind::BrokenOff || BreakOffRequested())))

@@ -101,7 +101,9 @@ private Q_SLOTS:
 private:
     // A fresh home whose program folder holds settings with the login lines,
     // a queue and a history, and a work folder with the fixture's files.
-    ProgramHome &newHome(const QByteArray &loginLines, int maxBaud = 0, const QByteArray &proxyLines = {});
+    // retries: [transfer] retries=, left out when negative (the default).
+    ProgramHome &newHome(const QByteArray &loginLines, int maxBaud = 0, const QByteArray &proxyLines = {},
+                         int retries = -1);
     QString work(const ProgramHome &home) const { return home.root + QStringLiteral("/work"); }
     QProcessEnvironment environment(const ProgramHome &home) const;
     // Runs --send with the arguments in the work folder; the signal, if any,
@@ -125,7 +127,8 @@ void TestSendCommand::cleanup()
     homes.clear();
 }
 
-ProgramHome &TestSendCommand::newHome(const QByteArray &loginLines, int maxBaud, const QByteArray &proxyLines)
+ProgramHome &TestSendCommand::newHome(const QByteArray &loginLines, int maxBaud, const QByteArray &proxyLines,
+                                      int retries)
 {
     const QString root = folder.filePath(QStringLiteral("home%1").arg(++homeCount));
     QDir().mkpath(root + QStringLiteral("/runtime"));
@@ -134,8 +137,12 @@ ProgramHome &TestSendCommand::newHome(const QByteArray &loginLines, int maxBaud,
     ProgramHome &home = *homes.back();
     QDir().mkpath(home.programFolder());
     QByteArray settings = "[login]\r\n" + loginLines + proxyLines;
+    if (maxBaud || retries >= 0)
+        settings += "[transfer]\r\n";
     if (maxBaud)
-        settings += "[transfer]\r\nmaxbaud=" + QByteArray::number(maxBaud) + "\r\n";
+        settings += "maxbaud=" + QByteArray::number(maxBaud) + "\r\n";
+    if (retries >= 0)
+        settings += "retries=" + QByteArray::number(retries) + "\r\n";
     WriteFileContents(home.programFile("settings.ini"), settings);
     WriteFileContents(home.programFile("files.dat"), StoredQueue);
     WriteFileContents(home.programFile("log.dat"), OldHistory);
@@ -183,56 +190,65 @@ void TestSendCommand::runs_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("says");     // on standard error
     QTest::addColumn<QStringList>("outcomes"); // "<name as given>:<sent|failed|stopped>", in order
+    QTest::addColumn<int>("retries");          // [transfer] retries=; -1 leaves the key out (the default, 3)
+    QTest::addColumn<int>("posts");            // uploads the service was sent, attempts counted; -1: no service
 
     const QByteArray login = "name=demo\r\npass=" + Password + "\r\n";
     const QStringList service{};
     QTest::newRow("all sent") << service << login << 0 << QStringList{"a.txt", "folder", "./empty.txt"} << 0 << 0
-                              << QStringList{} << QStringList{"a.txt:sent", "folder/b.bin:sent", "./empty.txt:sent"};
+                              << QStringList{} << QStringList{"a.txt:sent", "folder/b.bin:sent", "./empty.txt:sent"} << -1 << 3;
     // Long enough for a few progress lines, had a pipe been given any.
     QTest::newRow("capped") << service << login << 8000 << QStringList{"big.bin"} << 0 << 0 << QStringList{}
-                            << QStringList{"big.bin:sent"};
+                            << QStringList{"big.bin:sent"} << -1 << 1;
     QTest::newRow("one missing") << service << login << 0 << QStringList{"a.txt", "missing.txt", "folder/"} << 0 << 1
                                  << QStringList{"Soubor missing.txt neexistuje. Nebude odeslán."}
-                                 << QStringList{"a.txt:sent", "folder/b.bin:sent"};
+                                 << QStringList{"a.txt:sent", "folder/b.bin:sent"} << -1 << 2;
     // The limit is the one the distribution server gives.
     QTest::newRow("over the size limit")
         << QStringList{"--size-text", "0"} << login << 0 << QStringList{"a.txt", "empty.txt"} << 0 << 1
         << QStringList{"Soubor a.txt přesahuje povolenou velikost 0 MB. Nebude odeslán."}
-        << QStringList{"empty.txt:sent"};
+        << QStringList{"empty.txt:sent"} << -1 << 1;
     QTest::newRow("refused login") << QStringList{"--refuse-login"} << login << 0 << QStringList{"a.txt"} << 0 << 4
-                                   << QStringList{"Služba přihlášení odmítla."} << QStringList{};
+                                   << QStringList{"Služba přihlášení odmítla."} << QStringList{} << -1 << 0;
     QTest::newRow("no login stored")
         << service << QByteArray() << 0 << QStringList{"a.txt"} << 0 << 3
         << QStringList{"Nejsou uloženy přihlašovací údaje. Spusťte jednou program bez --send a zadejte je"}
-        << QStringList{};
+        << QStringList{} << -1 << 0;
     QTest::newRow("no password stored") << service << QByteArray("name=demo\r\n") << 0 << QStringList{"a.txt"} << 0 << 3
-                                        << QStringList{"Nejsou uloženy přihlašovací údaje."} << QStringList{};
+                                        << QStringList{"Nejsou uloženy přihlašovací údaje."} << QStringList{} << -1 << 0;
     // Sealed with a key this user does not have: it cannot be opened.
     QTest::newRow("a stored password that cannot be opened")
         << service << QByteArray("name=demo\r\npass=sealed:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\r\n")
-        << 0 << QStringList{"a.txt"} << 0 << 3 << QStringList{"Uložené heslo nelze otevřít"} << QStringList{};
+        << 0 << QStringList{"a.txt"} << 0 << 3 << QStringList{"Uložené heslo nelze otevřít"} << QStringList{} << -1 << 0;
+    // Each login attempt, the retry too, finds nothing listening.
     QTest::newRow("no service") << QStringList{"<none>"} << login << 0 << QStringList{"a.txt"} << 0 << 1
-                                << QStringList{"Nepodařilo se přihlásit: Nelze se spojit se serverem"}
-                                << QStringList{};
+                                << QStringList{"Nepodařilo se přihlásit: Nelze se spojit se serverem", ", pokus 1/1"}
+                                << QStringList{} << 1 << -1;
+    // The big file's connection drops at every attempt, its one retry too.
     QTest::newRow("a file that fails") << QStringList{"--drop-after", "1000"} << login << 0
                                        << QStringList{"a.txt", "folder/b.bin"} << 0 << 1
-                                       << QStringList{"Soubor folder/b.bin se nepodařilo odeslat: chyba přenosu"}
-                                       << QStringList{"a.txt:sent", "folder/b.bin:failed"};
+                                       << QStringList{"Soubor folder/b.bin se nepodařilo odeslat: chyba přenosu", ", pokus 1/1"}
+                                       << QStringList{"a.txt:sent", "folder/b.bin:failed"} << 1 << 3;
+    // The first upload is answered 503 with a Retry-After of a second: it
+    // goes out again then, and is sent.
+    QTest::newRow("sent on a retry") << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
+                                     << login << 0 << QStringList{"a.txt", "empty.txt"} << 0 << 0 << QStringList{}
+                                     << QStringList{"a.txt:sent", "empty.txt:sent"} << -1 << 3;
     // 800 units of 1,024 bits per second: the big file takes four seconds.
     QTest::newRow("SIGINT during a capped upload") << service << login << 800
                                                    << QStringList{"big.bin", "a.txt"} << int(SIGINT) << 130
-                                                   << QStringList{} << QStringList{"big.bin:stopped"};
+                                                   << QStringList{} << QStringList{"big.bin:stopped"} << -1 << 1;
     QTest::newRow("SIGTERM during a capped upload") << service << login << 800
                                                     << QStringList{"a.txt", "big.bin", "empty.txt"} << int(SIGTERM)
-                                                    << 143 << QStringList{} << QStringList{"a.txt:sent", "big.bin:stopped"};
+                                                    << 143 << QStringList{} << QStringList{"a.txt:sent", "big.bin:stopped"} << -1 << 2;
     // No line of the history or of the output could hold it; said with the
     // line feed written out.
     QTest::newRow("a line feed in a name")
         << service << login << 0 << QStringList{"line\nfeed.txt", "a.txt"} << 0 << 1
-        << QStringList{"Soubor line\\nfeed.txt má v názvu konec řádku. Nebude odeslán."} << QStringList{"a.txt:sent"};
+        << QStringList{"Soubor line\\nfeed.txt má v názvu konec řádku. Nebude odeslán."} << QStringList{"a.txt:sent"} << -1 << 1;
     // "--" in front: a file named like an option is a file.
     QTest::newRow("a name after --") << service << login << 0 << QStringList{"--", "--json"} << 0 << 1
-                                     << QStringList{"Soubor --json neexistuje. Nebude odeslán."} << QStringList{};
+                                     << QStringList{"Soubor --json neexistuje. Nebude odeslán."} << QStringList{} << -1 << 0;
 }
 
 void TestSendCommand::runs()
@@ -245,13 +261,15 @@ void TestSendCommand::runs()
     QFETCH(int, status);
     QFETCH(QStringList, says);
     QFETCH(QStringList, outcomes);
+    QFETCH(int, retries);
+    QFETCH(int, posts);
 
     if (standInArguments != QStringList{QStringLiteral("<none>")}) {
         standIn = std::make_unique<StandIn>();
         QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
                  qPrintable(standIn->error()));
     }
-    ProgramHome &home = newHome(login, maxBaud);
+    ProgramHome &home = newHome(login, maxBaud, {}, retries);
     // The signal comes while the stopped file goes out.
     const auto stopped = std::find_if(outcomes.begin(), outcomes.end(),
                                       [](const QString &outcome) { return outcome.endsWith(QLatin1String(":stopped")); });
@@ -291,8 +309,9 @@ void TestSendCommand::runs()
             detail = QStringLiteral("v pořádku - ") + address;
         } else if (kind == QLatin1String("failed")) {
             result = QStringLiteral("chyba přenosu");
-            // The one failing case drops the connection.
-            detail = QStringLiteral("chyba přenosu (spojení přerušeno)");
+            // The one failing case drops the connection, at each of its retries.
+            detail = QStringLiteral("chyba přenosu (spojení přerušeno%1)")
+                         .arg(retries > 0 ? QStringLiteral(", pokus %1/%1").arg(retries) : QString());
         } else {
             result = QStringLiteral("zastaveno");
         }
@@ -301,12 +320,14 @@ void TestSendCommand::runs()
                            + "\"\r\n";
     }
     QCOMPARE(uploadIndex, uploads.size()); // nothing else reached the service whole
+    if (posts >= 0)
+        QCOMPARE(standIn->requests().count(QStringLiteral("POST /ul/upload.cgi")), posts);
     QCOMPARE(result.out, expectedOut.isEmpty() ? QString() : expectedOut.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QStringList logged = uploadEntries(home.programFile("upload.log"));
     // How much had gone out when the connection dropped depends on the moment.
-    static const QRegularExpression droppedAfter(QStringLiteral(" \\(spojení přerušeno po [^)]+\\)$"));
+    static const QRegularExpression droppedAfter(QStringLiteral("\\(spojení přerušeno po [^,)]+"));
     for (QString &entry : logged)
-        entry.replace(droppedAfter, QStringLiteral(" (spojení přerušeno)"));
+        entry.replace(droppedAfter, QStringLiteral("(spojení přerušeno"));
     QCOMPARE(logged, expectedLog);
     // The new rows after the old, their times left out.
     static const QRegularExpression time(QStringLiteral("^\"[^\"]+\","), QRegularExpression::MultilineOption);
@@ -366,18 +387,29 @@ void TestSendCommand::jsonLines()
 void TestSendCommand::progressOnATerminal_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("on a terminal") << QStringList{} << true;
-    QTest::newRow("--quiet") << QStringList{"--quiet"} << false;
+    QTest::addColumn<QStringList>("standInArguments");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line"); // a drawing of the line that must come; none: nothing is drawn
+    const QString progress =
+        QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%  Rychlost: [0-9]+[.,][0-9] kB/s  Do konce: [0-9:.,]+\x1b\\[K");
+    QTest::newRow("on a terminal") << QStringList{} << QStringList{} << "big.bin" << progress;
+    QTest::newRow("--quiet") << QStringList{"--quiet"} << QStringList{} << "big.bin" << QString();
+    // The first upload is answered 503 with a Retry-After of a second.
+    QTest::newRow("waiting to retry") << QStringList{}
+                                      << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
+                                      << "a.txt" << QStringLiteral("\ra.txt  Přeneseno: .*  Nový pokus za 1 s \\(1/3\\)\x1b\\[K");
 }
 
 void TestSendCommand::progressOnATerminal()
 {
     QFETCH(QStringList, options);
-    QFETCH(bool, shown);
+    QFETCH(QStringList, standInArguments);
+    QFETCH(QString, file);
+    QFETCH(QString, line);
 
     standIn = std::make_unique<StandIn>();
-    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
+             qPrintable(standIn->error()));
     // About a second and a half at 2,000 units of 1,024 bits per second.
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 2000);
 
@@ -390,7 +422,7 @@ void TestSendCommand::progressOnATerminal()
     program.setProcessEnvironment(environment(home));
     program.setWorkingDirectory(work(home));
     program.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-    program.start(home.executable, QStringList{"--send"} + options + QStringList{"big.bin"});
+    program.start(home.executable, QStringList{"--send"} + options + QStringList{file});
     ::close(slave);
     QByteArray terminal;
     char buffer[4096];
@@ -410,17 +442,15 @@ void TestSendCommand::progressOnATerminal()
     QCOMPARE(completedUploads(*standIn).size(), 1);
     QCOMPARE(program.readAllStandardOutput().count('\n'), 1);
 
-    if (!shown) {
+    if (line.isEmpty()) {
         QCOMPARE(terminal, QByteArray());
         return;
     }
     // Redrawn in place: the file, the share, the speed and the time left,
-    // then the line taken away before the end.
+    // and what a retry waits for; then the line taken away before the end.
     const QString text = QString::fromUtf8(terminal);
-    QVERIFY2(text.startsWith(QStringLiteral("\rbig.bin  Přeneseno:")), qPrintable(text));
-    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%  Rychlost: [0-9]+[.,][0-9] "
-                                                             "kB/s  Do konce: [0-9:.,]+\x1b\\[K"))),
-             qPrintable(text));
+    QVERIFY2(text.startsWith(QLatin1Char('\r') + file + QStringLiteral("  Přeneseno:")), qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
     QVERIFY(!text.contains(QLatin1Char('\n')));
 }
