@@ -89,6 +89,8 @@ private Q_SLOTS:
     void usageErrors_data();
     void usageErrors();
     void filesAfterDoubleDash();
+    void windowWithoutADisplay_data();
+    void windowWithoutADisplay();
     void optionListsAgree_data();
     void optionListsAgree();
 
@@ -252,6 +254,49 @@ void TestTerminalForms::filesAfterDoubleDash()
     QCOMPARE(FileContents(home.programFile("files.dat")),
              (reverse + QStringLiteral("\r\n") + help + QStringLiteral("\r\n") + send + QStringLiteral("\r\n"))
                  .toUtf8());
+}
+
+void TestTerminalForms::windowWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("says");
+
+    const QStringList czech{"parcelo-uploader: Okno programu nelze otevřít: sada nástrojů Qt nenašla displej, který by "
+                            "mohla použít.\n",
+                            "parcelo-uploader: Bez okna odešle soubory parcelo-uploader --send; nápovědu vypíše "
+                            "parcelo-uploader --help.\n"};
+    // The toolkit's own choice, as in a shell over SSH.
+    QTest::newRow("none named") << QStringList{"QT_QPA_PLATFORM="} << QString() << czech;
+    QTest::newRow("one that cannot be reached") << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:4711"} << QString()
+                                                << czech;
+    QTest::newRow("stored English") << QStringList{"QT_QPA_PLATFORM="} << QStringLiteral("en")
+                                    << QStringList{"The program's window cannot be opened: the Qt toolkit found no "
+                                                   "display it can use.",
+                                                   "Without a window, parcelo-uploader --send sends files"};
+}
+
+void TestTerminalForms::windowWithoutADisplay()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, language);
+    QFETCH(QStringList, says);
+
+    const ProgramHome home = newHome();
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    if (!language.isEmpty())
+        QVERIFY(WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + language.toUtf8()));
+    const QStringList before = treeListing(home.root);
+
+    const ProgramOutput result = run(home, {"a.txt"}, environment);
+
+    // Ended by itself, not aborted by the toolkit.
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QString());
+    for (const QString &text : says)
+        QVERIFY2(result.err.contains(text), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QStringLiteral("Reinstalling")), qPrintable(result.err));
+    QCOMPARE(treeListing(home.root), before);
 }
 
 void TestTerminalForms::optionListsAgree_data()
