@@ -187,25 +187,43 @@ int SendCommand::sendAll()
     if (sendable.empty())
         return failed ? SomeFailed : AllSent;
 
+    // Every file named has its object, one never tried too, with the
+    // reason why it was not.
+    const auto reportNotTried = [this, &sendable](size_t from, const QString &result, const QString &reason) {
+        for (size_t i = from; i < sendable.size(); ++i)
+            report(*sendable[i], result, {}, 0, reason);
+    };
     using Login = BatchSender::LoginOutcome::Result;
     const BatchSender::LoginOutcome login = Sender->LogIn(LoginName.get(), LoginPassword.get());
     switch (login.result) {
     case Login::LoggedIn:
         break;
-    case Login::Refused:
-        Output->Message(Tr("Služba přihlášení odmítla. Zadejte správné údaje v dialogu Nastavení v okně programu."));
+    case Login::Refused: {
+        const QString why =
+            Tr("Služba přihlášení odmítla. Zadejte správné údaje v dialogu Nastavení v okně programu.");
+        Output->Message(why);
+        reportNotTried(0, QStringLiteral("failed"), why);
         return LoginRefused;
-    case Login::Failed:
-        Output->Message(Format(Tr("Nepodařilo se přihlásit: %s"), {login.reason}));
+    }
+    case Login::Failed: {
+        const QString why = Format(Tr("Nepodařilo se přihlásit: %s"), {login.reason});
+        Output->Message(why);
+        reportNotTried(0, QStringLiteral("failed"), why);
         return SomeFailed;
+    }
     case Login::Stopped:
+        reportNotTried(0, QStringLiteral("stopped"), Tr("zastaveno"));
         return SomeFailed;
     }
 
     using Result = BatchSender::FileOutcome::Result;
-    for (const NamedFile *file : sendable) {
-        if (Sender->StopRequested())
+    for (size_t next = 0; next < sendable.size(); ++next) {
+        if (Sender->StopRequested()) {
+            reportNotTried(next, QStringLiteral("stopped"), Tr("zastaveno"));
+            failed = true;
             break;
+        }
+        const NamedFile *file = sendable[next];
         Current->name.set(QFileInfo(file->Path).fileName());
         const BatchSender::FileOutcome outcome = Sender->Send(file->Path);
         Current->name.set({});

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void runs_data();
     void runs();
     void jsonLines();
+    void jsonForFilesNotTried_data();
+    void jsonForFilesNotTried();
     void progressOnATerminal_data();
     void progressOnATerminal();
     void throughTheSettingsProxy();
@@ -381,6 +383,62 @@ void TestSendCommand::jsonLines()
         QCOMPARE(objects[i].value(QStringLiteral("bytes")).toInteger(),
                  QFileInfo(work(home) + QLatin1Char('/') + path).size());
         QCOMPARE(objects[i].value(QStringLiteral("reason")).toString(), QString());
+    }
+}
+
+void TestSendCommand::jsonForFilesNotTried_data()
+{
+    QTest::addColumn<QStringList>("standInArguments"); // none: no service at all
+    QTest::addColumn<int>("maxBaud");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal"); // sent once the first upload is under way
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("objects"); // "<path>:<result>:<the reason's beginning>", in order
+
+    const QString refused = QStringLiteral("Služba přihlášení odmítla.");
+    QTest::newRow("refused login") << QStringList{"--refuse-login"} << 0 << QStringList{"a.txt", "folder"} << 0 << 4
+                                   << QStringList{"a.txt:failed:" + refused, "folder/b.bin:failed:" + refused};
+    QTest::newRow("no service") << QStringList{"<none>"} << 0 << QStringList{"a.txt"} << 0 << 1
+                                << QStringList{"a.txt:failed:Nepodařilo se přihlásit: Nelze se spojit se serverem"};
+    // The files after the one broken off are not tried.
+    QTest::newRow("SIGINT during a capped upload")
+        << QStringList{} << 800 << QStringList{"a.txt", "big.bin", "folder", "missing.txt"} << int(SIGINT) << 130
+        << QStringList{"missing.txt:failed:Soubor missing.txt neexistuje.", "a.txt:sent:", "big.bin:stopped:zastaveno",
+                       "folder/b.bin:stopped:zastaveno"};
+}
+
+// With --json every file named has its object, also one that a refused or
+// failed login or a stop kept from being tried.
+void TestSendCommand::jsonForFilesNotTried()
+{
+    QFETCH(QStringList, standInArguments);
+    QFETCH(int, maxBaud);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QFETCH(QStringList, objects);
+
+    if (standInArguments != QStringList{QStringLiteral("<none>")}) {
+        standIn = std::make_unique<StandIn>();
+        QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
+                 qPrintable(standIn->error()));
+    }
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", maxBaud, {}, 0);
+
+    const ProgramOutput result = send(home, QStringList{"--json"} + arguments, signal, 2);
+
+    QCOMPARE(result.status, status);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), objects.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        const QStringList expected = objects[i].split(QLatin1Char(':'));
+        QCOMPARE(object.value(QStringLiteral("path")).toString(), expected[0]);
+        QCOMPARE(object.value(QStringLiteral("result")).toString(), expected[1]);
+        const QString reason = object.value(QStringLiteral("reason")).toString();
+        QVERIFY2(expected[1] == QLatin1String("sent") ? reason.isEmpty() : reason.startsWith(expected.mid(2).join(':')),
+                 qPrintable(lines[i]));
+        QCOMPARE(object.value(QStringLiteral("url")).toString().isEmpty(), expected[1] != QLatin1String("sent"));
     }
 }
 
