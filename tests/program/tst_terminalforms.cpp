@@ -197,6 +197,10 @@ void TestTerminalForms::usageErrors_data()
     QTest::newRow("--send without paths") << QStringList{"--send", "--quiet"} << QString()
                                           << QStringList{"Volba --send potřebuje alespoň jeden soubor nebo adresář."}
                                                  + hint;
+    // A script's empty "$FILE" names nothing.
+    QTest::newRow("--send with only empty names")
+        << QStringList{"--send", "--", "", ""} << QString()
+        << QStringList{"Volba --send potřebuje alespoň jeden soubor nebo adresář."} + hint;
     QTest::newRow("--json without --send") << QStringList{"--json", "a.txt"} << QString()
                                            << QStringList{"Volba --json platí jen spolu s --send."} + hint;
     QTest::newRow("-q without --send") << QStringList{"a.txt", "-q"} << QString()
