@@ -224,7 +224,9 @@ int SendCommand::sendAll()
             break;
         }
         const NamedFile *file = sendable[next];
-        Current->name.set(QFileInfo(file->Path).fileName());
+        // Written out, as in the messages: a name's escape sequences would
+        // otherwise reach the terminal and act there.
+        Current->name.set(VisibleControls(QFileInfo(file->Path).fileName()));
         const BatchSender::FileOutcome outcome = Sender->Send(file->Path);
         Current->name.set({});
         Output->ClearProgress();

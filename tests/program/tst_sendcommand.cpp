@@ -47,6 +47,8 @@ const std::vector<std::pair<QString, qint64>> Fixture = {
     {QStringLiteral("line\nfeed.txt"), 6},
     // A backslash and a "%1": the path and the address reach the JSON as they are.
     {QStringLiteral("back\\slash %1.txt"), 7},
+    // Would clear the terminal and set its title, were it written as it is.
+    {QStringLiteral("esc\x1b[2J\x1b]0;title\x07.bin"), 300 * 1024},
 };
 
 // The upload entries of an activity log: their text after the tag.
@@ -452,6 +454,9 @@ void TestSendCommand::progressOnATerminal_data()
         QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%  Rychlost: [0-9]+[.,][0-9] kB/s  Do konce: [0-9:.,]+\x1b\\[K");
     QTest::newRow("on a terminal") << QStringList{} << QStringList{} << "big.bin" << progress;
     QTest::newRow("--quiet") << QStringList{"--quiet"} << QStringList{} << "big.bin" << QString();
+    QTest::newRow("control characters in the name")
+        << QStringList{} << QStringList{} << QStringLiteral("esc\x1b[2J\x1b]0;title\x07.bin")
+        << QStringLiteral("\resc\\\\x1b\\[2J\\\\x1b\\]0;title\\\\x07\\.bin  Přeneseno: +[0-9]+%");
     // The first upload is answered 503 with a Retry-After of a second.
     QTest::newRow("waiting to retry") << QStringList{}
                                       << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
@@ -507,7 +512,12 @@ void TestSendCommand::progressOnATerminal()
     // Redrawn in place: the file, the share, the speed and the time left,
     // and what a retry waits for; then the line taken away before the end.
     const QString text = QString::fromUtf8(terminal);
-    QVERIFY2(text.startsWith(QLatin1Char('\r') + file + QStringLiteral("  Přeneseno:")), qPrintable(text));
+    // The name's control characters written out, as in the messages.
+    const QString shown = QString(file).replace(QChar(0x1b), QStringLiteral("\\x1b")).replace(QChar(0x07), QStringLiteral("\\x07"));
+    QVERIFY2(text.startsWith(QLatin1Char('\r') + shown + QStringLiteral("  Přeneseno:")), qPrintable(text));
+    // Nothing reaches the terminal but the text and the erasing of the line.
+    QVERIFY2(text.count(QChar(0x1b)) == text.count(QStringLiteral("\x1b[K")) && !text.contains(QChar(0x07)),
+             qPrintable(text));
     QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
     QVERIFY(!text.contains(QLatin1Char('\n')));
