@@ -252,9 +252,11 @@ void SendCommand::report(const NamedFile &file, const QString &result, const QSt
                          const QString &reason)
 {
     if (!Json) {
-        // Only what was sent: the address, a tab, the name as it was given.
+        // Only what was sent: the address, a tab, the name as it was given;
+        // on a terminal with its control characters written out.
         if (result == QLatin1String("sent"))
-            Output->Result(url + QLatin1Char('\t') + file.Shown);
+            Output->Result(url + QLatin1Char('\t')
+                           + (Output->ResultsOnTerminal() ? VisibleControls(file.Shown) : file.Shown));
         return;
     }
     // Put together piece by piece: a name or an address may hold "%1" or

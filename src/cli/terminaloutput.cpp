@@ -11,7 +11,7 @@ void WriteText(std::FILE *stream, const QString &text)
 }
 
 TerminalOutput::TerminalOutput(std::FILE *o, std::FILE *e, bool shown)
-    : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1)
+    : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1), resultsOnTerminal(::isatty(::fileno(o)) == 1)
 {
 }
 

@@ -31,6 +31,9 @@ public:
     void ClearProgress();
 
     bool ProgressShown() const noexcept { return progressShown; }
+    // Whether standard output is a terminal, where a text's control
+    // characters would act instead of being shown.
+    bool ResultsOnTerminal() const noexcept { return resultsOnTerminal; }
 
 private:
     void clearLocked();
@@ -39,6 +42,7 @@ private:
     std::FILE *const out;
     std::FILE *const err;
     const bool progressShown;
+    const bool resultsOnTerminal;
     std::mutex mutex;
     bool progressDrawn = false;
 };

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void jsonForFilesNotTried();
     void progressOnATerminal_data();
     void progressOnATerminal();
+    void addressLinesOnATerminal();
     void throughTheSettingsProxy();
     void passwordInTheKeyring();
     void windowOnTheSameFolder();
@@ -113,6 +114,10 @@ private:
     // Runs --send with the arguments in the work folder; the signal, if any,
     // goes once that many uploads have begun.
     ProgramOutput send(const ProgramHome &home, const QStringList &arguments, int signal = 0, int afterUploads = 1);
+    // Runs --send with the arguments, the given standard streams on a terminal
+    // of the test's own; what reached the terminal once the program ended.
+    QByteArray sendOnATerminal(QProcess &program, const ProgramHome &home, const QStringList &arguments,
+                               const QList<int> &streams);
 
     QTemporaryDir folder;
     std::unique_ptr<StandIn> standIn;
@@ -182,6 +187,39 @@ ProgramOutput TestSendCommand::send(const ProgramHome &home, const QStringList &
         ::kill(pid_t(program.processId()), signal);
     }
     return FinishedOutput(program, Timeout);
+}
+
+QByteArray TestSendCommand::sendOnATerminal(QProcess &program, const ProgramHome &home, const QStringList &arguments,
+                                            const QList<int> &streams)
+{
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {};
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    program.setProcessEnvironment(environment(home));
+    program.setWorkingDirectory(work(home));
+    program.setChildProcessModifier([slave, streams] {
+        for (const int stream : streams)
+            ::dup2(slave, stream);
+    });
+    program.start(home.executable, QStringList{"--send"} + arguments);
+    ::close(slave);
+    QByteArray terminal;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            terminal.append(buffer, got);
+            continue;
+        }
+        // Drained, and nothing more can come.
+        if (program.state() == QProcess::NotRunning)
+            break;
+        program.waitForFinished(50);
+    }
+    ::close(master);
+    return terminal;
 }
 
 void TestSendCommand::runs_data()
@@ -476,31 +514,8 @@ void TestSendCommand::progressOnATerminal()
     // About a second and a half at 2,000 units of 1,024 bits per second.
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 2000);
 
-    // Standard error goes to a terminal of the test's own.
-    int master = -1;
-    int slave = -1;
-    QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
     QProcess program;
-    program.setProcessEnvironment(environment(home));
-    program.setWorkingDirectory(work(home));
-    program.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-    program.start(home.executable, QStringList{"--send"} + options + QStringList{file});
-    ::close(slave);
-    QByteArray terminal;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got > 0) {
-            terminal.append(buffer, got);
-            continue;
-        }
-        // Drained, and nothing more can come.
-        if (program.state() == QProcess::NotRunning)
-            break;
-        program.waitForFinished(50);
-    }
-    ::close(master);
+    const QByteArray terminal = sendOnATerminal(program, home, options + QStringList{file}, {STDERR_FILENO});
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(completedUploads(*standIn).size(), 1);
     QCOMPARE(program.readAllStandardOutput().count('\n'), 1);
@@ -513,7 +528,8 @@ void TestSendCommand::progressOnATerminal()
     // and what a retry waits for; then the line taken away before the end.
     const QString text = QString::fromUtf8(terminal);
     // The name's control characters written out, as in the messages.
-    const QString shown = QString(file).replace(QChar(0x1b), QStringLiteral("\\x1b")).replace(QChar(0x07), QStringLiteral("\\x07"));
+    const QString shown =
+        QString(file).replace(QChar(0x1b), QStringLiteral("\\x1b")).replace(QChar(0x07), QStringLiteral("\\x07"));
     QVERIFY2(text.startsWith(QLatin1Char('\r') + shown + QStringLiteral("  Přeneseno:")), qPrintable(text));
     // Nothing reaches the terminal but the text and the erasing of the line.
     QVERIFY2(text.count(QChar(0x1b)) == text.count(QStringLiteral("\x1b[K")) && !text.contains(QChar(0x07)),
@@ -521,6 +537,27 @@ void TestSendCommand::progressOnATerminal()
     QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
     QVERIFY(!text.contains(QLatin1Char('\n')));
+}
+
+// On a terminal a name's control characters are written out, as in the
+// messages; into a pipe or a file the name goes as it was given.
+void TestSendCommand::addressLinesOnATerminal()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    const QString name = QStringLiteral("esc\x1b[2J\x1b]0;title\x07.bin");
+
+    QProcess program;
+    const QByteArray terminal = sendOnATerminal(program, home, {"--quiet", name}, {STDOUT_FILENO});
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(send(home, {"--quiet", name}).out.section(QLatin1Char('\t'), 1), name + QLatin1Char('\n'));
+
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 2);
+    // The terminal turns the line end into CR LF.
+    QCOMPARE(QString::fromUtf8(terminal),
+             answeredAddress(uploads[0]) + QStringLiteral("\tesc\\x1b[2J\\x1b]0;title\\x07.bin\r\n"));
 }
 
 void TestSendCommand::throughTheSettingsProxy()
