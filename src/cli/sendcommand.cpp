@@ -153,6 +153,13 @@ int SendCommand::Run()
         if (status == AllSent)
             status = SomeFailed;
     }
+    // The uploads happened and are recorded, but a script never got their
+    // addresses.
+    if (const int error = Output->ResultError()) {
+        Output->Message(StandardOutputErrorText(error));
+        if (status == AllSent)
+            status = SomeFailed;
+    }
     if (const int number = signalNumber.load())
         return 128 + number;
     return status;

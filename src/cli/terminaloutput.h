@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <mutex>
 
-// Writes the text to the stream as UTF-8 and flushes it.
-void WriteText(std::FILE *stream, const QString &text);
+// Writes the text to the stream as UTF-8 and flushes it; false when not all
+// of it got through (a full disk, a closed pipe), errno saying why.
+bool WriteText(std::FILE *stream, const QString &text);
+
+// "Na standardní výstup nelze zapisovat: ..." with the system's words for
+// the error number, in the language in force.
+QString StandardOutputErrorText(int errorNumber);
 
 // What the --send form writes: result lines on standard output, messages and
 // one progress line on standard error. The progress line is drawn only where
@@ -31,6 +36,9 @@ public:
     void ClearProgress();
 
     bool ProgressShown() const noexcept { return progressShown; }
+    // The error number of the first result line that could not be written
+    // to standard output; 0 while all got through.
+    int ResultError();
     // Whether standard output is a terminal, where a text's control
     // characters would act instead of being shown.
     bool ResultsOnTerminal() const noexcept { return resultsOnTerminal; }
@@ -45,4 +53,5 @@ private:
     const bool resultsOnTerminal;
     std::mutex mutex;
     bool progressDrawn = false;
+    int resultError = 0;
 };

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void progressOnATerminal_data();
     void progressOnATerminal();
     void addressLinesOnATerminal();
+    void addressesThatCannotBeWritten();
     void throughTheSettingsProxy();
     void passwordInTheKeyring();
     void windowOnTheSameFolder();
@@ -558,6 +559,26 @@ void TestSendCommand::addressLinesOnATerminal()
     // The terminal turns the line end into CR LF.
     QCOMPARE(QString::fromUtf8(terminal),
              answeredAddress(uploads[0]) + QStringLiteral("\tesc\\x1b[2J\\x1b]0;title\\x07.bin\r\n"));
+}
+
+// Standard output on a full disk: the file goes out and keeps its history
+// row, but the run does not end as if the address had reached the script.
+void TestSendCommand::addressesThatCannotBeWritten()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+
+    QProcess program;
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    home.start(program, {"--send", "a.txt"}, work(home), environment(home));
+    const ProgramOutput result = FinishedOutput(program, Timeout);
+
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Na standardní výstup nelze zapisovat: ")), qPrintable(result.err));
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 1);
+    QVERIFY(FileContents(home.programFile("log.dat")).contains(answeredAddress(uploads[0]).toUtf8()));
 }
 
 void TestSendCommand::throughTheSettingsProxy()

@@ -86,6 +86,8 @@ private Q_SLOTS:
 
     void printsAndTouchesNothing_data();
     void printsAndTouchesNothing();
+    void standardOutputThatCannotBeWritten_data();
+    void standardOutputThatCannotBeWritten();
     void usageErrors_data();
     void usageErrors();
     void filesAfterDoubleDash();
@@ -178,6 +180,29 @@ void TestTerminalForms::printsAndTouchesNothing()
     QCOMPARE(result.err, QString());
     // No program file, key, socket or lock anywhere under the home.
     QCOMPARE(treeListing(home.root), before);
+}
+
+void TestTerminalForms::standardOutputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--version") << QStringList{"--version"};
+}
+
+// Onto a full disk: a script must not take the missing text for success.
+void TestTerminalForms::standardOutputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+
+    const ProgramHome home = newHome();
+    QProcess program;
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    home.start(program, arguments);
+    const ProgramOutput result = FinishedOutput(program, 20000);
+
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("parcelo-uploader: Na standardní výstup nelze zapisovat: ")),
+             qPrintable(result.err));
 }
 
 void TestTerminalForms::usageErrors_data()
