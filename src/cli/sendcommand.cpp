@@ -260,9 +260,11 @@ void SendCommand::report(const NamedFile &file, const QString &result, const QSt
 {
     if (!Json) {
         // Only what was sent: the address, a tab, the name as it was given;
-        // on a terminal with its control characters written out.
+        // on a terminal with its control characters written out. No address
+        // holds a control character: one that the service put in is written
+        // out, so the line stays one line.
         if (result == QLatin1String("sent"))
-            Output->Result(url + QLatin1Char('\t')
+            Output->Result(VisibleControls(url) + QLatin1Char('\t')
                            + (Output->ResultsOnTerminal() ? VisibleControls(file.Shown) : file.Shown));
         return;
     }

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void progressOnATerminal();
     void addressLinesOnATerminal();
     void addressesThatCannotBeWritten();
+    void oneLineWhateverTheAddress();
     void throughTheSettingsProxy();
     void passwordInTheKeyring();
     void windowOnTheSameFolder();
@@ -579,6 +580,22 @@ void TestSendCommand::addressesThatCannotBeWritten()
     const QList<StandIn::Upload> uploads = completedUploads(*standIn);
     QCOMPARE(uploads.size(), 1);
     QVERIFY(FileContents(home.programFile("log.dat")).contains(answeredAddress(uploads[0]).toUtf8()));
+}
+
+// An address from the service with a line break and a tab in it: a script
+// that reads the lines must not be handed a line the service made up.
+void TestSendCommand::oneLineWhateverTheAddress()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password), "--result-text",
+                             "OK  http://x/y\nhttp://made.up/z\tother.txt"}),
+             qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+
+    const ProgramOutput result = send(home, {"a.txt"});
+
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, QStringLiteral("http://x/y\\nhttp://made.up/z\\tother.txt\ta.txt\n"));
 }
 
 void TestSendCommand::throughTheSettingsProxy()
