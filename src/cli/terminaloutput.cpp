@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/translate.h"
+#include "core/visiblecontrols.h"
 
 #include <cerrno>
 #include <cstring>
@@ -49,7 +50,9 @@ void TerminalOutput::Message(const QString &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
-    WriteText(err, line + QLatin1Char('\n'));
+    // A message may carry the service's or the system's words: their control
+    // characters are written out, so none acts on the terminal or breaks the line.
+    WriteText(err, VisibleControls(line) + QLatin1Char('\n'));
 }
 
 void TerminalOutput::Progress(const QString &line)

@@ -28,7 +28,7 @@ public:
 
     // One line on standard output, flushed at once.
     void Result(const QString &line);
-    // One line on standard error.
+    // One line on standard error, its control characters written out.
     void Message(const QString &line);
     // Replaces the progress line, cut to the terminal's width.
     void Progress(const QString &line);

@@ -99,7 +99,8 @@ private Q_SLOTS:
     void progressOnATerminal();
     void addressLinesOnATerminal();
     void addressesThatCannotBeWritten();
-    void oneLineWhateverTheAddress();
+    void serviceTextsStayOneLine_data();
+    void serviceTextsStayOneLine();
     void throughTheSettingsProxy();
     void passwordInTheKeyring();
     void windowOnTheSameFolder();
@@ -582,20 +583,41 @@ void TestSendCommand::addressesThatCannotBeWritten()
     QVERIFY(FileContents(home.programFile("log.dat")).contains(answeredAddress(uploads[0]).toUtf8()));
 }
 
-// An address from the service with a line break and a tab in it: a script
-// that reads the lines must not be handed a line the service made up.
-void TestSendCommand::oneLineWhateverTheAddress()
+void TestSendCommand::serviceTextsStayOneLine_data()
 {
+    QTest::addColumn<QString>("resultPage");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("says"); // on standard error
+
+    // A script that reads the lines must not be handed one the service made up.
+    QTest::newRow("an address with a line feed and a tab")
+        << QStringLiteral("OK  http://x/y\nhttp://made.up/z\tother.txt") << 0
+        << QStringLiteral("http://x/y\\nhttp://made.up/z\\tother.txt\ta.txt\n") << QString();
+    // Nor may the service's words clear the terminal or set its title.
+    QTest::newRow("a fault named with escape sequences")
+        << QStringLiteral("CHYBA \x1b[2J\x1b]0;title\x07 odmítnuto") << 1 << QString()
+        << QStringLiteral("Soubor a.txt se nepodařilo odeslat: chyba přenosu: CHYBA \\x1b[2J\\x1b]0;title\\x07 odmítnuto\n");
+}
+
+void TestSendCommand::serviceTextsStayOneLine()
+{
+    QFETCH(QString, resultPage);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, says);
+
     standIn = std::make_unique<StandIn>();
-    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password), "--result-text",
-                             "OK  http://x/y\nhttp://made.up/z\tother.txt"}),
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password), "--result-text", resultPage}),
              qPrintable(standIn->error()));
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
 
     const ProgramOutput result = send(home, {"a.txt"});
 
-    QCOMPARE(result.status, 0);
-    QCOMPARE(result.out, QStringLiteral("http://x/y\\nhttp://made.up/z\\tother.txt\ta.txt\n"));
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.out, out);
+    QVERIFY2(result.err.contains(says), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QChar(0x1b)) && !result.err.contains(QChar(0x07)), qPrintable(result.err));
 }
 
 void TestSendCommand::throughTheSettingsProxy()
