@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,6 +83,32 @@ QtMessageHandler passedOn = nullptr;
 // The command line of a start that may have to hand it over without a display.
 const HandOverRequest *handOverWithoutDisplay = nullptr;
 
+// What the toolkit says while it starts, held until it has a display or has
+// given up: a start that hands its files over says nothing of the display
+// it did not find.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void passOn(const HeldMessage &held)
+{
+    const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
+    if (passedOn)
+        passedOn(held.type, context, held.text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(held.text));
+}
+
+void passOnHeld()
+{
+    for (const HeldMessage &held : std::exchange(heldMessages, {}))
+        passOn(held);
+}
+
 // Looked up in the catalogue itself: translators installed into an
 // application object that is still being made would be sent events it
 // cannot take yet.
@@ -98,10 +125,7 @@ QString inProgramLanguage(const SourceText &text)
 void whileToolkitStarts(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        if (passedOn)
-            passedOn(type, context, message);
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(message));
+        heldMessages.push_back({type, QByteArray(context.category), message});
         return;
     }
     // The toolkit gives up for want of a display (its warnings before this
@@ -112,6 +136,7 @@ void whileToolkitStarts(QtMsgType type, const QMessageLogContext &context, const
         std::fflush(nullptr);
         std::_Exit(0);
     }
+    passOnHeld();
     const QString program = QStringLiteral("parcelo-uploader: ");
     WriteText(stderr, program
                           + inProgramLanguage(TrNoop("Okno programu nelze otevřít: sada nástrojů Qt nenašla displej, "
@@ -135,6 +160,7 @@ std::unique_ptr<QApplication> startToolkit(int &argc, char **argv, const HandOve
     handOverWithoutDisplay = &handOver;
     auto app = std::make_unique<QApplication>(argc, argv);
     handOverWithoutDisplay = nullptr;
+    passOnHeld();
     qInstallMessageHandler(passedOn);
     passedOn = nullptr;
     return app;

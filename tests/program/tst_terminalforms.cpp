@@ -327,6 +327,8 @@ void TestTerminalForms::windowWithoutADisplay()
     for (const QString &text : says)
         QVERIFY2(result.err.contains(text), qPrintable(result.err));
     QVERIFY2(!result.err.contains(QStringLiteral("Reinstalling")), qPrintable(result.err));
+    // The toolkit's own word on the display it tried comes first.
+    QVERIFY2(result.err.startsWith(QStringLiteral("qt.qpa.")), qPrintable(result.err));
     QCOMPARE(treeListing(home.root), before);
 }
 
@@ -349,6 +351,8 @@ void TestTerminalForms::handOverWithoutADisplay()
     const ProgramOutput result = FinishedOutput(later, 20000);
 
     QCOMPARE(result.status, 0);
+    // Nothing said of the display the toolkit did not find: the files went where they should.
+    QCOMPARE(result.err, QString());
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 1 souborů do fronty?"}, 10000);
     ::kill(pid_t(window.processId()), SIGTERM);
     QVERIFY(window.waitForFinished(10000));
