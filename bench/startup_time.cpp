@@ -17,6 +17,7 @@
 #include "core/definitions.h"
 #include "discardsink.h"
 #include "ui/mainform.h"
+#include "core/tracestart.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -89,10 +90,13 @@ int child(int argc, char *argv[], const char *mode)
         window = std::make_unique<QMainWindow>();
         window->resize(800, 600);
     }
+    TRACE("FormCreate done");
     window->show();
+    TRACE("show called");
     if (!QTest::qWaitForWindowExposed(window.get()))
         std::_Exit(1);
     const double shown = sinceProcessStart();
+    TRACE("exposed");
     if (waitForLogin) {
         QTimer::singleShot(30000, &app, [&] {
             stop = true;

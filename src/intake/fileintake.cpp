@@ -1,4 +1,5 @@
 #include "intake/fileintake.h"
+#include "core/tracestart.h"
 
 #include "core/definitions.h"
 #include "core/format.h"
@@ -151,9 +152,11 @@ void FileIntake::flushPending()
 {
     if (pending.empty())
         return;
+    TRACE("rows made");
     LockHold hold(QueueLock);
     queue.appendRows(std::move(pending));
     pending.clear();
+    TRACE("rows appended");
 }
 
 void FileIntake::warn(const QString &text, const QString &path, int limitMB)
@@ -175,6 +178,7 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
 {
     const Batch batch(*this);
     const std::vector<FileLookup> files = LookUpFiles(paths);
+    TRACE("looked up");
     const int warningsBefore = warningsShown;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;

@@ -1,4 +1,5 @@
 #include "storage/historyfile.h"
+#include "core/tracestart.h"
 
 #include "core/definitions.h"
 #include "core/historymodel.h"
@@ -118,8 +119,10 @@ void LoadHistory(const QString &path, HistoryModel &history)
     });
     if (!readable)
         return; // the history stays as it is
+    TRACE("history parsed");
     history.clear();
     history.appendRows(std::move(rows));
+    TRACE("history appended");
     history.markStored();
 }
 

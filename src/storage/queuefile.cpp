@@ -1,4 +1,5 @@
 #include "storage/queuefile.h"
+#include "core/tracestart.h"
 
 #include "core/definitions.h"
 #include "core/queuemodel.h"
@@ -23,6 +24,7 @@ void LoadQueue(const QString &path, FileIntake &intake)
         paths.append(std::move(line)); // exactly as stored, not trimmed
         encodings.push_back(encoding);
     });
+    TRACE("queue read");
     intake.AddFiles(paths, encodings);
     // Every stored path made a row: the queue is what the file holds.
     if (readable && queue.count() == paths.size())

@@ -1,4 +1,5 @@
 #include "ui/mainform.h"
+#include "core/tracestart.h"
 
 #include "checks/threadstartup.h"
 #include "checks/threadupdate.h"
@@ -328,6 +329,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::FormCreate()
 {
+    TRACE("FormCreate");
     retranslateUi();
     // The two locks exist for the whole run of the process (core/definitions.h).
 
@@ -367,13 +369,16 @@ void TMainForm::FormCreate()
     // The queue view takes dropped files from now on.
     enableFileDrops();
 
+    TRACE("before PrepareViews");
     PrepareViews();
+    TRACE("after PrepareViews");
     if (!isVisible()) {
         resize(OpeningSize());
         // As the user left it, within the screens there are now.
         RestoreLayout(life->storedLayout());
     }
 
+    TRACE("layout restored");
     life->creationFinished();
     takePendingHandOvers();
     // The tray once the window is up: the start never waits for the desktop.

@@ -1,4 +1,5 @@
 #include "ui/programlifecycle.h"
+#include "core/tracestart.h"
 
 #include "core/definitions.h"
 #include "core/logindwatcher.h"
@@ -111,13 +112,17 @@ void ProgramLifecycle::retranslateUploadStatus()
 
 void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
 {
+    TRACE("load start");
     LoadSettings(ProgramFilePath(SettingsFileName), applyLanguage);
     layoutLoaded = LoadWindowLayout(ProgramFilePath(SettingsFileName));
     loaded.settings = true;
+    TRACE("settings loaded");
     LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
+    TRACE("queue loaded");
     loaded.queue = true;
     LoadHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
     loaded.history = true;
+    TRACE("history loaded");
 }
 
 void ProgramLifecycle::creationFinished()
