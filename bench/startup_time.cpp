@@ -17,7 +17,6 @@
 #include "core/definitions.h"
 #include "discardsink.h"
 #include "ui/mainform.h"
-#include "core/tracestart.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -90,13 +89,10 @@ int child(int argc, char *argv[], const char *mode)
         window = std::make_unique<QMainWindow>();
         window->resize(800, 600);
     }
-    TRACE("FormCreate done");
     window->show();
-    TRACE("show called");
     if (!QTest::qWaitForWindowExposed(window.get()))
         std::_Exit(1);
     const double shown = sinceProcessStart();
-    TRACE("exposed");
     if (waitForLogin) {
         QTimer::singleShot(30000, &app, [&] {
             stop = true;

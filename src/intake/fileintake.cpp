@@ -1,5 +1,4 @@
 #include "intake/fileintake.h"
-#include "core/tracestart.h"
 
 #include "core/definitions.h"
 #include "core/format.h"
@@ -27,6 +26,10 @@ constexpr int64_t BytesPerMB = 1048576;
 // No file name on Linux comes near this; a longer text (a damaged queue
 // file) is shortened in its warning so the box stays usable.
 constexpr qsizetype LongestShownPath = 4096;
+
+// Up to this many missing files of one request are warned about one by one,
+// as a few files named by mistake; more are listed together.
+constexpr qsizetype MissingFilesWarnedOneByOne = 5;
 
 struct FolderId
 {
@@ -144,19 +147,37 @@ FileIntake::Batch::Batch(FileIntake &intake) : intake(intake)
 
 FileIntake::Batch::~Batch()
 {
-    if (--intake.batchDepth == 0)
-        intake.flushPending();
+    if (--intake.batchDepth != 0)
+        return;
+    intake.flushPending();
+    // The service's limit came while the batch was being added.
+    if (std::exchange(intake.settleWhenBatchEnds, false))
+        intake.settleHeldRows();
 }
 
 void FileIntake::flushPending()
 {
     if (pending.empty())
         return;
-    TRACE("rows made");
     LockHold hold(QueueLock);
     queue.appendRows(std::move(pending));
     pending.clear();
-    TRACE("rows appended");
+}
+
+QString FileIntake::shownPath(const QString &path)
+{
+    return path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
+}
+
+void FileIntake::showMissingList(const QStringList &paths)
+{
+    if (Prompt().Ending())
+        return;
+    QStringList shown;
+    shown.reserve(paths.size());
+    for (const QString &path : paths)
+        shown.append(shownPath(path));
+    Prompt().ShowMissingFiles(shown);
 }
 
 void FileIntake::warn(const QString &text, const QString &path, int limitMB)
@@ -164,9 +185,12 @@ void FileIntake::warn(const QString &text, const QString &path, int limitMB)
     // Rows accepted so far are in the queue before the box opens, so
     // whatever runs meanwhile sees the queue as it now is.
     flushPending();
+    // While the program ends no box is shown, so none is made: a long list
+    // of bad lines does not hold the end up.
+    if (Prompt().Ending())
+        return;
     ++warningsShown;
-    const QString shown = path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
-    Prompt().ShowWarning(Format(text, {shown, LineBreak, limitMB}));
+    Prompt().ShowWarning(Format(text, {shownPath(path), LineBreak, limitMB}));
 }
 
 bool FileIntake::AddFile(const QString &path)
@@ -178,21 +202,33 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
 {
     const Batch batch(*this);
     const std::vector<FileLookup> files = LookUpFiles(paths);
-    TRACE("looked up");
+    // Beyond a handful of missing files, one window lists them all: nobody
+    // can answer a box for each of thousands (a damaged queue file).
+    const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
+    const bool listMissing = missingCount > MissingFilesWarnedOneByOne;
+    QStringList missing;
     const int warningsBefore = warningsShown;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
-        if (warningsShown == warningsBefore)
-            addLookedUp(paths[i], files[size_t(i)], encoding);
+        const FileLookup file = warningsShown == warningsBefore ? files[size_t(i)] : LookUpFile(paths[i]);
+        if (listMissing && !file.isFile)
+            missing.append(paths[i]);
         else
-            addLookedUp(paths[i], LookUpFile(paths[i]), encoding);
+            addLookedUp(paths[i], file, encoding);
     }
+    if (missing.isEmpty())
+        return;
+    // The files that are there reach the queue before the window opens.
+    flushPending();
+    showMissingList(missing);
 }
 
 bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding)
 {
+    // Known first: a limit that has just come in is the one to apply.
+    const bool limitKnown = UploadSizeLimitKnown.load();
     const int32_t limitMB = UploadSizeLimitMB.load();
     // A path with a line feed cannot be one line of the stored queue: it
     // would come back as other paths, or be lost at the save.
@@ -201,22 +237,85 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEn
         return false;
     }
     if (!file.isFile) {
-        warn(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), path, limitMB);
+        warn(MissingText(), path, limitMB);
         return false;
     }
-    const int64_t limit = int64_t(limitMB) * BytesPerMB;
-    if (limit < 0 || file.size > uint64_t(limit)) {
-        warn(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."), path, limitMB);
+    const bool tooLarge = !withinLimit(file.size, limitMB);
+    if (tooLarge && limitKnown) {
+        warn(TooLargeText(), path, limitMB);
         return false;
     }
 
-    TQueueRow row{path, FormatFileSize(file.size), file.size, encoding};
+    // Too large for the limit held now, but the service may allow more: the
+    // row waits for its answer (SizeLimitSettled).
+    TQueueRow row{path, FormatFileSize(file.size), file.size, encoding, tooLarge};
     LockHold hold(QueueLock);
     if (batchDepth > 0)
         pending.push_back(std::move(row));
     else
         queue.append(std::move(row));
     return true;
+}
+
+bool FileIntake::withinLimit(uint64_t size, int32_t limitMB)
+{
+    const int64_t limit = int64_t(limitMB) * BytesPerMB;
+    return limit >= 0 && size <= uint64_t(limit);
+}
+
+QString FileIntake::MissingText()
+{
+    return Tr("Soubor %s%sneexistuje.%1:sNebude odeslán.");
+}
+
+QString FileIntake::TooLargeText()
+{
+    return Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán.");
+}
+
+void FileIntake::SizeLimitSettled()
+{
+    if (batchDepth > 0)
+        settleWhenBatchEnds = true;
+    else
+        settleHeldRows();
+}
+
+void FileIntake::settleHeldRows()
+{
+    // Rows the program ends with stay as they are: they are saved, and the
+    // next start asks the service again. Nor is anything decided while the
+    // limit is not known.
+    if (Prompt().Ending() || !UploadSizeLimitKnown)
+        return;
+    const int32_t limitMB = UploadSizeLimitMB.load();
+    QStringList missing;
+    QStringList tooLarge;
+    {
+        LockHold hold(QueueLock);
+        // From the bottom up, so the rows still to be seen keep their places.
+        for (int i = queue.count() - 1; i >= 0; --i) {
+            const TQueueRow &row = queue.row(i);
+            if (!row.AwaitingSizeLimit)
+                continue;
+            const FileLookup file = LookUpFile(row.File);
+            if (file.isFile && withinLimit(file.size, limitMB)) {
+                queue.settleRow(i, file.size, FormatFileSize(file.size));
+                continue;
+            }
+            (file.isFile ? tooLarge : missing).prepend(row.File);
+            queue.removeAt(i);
+        }
+    }
+    // The warnings name the limit that was applied.
+    for (const QString &path : std::as_const(tooLarge))
+        warn(TooLargeText(), path, limitMB);
+    if (missing.size() > MissingFilesWarnedOneByOne) {
+        showMissingList(missing);
+        return;
+    }
+    for (const QString &path : std::as_const(missing))
+        warn(MissingText(), path, limitMB);
 }
 
 void FileIntake::AddPaths(const QStringList &paths)
@@ -241,7 +340,7 @@ void FileIntake::CollectPath(const QString &path, QStringList &files)
         FolderScan(name, files).scan();
 }
 
-void FileIntake::ConfirmAndAddFiles(const QStringList &files)
+bool FileIntake::ConfirmAndAddFiles(const QStringList &files)
 {
     // An empty path names nothing: it is neither counted nor warned about.
     QStringList absolute;
@@ -251,6 +350,7 @@ void FileIntake::ConfirmAndAddFiles(const QStringList &files)
         if (!file.isEmpty())
             absolute.append(MakeAbsolutePath(file, base));
     if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(absolute.size())})))
-        return;
+        return false;
     AddFiles(absolute);
+    return true;
 }

@@ -1,5 +1,4 @@
 #include "storage/historyfile.h"
-#include "core/tracestart.h"
 
 #include "core/definitions.h"
 #include "core/historymodel.h"
@@ -119,10 +118,8 @@ void LoadHistory(const QString &path, HistoryModel &history)
     });
     if (!readable)
         return; // the history stays as it is
-    TRACE("history parsed");
     history.clear();
     history.appendRows(std::move(rows));
-    TRACE("history appended");
     history.markStored();
 }
 

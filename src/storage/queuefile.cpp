@@ -1,5 +1,4 @@
 #include "storage/queuefile.h"
-#include "core/tracestart.h"
 
 #include "core/definitions.h"
 #include "core/queuemodel.h"
@@ -24,7 +23,6 @@ void LoadQueue(const QString &path, FileIntake &intake)
         paths.append(std::move(line)); // exactly as stored, not trimmed
         encodings.push_back(encoding);
     });
-    TRACE("queue read");
     intake.AddFiles(paths, encodings);
     // Every stored path made a row: the queue is what the file holds.
     if (readable && queue.count() == paths.size())

@@ -1,11 +1,11 @@
 #include "ui/mainform.h"
-#include "core/tracestart.h"
 
 #include "checks/threadstartup.h"
 #include "checks/threadupdate.h"
 #include "checks/version.h"
 #include "core/datetimetext.h"
 #include "core/definitions.h"
+#include "core/handoverinbox.h"
 #include "core/format.h"
 #include "core/historymodel.h"
 #include "core/historyview.h"
@@ -36,6 +36,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -132,6 +133,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     createHistoryViewing();
     createKeyboardUse();
 
+    handOvers = std::make_unique<HandOverInbox>();
     DesktopIntegration::Window desktopParts;
     desktopParts.MainWindow = this;
     desktopParts.UploadSwitch = ActionUploadSwitch;
@@ -143,6 +145,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     ProgramLifecycle::Parts parts;
     parts.Window = this;
     parts.Intake = intake.get();
+    parts.HandOvers = handOvers.get();
     parts.View.Window = this;
     parts.View.Queue = queue;
     parts.View.History = history;
@@ -329,7 +332,6 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::FormCreate()
 {
-    TRACE("FormCreate");
     retranslateUi();
     // The two locks exist for the whole run of the process (core/definitions.h).
 
@@ -345,7 +347,10 @@ void TMainForm::FormCreate()
             DialogRunner::exec(&window);
         });
         life->createUploadWorker();
-        TThreadStartup::Start(DistributionHost());
+        TThreadStartup::Start(DistributionHost(), [window = QPointer<TMainForm>(this)] {
+            if (window)
+                window->sizeLimitSettled();
+        });
         life->startUploadWorker();
 
         {
@@ -369,18 +374,16 @@ void TMainForm::FormCreate()
     // The queue view takes dropped files from now on.
     enableFileDrops();
 
-    TRACE("before PrepareViews");
     PrepareViews();
-    TRACE("after PrepareViews");
     if (!isVisible()) {
         resize(OpeningSize());
         // As the user left it, within the screens there are now.
         RestoreLayout(life->storedLayout());
     }
 
-    TRACE("layout restored");
     life->creationFinished();
-    takePendingHandOvers();
+    // Those that came during the load, from the event loop once the window shows.
+    QTimer::singleShot(0, this, &TMainForm::takeHandOvers);
     // The tray once the window is up: the start never waits for the desktop.
     QTimer::singleShot(0, desktop, &DesktopIntegration::start);
 }
@@ -396,6 +399,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->setAccepted(life->closeRequested());
+    // A close refused, or one that failed to save, runs on: what was handed
+    // over meanwhile is asked about now.
+    if (!event->isAccepted())
+        QTimer::singleShot(0, this, &TMainForm::takeHandOvers);
 }
 
 void TMainForm::PrepareViews()

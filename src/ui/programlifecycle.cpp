@@ -1,7 +1,7 @@
 #include "ui/programlifecycle.h"
-#include "core/tracestart.h"
 
 #include "core/definitions.h"
+#include "core/handoverinbox.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
 #include "core/terminationwatcher.h"
@@ -11,6 +11,7 @@
 #include "storage/historyfile.h"
 #include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
+#include "upload/activitylog.h"
 #include "upload/threadupload.h"
 #include "upload/transferprogress.h"
 
@@ -112,17 +113,13 @@ void ProgramLifecycle::retranslateUploadStatus()
 
 void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
 {
-    TRACE("load start");
     LoadSettings(ProgramFilePath(SettingsFileName), applyLanguage);
     layoutLoaded = LoadWindowLayout(ProgramFilePath(SettingsFileName));
     loaded.settings = true;
-    TRACE("settings loaded");
     LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
-    TRACE("queue loaded");
     loaded.queue = true;
     LoadHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
     loaded.history = true;
-    TRACE("history loaded");
 }
 
 void ProgramLifecycle::creationFinished()
@@ -164,6 +161,9 @@ bool ProgramLifecycle::FormClose(bool askFirst)
     CloseUiThreadCalls();
 
     if (const WriteError failure = saveState()) {
+        // The window stays open and takes hand-overs again.
+        if (parts.HandOvers)
+            parts.HandOvers->resumeTaking();
         Prompt().ShowError(*failure);
         current = before;
         return false;
@@ -173,6 +173,18 @@ bool ProgramLifecycle::FormClose(bool askFirst)
 
 WriteError ProgramLifecycle::saveState()
 {
+    // Command lines handed over and acknowledged, which the user has not
+    // answered for, join the saved queue: the next start takes their files.
+    // From here on a later start is told the program ends.
+    QStringList handedOver;
+    if (parts.HandOvers) {
+        parts.HandOvers->stopTaking();
+        for (const QStringList &arguments : parts.HandOvers->takeUnlogged())
+            if (const WriteError failure =
+                    AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), QStringLiteral("cmdline"), arguments))
+                qWarning("Parcelo Uploader: %s", qPrintable(*failure));
+        handedOver = parts.HandOvers->keptFiles();
+    }
     // Settings, queue and history in that order, each only once it has been
     // loaded; after a failure the files that follow are not written.
     if (loaded.settings) {
@@ -181,7 +193,7 @@ WriteError ProgramLifecycle::saveState()
             return failure;
     }
     if (loaded.queue)
-        if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue))
+        if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue, handedOver))
             return failure;
     if (loaded.history)
         return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
