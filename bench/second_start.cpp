@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
     home.setAnswers(QStringList(rounds, QStringLiteral("No")));
     QProcess instance;
     home.start(instance, {}, {}, {}, killedWithBenchmark);
-    waitFor([&] { return QFileInfo::exists(SingleInstance::SocketPath(home.programFolder())); }, "listening");
+    waitFor([&] { return !SingleInstance::RecordedSocket(home.programFolder()).isEmpty(); }, "listening");
     std::vector<double> second;
     for (int i = 0; i < rounds; ++i) {
         QProcess start;

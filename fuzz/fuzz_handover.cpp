@@ -6,12 +6,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const auto length = HandOverFrame::PayloadLength(bytes.left(HandOverFrame::HeaderSize));
+    const auto header = HandOverFrame::ReadHeader(bytes.left(HandOverFrame::HeaderSize));
     // The payload alone, whatever the header said.
     const QByteArray payload = bytes.mid(HandOverFrame::HeaderSize);
-    if (const auto decoded = HandOverFrame::DecodePayload(payload))
+    if (const auto decoded = HandOverFrame::DecodeCommandLine(payload))
         FUZZ_ASSERT(HandOverFrame::Encode(*decoded).mid(HandOverFrame::HeaderSize) == payload);
-    if (length)
-        FUZZ_ASSERT(*length >= 4 && *length <= HandOverFrame::MaxPayload);
+    if (header)
+        FUZZ_ASSERT(header->kind == HandOverFrame::Kind::CommandLine && header->payloadLength >= 8
+                    && header->payloadLength <= HandOverFrame::MaxPayload);
     return 0;
 }

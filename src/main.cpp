@@ -2,10 +2,10 @@
 #include "core/programfolder.h"
 #include "core/singleinstance.h"
 #include "core/terminationwatcher.h"
-#include "intake/absolutepath.h"
 #include "ui/mainform.h"
 #include "ui/programicon.h"
 #include "ui/scriptedanswers.h"
+#include "ui/startrefusal.h"
 #include "upload/threadupload.h"
 
 #include <QApplication>
@@ -74,26 +74,28 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.parcelo.Uploader"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    // Before anything else is created or read: a start while an instance runs
-    // for this program folder hands its arguments over and ends. Relative
-    // paths mean this start's current folder, so they travel absolute.
+    // Before anything else is created or read: a start while a program runs
+    // for this program folder hands its arguments over and ends. They travel
+    // as given, with this start's folder, which relative ones mean.
     QStringList arguments = QCoreApplication::arguments().mid(1);
     // An empty argument (a script's empty "$FILE") names nothing.
     arguments.removeAll(QString());
-    HandOverRequest handOver{{}, token};
-    const QString here = QDir::currentPath();
-    for (const QString &argument : arguments)
-        handOver.Arguments.append(MakeAbsolutePath(argument, here));
-    SingleInstance::Claim claim =
-        SingleInstance::ClaimInstance(SingleInstance::SocketPath(ProgramFolder()), handOver);
+    const HandOverRequest handOver{arguments, token, QDir::currentPath()};
+    SingleInstance::Claim claim = SingleInstance::ClaimInstance(ProgramFolder(), handOver);
     switch (claim.outcome) {
     case SingleInstance::Claim::Outcome::HandedOver:
         return 0;
-    case SingleInstance::Claim::Outcome::Lost:
-        std::fprintf(stderr, "Parcelo Uploader: %s\n", qPrintable(claim.problem));
+    case SingleInstance::Claim::Outcome::Unreachable:
+    case SingleInstance::Claim::Outcome::Unlockable:
+        // Never beside the program that holds the folder: said on standard
+        // error and in a box, and this start ends.
+        std::fprintf(stderr, "Parcelo Uploader: %s; this start ends\n", qPrintable(claim.problem));
+        ShowStartRefused(claim.outcome == SingleInstance::Claim::Outcome::Unlockable ? StartRefusal::Unlockable
+                                                                                        : StartRefusal::Unreachable,
+                         ProgramFolder());
         return 1;
     case SingleInstance::Claim::Outcome::Alone:
-        std::fprintf(stderr, "Parcelo Uploader: %s; running without the single-instance check\n",
+        std::fprintf(stderr, "Parcelo Uploader: %s; later starts cannot hand their files over\n",
                      qPrintable(claim.problem));
         break;
     case SingleInstance::Claim::Outcome::Listening:

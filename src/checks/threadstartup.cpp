@@ -2,13 +2,18 @@
 
 #include "core/definitions.h"
 #include "core/strtoint.h"
+#include "core/uithreadcall.h"
 #include "core/texttrim.h"
 
-TThreadStartup::TThreadStartup(QString h, BackgroundLimits l) : host(std::move(h)), limits(l) {}
-
-TThreadStartup *TThreadStartup::Start(const QString &host)
+TThreadStartup::TThreadStartup(QString h, BackgroundLimits l, std::function<void()> s)
+    : host(std::move(h)), limits(l), settled(std::move(s))
 {
-    auto *thread = new TThreadStartup(host);
+}
+
+TThreadStartup *TThreadStartup::Start(const QString &host, std::function<void()> settled)
+{
+    UploadSizeLimitKnown = false;
+    auto *thread = new TThreadStartup(host, {}, std::move(settled));
     thread->startDetached();
     return thread;
 }
@@ -19,6 +24,15 @@ std::optional<int32_t> TThreadStartup::ParseSizeLimit(const QByteArray &body)
 }
 
 void TThreadStartup::body()
+{
+    fetch();
+    // Answered or not, the limit is decided now.
+    UploadSizeLimitKnown = true;
+    if (settled)
+        PostToUiThread(settled);
+}
+
+void TThreadStartup::fetch()
 {
     const auto answer = FetchDistributionFile(host, QStringLiteral("/size.txt"), limits);
     if (!answer)

@@ -43,6 +43,7 @@ void ResetProgramState()
     CloseToTray = false;
 
     UploadSizeLimitMB = DefaultUploadSizeLimitMB;
+    UploadSizeLimitKnown = true;
     UserId.set({});
     UploadSwitch = false;
     TransferInProgress = false;

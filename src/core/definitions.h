@@ -51,6 +51,10 @@ inline std::atomic<bool> CloseToTray{false};  // closing the window hides it whe
 
 // Run state, never stored.
 inline std::atomic<int32_t> UploadSizeLimitMB{DefaultUploadSizeLimitMB};
+// False while the startup check still asks for the service's limit: a file
+// larger than the limit held meanwhile waits in the queue for the answer
+// instead of being refused on the default.
+inline std::atomic<bool> UploadSizeLimitKnown{true};
 inline SharedText UserId;
 inline std::atomic<bool> UploadSwitch{false};
 inline std::atomic<bool> TransferInProgress{false};
@@ -73,6 +77,9 @@ struct TQueueRow
     uint64_t Size = 0; // bytes, when the row was added; the queue's totals add these up
     // How the stored queue wrote the path; written back the same way.
     TextEncoding Encoding = TextEncoding::Utf8;
+    // Larger than the limit held when it was added, before the service's
+    // limit was known: it is not sent until the limit decides.
+    bool AwaitingSizeLimit = false;
 };
 
 // A row of the history: one ended transfer attempt.

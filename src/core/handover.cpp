@@ -27,28 +27,32 @@ QByteArray HandOverFrame::Encode(const HandOverRequest &handOver)
 {
     QByteArray payload;
     appendText(payload, handOver.ActivationToken);
+    appendText(payload, handOver.WorkingFolder);
     for (const QString &argument : handOver.Arguments)
         appendText(payload, argument);
     QByteArray frame(Magic, 4);
+    appendWord(frame, uint32_t(Kind::CommandLine));
     appendWord(frame, uint32_t(payload.size()));
     return frame + payload;
 }
 
-std::optional<int> HandOverFrame::PayloadLength(const QByteArray &header)
+std::optional<HandOverFrame::Header> HandOverFrame::ReadHeader(const QByteArray &header)
 {
     if (header.size() < HeaderSize || std::memcmp(header.constData(), Magic, 4) != 0)
         return std::nullopt;
-    const auto length = qFromLittleEndian<uint32_t>(header.constData() + 4);
-    if (length < 4 || length > uint32_t(MaxPayload))
+    const auto kind = qFromLittleEndian<uint32_t>(header.constData() + 4);
+    const auto length = qFromLittleEndian<uint32_t>(header.constData() + 8);
+    // A command line holds at least the token's and the folder's lengths.
+    if (kind != uint32_t(Kind::CommandLine) || length < 8 || length > uint32_t(MaxPayload))
         return std::nullopt;
-    return int(length);
+    return Header{Kind(kind), int(length)};
 }
 
-std::optional<HandOverRequest> HandOverFrame::DecodePayload(const QByteArray &payload)
+std::optional<HandOverRequest> HandOverFrame::DecodeCommandLine(const QByteArray &payload)
 {
     HandOverRequest result;
     qsizetype at = 0;
-    bool first = true;
+    int field = 0;
     while (at < payload.size()) {
         if (payload.size() - at < 4)
             return std::nullopt;
@@ -56,19 +60,21 @@ std::optional<HandOverRequest> HandOverFrame::DecodePayload(const QByteArray &pa
         at += 4;
         if (length > uint64_t(payload.size() - at))
             return std::nullopt;
-        const QByteArray utf8 = payload.mid(at, qsizetype(length));
+        const QByteArrayView utf8(payload.constData() + at, qsizetype(length));
         at += qsizetype(length);
         // Texts must be valid UTF-8 without NUL: a path can hold neither.
         QString text = Utf8ToText(utf8);
         if (utf8.contains('\0') || text.toUtf8() != utf8)
             return std::nullopt;
-        if (first)
+        if (field == 0)
             result.ActivationToken = std::move(text);
+        else if (field == 1)
+            result.WorkingFolder = std::move(text);
         else
             result.Arguments.append(std::move(text));
-        first = false;
+        ++field;
     }
-    if (first)
-        return std::nullopt; // not even the token
+    if (field < 2)
+        return std::nullopt; // not even the token and the folder
     return result;
 }

@@ -4,33 +4,54 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
-// What a second start hands to the running instance: its arguments, in
-// order, and the desktop's activation token (may be empty).
+// What a later start hands to the running instance: its arguments, in
+// order and as it got them, the folder it was started in (relative
+// arguments mean that folder), and the desktop's activation token (may be
+// empty).
 struct HandOverRequest
 {
-    QStringList Arguments;
-    QString ActivationToken;
+    QStringList Arguments{};
+    QString ActivationToken{};
+    QString WorkingFolder{};
 };
 
-// The frame on the socket: "PUH1", the payload's length (32 bits, little
-// endian), then the payload: the activation token and each argument, each as
-// a 32-bit length followed by UTF-8 bytes. The instance answers a frame it
-// has taken with one byte, "K".
+// A frame on the socket: "PUH2", its kind (32 bits, little endian), the
+// payload's length (32 bits), then the payload. A command line's payload
+// holds the activation token, the working folder and each argument, each as
+// a 32-bit length followed by UTF-8 bytes. Arguments travel as given, not
+// made absolute, so any argument list the system lets a program have fits:
+// the kernel allows at most 6 MiB of argument strings, which take at most
+// 15 MiB here (an argument of one byte costs five).
+//
+// The instance answers a frame with one byte: "K" once it has the command
+// line where a close cannot lose it, "E" when it is ending and takes no
+// more (the later start waits for it to end and becomes the instance).
 namespace HandOverFrame {
-inline constexpr char Magic[4] = {'P', 'U', 'H', '1'};
+inline constexpr char Magic[4] = {'P', 'U', 'H', '2'};
 inline constexpr char Acknowledgement = 'K';
-inline constexpr int HeaderSize = 8;
-// Far above any real command line (the kernel's own limit is 2 MiB).
-inline constexpr int MaxPayload = 8 * 1024 * 1024;
+inline constexpr char Ending = 'E';
+inline constexpr int HeaderSize = 12;
+inline constexpr int MaxPayload = 64 * 1024 * 1024;
+
+// The kinds of frame; others are refused.
+enum class Kind : uint32_t {
+    CommandLine = 1,
+};
 
 QByteArray Encode(const HandOverRequest &handOver);
 
-// The payload length announced by a header, or nothing when the header is not ours
-// or announces too much.
-std::optional<int> PayloadLength(const QByteArray &header);
+struct Header
+{
+    Kind kind = Kind::CommandLine;
+    int payloadLength = 0;
+};
+// What a header announces, or nothing when the header is not ours, names a
+// kind this program does not take, or announces too much.
+std::optional<Header> ReadHeader(const QByteArray &header);
 
-// The hand-over in a complete payload, or nothing when it is malformed.
-std::optional<HandOverRequest> DecodePayload(const QByteArray &payload);
+// The command line in a complete payload, or nothing when it is malformed.
+std::optional<HandOverRequest> DecodeCommandLine(const QByteArray &payload);
 } // namespace HandOverFrame

@@ -85,3 +85,16 @@ void QueueModel::setSending(bool on)
     Q_EMIT dataChanged(index(0, 0), index(0, ColumnCount - 1), {SendingRole});
     Q_EMIT sendingChanged(on);
 }
+
+void QueueModel::settleRow(int at, uint64_t size, QString sizeText)
+{
+    if (at < 0 || at >= count())
+        return;
+    TQueueRow &row = rows[size_t(at)];
+    row.AwaitingSizeLimit = false;
+    bytes = bytes - row.Size + size;
+    row.Size = size;
+    row.SizeText = std::move(sizeText);
+    Q_EMIT dataChanged(index(at, ColumnSize), index(at, ColumnSize));
+    Q_EMIT totalsChanged();
+}

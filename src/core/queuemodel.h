@@ -29,6 +29,9 @@ public:
     void removeAt(int index);
     // Exchanges the files of two rows.
     void swap(int first, int second);
+    // The row waited for the service's size limit and may be sent now, with
+    // its size looked up again. What the queue file holds does not change.
+    void settleRow(int index, uint64_t size, QString sizeText);
 
     // Whether sending is switched on, as the view shows it; the window sets
     // it wherever UploadSwitch changes.

@@ -1,49 +1,35 @@
 #include "core/singleinstance.h"
 
-#include <QCryptographicHash>
+#include "core/handoverinbox.h"
+#include "core/posixfile.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-// A folder for the socket that belongs to this user alone.
-QString privateFolder()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (StatPath(runtime, st) && S_ISDIR(st.st_mode)
-        && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
-        return QFile::decodeName(runtime);
+constexpr char SocketFolderPrefix[] = "parcelo-uploader-";
+constexpr char SocketName[] = "socket";
+constexpr auto RetryPause = std::chrono::milliseconds(20);
 
-    const QByteArray fallback = QFile::encodeName(QDir::tempPath()) + "/parcelo-uploader-" + QByteArray::number(::getuid());
-    if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    // Someone else's folder, a link or a folder others can enter is not ours.
-    if (::lstat(fallback.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return {};
-    if ((st.st_mode & 077) != 0 && ::chmod(fallback.constData(), 0700) != 0)
-        return {};
-    return QFile::decodeName(fallback);
-}
-
-bool fillAddress(const QString &path, sockaddr_un &address)
+bool fillAddress(const QByteArray &name, sockaddr_un &address)
 {
-    const QByteArray name = QFile::encodeName(path);
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
@@ -52,18 +38,40 @@ bool fillAddress(const QString &path, sockaddr_un &address)
     return true;
 }
 
-bool sendAll(int fd, const QByteArray &data)
+// A folder this user may make a folder of its own in, that nobody else can
+// take away or replace: one of this user's that others cannot write, or a
+// shared one with the sticky bit (/tmp).
+bool safeParent(const QByteArray &folder, bool mustBePrivate)
 {
-    qsizetype sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
+    struct stat st;
+    if (folder.isEmpty() || ::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    const bool own = st.st_uid == ::geteuid();
+    if (mustBePrivate)
+        return own && (st.st_mode & 077) == 0;
+    return (own && (st.st_mode & 022) == 0) || (st.st_mode & S_ISVTX) != 0;
+}
+
+// A folder made for the socket by a run of this program, still as it made it.
+bool ourSocketFolder(const QByteArray &folder)
+{
+    struct stat st;
+    return QFileInfo(QFile::decodeName(folder)).fileName().startsWith(QLatin1String(SocketFolderPrefix))
+           && ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & 077) == 0;
+}
+
+// The socket and its folder that a run which did not end left behind.
+void removeStaleSocket(const QString &socketPath)
+{
+    const QByteArray socket = QFile::encodeName(socketPath);
+    const QByteArray folder = QFile::encodeName(QFileInfo(socketPath).path());
+    if (QFileInfo(socketPath).fileName() != QLatin1String(SocketName) || !ourSocketFolder(folder))
+        return;
+    struct stat st;
+    if (::lstat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+        ::unlink(socket.constData());
+    ::rmdir(folder.constData());
 }
 
 // Connects, also when a signal interrupts the wait. False with errno set.
@@ -73,7 +81,6 @@ bool connectTo(int fd, const sockaddr_un &address)
         return true;
     if (errno != EINTR)
         return false;
-    // The connection goes on by itself; wait for its end.
     pollfd waiting{fd, POLLOUT, 0};
     while (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {
     }
@@ -85,151 +92,246 @@ bool connectTo(int fd, const sockaddr_un &address)
     return error == 0;
 }
 
-bool peerIsThisUser(qintptr descriptor)
+// Waits for the descriptor to be ready; false when the time is up.
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    pollfd waiting{fd, events, 0};
+    int ready;
+    while ((ready = ::poll(&waiting, 1, int(deadline.remainingTime()))) < 0 && errno == EINTR) {
+    }
+    return ready > 0;
+}
+
+enum class Sent { All, Closed, TimeUp };
+
+Sent sendAll(int fd, const QByteArray &data, const QDeadlineTimer &deadline)
+{
+    qsizetype sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n =
+            ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The running program reads the frame as its event loop gets to it.
+            if (!waitFor(fd, POLLOUT, deadline))
+                return Sent::TimeUp;
+            continue;
+        }
+        return Sent::Closed;
+    }
+    return Sent::All;
+}
+
+struct Peer
+{
+    uid_t uid = 0;
+    pid_t pid = 0;
+};
+
+std::optional<Peer> peerOf(qintptr descriptor)
 {
     struct ucred credentials;
     socklen_t length = sizeof credentials;
-    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
-           && credentials.uid == ::getuid();
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return Peer{credentials.uid, credentials.pid};
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
+SingleInstance::SingleInstance(InstanceLock l) : lock(std::move(l)) {}
 
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::SocketPath(const QString &programFolder)
+SingleInstance::~SingleInstance()
 {
-    const QString folder = privateFolder();
-    if (folder.isEmpty())
-        return {};
-    // One socket per program folder, with a name short enough for any folder.
-    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(programFolder)),
-                                                    QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(16);
-    const QString path = folder + QStringLiteral("/parcelo-uploader-") + QString::fromLatin1(key) + QStringLiteral(".sock");
-    sockaddr_un address;
-    return fillAddress(path, address) ? path : QString();
-}
-
-SingleInstance::StartLock::StartLock(const QString &socketPath)
-{
-    if (socketPath.isEmpty())
-        return;
-    const QByteArray name = QFile::encodeName(socketPath + QStringLiteral(".lock"));
-    file = FileDescriptor::Open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (file.isOpen())
-        while (::flock(file.get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
-}
-
-void SingleInstance::StartLock::release() noexcept
-{
-    file.reset(); // closing releases the lock
-}
-
-SingleInstance::HandOverOutcome SingleInstance::HandOver(const QString &socketPath, const HandOverRequest &handOver,
-                                                         int timeoutMs, StartLock *lock)
-{
-    sockaddr_un address;
-    if (!fillAddress(socketPath, address))
-        return HandOverOutcome::Unusable;
-    const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.isOpen())
-        return HandOverOutcome::Unusable;
-    if (!connectTo(fd.get(), address))
-        return errno == ECONNREFUSED || errno == ENOENT ? HandOverOutcome::NoInstance : HandOverOutcome::Unusable;
-    // The listener must be this user too.
-    if (!peerIsThisUser(fd.get()))
-        return HandOverOutcome::Unusable;
-    if (lock)
-        lock->release();
-
-    // An instance that is busy (still loading, say) reads the frame when its
-    // event loop gets to it; the frame waits in the socket meanwhile, also
-    // after this process has ended. Only a frame too large for the socket's
-    // buffer needs the instance to read before it is all sent.
-    const QDeadlineTimer deadline(timeoutMs);
-    const timeval sendLimit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-    if (!sendAll(fd.get(), HandOverFrame::Encode(handOver)))
-        return HandOverOutcome::Lost;
-
-    pollfd waiting{fd.get(), POLLIN, 0};
-    int ready;
-    while ((ready = ::poll(&waiting, 1, int(deadline.remainingTime()))) < 0 && errno == EINTR) {
+    // The record goes first: no later start looks for this socket any more.
+    lock.clearRecord();
+    if (server) {
+        const QByteArray socket = QFile::encodeName(server->fullServerName());
+        server->close();
+        ::unlink(socket.constData());
     }
-    if (ready == 0)
-        return HandOverOutcome::Taken; // busy; the frame is read later
-    char answer = 0;
-    return ::recv(fd.get(), &answer, 1, 0) == 1 && answer == HandOverFrame::Acknowledgement
-               ? HandOverOutcome::Taken
-               : HandOverOutcome::Lost;
+    if (!socketFolder.isEmpty())
+        ::rmdir(socketFolder.constData());
 }
 
-SingleInstance::Claim SingleInstance::ClaimInstance(const QString &socketPath, const HandOverRequest &handOver,
-                                                    int timeoutMs)
+QString SingleInstance::socketPath() const
+{
+    return server ? server->fullServerName() : QString();
+}
+
+QString SingleInstance::RecordedSocket(const QString &programFolder)
+{
+    const auto holder = InstanceLock::Peek(programFolder);
+    return holder ? holder->SocketPath : QString();
+}
+
+SingleInstance::Claim SingleInstance::becomeInstance(InstanceLock lock)
 {
     Claim claim;
-    if (socketPath.isEmpty()) {
-        claim.problem = QStringLiteral("no private folder for the single-instance socket");
-        return claim;
-    }
-    // An instance that is ending may still listen for a moment; after it has
-    // gone this start becomes the instance.
-    constexpr int attempts = 3;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        StartLock lock(socketPath);
-        switch (HandOver(socketPath, handOver, timeoutMs, &lock)) {
-        case HandOverOutcome::Taken:
-            claim.outcome = Claim::Outcome::HandedOver;
-            return claim;
-        case HandOverOutcome::NoInstance: {
-            auto instance = std::make_unique<SingleInstance>();
-            if (instance->listen(socketPath)) {
-                claim.outcome = Claim::Outcome::Listening;
-                claim.instance = std::move(instance);
-            } else {
-                claim.problem = QStringLiteral("cannot listen at ") + socketPath;
-            }
-            return claim;
-        }
-        case HandOverOutcome::Unusable:
-            claim.problem = QStringLiteral("cannot use ") + socketPath;
-            return claim;
-        case HandOverOutcome::Lost:
-            break;
-        }
-    }
-    claim.outcome = Claim::Outcome::Lost;
-    claim.problem = QStringLiteral("the running instance did not take the command line");
+    // What a run that did not end left behind is of no use to anyone now.
+    if (const auto stale = lock.record())
+        removeStaleSocket(stale->SocketPath);
+    claim.instance.reset(new SingleInstance(std::move(lock)));
+    if (claim.instance->listen(claim.problem))
+        claim.outcome = Claim::Outcome::Listening;
+    else
+        claim.outcome = Claim::Outcome::Alone;
     return claim;
 }
 
-bool SingleInstance::listen(const QString &socketPath)
+SingleInstance::Claim SingleInstance::ClaimInstance(const QString &programFolder, const HandOverRequest &handOver,
+                                                    HandOverTiming timing)
 {
-    if (socketPath.isEmpty())
-        return false;
-    delete server;
-    server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    // The start lock is held: whatever lies at the path is stale.
-    QLocalServer::removeServer(socketPath);
-    if (!server->listen(socketPath)) {
-        delete server;
-        server = nullptr;
-        return false;
+    InstanceLock lock = InstanceLock::Take(programFolder);
+    Claim claim;
+    switch (lock.state()) {
+    case InstanceLock::State::Held:
+        return becomeInstance(std::move(lock));
+    case InstanceLock::State::NoFolder:
+        // Nothing can be stored there, so no run can spoil another's files.
+        claim.outcome = Claim::Outcome::Alone;
+        claim.problem = lock.problem();
+        return claim;
+    case InstanceLock::State::Unusable:
+        claim.outcome = Claim::Outcome::Unlockable;
+        claim.problem = lock.problem();
+        return claim;
+    case InstanceLock::State::HeldElsewhere:
+        break;
     }
-    connect(server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return true;
+
+    // Another program holds the folder. It records its socket as soon as it
+    // listens; one that is ending lets go of the lock once it has saved.
+    const QDeadlineTimer reach(timing.ReachMs);
+    for (;;) {
+        if (lock.tryTake())
+            return becomeInstance(std::move(lock));
+        if (const auto holder = lock.record()) {
+            switch (HandOver(*holder, handOver, timing.AnswerMs)) {
+            case HandOverOutcome::Taken:
+                claim.outcome = Claim::Outcome::HandedOver;
+                return claim;
+            case HandOverOutcome::Ending: {
+                const QDeadlineTimer ending(timing.EndingMs);
+                while (!ending.hasExpired()) {
+                    if (lock.tryTake())
+                        return becomeInstance(std::move(lock));
+                    std::this_thread::sleep_for(RetryPause);
+                }
+                claim.problem = QStringLiteral("the running program is ending but does not let go of %1")
+                                    .arg(programFolder);
+                return claim;
+            }
+            case HandOverOutcome::NoAnswer:
+                claim.problem = QStringLiteral("the program running for %1 did not answer").arg(programFolder);
+                return claim;
+            case HandOverOutcome::Unreachable:
+                break; // not listening yet, or a record left behind: look again
+            }
+        }
+        if (reach.hasExpired()) {
+            claim.problem = QStringLiteral("another program holds %1 and cannot be reached").arg(programFolder);
+            return claim;
+        }
+        std::this_thread::sleep_for(RetryPause);
+    }
+}
+
+SingleInstance::HandOverOutcome SingleInstance::HandOver(const InstanceLock::Record &holder,
+                                                         const HandOverRequest &handOver, int answerMs)
+{
+    sockaddr_un address;
+    if (!fillAddress(QFile::encodeName(holder.SocketPath), address))
+        return HandOverOutcome::Unreachable;
+    const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.isOpen() || !connectTo(fd.get(), address))
+        return HandOverOutcome::Unreachable;
+    // The listener must be this user's, and the very process that holds the
+    // lock: a socket of anyone else is never given the command line.
+    const std::optional<Peer> peer = peerOf(fd.get());
+    if (!peer || peer->uid != ::geteuid() || peer->pid != holder.Pid)
+        return HandOverOutcome::Unreachable;
+
+    const QDeadlineTimer deadline(answerMs);
+    switch (sendAll(fd.get(), HandOverFrame::Encode(handOver), deadline)) {
+    case Sent::All:
+        break;
+    case Sent::Closed:
+        return HandOverOutcome::Unreachable;
+    case Sent::TimeUp:
+        return HandOverOutcome::NoAnswer;
+    }
+    // An answer that came just as the time ran out still counts.
+    const bool ready = waitFor(fd.get(), POLLIN, deadline);
+    char reply = 0;
+    ssize_t got;
+    while ((got = ::recv(fd.get(), &reply, 1, MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    if (got == 1 && reply == HandOverFrame::Acknowledgement)
+        return HandOverOutcome::Taken;
+    if (got == 1 && reply == HandOverFrame::Ending)
+        return HandOverOutcome::Ending;
+    // Nothing yet: the program is busy and did not answer in time. Closing
+    // now makes its answer fail, so it keeps nothing it could not confirm.
+    return ready ? HandOverOutcome::Unreachable : HandOverOutcome::NoAnswer;
+}
+
+bool SingleInstance::listen(QString &problem)
+{
+    // A folder of its own for the socket, made fresh (mkdtemp), so nobody can
+    // have put one in its place, in the user's runtime folder if it is
+    // private, else in the temporary folder.
+    QList<std::pair<QByteArray, bool>> parents;
+    parents.append({qgetenv("XDG_RUNTIME_DIR"), true});
+    parents.append({qgetenv("TMPDIR"), false});
+    parents.append({QByteArray("/tmp"), false});
+    for (const auto &[parent, mustBePrivate] : parents) {
+        if (!safeParent(parent, mustBePrivate))
+            continue;
+        QByteArray folder = parent + '/' + SocketFolderPrefix + "XXXXXX";
+        const QByteArray socket = folder + '/' + SocketName;
+        sockaddr_un address;
+        if (!fillAddress(socket, address) || !::mkdtemp(folder.data()))
+            continue;
+        const QByteArray path = folder + '/' + SocketName;
+        if (!ourSocketFolder(folder)) {
+            ::rmdir(folder.constData());
+            continue;
+        }
+        auto *listening = new QLocalServer(this);
+        listening->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!listening->listen(QFile::decodeName(path))) {
+            delete listening;
+            ::rmdir(folder.constData());
+            continue;
+        }
+        if (!lock.writeRecord(QFile::decodeName(path))) {
+            // Nobody could find the socket: it is of no use.
+            delete listening;
+            ::unlink(path.constData());
+            ::rmdir(folder.constData());
+            problem = QStringLiteral("the program folder's lock file cannot record the hand-over socket");
+            return false;
+        }
+        server = listening;
+        socketFolder = folder;
+        connect(server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+        return true;
+    }
+    problem = QStringLiteral("no private folder for the hand-over socket");
+    return false;
 }
 
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
-        if (!peerIsThisUser(socket->socketDescriptor())) {
+        const std::optional<Peer> peer = peerOf(socket->socketDescriptor());
+        if (!peer || peer->uid != ::geteuid()) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -240,36 +342,51 @@ void SingleInstance::acceptConnections()
 
 void SingleInstance::serve(QLocalSocket *socket)
 {
-    // A peer that sends nothing, too much or garbage is dropped; the queue is
-    // only touched by a complete, well-formed frame.
-    auto *timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    // A peer that falls silent, sends too much or garbage is dropped; only a
+    // complete, well-formed frame is taken.
+    auto *silence = new QTimer(socket);
+    silence->setSingleShot(true);
+    connect(silence, &QTimer::timeout, socket, [socket] { socket->abort(); });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, silence] {
+        silence->start(readTimeoutMs);
         if (socket->bytesAvailable() < HandOverFrame::HeaderSize)
             return;
-        const auto length = HandOverFrame::PayloadLength(socket->peek(HandOverFrame::HeaderSize));
-        if (!length) {
+        const auto header = HandOverFrame::ReadHeader(socket->peek(HandOverFrame::HeaderSize));
+        if (!header) {
             socket->abort();
             return;
         }
-        if (socket->bytesAvailable() < HandOverFrame::HeaderSize + *length)
+        if (socket->bytesAvailable() < HandOverFrame::HeaderSize + header->payloadLength)
             return;
         socket->read(HandOverFrame::HeaderSize);
-        const auto handOver = HandOverFrame::DecodePayload(socket->read(*length));
+        auto handOver = HandOverFrame::DecodeCommandLine(socket->read(header->payloadLength));
+        silence->stop();
+        // One frame a connection: whatever follows it is not read.
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         if (!handOver) {
             socket->abort();
             return;
         }
-        socket->write(&HandOverFrame::Acknowledgement, 1);
-        socket->flush();
-        socket->disconnectFromServer();
-        // Reported from the event loop, not from inside this socket's signal:
-        // the receiver asks modal questions.
-        QMetaObject::invokeMethod(
-            this, [this, received = *handOver] { Q_EMIT handOverReceived(received); }, Qt::QueuedConnection);
+        answer(socket, std::move(*handOver));
     });
-    timer->start(readTimeoutMs);
+    silence->start(readTimeoutMs);
+}
+
+void SingleInstance::answer(QLocalSocket *socket, HandOverRequest handOver)
+{
+    const bool taking = inbox && inbox->taking();
+    const char reply = taking ? HandOverFrame::Acknowledgement : HandOverFrame::Ending;
+    // Written past the socket's buffer, to know at once that it arrived: a
+    // sender that gave up has closed its end, and then nothing is kept.
+    ssize_t sent;
+    while ((sent = ::send(int(socket->socketDescriptor()), &reply, 1, MSG_NOSIGNAL | MSG_DONTWAIT)) < 0
+           && errno == EINTR) {
+    }
+    socket->disconnectFromServer();
+    if (!taking || sent != 1)
+        return;
+    inbox->keep(std::move(handOver));
+    Q_EMIT handOverReceived();
 }

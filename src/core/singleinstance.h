@@ -1,95 +1,95 @@
 #pragma once
 
 #include "core/handover.h"
-#include "core/posixfile.h"
+#include "core/instancelock.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <memory>
 
+class HandOverInbox;
 class QLocalServer;
 class QLocalSocket;
 
-// One running instance per user and program folder. The first start listens
-// on a socket that only the same user can reach; a later start hands its
-// arguments over through it and ends.
+// One running program per program folder. The start that takes the
+// folder's lock (core/instancelock.h) is the running program: it listens on
+// a socket in a folder it makes for itself, which only this user can enter,
+// and records the socket in the lock file. A later start finds the socket
+// there, whatever its environment or its spelling of the folder, checks that
+// the peer is the lock's holder (this user, the recorded process), hands its
+// command line over and ends. It never runs beside a holder it cannot reach.
+class SingleInstance;
+
+// How long a later start tries, in milliseconds.
+struct HandOverTiming
+{
+    int ReachMs = 3000;   // to reach the holder of the lock
+    int AnswerMs = 30000; // for its answer once the command line is sent
+    int EndingMs = 10000; // for a program that is ending to let go of the lock
+};
+
 class SingleInstance : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
 public:
-    explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket for a program folder: in XDG_RUNTIME_DIR, or else in a
-    // private folder of this user under the temporary folder. Empty when no
-    // safe place exists.
-    static QString SocketPath(const QString &programFolder);
-
-    // Serialises the starts of one socket path: held while a start decides
-    // whether it is the first. Released by release() or when destroyed.
-    class StartLock
-    {
-    public:
-        explicit StartLock(const QString &socketPath);
-        StartLock(const StartLock &) = delete;
-        StartLock &operator=(const StartLock &) = delete;
-
-        void release() noexcept;
-
-    private:
-        FileDescriptor file;
-    };
-
-    enum class HandOverOutcome {
-        // Nobody listens: nothing at the path, or a socket left behind by an
-        // instance that crashed.
-        NoInstance,
-        // The instance took the arguments, or is busy and reads them later.
-        Taken,
-        // An instance was there but went away without taking them (it was ending).
-        Lost,
-        // Something at the path that is not ours to use or replace.
-        Unusable,
-    };
-
-    // Hands the arguments to the instance listening at the path and waits up
-    // to the time-out for its answer. The lock, when given, is released as
-    // soon as an instance is known to listen: the rest does not need it.
-    static HandOverOutcome HandOver(const QString &socketPath, const HandOverRequest &handOver, int timeoutMs = 3000,
-                                    StartLock *lock = nullptr);
-
-    // The decision of one start, made under the start lock.
+    // The decision of one start.
     struct Claim
     {
         enum class Outcome {
-            HandedOver, // another instance has the arguments: end now
-            Listening,  // this is the instance; `instance` listens
-            Alone,      // no socket could be used: run without the check (`problem` says why)
-            Lost,       // the running instance kept going away: give up (`problem` says why)
+            HandedOver, // the running program has the command line: end with status 0
+            Listening,  // this is the running program; `instance` listens
+            Alone,      // this is the running program, but no later start can reach it (`problem`)
+            Unreachable, // another program holds the folder and does not take the command line: end with 1
+            Unlockable,  // the folder's lock file cannot be used: end with 1
         };
-        Outcome outcome = Outcome::Alone;
+        Outcome outcome = Outcome::Unreachable;
         std::unique_ptr<SingleInstance> instance;
         QString problem;
     };
-    static Claim ClaimInstance(const QString &socketPath, const HandOverRequest &handOver, int timeoutMs = 3000);
+    static Claim ClaimInstance(const QString &programFolder, const HandOverRequest &handOver,
+                               HandOverTiming timing = {});
 
-    // Listens at the path, replacing a stale socket. False when it cannot.
-    // The caller holds the start lock.
-    bool listen(const QString &socketPath);
+    enum class HandOverOutcome {
+        Taken,       // the running program has it where a close cannot lose it
+        Ending,      // the running program is ending and takes nothing more
+        NoAnswer,    // it took the connection but did not answer in time
+        Unreachable, // nobody, or not the holder, listens at the recorded socket
+    };
+    // Hands the command line to the holder the record names.
+    static HandOverOutcome HandOver(const InstanceLock::Record &holder, const HandOverRequest &handOver, int answerMs);
 
-    // How long a connected peer may take to send its whole frame.
+    // The socket the holder of the folder's lock records; empty while there
+    // is no whole record.
+    static QString RecordedSocket(const QString &programFolder);
+
+    // Where a received command line goes. It is acknowledged to its sender
+    // only once it is kept there, and refused while the inbox takes nothing.
+    void setInbox(HandOverInbox *inbox) noexcept { this->inbox = inbox; }
+    // How long a connected peer may fall silent before its whole frame is in.
     void setReadTimeout(int ms) noexcept { readTimeoutMs = ms; }
+    QString socketPath() const;
 
 Q_SIGNALS:
-    // From the event loop, once per well-formed frame, in the order they completed.
-    void handOverReceived(const HandOverRequest &handOver);
+    // A command line has been put in the inbox. Emitted from the socket's own
+    // signal: the receiver only schedules what it does with it.
+    void handOverReceived();
 
 private:
+    explicit SingleInstance(InstanceLock lock);
+    static Claim becomeInstance(InstanceLock lock);
+    bool listen(QString &problem);
     void acceptConnections();
     void serve(QLocalSocket *socket);
+    void answer(QLocalSocket *socket, HandOverRequest handOver);
 
+    InstanceLock lock;
     QLocalServer *server = nullptr;
+    QByteArray socketFolder;
+    HandOverInbox *inbox = nullptr;
     int readTimeoutMs = 2000;
 };

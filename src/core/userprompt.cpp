@@ -16,6 +16,10 @@ public:
         return false;
     }
     void ShowError(const QString &text) override { qCritical().noquote() << text; }
+    void ShowMissingFiles(const QStringList &paths) override
+    {
+        qWarning().noquote() << paths.size() << "files do not exist:" << paths.join(QLatin1Char('\n'));
+    }
 };
 
 StderrPrompt fallbackPrompt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // How code outside the windows shows its modal boxes. The windows install
 // the real implementation (message boxes); tests may install their own.
@@ -17,6 +18,12 @@ public:
     virtual bool Confirm(const QString &text, Sign sign = Sign::Question) = 0;
     // The application's standard error box.
     virtual void ShowError(const QString &text) = 0;
+    // One window listing files that do not exist and will not be sent, with
+    // their count, in place of a warning for each.
+    virtual void ShowMissingFiles(const QStringList &paths) = 0;
+    // The program is ending: every box would get its refusing answer without
+    // being shown, so warnings need not even be made.
+    virtual bool Ending() const { return false; }
 };
 
 // The prompt in force. Without an installed one, boxes are written to the

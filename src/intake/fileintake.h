@@ -26,7 +26,9 @@ public:
 
     // Appends the file as the new last row, or shows why it is left out (a
     // line feed in its path, no such file, or larger than UploadSizeLimitMB).
-    // True when it was added. The path is stored exactly as given.
+    // True when it was added. The path is stored exactly as given. While the
+    // service's limit is not known yet, a file over the limit held is added
+    // to wait for it.
     bool AddFile(const QString &path);
 
     // AddFile for each path in order, the files looked up together. The
@@ -44,7 +46,13 @@ public:
 
     // Asks once whether to add that many files; on Yes every path, made
     // absolute, goes through AddFile in order. Empty paths are left out.
-    void ConfirmAndAddFiles(const QStringList &files);
+    // True for Yes.
+    bool ConfirmAndAddFiles(const QStringList &files);
+
+    // The service's limit is known now (or the check for it failed): each
+    // row that waits for it is checked again, kept, or taken out with the
+    // warning that names the limit applied.
+    void SizeLimitSettled();
 
     QueueModel &queueModel() const noexcept { return queue; }
 
@@ -65,7 +73,15 @@ private:
     };
 
     bool addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding = TextEncoding::Utf8);
+    void settleHeldRows();
+    static bool withinLimit(uint64_t size, int32_t limitMB);
+    static QString MissingText();
+    static QString TooLargeText();
     void flushPending();
+    // The path as a warning shows it: a damaged line shortened.
+    static QString shownPath(const QString &path);
+    // One window for the paths, unless the program is ending.
+    void showMissingList(const QStringList &paths);
     // Shows the translated text filled with the path, LineBreak and the limit.
     void warn(const QString &text, const QString &path, int limitMB);
 
@@ -73,4 +89,5 @@ private:
     std::vector<TQueueRow> pending;
     int batchDepth = 0;
     int warningsShown = 0;
+    bool settleWhenBatchEnds = false;
 };

@@ -15,6 +15,7 @@ DialogRunner::Responder responder;
 std::vector<QPointer<QDialog>> openDialogs;
 bool refusingAll = false;
 int noNewDialogs = 0;
+int seen = 0;
 
 // A wait cursor of the work that opened a dialog does not cover the dialog.
 class ArrowCursorWhileOpen
@@ -47,6 +48,11 @@ void DialogRunner::setResponder(Responder r)
 int DialogRunner::depth()
 {
     return int(openDialogs.size());
+}
+
+int DialogRunner::dialogsSeen()
+{
+    return seen;
 }
 
 bool DialogRunner::refusing()
@@ -100,6 +106,7 @@ DialogRunner::NoNewDialogs::~NoNewDialogs()
 
 int DialogRunner::exec(QDialog *dialog)
 {
+    ++seen;
     if (refusingAll || noNewDialogs > 0) {
         refuse(dialog);
         return dialog->result();

@@ -39,6 +39,8 @@ public:
 
     // How many dialogs are open now.
     static int depth();
+    // How many dialogs have come here so far, shown or refused unseen.
+    static int dialogsSeen();
 
     // While one lives, new dialogs get their refusing answer without being
     // shown; dialogs already open stay open.

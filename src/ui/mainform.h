@@ -23,6 +23,7 @@ class QToolBar;
 class DesktopIntegration;
 class FileDropTarget;
 class FileIntake;
+class HandOverInbox;
 class HistoryFilterBar;
 class HistoryModel;
 class HistoryViewModel;
@@ -66,8 +67,9 @@ public:
     // files still come into the queue, and the window is usable all the same.
     void FormCreate();
 
-    // Takes over the listening socket; what it receives once FormCreate has
-    // ended is added to the queue.
+    // Takes over the listening socket; what it receives is asked about once
+    // FormCreate has ended, and saved with the queue should the program end
+    // first.
     void AdoptSingleInstance(std::unique_ptr<SingleInstance> instance);
 
     // Tests reach what no control of the window shows through this
@@ -137,8 +139,9 @@ private:
 
     // The files of this start's command line, after the loads.
     void TakeCommandLine();
-    // The arguments a later start handed over.
-    void SingleInstanceCmdLineReceived(const QStringList &arguments);
+    // The arguments a later start handed over, made absolute. False when
+    // the question was refused because the program is ending.
+    bool SingleInstanceCmdLineReceived(const QStringList &arguments);
     // Restores the window if minimised, raises and activates it.
     void bringToFront(const QString &activationToken);
     // Tells of a failed "cmdline" entry of the activity log, once in the
@@ -183,12 +186,15 @@ private:
     void createHistoryViewing();
     void GridHistoryClick();
     void enableFileDrops();
+    // The startup check has decided the size limit: the files that waited
+    // for it are checked, once no box is open.
+    void sizeLimitSettled();
     void showQueuePage();
     // The current row after a move (1-based; 0 when nothing moved).
     void selectMovedRow(int row);
 
-    void handOverReceived(const HandOverRequest &handOver);
-    void takePendingHandOvers();
+    // The command lines later starts handed over, as the user answers for them.
+    void takeHandOvers();
 
     int currentQueueRow() const;
     int currentHistoryRow() const;
@@ -252,8 +258,9 @@ private:
     QString lastFileFolder; // where the add-files dialog opens again
     QString lastExportFolder; // where the export dialog opens again
     SingleInstance *singleInstance = nullptr;
-    // Hand-overs that came while FormCreate ran, taken after it.
-    QList<HandOverRequest> pendingHandOvers;
+    // Command lines handed over and acknowledged, until they are answered for.
+    std::unique_ptr<HandOverInbox> handOvers;
+    bool takingHandOvers = false;
     // What the file held, completed by what the window took at the start.
     std::unique_ptr<WindowLayout> layoutAtStart;
     bool viewsPrepared = false;

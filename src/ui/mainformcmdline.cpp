@@ -4,6 +4,7 @@
 #include "ui/mainform.h"
 
 #include "core/definitions.h"
+#include "core/handoverinbox.h"
 #include "core/programfolder.h"
 #include "core/shellquote.h"
 #include "core/singleinstance.h"
@@ -25,7 +26,11 @@ void TMainForm::AdoptSingleInstance(std::unique_ptr<SingleInstance> instance)
 {
     singleInstance = instance.release();
     singleInstance->setParent(this);
-    connect(singleInstance, &SingleInstance::handOverReceived, this, &TMainForm::handOverReceived);
+    // A command line is acknowledged once it is kept; it is taken from the
+    // event loop, since taking it asks questions.
+    singleInstance->setInbox(handOvers.get());
+    connect(singleInstance, &SingleInstance::handOverReceived, this,
+            [this] { QTimer::singleShot(0, this, &TMainForm::takeHandOvers); });
 }
 
 void TMainForm::TakeCommandLine()
@@ -39,12 +44,11 @@ void TMainForm::TakeCommandLine()
     intake->AddPaths(setup.Arguments);
 }
 
-void TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
+bool TMainForm::SingleInstanceCmdLineReceived(const QStringList &arguments)
 {
-    // One line per argument.
-    appendCommandLineEntry(AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), CmdLineTag, arguments));
     // No folder scan here: a folder counts as one and is reported as no file.
-    intake->ConfirmAndAddFiles(arguments);
+    // A question refused because the program is ending was not answered.
+    return intake->ConfirmAndAddFiles(arguments) || !Prompt().Ending();
 }
 
 void TMainForm::appendCommandLineEntry(const WriteError &failure)
@@ -71,27 +75,24 @@ void TMainForm::bringToFront(const QString &activationToken)
     activateWindow();
 }
 
-void TMainForm::handOverReceived(const HandOverRequest &handOver)
+void TMainForm::takeHandOvers()
 {
-    // Once the program is ending nothing more is added: the queue is saved.
-    if (life->ending())
+    // After FormCreate, one at a time; a hand-over that comes while one is
+    // asked about waits for it. Once the program ends, the kept ones are
+    // saved with the queue instead.
+    if (takingHandOvers || life->phase() != ProgramLifecycle::Phase::Running || life->ending())
         return;
-    if (life->phase() == ProgramLifecycle::Phase::Creating) {
-        pendingHandOvers.append(handOver);
-        return;
+    takingHandOvers = true;
+    while (!handOvers->isEmpty() && !life->ending()) {
+        const HandOverRequest handOver = handOvers->first();
+        bringToFront(handOver.ActivationToken);
+        const QStringList arguments = HandOverInbox::AbsoluteArguments(handOver);
+        // One line per argument.
+        appendCommandLineEntry(AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), CmdLineTag, arguments));
+        handOvers->firstLogged();
+        if (!SingleInstanceCmdLineReceived(arguments))
+            break;
+        handOvers->firstDone();
     }
-    bringToFront(handOver.ActivationToken);
-    SingleInstanceCmdLineReceived(handOver.Arguments);
-}
-
-void TMainForm::takePendingHandOvers()
-{
-    if (pendingHandOvers.isEmpty())
-        return;
-    // From the event loop, once the window is shown.
-    QTimer::singleShot(0, this, [this] {
-        const QList<HandOverRequest> waiting = std::exchange(pendingHandOvers, {});
-        for (const HandOverRequest &handOver : waiting)
-            handOverReceived(handOver);
-    });
+    takingHandOvers = false;
 }

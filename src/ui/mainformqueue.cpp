@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -157,4 +158,14 @@ void TMainForm::ActionClearFrontExecute()
         return;
     editor->ClearQueue();
     RefreshActionStates();
+}
+
+void TMainForm::sizeLimitSettled()
+{
+    // Its warnings come after whatever the user is answering now.
+    if (DialogRunner::depth() > 0) {
+        QTimer::singleShot(50, this, &TMainForm::sizeLimitSettled);
+        return;
+    }
+    intake->SizeLimitSettled();
 }

@@ -111,7 +111,11 @@ void MainFormUploadView::SendingSwitchedOff()
 
 QString MainFormUploadView::HeadRowPath() const
 {
-    return attached && parts.Queue && parts.Queue->count() > 0 ? parts.Queue->row(0).File : QString();
+    if (!attached || !parts.Queue || parts.Queue->count() == 0)
+        return {};
+    // A file that waits for the service's size limit is not sent yet.
+    const TQueueRow &head = parts.Queue->row(0);
+    return head.AwaitingSizeLimit ? QString() : head.File;
 }
 
 void MainFormUploadView::post(std::function<void(MainFormUploadView &)> work)

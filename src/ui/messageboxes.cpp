@@ -3,6 +3,7 @@
 #include "core/translate.h"
 #include "ui/applicationtitle.h"
 #include "ui/dialogrunner.h"
+#include "ui/missingfilesdialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -30,4 +31,16 @@ void MessageBoxes::ShowError(const QString &text)
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok,
                     parent);
     DialogRunner::exec(&box);
+}
+
+void MessageBoxes::ShowMissingFiles(const QStringList &paths)
+{
+    MissingFilesDialog window(parent);
+    window.setFiles(paths);
+    DialogRunner::exec(&window);
+}
+
+bool MessageBoxes::Ending() const
+{
+    return DialogRunner::refusing();
 }

@@ -7,8 +7,8 @@
 class QWidget;
 
 // The program's message boxes: the warning (OK), the confirmation (Yes and
-// No) and the application's standard error box, all shown through
-// DialogRunner so that tests can answer them.
+// No), the application's standard error box and the list of missing files,
+// all shown through DialogRunner so that tests can answer them.
 class MessageBoxes final : public IUserPrompt
 {
 public:
@@ -17,6 +17,8 @@ public:
     void ShowWarning(const QString &text) override;
     bool Confirm(const QString &text, Sign sign = Sign::Question) override;
     void ShowError(const QString &text) override;
+    void ShowMissingFiles(const QStringList &paths) override;
+    bool Ending() const override;
 
 private:
     QPointer<QWidget> parent;

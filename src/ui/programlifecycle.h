@@ -11,6 +11,7 @@
 #include <memory>
 
 class FileIntake;
+class HandOverInbox;
 class LogindWatcher;
 class QWidget;
 class TerminationWatcher;
@@ -40,6 +41,8 @@ public:
     {
         QWidget *Window = nullptr;
         FileIntake *Intake = nullptr;
+        // Command lines handed over and not answered for yet: saved with the queue.
+        HandOverInbox *HandOvers = nullptr;
         // What the upload worker is given of the window.
         MainFormUploadView::Parts View;
         // The window's layout to store with the settings: none when it is

@@ -2,6 +2,7 @@
 
 #include "core/posixfile.h"
 #include "ui/dialogrunner.h"
+#include "ui/missingfilesdialog.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -42,12 +43,23 @@ std::optional<QStringList> readAnswers(const QByteArray &path)
     return lines;
 }
 
-QString escaped(QString text)
+// In one pass: a list of a million files has as many line ends, and
+// replacing them one after another would move the text each time.
+QString escaped(const QString &text)
 {
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else
+            out += c;
+    }
+    return out;
 }
 
 const char *kindOf(QMessageBox::Icon icon)
@@ -71,14 +83,20 @@ public:
 
     void answer(QDialog *dialog)
     {
+        if (auto *list = qobject_cast<MissingFilesDialog *>(dialog)) {
+            // Answered like a warning: its one button is OK.
+            const bool ok = nextAnswer() == QLatin1String("OK");
+            record("list", ok ? QStringLiteral("OK") : QStringLiteral("none"),
+                   list->text() + QLatin1Char('\n') + list->files().join(QLatin1Char('\n')));
+            list->accept();
+            return;
+        }
         auto *box = qobject_cast<QMessageBox *>(dialog);
         if (!box) {
             record("dialog", QStringLiteral("-"), dialog->windowTitle());
             return;
         }
-        const QStringList answers = readAnswers(answersPath).value_or(QStringList());
-        const QString wanted = used < answers.size() ? answers.at(used) : QString();
-        ++used;
+        const QString wanted = nextAnswer();
         QAbstractButton *button = nullptr;
         if (wanted == QLatin1String("Yes"))
             button = box->button(QMessageBox::Yes);
@@ -97,6 +115,14 @@ public:
     }
 
 private:
+    QString nextAnswer()
+    {
+        const QStringList answers = readAnswers(answersPath).value_or(QStringList());
+        const QString next = used < answers.size() ? answers.at(used) : QString();
+        ++used;
+        return next;
+    }
+
     void record(const char *kind, const QString &answer, const QString &text) const
     {
         const QByteArray line = QByteArray(kind) + ' ' + answer.toUtf8() + ' ' + escaped(text).toUtf8() + '\n';

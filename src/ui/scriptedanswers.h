@@ -9,10 +9,12 @@
 // The answers file must be this user's own, writable by nobody else, and
 // begin with the line "parcelo-uploader test answers". Each further line
 // answers the next box: "Yes", "No" or "OK". A box without a fitting answer
-// gets its refusing answer (No, else OK) and is recorded with "none". Other
-// dialogs are recorded and left to the user. A log line reads
-// "<kind> <answer> <text>", the kind being question, warning, error,
-// information or dialog, the text with "\" as "\\", CR as "\r", LF as "\n".
+// gets its refusing answer (No, else OK) and is recorded with "none". The
+// list of missing files is answered as a warning (it has only OK), its text
+// being its sentence and then its files, one a line. Other dialogs are
+// recorded and left to the user. A log line reads "<kind> <answer> <text>",
+// the kind being question, warning, error, information, list or dialog, the
+// text with "\" as "\\", CR as "\r", LF as "\n".
 namespace ScriptedAnswers {
 
 inline constexpr char VariableName[] = "PARCELO_UPLOADER_TEST_ANSWERS";

@@ -123,6 +123,9 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
     {
         LockHold hold(QueueLock);
         count = QueueCount;
+        // Row 1 waits for the service's size limit: nothing to send yet.
+        if (count > 0 && View->HeadRowPath().isEmpty())
+            return;
         if (count > 0)
             TransferInProgress = true;
     }

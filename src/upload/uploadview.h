@@ -31,7 +31,8 @@ public:
     virtual void SendingSwitchedOff() = 0;
 
     // The worker's thread, with QueueLock held: the file of queue row 1,
-    // empty when the queue is empty or the window has gone.
+    // empty when the queue is empty, the window has gone, or the file waits
+    // for the service's size limit.
     virtual QString HeadRowPath() const = 0;
 
     // The worker's thread; they return at once and never wait for the

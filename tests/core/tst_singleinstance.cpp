@@ -1,5 +1,12 @@
+// One running program per program folder: the folder's lock, the socket the
+// holder records in it, and the hand-over of a later start's command line.
+
 #include "core/handover.h"
+#include "core/handoverinbox.h"
+#include "core/instancelock.h"
 #include "core/singleinstance.h"
+#include "support/instancesocket.h"
+#include "support/testfiles.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -11,39 +18,22 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-Q_DECLARE_METATYPE(HandOverRequest)
 
 namespace {
 
 // A listening socket of the test's own at the path.
-int listenRaw(const QString &path)
+FileDescriptor listenRaw(const QString &path)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
     memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int connectRaw(const QString &path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd.get(), 8) != 0)
+        fd.reset();
     return fd;
 }
 
@@ -51,6 +41,26 @@ QByteArray word(uint32_t v)
 {
     return QByteArray(reinterpret_cast<const char *>(&v), 4); // the test machine is little endian
 }
+
+QByteArray header(uint32_t kind, uint32_t length)
+{
+    return QByteArray("PUH2") + word(kind) + word(length);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+uid_t ownerOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+// Short waits, for tests that make a start give up.
+constexpr HandOverTiming Quick{300, 2000, 2000};
 
 } // namespace
 
@@ -64,313 +74,494 @@ private Q_SLOTS:
     void framesRoundTrip();
     void malformedFramesAreRejected_data();
     void malformedFramesAreRejected();
-    void socketPerUserAndFolder();
-    void handsOverToTheRunningInstance();
-    void nobodyListening();
-    void staleSocketIsReplaced();
-    void garbageAndSilentPeersAreDropped();
-    void busyInstanceReadsTheFrameLater();
+    void oneLockPerFolderWhateverItsSpelling_data();
+    void oneLockPerFolderWhateverItsSpelling();
+    void lockFileNotOurOwnIsNeverUsed_data();
+    void lockFileNotOurOwnIsNeverUsed();
     void claimMakesOneInstance();
-    void claimWaitsForTheStartLock();
-    void claimRetriesAnInstanceThatGoesAway_data();
-    void claimRetriesAnInstanceThatGoesAway();
-    void startLockSerialisesStarts();
+    void socketFolderIsPrivateAndFresh_data();
+    void socketFolderIsPrivateAndFresh();
+    void handOverNeedsTheLockHolderItself();
+    void staleSocketOfAKilledHolderIsCleared();
+    void garbageAndSilentPeersAreDropped();
+    void busyInstanceIsWaitedFor();
+    void senderThatGaveUpLeavesNothingKept();
+    void endingInstanceIsWaitedFor();
+    void holderThatCannotBeReachedIsNeverJoined_data();
+    void holderThatCannotBeReachedIsNeverJoined();
+    void endClearsTheRecordAndTheSocket();
 
 private:
+    QString folder(const QString &name) const { return scratch.filePath(name); }
     QTemporaryDir runtime;
-    QString socketPath() const { return SingleInstance::SocketPath(runtime.filePath(QStringLiteral("folder"))); }
+    QTemporaryDir scratch;
 };
 
 void TestSingleInstance::initTestCase()
 {
     QVERIFY(runtime.isValid());
+    QVERIFY(scratch.isValid());
     QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    qRegisterMetaType<HandOverRequest>();
 }
 
 void TestSingleInstance::framesRoundTrip_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("token");
-    QTest::newRow("no arguments") << QStringList{} << QString();
-    QTest::newRow("paths") << QStringList{"/home/u/a b.txt", "/tmp/x"} << "token-123";
-    QTest::newRow("empty and Czech") << QStringList{"", "/home/u/Dokumenty/žluťoučký kůň.txt"} << QString();
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("no arguments") << QStringList{} << QString() << "/home/u";
+    QTest::newRow("paths") << QStringList{"a b.txt", "/tmp/x", "../y"} << "token-123" << "/home/u/there";
+    QTest::newRow("empty and Czech") << QStringList{"", "Dokumenty/žluťoučký kůň.txt"} << QString()
+                                     << "/home/u/Stažené";
 }
 
 void TestSingleInstance::framesRoundTrip()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, token);
-    const QByteArray frame = HandOverFrame::Encode({arguments, token});
-    const auto length = HandOverFrame::PayloadLength(frame.left(HandOverFrame::HeaderSize));
-    QVERIFY(length);
-    QCOMPARE(*length, frame.size() - HandOverFrame::HeaderSize);
-    const auto decoded = HandOverFrame::DecodePayload(frame.mid(HandOverFrame::HeaderSize));
+    QFETCH(QString, folder);
+    const QByteArray frame =
+        HandOverFrame::Encode({.Arguments = arguments, .ActivationToken = token, .WorkingFolder = folder});
+    const auto head = HandOverFrame::ReadHeader(frame.left(HandOverFrame::HeaderSize));
+    QVERIFY(head);
+    QCOMPARE(head->kind, HandOverFrame::Kind::CommandLine);
+    QCOMPARE(head->payloadLength, frame.size() - HandOverFrame::HeaderSize);
+    const auto decoded = HandOverFrame::DecodeCommandLine(frame.mid(HandOverFrame::HeaderSize));
     QVERIFY(decoded);
     QCOMPARE(decoded->Arguments, arguments);
     QCOMPARE(decoded->ActivationToken, token);
+    QCOMPARE(decoded->WorkingFolder, folder);
 }
 
 void TestSingleInstance::malformedFramesAreRejected_data()
 {
-    QTest::addColumn<QByteArray>("header");
-    QTest::addColumn<bool>("headerAccepted");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("headAccepted");
     QTest::addColumn<QByteArray>("payload");
-    const QByteArray goodHeader = QByteArray("PUH1") + word(8);
+    const QByteArray good = header(1, 8);
     // A refused header ends the exchange before any payload is read.
-    QTest::newRow("wrong magic") << (QByteArray("HTTP") + word(8)) << false << QByteArray();
-    QTest::newRow("short header") << QByteArray("PUH1") << false << QByteArray();
-    QTest::newRow("huge length") << (QByteArray("PUH1") + word(HandOverFrame::MaxPayload + 1)) << false
-                                 << QByteArray();
-    QTest::newRow("length below one token") << (QByteArray("PUH1") + word(3)) << false << QByteArray();
-    QTest::newRow("empty payload") << goodHeader << true << QByteArray();
-    QTest::newRow("length past the end") << goodHeader << true << (word(0) + word(100) + "abc");
-    QTest::newRow("cut length word") << goodHeader << true << (word(0) + "ab");
-    QTest::newRow("invalid UTF-8") << goodHeader << true << (word(0) + word(2) + "\xc3\x28");
-    QTest::newRow("NUL in a path") << goodHeader << true << (word(0) + word(3) + QByteArray("a\0b", 3));
+    QTest::newRow("wrong magic") << (QByteArray("HTTP") + word(1) + word(8)) << false << QByteArray();
+    QTest::newRow("the frame of an older version") << (QByteArray("PUH1") + word(8) + word(0)) << false << QByteArray();
+    QTest::newRow("a kind this program does not take") << header(2, 8) << false << QByteArray();
+    QTest::newRow("short header") << QByteArray("PUH2") << false << QByteArray();
+    QTest::newRow("huge length") << header(1, HandOverFrame::MaxPayload + 1) << false << QByteArray();
+    QTest::newRow("length below a token and a folder") << header(1, 7) << false << QByteArray();
+    QTest::newRow("empty payload") << good << true << QByteArray();
+    QTest::newRow("only the token") << good << true << word(0);
+    QTest::newRow("length past the end") << good << true << (word(0) + word(0) + word(100) + "abc");
+    QTest::newRow("cut length word") << good << true << (word(0) + word(0) + "ab");
+    QTest::newRow("invalid UTF-8") << good << true << (word(0) + word(0) + word(2) + "\xc3\x28");
+    QTest::newRow("NUL in a path") << good << true << (word(0) + word(0) + word(3) + QByteArray("a\0b", 3));
 }
 
 void TestSingleInstance::malformedFramesAreRejected()
 {
-    QFETCH(QByteArray, header);
-    QFETCH(bool, headerAccepted);
+    QFETCH(QByteArray, head);
+    QFETCH(bool, headAccepted);
     QFETCH(QByteArray, payload);
-    QCOMPARE(bool(HandOverFrame::PayloadLength(header)), headerAccepted);
-    if (headerAccepted)
-        QVERIFY(!HandOverFrame::DecodePayload(payload));
+    QCOMPARE(bool(HandOverFrame::ReadHeader(head)), headAccepted);
+    if (headAccepted)
+        QVERIFY(!HandOverFrame::DecodeCommandLine(payload));
 }
 
-void TestSingleInstance::socketPerUserAndFolder()
+void TestSingleInstance::oneLockPerFolderWhateverItsSpelling_data()
 {
-    const QString a = SingleInstance::SocketPath(QStringLiteral("/home/u/one"));
-    const QString b = SingleInstance::SocketPath(QStringLiteral("/home/u/two"));
-    QVERIFY(a.startsWith(runtime.path() + QLatin1Char('/')));
-    QVERIFY(a != b);
-    QCOMPARE(SingleInstance::SocketPath(QStringLiteral("/home/u/one/")), a);
-
-    // A runtime folder that others can enter is not used; the private fallback is.
-    QTemporaryDir open;
-    ::chmod(QFile::encodeName(open.path()).constData(), 0777);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
-    const QString fallback = SingleInstance::SocketPath(QStringLiteral("/home/u/one"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    QVERIFY(!fallback.startsWith(open.path()));
-    struct stat st;
-    QVERIFY(::stat(QFile::encodeName(QFileInfo(fallback).path()).constData(), &st) == 0);
-    QCOMPARE(int(st.st_mode & 0777), 0700);
+    QTest::addColumn<QString>("spelling"); // of the folder "spelled", for the second taker
+    QTest::newRow("the same") << "spelled";
+    QTest::newRow("with a trailing slash and a dot") << "spelled/./";
+    QTest::newRow("through a symbolic link") << "link";
+    QTest::newRow("through a parent's link") << "parent-link/spelled";
 }
 
-void TestSingleInstance::handsOverToTheRunningInstance()
+void TestSingleInstance::oneLockPerFolderWhateverItsSpelling()
 {
-    const QString path = socketPath();
-    SingleInstance running;
-    QVERIFY(running.listen(path));
-    struct stat st;
-    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
-    QCOMPARE(int(st.st_mode & 077), 0); // only this user may connect
+    QFETCH(QString, spelling);
+    const QString real = folder(QStringLiteral("spelled"));
+    QVERIFY(QDir().mkpath(real));
+    QFile::link(real, folder(QStringLiteral("link")));
+    QFile::link(scratch.path(), folder(QStringLiteral("parent-link")));
 
-    QSignalSpy received(&running, &SingleInstance::handOverReceived);
-    std::atomic<int> outcome{-1};
-    std::thread second([&] { outcome = int(SingleInstance::HandOver(path, {{"/a", "/b c"}, "tok"})); });
-    QTRY_COMPARE(received.count(), 1);
-    QTRY_COMPARE(outcome.load(), int(SingleInstance::HandOverOutcome::Taken));
-    second.join();
-    const auto handOver = received.first().first().value<HandOverRequest>();
-    QCOMPARE(handOver.Arguments, (QStringList{"/a", "/b c"}));
-    QCOMPARE(handOver.ActivationToken, QStringLiteral("tok"));
+    InstanceLock first = InstanceLock::Take(real);
+    QCOMPARE(first.state(), InstanceLock::State::Held);
+    QCOMPARE(modeOf(real + QStringLiteral("/instance.lock")), 0600);
+    InstanceLock second = InstanceLock::Take(folder(spelling));
+    QCOMPARE(second.state(), InstanceLock::State::HeldElsewhere);
+    QVERIFY(!second.tryTake());
+    // The holder's record is what the second one finds.
+    QVERIFY(first.writeRecord(QStringLiteral("/some/socket")));
+    const auto record = second.record();
+    QVERIFY(record);
+    QCOMPARE(record->Pid, ::getpid());
+    QCOMPARE(record->SocketPath, QStringLiteral("/some/socket"));
+    // Once the holder has gone, it is the second's.
+    first = InstanceLock();
+    QVERIFY(second.tryTake());
+    QCOMPARE(second.state(), InstanceLock::State::Held);
+    QVERIFY(!second.record()); // the holder wiped its record
 }
 
-void TestSingleInstance::nobodyListening()
+void TestSingleInstance::lockFileNotOurOwnIsNeverUsed_data()
 {
-    QCOMPARE(SingleInstance::HandOver(runtime.filePath(QStringLiteral("nothing.sock")), {}),
-             SingleInstance::HandOverOutcome::NoInstance);
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("writable by others") << "open";
+    QTest::newRow("a symbolic link") << "link";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("another user's") << "foreign";
 }
 
-void TestSingleInstance::staleSocketIsReplaced()
+void TestSingleInstance::lockFileNotOurOwnIsNeverUsed()
 {
-    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("stale")));
-    // A socket file whose process is gone, as a crash leaves it.
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
-    ::close(fd);
-    QVERIFY(QFileInfo::exists(path));
-
-    QCOMPARE(SingleInstance::HandOver(path, {{"/x"}, {}}, 200), SingleInstance::HandOverOutcome::NoInstance);
-    SingleInstance next;
-    QVERIFY(next.listen(path));
-    QSignalSpy received(&next, &SingleInstance::handOverReceived);
-    std::thread second([&] { SingleInstance::HandOver(path, {{"/y"}, {}}); });
-    QTRY_COMPARE(received.count(), 1);
-    second.join();
-}
-
-void TestSingleInstance::garbageAndSilentPeersAreDropped()
-{
-    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("peers")));
-    SingleInstance running;
-    running.setReadTimeout(200);
-    QVERIFY(running.listen(path));
-    QSignalSpy received(&running, &SingleInstance::handOverReceived);
-
-    auto closedByServer = [](int fd) {
-        char byte;
-        return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-    };
-    const int garbage = connectRaw(path);
-    QVERIFY(garbage >= 0);
-    QVERIFY(::send(garbage, "GET / HTTP/1.0\r\n\r\n", 18, 0) == 18);
-    const int silent = connectRaw(path);
-    QVERIFY(silent >= 0);
-    const QByteArray badPayload = QByteArray("PUH1") + word(8) + word(0) + word(50);
-    const int lying = connectRaw(path);
-    QVERIFY(::send(lying, badPayload.constData(), size_t(badPayload.size()), 0) == badPayload.size());
-
-    QTRY_VERIFY(closedByServer(garbage));
-    QTRY_VERIFY(closedByServer(silent));
-    QTRY_VERIFY(closedByServer(lying));
-    for (int fd : {garbage, silent, lying})
-        ::close(fd);
-    QCOMPARE(received.count(), 0);
-
-    // The instance still takes a proper hand-over afterwards.
-    std::thread second([&] { SingleInstance::HandOver(path, {{"/z"}, {}}); });
-    QTRY_COMPARE(received.count(), 1);
-    second.join();
-}
-
-void TestSingleInstance::busyInstanceReadsTheFrameLater()
-{
-    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("busy")));
-    SingleInstance running;
-    QVERIFY(running.listen(path));
-    QSignalSpy received(&running, &SingleInstance::handOverReceived);
-    // The instance's event loop does not run meanwhile, so no answer comes:
-    // the frame is still taken, and read once the loop runs, after the
-    // sender has gone.
-    QCOMPARE(SingleInstance::HandOver(path, {{"/later"}, {}}, 100), SingleInstance::HandOverOutcome::Taken);
-    QCOMPARE(received.count(), 0);
-    QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(received.first().first().value<HandOverRequest>().Arguments, QStringList{"/later"});
+    QFETCH(QString, kind);
+    const QString programFolder = folder(QStringLiteral("unusable-") + kind);
+    const QString lockFile = programFolder + QStringLiteral("/instance.lock");
+    QVERIFY(QDir().mkpath(programFolder));
+    if (kind == QLatin1String("open")) {
+        QVERIFY(WriteFileContents(lockFile, "x"));
+        QVERIFY(::chmod(QFile::encodeName(lockFile).constData(), 0666) == 0);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(WriteFileContents(folder(QStringLiteral("target-") + kind), "x"));
+        QVERIFY(QFile::link(folder(QStringLiteral("target-") + kind), lockFile));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(lockFile));
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        QVERIFY(WriteFileContents(lockFile, "x"));
+        QVERIFY(::chown(QFile::encodeName(lockFile).constData(), 65534, 65534) == 0);
+    }
+    const InstanceLock lock = InstanceLock::Take(programFolder);
+    QCOMPARE(lock.state(), InstanceLock::State::Unusable);
+    QVERIFY(!lock.problem().isEmpty());
+    const SingleInstance::Claim claim = SingleInstance::ClaimInstance(programFolder, {}, Quick);
+    QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Unlockable);
+    QVERIFY(!claim.instance);
 }
 
 void TestSingleInstance::claimMakesOneInstance()
 {
-    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("claim")));
-    SingleInstance::Claim first = SingleInstance::ClaimInstance(path, {{"/first"}, {}});
+    const QString programFolder = folder(QStringLiteral("claim"));
+    HandOverInbox inbox;
+    SingleInstance::Claim first = SingleInstance::ClaimInstance(programFolder, {});
     QCOMPARE(first.outcome, SingleInstance::Claim::Outcome::Listening);
     QVERIFY(first.instance);
+    first.instance->setInbox(&inbox);
     QSignalSpy received(first.instance.get(), &SingleInstance::handOverReceived);
+    QCOMPARE(SingleInstance::RecordedSocket(programFolder), first.instance->socketPath());
 
     std::atomic<int> second{-1};
-    std::thread start([&] { second = int(SingleInstance::ClaimInstance(path, {{"/second"}, {}}).outcome); });
+    std::thread start([&] {
+        second = int(SingleInstance::ClaimInstance(
+                         programFolder, {.Arguments = {"b c", "/x"}, .ActivationToken = "tok", .WorkingFolder = "/w"})
+                         .outcome);
+    });
     QTRY_COMPARE(received.count(), 1);
     start.join();
     QCOMPARE(second.load(), int(SingleInstance::Claim::Outcome::HandedOver));
-    QCOMPARE(received.first().first().value<HandOverRequest>().Arguments, QStringList{"/second"});
+    QVERIFY(!inbox.isEmpty());
+    QCOMPARE(inbox.first().Arguments, (QStringList{"b c", "/x"}));
+    QCOMPARE(inbox.first().ActivationToken, QStringLiteral("tok"));
+    QCOMPARE(HandOverInbox::AbsoluteArguments(inbox.first()), (QStringList{"/w/b c", "/x"}));
 
-    // Without a usable socket the start runs alone and says why.
-    for (const QString &unusable : {QString(), runtime.filePath(QStringLiteral("no-such-folder/x.sock"))}) {
-        const SingleInstance::Claim alone = SingleInstance::ClaimInstance(unusable, {});
-        QCOMPARE(alone.outcome, SingleInstance::Claim::Outcome::Alone);
-        QVERIFY(!alone.instance);
-        QVERIFY(!alone.problem.isEmpty());
-    }
+    // A program folder that cannot even be made holds nothing to protect:
+    // the start runs, and says why nobody can hand over to it.
+    QVERIFY(WriteFileContents(folder(QStringLiteral("plain-file")), "x"));
+    const SingleInstance::Claim alone = SingleInstance::ClaimInstance(folder(QStringLiteral("plain-file/sub")), {});
+    QCOMPARE(alone.outcome, SingleInstance::Claim::Outcome::Alone);
+    QVERIFY(!alone.problem.isEmpty());
 }
 
-void TestSingleInstance::claimWaitsForTheStartLock()
+void TestSingleInstance::socketFolderIsPrivateAndFresh_data()
 {
-    // Another start is deciding: this one neither connects nor listens until
-    // that one is done, so two starts at once cannot both listen.
-    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("waits")));
-    QThread *testThread = QThread::currentThread();
-    std::unique_ptr<SingleInstance> instance;
-    std::thread start;
-    bool listenedTooEarly = false;
+    QTest::addColumn<QString>("runtimeKind"); // "private", "open" (others may enter), "unset"
+    QTest::addColumn<QString>("tmpKind");     // "sticky", "open" (others may write, no sticky bit)
+    QTest::newRow("the private runtime folder") << "private" << "sticky";
+    QTest::newRow("a runtime folder others may enter") << "open" << "sticky";
+    QTest::newRow("no runtime folder") << "unset" << "sticky";
+    QTest::newRow("no runtime folder, a temporary folder anyone may write") << "unset" << "open";
+}
+
+void TestSingleInstance::socketFolderIsPrivateAndFresh()
+{
+    QFETCH(QString, runtimeKind);
+    QFETCH(QString, tmpKind);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString openRuntime = folder(QStringLiteral("open-runtime-") + tag);
+    const QString tmp = folder(QStringLiteral("tmp-") + tag);
+    QVERIFY(QDir().mkpath(openRuntime) && QDir().mkpath(tmp));
+    QVERIFY(::chmod(QFile::encodeName(openRuntime).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(tmp).constData(), tmpKind == QLatin1String("sticky") ? 01777 : 0777) == 0);
+    // The folder an older version would have used, taken by someone else.
+    QVERIFY(QDir().mkpath(tmp + QStringLiteral("/parcelo-uploader-%1").arg(::geteuid())));
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtimeKind == QLatin1String("open"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(openRuntime));
+    else if (runtimeKind == QLatin1String("unset"))
+        qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+
+    const SingleInstance::Claim claim = SingleInstance::ClaimInstance(folder(QStringLiteral("private-") + tag), {});
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qunsetenv("TMPDIR");
+    QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Listening);
+    const QString socket = claim.instance->socketPath();
+    const QString socketFolder = QFileInfo(socket).path();
+    const QString parent = QFileInfo(socketFolder).path();
+    // A folder of its own, this user's, that nobody else may enter.
+    QCOMPARE(modeOf(socketFolder), 0700);
+    QCOMPARE(ownerOf(socketFolder), ::geteuid());
+    QVERIFY(QFileInfo(socketFolder).fileName().startsWith(QLatin1String("parcelo-uploader-")));
+    QVERIFY(QFileInfo(socketFolder).fileName() != QStringLiteral("parcelo-uploader-%1").arg(::geteuid()));
+    if (runtimeKind == QLatin1String("private"))
+        QCOMPARE(parent, runtime.path());
+    else if (tmpKind == QLatin1String("sticky"))
+        QCOMPARE(parent, tmp);
+    else
+        QCOMPARE(parent, QStringLiteral("/tmp")); // never in a folder anyone may rename things in
+    QVERIFY(parent != openRuntime);
+    QCOMPARE(modeOf(socket) & 077, 0);
+}
+
+void TestSingleInstance::handOverNeedsTheLockHolderItself()
+{
+    // The record names a socket on which another process of this user
+    // listens, not the holder: it is never given the command line.
+    const QString programFolder = folder(QStringLiteral("impostor"));
+    InstanceLock holder = InstanceLock::Take(programFolder);
+    QCOMPARE(holder.state(), InstanceLock::State::Held);
+    const QString socket = folder(QStringLiteral("impostor.sock"));
+    // Made before the fork: the child only makes system calls.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socket);
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    int toChild[2];
+    QVERIFY(::pipe(toChild) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listening, 1) != 0)
+            ::_exit(2);
+        char go;
+        [[maybe_unused]] ssize_t ready = ::read(toChild[0], &go, 1);
+        const int connection = ::accept(listening, nullptr, nullptr);
+        char byte;
+        // Exit status 1: it was sent something.
+        ::_exit(connection >= 0 && ::recv(connection, &byte, 1, 0) > 0 ? 1 : 0);
+    }
+    QTRY_VERIFY(QFileInfo::exists(socket));
+    QVERIFY(holder.writeRecord(socket));
+    QCOMPARE(SingleInstance::HandOver(*holder.record(), {.Arguments = {"/secret"}}, 1000),
+             SingleInstance::HandOverOutcome::Unreachable);
+    [[maybe_unused]] ssize_t sent = ::write(toChild[1], "g", 1);
+    ::close(toChild[1]);
+    ::close(toChild[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestSingleInstance::staleSocketOfAKilledHolderIsCleared()
+{
+    // What a holder killed with -9 leaves: its record, its socket folder
+    // and a socket nobody listens on.
+    const QString programFolder = folder(QStringLiteral("stale"));
+    const QString lockFile = programFolder + QStringLiteral("/instance.lock");
+    QByteArray staleFolder = QFile::encodeName(runtime.path()) + "/parcelo-uploader-XXXXXX";
+    QVERIFY(::mkdtemp(staleFolder.data()));
+    const QString staleSocket = QFile::decodeName(staleFolder) + QStringLiteral("/socket");
+    QVERIFY(listenRaw(staleSocket).isOpen()); // closed again: nobody listens
+    QByteArray record;
     {
-        SingleInstance::StartLock other(path);
-        start = std::thread([&] {
-            SingleInstance::Claim claim = SingleInstance::ClaimInstance(path, {});
-            if (claim.instance)
-                claim.instance->moveToThread(testThread);
-            instance = std::move(claim.instance);
-        });
-        QTest::qWait(100);
-        listenedTooEarly = QFileInfo::exists(path);
+        InstanceLock killed = InstanceLock::Take(programFolder);
+        QVERIFY(killed.writeRecord(staleSocket));
+        record = FileContents(lockFile);
     }
-    start.join();
-    QVERIFY(!listenedTooEarly);
-    QVERIFY(instance);
-    QVERIFY(QFileInfo::exists(path));
+    // The record stays, as a kill leaves it; the lock went with the process.
+    QVERIFY(WriteFileContents(lockFile, record));
+    QVERIFY(QFileInfo::exists(staleSocket));
+    QCOMPARE(SingleInstance::RecordedSocket(programFolder), staleSocket);
+
+    const SingleInstance::Claim next = SingleInstance::ClaimInstance(programFolder, {}, Quick);
+    QCOMPARE(next.outcome, SingleInstance::Claim::Outcome::Listening);
+    QVERIFY(!QFileInfo::exists(staleSocket));
+    QVERIFY(!QFileInfo::exists(QFileInfo(staleSocket).path()));
+    QCOMPARE(SingleInstance::RecordedSocket(programFolder), next.instance->socketPath());
 }
 
-void TestSingleInstance::claimRetriesAnInstanceThatGoesAway_data()
+void TestSingleInstance::garbageAndSilentPeersAreDropped()
 {
-    QTest::addColumn<bool>("listenerEnds");
-    QTest::addColumn<int>("outcome");
-    // An instance that ends while a start hands over: the start takes its place.
-    QTest::newRow("instance ends") << true << int(SingleInstance::Claim::Outcome::Listening);
-    // One that keeps closing the connection without an answer: the start gives up.
-    QTest::newRow("instance never answers") << false << int(SingleInstance::Claim::Outcome::Lost);
-}
+    const QString programFolder = folder(QStringLiteral("peers"));
+    HandOverInbox inbox;
+    SingleInstance::Claim running = SingleInstance::ClaimInstance(programFolder, {});
+    QVERIFY(running.instance);
+    running.instance->setInbox(&inbox);
+    running.instance->setReadTimeout(200);
+    const QString path = running.instance->socketPath();
 
-void TestSingleInstance::claimRetriesAnInstanceThatGoesAway()
-{
-    QFETCH(bool, listenerEnds);
-    QFETCH(int, outcome);
-    const QString path = SingleInstance::SocketPath(runtime.filePath(QString::fromLatin1(QTest::currentDataTag())));
-    const int listener = listenRaw(path);
-    QVERIFY(listener >= 0);
-    std::atomic<int> accepted{0};
-    std::thread instance([&] {
-        for (;;) {
-            const int connection = ::accept(listener, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            ++accepted;
-            if (listenerEnds) {
-                ::unlink(QFile::encodeName(path).constData());
-                ::close(connection);
-                return;
-            }
-            ::close(connection);
-        }
-    });
-    const SingleInstance::Claim claim = SingleInstance::ClaimInstance(path, {{"/x"}, {}});
-    ::shutdown(listener, SHUT_RDWR);
-    instance.join();
-    ::close(listener);
-    QCOMPARE(int(claim.outcome), outcome);
-    QCOMPARE(bool(claim.instance), listenerEnds);
-    QCOMPARE(accepted.load(), listenerEnds ? 1 : 3);
-}
-
-void TestSingleInstance::startLockSerialisesStarts()
-{
-    const QString path = socketPath();
-    std::atomic<bool> secondIn{false};
-    std::thread second;
-    {
-        SingleInstance::StartLock first(path);
-        second = std::thread([&] {
-            SingleInstance::StartLock lock(path);
-            secondIn = true;
-        });
-        QTest::qWait(100);
-        QVERIFY(!secondIn);
+    auto closedByServer = [](const FileDescriptor &fd) {
+        char byte;
+        return ::recv(fd.get(), &byte, 1, MSG_DONTWAIT) == 0;
+    };
+    QList<QByteArray> garbage{QByteArray("GET / HTTP/1.0\r\n\r\n"), header(7, 8) + word(0) + word(0),
+                              header(1, 12) + word(0) + word(0) + word(50)};
+    std::vector<FileDescriptor> peers;
+    for (const QByteArray &bytes : garbage) {
+        peers.push_back(ConnectToInstance(path));
+        QVERIFY(peers.back().isOpen());
+        QVERIFY(::send(peers.back().get(), bytes.constData(), size_t(bytes.size()), 0) == bytes.size());
     }
+    peers.push_back(ConnectToInstance(path)); // says nothing at all
+    for (const FileDescriptor &peer : peers)
+        QTRY_VERIFY(closedByServer(peer));
+    QVERIFY(inbox.isEmpty());
+
+    // The instance still takes a proper hand-over afterwards.
+    std::atomic<int> outcome{-1};
+    std::thread second([&] { outcome = int(SingleInstance::ClaimInstance(programFolder, {.Arguments = {"/z"}}).outcome); });
+    QTRY_VERIFY(!inbox.isEmpty());
     second.join();
-    QVERIFY(secondIn);
+    QCOMPARE(outcome.load(), int(SingleInstance::Claim::Outcome::HandedOver));
+}
 
-    // Released early, the lock lets the next start in while its holder lives on.
-    SingleInstance::StartLock held(path);
-    held.release();
-    std::thread third([&] { SingleInstance::StartLock lock(path); });
-    third.join();
+void TestSingleInstance::busyInstanceIsWaitedFor()
+{
+    // The running program is busy (its event loop does not run for a
+    // while): the later start waits for its answer, and ends with 0 only
+    // once the command line is kept.
+    const QString programFolder = folder(QStringLiteral("busy"));
+    HandOverInbox inbox;
+    SingleInstance::Claim running = SingleInstance::ClaimInstance(programFolder, {});
+    QVERIFY(running.instance);
+    running.instance->setInbox(&inbox);
+    std::atomic<int> outcome{-1};
+    std::thread second([&] {
+        outcome = int(SingleInstance::ClaimInstance(programFolder, {.Arguments = {"/later"}}).outcome);
+    });
+    QThread::msleep(300);
+    QCOMPARE(outcome.load(), -1);
+    QTRY_COMPARE(outcome.load(), int(SingleInstance::Claim::Outcome::HandedOver));
+    second.join();
+    QCOMPARE(inbox.first().Arguments, QStringList{"/later"});
+}
+
+void TestSingleInstance::senderThatGaveUpLeavesNothingKept()
+{
+    // A start whose patience ran out while the program was busy has told its
+    // user it failed: the program, reading its frame later, keeps nothing.
+    const QString programFolder = folder(QStringLiteral("gave-up"));
+    HandOverInbox inbox;
+    SingleInstance::Claim running = SingleInstance::ClaimInstance(programFolder, {});
+    QVERIFY(running.instance);
+    running.instance->setInbox(&inbox);
+    const auto holder = InstanceLock::Peek(programFolder);
+    QVERIFY(holder);
+    QCOMPARE(SingleInstance::HandOver(*holder, {.Arguments = {"/given-up"}}, 100),
+             SingleInstance::HandOverOutcome::NoAnswer);
+    QTest::qWait(300); // the event loop runs: the frame is read and answered into nothing
+    QVERIFY(inbox.isEmpty());
+}
+
+void TestSingleInstance::endingInstanceIsWaitedFor()
+{
+    // The running program saves for its end and takes nothing more: the
+    // later start waits for it to let go of the folder and becomes the
+    // running program itself, with its own command line.
+    const QString programFolder = folder(QStringLiteral("ending"));
+    HandOverInbox inbox;
+    SingleInstance::Claim running = SingleInstance::ClaimInstance(programFolder, {});
+    QVERIFY(running.instance);
+    running.instance->setInbox(&inbox);
+    inbox.stopTaking();
+    QThread *testThread = QThread::currentThread();
+    std::unique_ptr<SingleInstance> next;
+    std::atomic<bool> done{false};
+    std::thread second([&] {
+        SingleInstance::Claim claim = SingleInstance::ClaimInstance(programFolder, {.Arguments = {"/mine"}});
+        if (claim.instance)
+            claim.instance->moveToThread(testThread);
+        next = std::move(claim.instance);
+        done = true;
+    });
+    QTest::qWait(300);
+    QVERIFY(!done);
+    running.instance.reset(); // the program has ended
+    QTRY_VERIFY(done.load());
+    second.join();
+    QVERIFY(inbox.isEmpty());
+    QVERIFY(next);
+    QCOMPARE(SingleInstance::RecordedSocket(programFolder), next->socketPath());
+}
+
+void TestSingleInstance::holderThatCannotBeReachedIsNeverJoined_data()
+{
+    QTest::addColumn<QString>("holder");
+    // The lock is held, and nothing is recorded (a holder that cannot make
+    // a socket, or one of an older version).
+    QTest::newRow("no record") << "none";
+    // The recorded socket's listener takes connections and closes them.
+    QTest::newRow("never answers") << "closes";
+    // It ends meanwhile: the start becomes the running program.
+    QTest::newRow("ends meanwhile") << "ends";
+}
+
+void TestSingleInstance::holderThatCannotBeReachedIsNeverJoined()
+{
+    QFETCH(QString, holder);
+    const QString programFolder = folder(QStringLiteral("held-") + holder);
+    auto lock = std::make_unique<InstanceLock>(InstanceLock::Take(programFolder));
+    QCOMPARE(lock->state(), InstanceLock::State::Held);
+    const QString socket = folder(QStringLiteral("held-%1.sock").arg(holder));
+    FileDescriptor listening;
+    std::atomic<int> accepted{0};
+    std::thread peer;
+    if (holder != QLatin1String("none")) {
+        listening = listenRaw(socket);
+        QVERIFY(listening.isOpen());
+        QVERIFY(lock->writeRecord(socket));
+        peer = std::thread([&] {
+            for (;;) {
+                const int connection = ::accept(listening.get(), nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                ++accepted;
+                ::close(connection);
+                if (holder == QLatin1String("ends")) {
+                    lock.reset();
+                    return;
+                }
+            }
+        });
+    }
+    const SingleInstance::Claim claim = SingleInstance::ClaimInstance(programFolder, {.Arguments = {"/x"}}, Quick);
+    ::shutdown(listening.get(), SHUT_RDWR);
+    if (peer.joinable())
+        peer.join();
+    if (holder == QLatin1String("ends")) {
+        QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Listening);
+        QCOMPARE(accepted.load(), 1);
+    } else {
+        QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Unreachable);
+        QVERIFY(!claim.instance);
+        QVERIFY(claim.problem.contains(programFolder));
+        QCOMPARE(accepted.load() > 0, holder == QLatin1String("closes"));
+    }
+}
+
+void TestSingleInstance::endClearsTheRecordAndTheSocket()
+{
+    const QString programFolder = folder(QStringLiteral("end"));
+    SingleInstance::Claim running = SingleInstance::ClaimInstance(programFolder, {});
+    QVERIFY(running.instance);
+    const QString socket = running.instance->socketPath();
+    QVERIFY(QFileInfo::exists(socket));
+    running.instance.reset();
+    QVERIFY(!QFileInfo::exists(socket));
+    QVERIFY(!QFileInfo::exists(QFileInfo(socket).path()));
+    QCOMPARE(SingleInstance::RecordedSocket(programFolder), QString());
+    // The lock file stays: it is the folder's, not the run's.
+    QVERIFY(QFileInfo::exists(programFolder + QStringLiteral("/instance.lock")));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

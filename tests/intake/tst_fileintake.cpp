@@ -6,6 +6,7 @@
 #include "support/intakefixture.h"
 #include "support/testfiles.h"
 #include "ui/messageboxes.h"
+#include "ui/missingfilesdialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,13 @@ private Q_SLOTS:
     void rowsBeforeAWarningAreAlreadyQueued();
     void fileRemovedWhileAWarningIsOpenIsWarnedToo();
     void manyFilesAreLookedUpInOrder();
+    void manyMissingFilesAreListedOnce_data();
+    void manyMissingFilesAreListedOnce();
+    void endingMakesNoWarnings_data();
+    void endingMakesNoWarnings();
+    void fileOverTheLimitWaitsForTheService_data();
+    void fileOverTheLimitWaitsForTheService();
+    void limitArrivingDuringABatchWaitsForItsEnd();
 
 private:
     QString path(const QString &relative) const { return fixture->dir.filePath(relative); }
@@ -549,6 +557,174 @@ void TestFileIntake::manyFilesAreLookedUpInOrder()
         QCOMPARE(found[size_t(i)].isFile, i % 3 != 1);
         QCOMPARE(found[size_t(i)].size, uint64_t(i % 3 ? 0 : i));
     }
+}
+
+void TestFileIntake::manyMissingFilesAreListedOnce_data()
+{
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<bool>("listed");
+    // A few files named by mistake are warned about one by one, as ever.
+    QTest::newRow("five") << 5 << false;
+    QTest::newRow("six") << 6 << true;
+    QTest::newRow("twenty thousand") << 20000 << true;
+}
+
+void TestFileIntake::manyMissingFilesAreListedOnce()
+{
+    QFETCH(int, missing);
+    QFETCH(bool, listed);
+    // Present files, missing ones and one too large, mixed.
+    QStringList paths;
+    QStringList present;
+    QStringList absent;
+    for (int i = 0; i < missing; ++i) {
+        if (i % 2 == 0)
+            present << make(QStringLiteral("here %1").arg(i));
+        absent << path(QStringLiteral("gone %1").arg(i));
+        paths << present.mid(present.size() - (i % 2 == 0 ? 1 : 0)) << absent.last();
+    }
+    const QString large = make(QStringLiteral("large"), 3 * GiB);
+    paths.insert(1, large);
+
+    DialogAnswerer answers;
+    QStringList listedFiles;
+    QString listedText;
+    int queuedWhileListed = -1;
+    for (int i = 0; i < (listed ? 1 : missing) + 1; ++i) {
+        answers.then([&](QDialog *dialog) {
+            if (auto *list = qobject_cast<MissingFilesDialog *>(dialog)) {
+                listedFiles = list->files();
+                listedText = list->text();
+                queuedWhileListed = fixture->queue.count();
+                list->accept();
+                return;
+            }
+            DialogAnswerer::click(QMessageBox::Ok)(dialog);
+        });
+    }
+    fixture->intake.AddFiles(paths);
+
+    QCOMPARE(queuedFiles(), present);
+    QCOMPARE(answers.unexpected, 0);
+    if (listed) {
+        // The size warning, then one window with every missing file in order.
+        QCOMPARE(answers.shown, (QStringList{tooLargeText(large, 2000), QStringLiteral("Chybějící soubory")}));
+        QCOMPARE(listedFiles, absent);
+        QCOMPARE(listedText, QStringLiteral("Těchto %1 souborů neexistuje.\nNebudou odeslány.").arg(missing));
+        QCOMPARE(queuedWhileListed, int(present.size()));
+    } else {
+        QStringList expected;
+        for (const QString &path : std::as_const(paths))
+            if (path == large)
+                expected << tooLargeText(large, 2000);
+            else if (absent.contains(path))
+                expected << missingText(path);
+        QCOMPARE(answers.shown, expected);
+    }
+}
+
+void TestFileIntake::endingMakesNoWarnings_data()
+{
+    QTest::addColumn<int>("missing");
+    QTest::newRow("a few") << 3;
+    QTest::newRow("many") << 20000;
+}
+
+void TestFileIntake::endingMakesNoWarnings()
+{
+    // Once the program is told to end, not one box more is made, however
+    // many files are missing: the end is not held up.
+    QFETCH(int, missing);
+    QStringList paths;
+    const QString kept = make(QStringLiteral("kept"));
+    paths << kept << make(QStringLiteral("large"), 3 * GiB);
+    for (int i = 0; i < missing; ++i)
+        paths << path(QStringLiteral("gone %1").arg(i));
+    DialogAnswerer answers;
+    DialogRunner::refuseAll();
+    const int seenBefore = DialogRunner::dialogsSeen();
+    fixture->intake.AddFiles(paths);
+    QCOMPARE(DialogRunner::dialogsSeen(), seenBefore);
+    QCOMPARE(queuedFiles(), QStringList{kept});
+    DialogRunner::resetRefusing();
+}
+
+void TestFileIntake::fileOverTheLimitWaitsForTheService_data()
+{
+    QTest::addColumn<int>("answer"); // 0: the check failed, the limit stays 2000
+    QTest::addColumn<bool>("removedMeanwhile");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("warning"); // "size" or "missing" or empty
+    QTest::newRow("the service allows 5000") << 5000 << false << true << "";
+    QTest::newRow("the service allows 2500") << 2500 << false << false << "size";
+    QTest::newRow("the check failed") << 0 << false << false << "size";
+    QTest::newRow("the file went meanwhile") << 5000 << true << false << "missing";
+}
+
+void TestFileIntake::fileOverTheLimitWaitsForTheService()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, removedMeanwhile);
+    QFETCH(bool, kept);
+    QFETCH(QString, warning);
+    const QString small = make(QStringLiteral("small"), 10);
+    const QString big = make(QStringLiteral("big"), 3 * GiB);
+    const QString after = make(QStringLiteral("after"), 10);
+    // The startup check has not answered yet.
+    UploadSizeLimitKnown = false;
+    DialogAnswerer answers;
+    fixture->intake.AddFiles({small, big, after});
+    // Nothing refused on the default: the file waits in its place, and the
+    // worker is not given it.
+    QCOMPARE(answers.shown, QStringList());
+    QCOMPARE(queuedFiles(), (QStringList{small, big, after}));
+    QVERIFY(!fixture->queue.row(0).AwaitingSizeLimit);
+    QVERIFY(fixture->queue.row(1).AwaitingSizeLimit);
+    QVERIFY(!fixture->queue.row(2).AwaitingSizeLimit);
+
+    if (removedMeanwhile)
+        QVERIFY(QFile::remove(big));
+    if (answer)
+        UploadSizeLimitMB = answer;
+    UploadSizeLimitKnown = true;
+    if (!warning.isEmpty())
+        answers.thenClick(QMessageBox::Ok);
+    fixture->intake.SizeLimitSettled();
+
+    const int limit = answer ? answer : 2000;
+    QStringList boxes;
+    if (warning == QLatin1String("size"))
+        boxes << tooLargeText(big, limit);
+    else if (warning == QLatin1String("missing"))
+        boxes << missingText(big);
+    QCOMPARE(answers.shown, boxes);
+    QCOMPARE(queuedFiles(), (kept ? QStringList{small, big, after} : QStringList{small, after}));
+    for (int i = 0; i < fixture->queue.count(); ++i)
+        QVERIFY(!fixture->queue.row(i).AwaitingSizeLimit);
+    if (kept)
+        QCOMPARE(fixture->queue.row(1).SizeText, QStringLiteral("3 GiB"));
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestFileIntake::limitArrivingDuringABatchWaitsForItsEnd()
+{
+    // The load's first warning is open when the limit comes: the waiting
+    // row later in the same batch is settled once the batch has been added.
+    const QString gone = path(QStringLiteral("gone"));
+    const QString big = make(QStringLiteral("big"), 3 * GiB);
+    UploadSizeLimitKnown = false;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *box) {
+        UploadSizeLimitMB = 2500;
+        UploadSizeLimitKnown = true;
+        fixture->intake.SizeLimitSettled();
+        DialogAnswerer::click(QMessageBox::Ok)(box);
+    });
+    answers.thenClick(QMessageBox::Ok);
+    fixture->intake.AddFiles({gone, big});
+    QCOMPARE(answers.shown, (QStringList{missingText(gone), tooLargeText(big, 2500)}));
+    QCOMPARE(queuedFiles(), QStringList());
+    QCOMPARE(answers.unexpected, 0);
 }
 
 QTEST_MAIN(TestFileIntake)

@@ -2,6 +2,7 @@
 // that hand theirs to the running one.
 
 #include "core/handover.h"
+#include "core/instancelock.h"
 #include "core/singleinstance.h"
 #include "support/instancesocket.h"
 #include "support/programrun.h"
@@ -12,6 +13,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,14 +90,116 @@ public:
     FolderWatch &operator=(const FolderWatch &) = delete;
 
     bool valid() const { return fd >= 0; }
-    bool touched() const
+    // The names of the folder's entries touched so far, in any way.
+    QSet<QString> touched()
     {
         alignas(inotify_event) char buffer[4096];
-        return ::read(fd, buffer, sizeof buffer) > 0;
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                names << (event->len ? QFile::decodeName(event->name) : QStringLiteral("."));
+                at += sizeof(inotify_event) + event->len;
+            }
+        return names;
     }
 
 private:
     int fd;
+    QSet<QString> names;
+};
+
+// Whether a process opens the file in the folder, seen through inotify.
+class OpenWatch
+{
+public:
+    OpenWatch(const QString &folder, const QByteArray &name) : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name(name)
+    {
+        if (fd >= 0 && ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_OPEN) < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~OpenWatch()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool valid() const { return fd >= 0; }
+    bool opened()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while (!seen && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                seen = seen || (event->len && QByteArray(event->name) == name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        return seen;
+    }
+
+private:
+    int fd;
+    QByteArray name;
+    bool seen = false;
+};
+
+// The distribution server, answering "/size.txt" only when told to; every
+// other file is not there.
+class HeldDistribution : public QObject
+{
+public:
+    HeldDistribution()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { request(socket); });
+            }
+        });
+    }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
+    bool asked() const { return !waiting.isEmpty() || answered; }
+    // Answers the size file's request with the status and body.
+    void release(int status, const QByteArray &body)
+    {
+        answer = {status, body};
+        for (QTcpSocket *socket : std::exchange(waiting, {}))
+            reply(socket, status, body);
+        answered = true;
+    }
+
+private:
+    void request(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->peek(8192);
+        if (!head.contains("\r\n\r\n"))
+            return;
+        socket->readAll();
+        if (!head.startsWith("GET /size.txt "))
+            reply(socket, 404, "none");
+        else if (answered)
+            reply(socket, answer.first, answer.second);
+        else
+            waiting << socket;
+    }
+    static void reply(QTcpSocket *socket, int status, const QByteArray &body)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Not Found")
+                      + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    QList<QTcpSocket *> waiting;
+    std::pair<int, QByteArray> answer;
+    bool answered = false;
 };
 
 } // namespace
@@ -110,6 +216,9 @@ private Q_SLOTS:
     void startWithoutArguments();
     void failedLogEntryAtStart();
     void emptyArgumentNamesNothing();
+    void manyMissingFilesAreListedOnce();
+    void storedFileOverTheDefaultWaitsForTheService_data();
+    void storedFileOverTheDefaultWaitsForTheService();
     void handOver_data();
     void handOver();
     void secondStartTouchesNothingOfTheProgram();
@@ -117,7 +226,13 @@ private Q_SLOTS:
     void garbageFromAPeerIsDropped();
     void simultaneousFirstStarts();
     void twoProgramFoldersAreTwoInstances();
-    void runsAloneWithoutASocket();
+    void onePerFolderWhateverTheStart_data();
+    void onePerFolderWhateverTheStart();
+    void acknowledgedHandOverIsNeverLost_data();
+    void acknowledgedHandOverIsNeverLost();
+    void anyArgumentListTheSystemAllowsIsHandedOver();
+    void neverRunsBesideAProgramItCannotReach_data();
+    void neverRunsBesideAProgramItCannotReach();
     void answersOnlyFromAFileMeantForIt_data();
     void answersOnlyFromAFileMeantForIt();
 
@@ -178,8 +293,13 @@ QProcess &TestCommandLine::start(const ProgramHome &home, const QStringList &arg
 
 bool TestCommandLine::waitForInstance(const ProgramHome &home)
 {
-    const QString socket = SingleInstance::SocketPath(home.programFolder());
-    return QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 10000);
+    // The program has recorded its socket in the folder's lock file, and listens.
+    return QTest::qWaitFor(
+        [&] {
+            const QString socket = SingleInstance::RecordedSocket(home.programFolder());
+            return !socket.isEmpty() && QFileInfo::exists(socket);
+        },
+        10000);
 }
 
 bool TestCommandLine::endWithSigterm(QProcess &program)
@@ -282,6 +402,103 @@ void TestCommandLine::emptyArgumentNamesNothing()
     QCOMPARE(logWithoutTimes(home.programFile("upload.log")), QByteArray("\"cmdline\" >\r\n"));
 }
 
+void TestCommandLine::manyMissingFilesAreListedOnce()
+{
+    // A damaged queue file and a hand-over of many names that are no files:
+    // one window each lists them, with their count.
+    ProgramHome &home = newHome();
+    QStringList stored;
+    QStringList gone;
+    for (int i = 0; i < 30; ++i) {
+        if (i % 10 == 0)
+            stored << MakeFile(home.root + QStringLiteral("/kept %1").arg(i), 1);
+        gone << home.root + QStringLiteral("/gone %1").arg(i);
+        stored << gone.last();
+    }
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    QVERIFY(WriteFileContents(home.programFile("files.dat"), lines(stored)));
+    const QString there = home.root + QStringLiteral("/there");
+    const QString handed = MakeFile(there + QStringLiteral("/handed"), 1);
+    QStringList arguments{QStringLiteral("handed")};
+    for (int i = 0; i < 10; ++i)
+        arguments << QStringLiteral("nothing %1").arg(i);
+    QVERIFY(home.setAnswers({"OK", "Yes", "OK"}));
+
+    QProcess &first = start(home, {});
+    QVERIFY(waitForInstance(home));
+    QProcess &second = start(home, arguments, there);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 3, 10000);
+    QVERIFY(endWithSigterm(first));
+
+    const auto list = [](const QStringList &files) -> QString {
+        return QStringLiteral("list OK Těchto %1 souborů neexistuje.\\nNebudou odeslány.\\n").arg(files.size())
+               + files.join(QStringLiteral("\\n"));
+    };
+    QStringList handedGone;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        handedGone << there + QLatin1Char('/') + arguments[i];
+    QCOMPARE(home.shownBoxes(),
+             (QStringList{list(gone), "question Yes Chcete přidat 11 souborů do fronty?", list(handedGone)}));
+    QStringList queued;
+    for (const QString &file : std::as_const(stored))
+        if (!gone.contains(file))
+            queued << file;
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines(queued + QStringList{handed}));
+}
+
+void TestCommandLine::storedFileOverTheDefaultWaitsForTheService_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("applied"); // the limit the warning names; 0: no warning
+    QTest::newRow("the service allows 5000 MB") << 200 << QByteArray("5000\r\n") << 0;
+    QTest::newRow("the service allows 2500 MB") << 200 << QByteArray("2500") << 2500;
+    QTest::newRow("the check fails: the default applies") << 404 << QByteArray("none") << 2000;
+}
+
+void TestCommandLine::storedFileOverTheDefaultWaitsForTheService()
+{
+    // A file of 3 GiB, accepted once under a limit of 5000 MB, and the
+    // distribution server answers only after the stored queue is loaded.
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, applied);
+    ProgramHome &home = newHome();
+    const QString big = MakeFile(home.root + QStringLiteral("/velký.iso"), qint64(3) * 1024 * 1024 * 1024);
+    const QString small = MakeFile(home.root + QStringLiteral("/malý.txt"), 10);
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    const QByteArray queue = lines({big, small});
+    QVERIFY(WriteFileContents(home.programFile("files.dat"), queue));
+    QVERIFY(WriteFileContents(home.programFile("log.dat"), QByteArray()));
+    QVERIFY(home.setAnswers({"OK"}));
+    HeldDistribution distribution;
+    OpenWatch history(home.programFolder(), "log.dat");
+    QVERIFY(history.valid());
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("PARCELO_DISTRIBUTION_HOST"), distribution.host());
+
+    QProcess &program = start(home, {}, {}, env);
+    // The queue is loaded (the history comes next) while the check still waits.
+    QTRY_VERIFY_WITH_TIMEOUT(history.opened() && distribution.asked(), 10000);
+    distribution.release(status, body);
+    if (applied)
+        QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
+    QVERIFY(waitForInstance(home));
+    QVERIFY(endWithSigterm(program));
+
+    if (applied) {
+        QCOMPARE(home.shownBoxes(), QStringList{QStringLiteral("warning OK Soubor ") + big
+                                                + QStringLiteral("\\r\\npřesahuje povolenou velikost %1 MB.\\r\\nNebude odeslán.")
+                                                      .arg(applied)});
+        QCOMPARE(FileContents(home.programFile("files.dat")), lines({small}));
+    } else {
+        QCOMPARE(home.shownBoxes(), QStringList());
+        QCOMPARE(FileContents(home.programFile("files.dat")), queue);
+    }
+}
+
 void TestCommandLine::handOver_data()
 {
     QTest::addColumn<QStringList>("arguments"); // relative to the second start's folder "there"
@@ -374,20 +591,25 @@ void TestCommandLine::secondStartTouchesNothingOfTheProgram()
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
 
     // While the instance is held, anything that happens in its program folder
-    // is the second start's doing. It finds no answer from the held instance,
-    // leaves its frame in the socket and ends all the same.
+    // is the second start's doing: it opens the folder's lock file, finds
+    // the instance there and waits for its answer, touching nothing else.
     FolderWatch watch(home.programFolder());
     QVERIFY(watch.valid());
     ::kill(pid_t(first.processId()), SIGSTOP);
     QProcess &second = start(home, {"x.txt"}, there);
-    const bool ended = second.waitForFinished(10000);
-    const bool touched = watch.touched();
+    const bool lockSeen =
+        QTest::qWaitFor([&] { return watch.touched().contains(QStringLiteral("instance.lock")); }, 10000);
+    const bool stillWaiting = !second.waitForFinished(300);
+    const QSet<QString> touched = watch.touched();
     ::kill(pid_t(first.processId()), SIGCONT);
-    QVERIFY(ended);
-    QCOMPARE(second.exitCode(), 0);
-    QVERIFY(!touched);
+    QVERIFY(lockSeen);
+    QVERIFY(stillWaiting);
+    QCOMPARE(touched, QSet<QString>{QStringLiteral("instance.lock")});
 
-    // The instance reads the frame once it runs again.
+    // The instance reads the frame once it runs again, and only then does
+    // the second start end, with its files safe.
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 souborů do fronty?"),
                               10000);
     QVERIFY(endWithSigterm(first));
@@ -403,9 +625,12 @@ void TestCommandLine::staleSocketOfAKilledInstance()
 
     QProcess &crashed = start(home, {});
     QVERIFY(waitForInstance(home));
+    const QString staleSocket = SingleInstance::RecordedSocket(home.programFolder());
     crashed.kill();
     QVERIFY(crashed.waitForFinished(10000));
-    QVERIFY(QFileInfo::exists(SingleInstance::SocketPath(home.programFolder())));
+    // Its record and its socket stay behind.
+    QCOMPARE(SingleInstance::RecordedSocket(home.programFolder()), staleSocket);
+    QVERIFY(QFileInfo::exists(staleSocket));
 
     // The next start becomes the instance: it takes its own file, then one
     // handed over by a start after it.
@@ -415,6 +640,9 @@ void TestCommandLine::staleSocketOfAKilledInstance()
     QVERIFY(later.waitForFinished(10000));
     QCOMPARE(later.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 10000);
+    // What the killed one left is gone.
+    QVERIFY(!QFileInfo::exists(staleSocket));
+    QVERIFY(!QFileInfo::exists(QFileInfo(staleSocket).path()));
     QVERIFY(endWithSigterm(next));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({one, two}));
 }
@@ -429,12 +657,13 @@ void TestCommandLine::garbageFromAPeerIsDropped()
     QProcess &program = start(home, {});
     QVERIFY(waitForInstance(home));
 
-    const QString socket = SingleInstance::SocketPath(home.programFolder());
+    const QString socket = SingleInstance::RecordedSocket(home.programFolder());
     // Not our frame; a frame that announces more than the limit; a frame whose
     // payload lies about its texts' lengths.
-    QByteArray lying = HandOverFrame::Encode({{"/a"}, {}});
-    lying[HandOverFrame::HeaderSize + 4] = char(0x7f);
-    const QByteArray tooLarge = QByteArray(HandOverFrame::Magic, 4) + QByteArray("\xff\xff\xff\x7f", 4);
+    QByteArray lying = HandOverFrame::Encode({.Arguments = {"/a"}});
+    lying[HandOverFrame::HeaderSize + 8] = char(0x7f);
+    const QByteArray tooLarge =
+        QByteArray(HandOverFrame::Magic, 4) + QByteArray("\x01\0\0\0", 4) + QByteArray("\xff\xff\xff\x7f", 4);
     for (const QByteArray &garbage : {QByteArray("GET / HTTP/1.0\r\n\r\n"), tooLarge, lying}) {
         const FileDescriptor fd = ConnectToInstance(socket);
         QVERIFY(fd.isOpen());
@@ -497,24 +726,208 @@ void TestCommandLine::twoProgramFoldersAreTwoInstances()
     QCOMPARE(FileContents(homeB.programFile("files.dat")), lines({two}));
 }
 
-void TestCommandLine::runsAloneWithoutASocket()
+void TestCommandLine::onePerFolderWhateverTheStart_data()
 {
+    QTest::addColumn<QString>("runtime");  // of both starts: "shared", "second's own", "second has none", "none"
+    QTest::addColumn<QString>("spelling"); // the second start's spelling of the folder
+    QTest::addColumn<bool>("squatted");    // another user made the folder older versions fell back to
+    QTest::newRow("the second start's runtime folder differs") << "second's own" << "" << false;
+    QTest::newRow("the second start has no runtime folder") << "second has none" << "" << false;
+    QTest::newRow("no runtime folder, the fallback taken by another user") << "none" << "" << true;
+    QTest::newRow("the folder through a symbolic link") << "shared" << "link" << false;
+}
+
+void TestCommandLine::onePerFolderWhateverTheStart()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, spelling);
+    QFETCH(bool, squatted);
     ProgramHome &home = newHome();
-    const QString one = MakeFile(home.root + QStringLiteral("/one"), 1);
-    QVERIFY(home.setAnswers({"Yes"}));
-    // No runtime folder, and the temporary folder is a file: no socket anywhere.
-    QProcessEnvironment env = home.environment();
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.insert(QStringLiteral("TMPDIR"), one);
+    const QString there = home.root + QStringLiteral("/there");
+    const QString file = MakeFile(there + QStringLiteral("/x.txt"), 1);
+    QVERIFY(home.setAnswers({"Yes", "Yes"}));
+    const QString tmp = home.root + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(tmp));
+    QVERIFY(::chmod(QFile::encodeName(tmp).constData(), 01777) == 0);
+    if (squatted) {
+        if (::geteuid() != 0)
+            QSKIP("needs root to make a folder of another user");
+        const QString old = tmp + QStringLiteral("/parcelo-uploader-%1").arg(::geteuid());
+        QVERIFY(QDir().mkpath(old));
+        QVERIFY(::chown(QFile::encodeName(old).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(old).constData(), 0777) == 0);
+    }
+    QProcessEnvironment firstEnv = home.environment();
+    firstEnv.insert(QStringLiteral("TMPDIR"), tmp);
+    if (runtime == QLatin1String("none"))
+        firstEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcessEnvironment secondEnv = firstEnv;
+    if (runtime == QLatin1String("second's own")) {
+        const QString own = home.root + QStringLiteral("/own-runtime");
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0700) == 0);
+        secondEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), own);
+    } else if (runtime == QLatin1String("second has none")) {
+        secondEnv.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    if (spelling == QLatin1String("link")) {
+        QVERIFY(QFile::link(home.programFolder(), home.root + QStringLiteral("/link")));
+        secondEnv.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), home.root + QStringLiteral("/link"));
+    }
+
+    const QString own = MakeFile(home.root + QStringLiteral("/own.txt"), 1);
+    programs.push_back(std::make_unique<QProcess>());
+    QProcess &first = *programs.back();
+    first.setProcessChannelMode(QProcess::SeparateChannels);
+    home.start(first, {own}, {}, firstEnv);
+    // Its own question is up: it is the running program.
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
 
     programs.push_back(std::make_unique<QProcess>());
-    QProcess &program = *programs.back();
-    program.setProcessChannelMode(QProcess::SeparateChannels);
-    home.start(program, {one}, {}, env);
+    QProcess &second = *programs.back();
+    second.setProcessChannelMode(QProcess::SeparateChannels);
+    home.start(second, {"x.txt"}, there, secondEnv);
+    QVERIFY2(second.waitForFinished(10000), "the second start runs beside the first");
+    QCOMPARE(second.exitCode(), 0);
+    // Nothing of its own to report: neither runs without the other in view.
+    QVERIFY(!second.readAllStandardError().contains("Parcelo Uploader:"));
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 10000);
+    // Its socket lies in a folder of its own that nobody else may enter.
+    const QString socketFolder = QFileInfo(SingleInstance::RecordedSocket(home.programFolder())).path();
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(socketFolder).constData(), &st) == 0);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+    QVERIFY(endWithSigterm(first));
+    QVERIFY(!first.readAllStandardError().contains("Parcelo Uploader:"));
+    QCOMPARE(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 souborů do fronty?"));
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines({own, file}));
+}
+
+void TestCommandLine::acknowledgedHandOverIsNeverLost_data()
+{
+    QTest::addColumn<bool>("duringTheLoad");
+    // The running program is still in its load, a warning open; or the
+    // question for the handed file is open. Either way the session ends.
+    QTest::newRow("the load's warning is open") << true;
+    QTest::newRow("its question is open") << false;
+}
+
+void TestCommandLine::acknowledgedHandOverIsNeverLost()
+{
+    QFETCH(bool, duringTheLoad);
+    ProgramHome &home = newHome();
+    const QString stored = MakeFile(home.root + QStringLiteral("/stored.txt"), 1);
+    const QString there = home.root + QStringLiteral("/there");
+    const QString handed = MakeFile(there + QStringLiteral("/x.txt"), 1);
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    QStringList queue{stored};
+    if (duringTheLoad)
+        queue << home.root + QStringLiteral("/gone"); // its warning holds the load
+    QVERIFY(WriteFileContents(home.programFile("files.dat"), lines(queue)));
+    // Nobody answers the running program's boxes: they stay open.
+    QProcessEnvironment unanswered = home.environment();
+    unanswered.remove(QStringLiteral("PARCELO_UPLOADER_TEST_ANSWERS"));
+    QProcess &first = start(home, {}, {}, unanswered);
+    OpenWatch queueRead(home.programFolder(), "files.dat");
+    QVERIFY(queueRead.valid());
+    QTRY_VERIFY_WITH_TIMEOUT(queueRead.opened(), 10000);
+
+    QProcess &second = start(home, {"x.txt"}, there);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0); // the files are safe
+    if (!duringTheLoad) // the question comes right after its log entry
+        QTRY_VERIFY_WITH_TIMEOUT(FileContents(home.programFile("upload.log")).contains(handed.toUtf8()), 10000);
+    QVERIFY(endWithSigterm(first));
+
+    // Kept with the queue, for the next start to take; logged once.
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, handed}));
+    QCOMPARE(logWithoutTimes(home.programFile("upload.log")), "\"cmdline\" >" + handed.toUtf8() + "\r\n\r\n");
+}
+
+void TestCommandLine::anyArgumentListTheSystemAllowsIsHandedOver()
+{
+    // About 1.5 MB of relative arguments given in a deep folder: made
+    // absolute they would be more than 14 MB.
+    ProgramHome &home = newHome();
+    QString deep = home.root + QStringLiteral("/deep");
+    while (deep.size() < 300)
+        deep += QStringLiteral("/a-rather-long-folder-name");
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("soubor-%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+    for (const QString &name : std::as_const(names))
+        MakeFile(deep + QLatin1Char('/') + name, 1);
+    QStringList arguments;
+    for (int i = 0; i < 64000; ++i)
+        arguments << names[i % names.size()];
+    qsizetype bytes = 0;
+    for (const QString &argument : std::as_const(arguments))
+        bytes += argument.size() + 1 + qsizetype(sizeof(char *));
+    QVERIFY(bytes > 1400000 && bytes < 1600000);
+    const QString own = MakeFile(home.root + QStringLiteral("/own.txt"), 1);
+    QVERIFY(home.setAnswers({"Yes", "Yes"}));
+
+    QProcess &first = start(home, {own});
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
-    QVERIFY(endWithSigterm(program));
-    QVERIFY(program.readAllStandardError().contains("running without the single-instance check"));
-    QCOMPARE(FileContents(home.programFile("files.dat")), lines({one}));
+    QProcess &second = start(home, arguments, deep);
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 2, 30000);
+    QCOMPARE(home.shownBoxes().last(), QStringLiteral("question Yes Chcete přidat 64000 souborů do fronty?"));
+    QVERIFY(endWithSigterm(first));
+    QStringList queued{own};
+    for (const QString &argument : std::as_const(arguments))
+        queued << deep + QLatin1Char('/') + argument;
+    QCOMPARE(FileContents(home.programFile("files.dat")), lines(queued));
+}
+
+void TestCommandLine::neverRunsBesideAProgramItCannotReach_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("box");
+    // Another process holds the folder's lock and records no socket.
+    QTest::newRow("the lock held, nothing recorded")
+        << "silent" << "error OK Parcelo Uploader pro složku @ už běží, ale neodpovídá.\\r\\nSoubory mu nebyly předány.";
+    // The folder's lock file is another user's.
+    QTest::newRow("the lock file is another user's")
+        << "foreign"
+        << "error OK Složku programu @ nelze zamknout.\\r\\nParcelo Uploader se ukončí, aby nepřepsal data jiného spuštění.";
+}
+
+void TestCommandLine::neverRunsBesideAProgramItCannotReach()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, box);
+    ProgramHome &home = newHome();
+    const QString file = MakeFile(home.root + QStringLiteral("/x.txt"), 1);
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    InstanceLock held;
+    if (holder == QLatin1String("silent")) {
+        held = InstanceLock::Take(home.programFolder());
+        QCOMPARE(held.state(), InstanceLock::State::Held);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        QVERIFY(WriteFileContents(home.programFile("instance.lock"), QByteArray()));
+        QVERIFY(::chown(QFile::encodeName(home.programFile("instance.lock")).constData(), 65534, 65534) == 0);
+    }
+    QVERIFY(home.setAnswers({"OK"}));
+
+    programs.push_back(std::make_unique<QProcess>());
+    QProcess &start = *programs.back();
+    start.setProcessChannelMode(QProcess::SeparateChannels);
+    home.start(start, {file});
+    QVERIFY(start.waitForFinished(20000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 1);
+    // Why, on standard error and in a box; and it neither read nor wrote
+    // anything of the program's.
+    QVERIFY(start.readAllStandardError().contains("this start ends"));
+    QCOMPARE(home.shownBoxes(), QStringList{box.replace(QLatin1Char('@'), home.programFolder())});
+    QCOMPARE(QDir(home.programFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{"instance.lock"});
 }
 
 void TestCommandLine::answersOnlyFromAFileMeantForIt_data()

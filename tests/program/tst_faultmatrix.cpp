@@ -5,6 +5,7 @@
 // it out of the queue, and no stored file is ever torn.
 
 #include "core/posixfile.h"
+#include "core/instancelock.h"
 #include "storage/historyfile.h"
 #include "support/freeport.h"
 #include "support/programrun.h"
@@ -136,6 +137,26 @@ QString entryKind(const QString &detail)
     if (detail.isEmpty())
         return QStringLiteral("stopped");
     return QStringLiteral("odd: ") + detail;
+}
+
+// Whether the process holds the lock on the program folder's lock file, as
+// /proc/locks lists it ("1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> ...").
+bool holdsFolderLock(qint64 pid, const QString &programFolder)
+{
+    struct stat st;
+    if (!StatPath(QFile::encodeName(programFolder + QLatin1Char('/') + QLatin1String(InstanceLockFileName)), st))
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[4] == QByteArray::number(pid)
+            && fields[5].endsWith(inode))
+            return true;
+    }
+    return false;
 }
 
 // Ends with a whole entry: a write cut short leaves part of one.
@@ -460,7 +481,7 @@ void TestFaultMatrix::matrix_data()
     // so there: the write fails, the program goes on to its end. No password
     // to seal: the keyring's library would ignore SIGPIPE on its own.
     QTest::newRow("standard error closed while the save fails")
-        << Fault{.files = "", .queued = "", .steps = {"listening"}, .fileSizeLimit = 64, .stderrClosed = true,
+        << Fault{.files = "", .queued = "", .steps = {"holding its folder"}, .fileSizeLimit = 64, .stderrClosed = true,
                  .loginStored = false, .exitCode = 1, .unchanged = StoredFiles, .logged = "-"};
 
     // The service ends after the first file; a file handed over meanwhile
@@ -511,15 +532,10 @@ bool TestFaultMatrix::runStep(const QString &step, const Fault &fault)
     if (verb == QLatin1String("fifo"))
         return QFile::remove(letterPath(home->root, argument))
                && ::mkfifo(QFile::encodeName(letterPath(home->root, argument)).constData(), 0600) == 0;
-    if (verb == QLatin1String("listening"))
-        return wait([&] {
-            // Its single-instance socket is there: the program is up.
-            const QFileInfoList entries = QDir(home->runtime).entryInfoList(QDir::System | QDir::NoDotAndDotDot);
-            return std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
-                struct stat st;
-                return StatPath(QFile::encodeName(entry.filePath()), st) && S_ISSOCK(st.st_mode);
-            });
-        });
+    if (step == QLatin1String("holding its folder"))
+        // It has taken its program folder's lock: the program is up. (With
+        // nothing writable, its lock file cannot record a socket either.)
+        return wait([&] { return holdsFolderLock(program->processId(), home->programFolder()); });
     if (verb == QLatin1String("stalled"))
         return wait([&] {
             const QStringList calls = stalling->stalledCalls();
@@ -731,7 +747,8 @@ void TestFaultMatrix::matrix()
     const QStringList entries =
         QDir(home->programFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
     for (const QString &entry : entries)
-        QVERIFY2(StoredFiles.contains(entry) || entry == QLatin1String("upload.log"), qPrintable(entry));
+        QVERIFY2(StoredFiles.contains(entry) || entry == QLatin1String("upload.log")
+                     || entry == QLatin1String("instance.lock"), qPrintable(entry));
     const QByteArray log = FileContents(home->programFile("upload.log"));
     if (fault.logged == QLatin1String("-"))
         QCOMPARE(log, QByteArray("<missing>"));
@@ -929,7 +946,8 @@ void TestFaultMatrix::killedWhileSaving()
     // A file left under a temporary name is a whole new copy.
     const QStringList entries = QDir(home->programFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
     for (const QString &entry : entries) {
-        if (StoredFiles.contains(entry) || entry == QLatin1String("upload.log"))
+        if (StoredFiles.contains(entry) || entry == QLatin1String("upload.log")
+                     || entry == QLatin1String("instance.lock"))
             continue;
         const QString base = entry.section(QLatin1Char('.'), 0, 1);
         QVERIFY2(savedFiles.count(base), qPrintable(entry));

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -25,8 +26,6 @@
 
 #include <atomic>
 #include <thread>
-
-Q_DECLARE_METATYPE(HandOverRequest)
 
 class TestHandOverWindow : public QObject
 {
@@ -50,7 +49,6 @@ void TestHandOverWindow::initTestCase()
     QVERIFY(QDir().mkpath(runtime));
     QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    qRegisterMetaType<HandOverRequest>();
 }
 
 void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
@@ -63,39 +61,49 @@ void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
     ResetProgramState();
     OpenUiThreadCalls();
     TMainForm form;
-    const QString socket = SingleInstance::SocketPath(folder.filePath(QStringLiteral("program")));
-    SingleInstance::Claim claim = SingleInstance::ClaimInstance(socket, {});
+    const QString program = folder.filePath(QStringLiteral("program"));
+    SingleInstance::Claim claim = SingleInstance::ClaimInstance(program, {});
     QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Listening);
-    QSignalSpy received(claim.instance.get(), &SingleInstance::handOverReceived);
     form.AdoptSingleInstance(std::move(claim.instance));
 
     // A start hands a file over before the window's loop runs; the window
-    // reads it while the load's warning is open, and asks only after the load.
-    QCOMPARE(SingleInstance::HandOver(socket, {{early}, {}}, 50), SingleInstance::HandOverOutcome::Taken);
+    // takes it while the load's warning is open (the start ends then), and
+    // asks only after the load.
+    std::atomic<int> earlyOutcome{-1};
+    std::thread earlyStart([&] {
+        earlyOutcome = int(SingleInstance::ClaimInstance(program, {.Arguments = {early}}).outcome);
+    });
     DialogAnswerer answers;
-    bool receivedDuringLoad = false;
+    bool takenDuringLoad = false;
     answers
         .then([&](QDialog *warning) {
-            receivedDuringLoad = QTest::qWaitFor([&] { return received.count() == 1; }, 10000);
+            takenDuringLoad = QTest::qWaitFor(
+                [&] { return earlyOutcome == int(SingleInstance::Claim::Outcome::HandedOver); }, 10000);
             DialogAnswerer::click(QMessageBox::Ok)(warning);
         })
         .thenClick(QMessageBox::Yes)
         .thenClick(QMessageBox::Yes);
     form.FormCreate();
     form.show();
-    QVERIFY(receivedDuringLoad);
+    earlyStart.join();
+    QVERIFY(takenDuringLoad);
     QCOMPARE(answers.shown.size(), 1);
     QTRY_COMPARE(answers.shown.size(), 2);
     QCOMPARE(answers.shown.at(1), QStringLiteral("Chcete přidat 1 souborů do fronty?"));
 
-    // A minimised window comes back for the next one.
+    // A minimised window comes back for the next one, a relative path
+    // resolved against the folder that start was made in.
     form.showMinimized();
     QVERIFY(form.isMinimized());
     std::atomic<int> outcome{-1};
-    std::thread start([&] { outcome = int(SingleInstance::HandOver(socket, {{later}, {}})); });
+    std::thread start([&] {
+        outcome = int(SingleInstance::ClaimInstance(program, {.Arguments = {QFileInfo(later).fileName()},
+                                                              .WorkingFolder = QFileInfo(later).path()})
+                          .outcome);
+    });
     QTRY_COMPARE(answers.shown.size(), 3);
     start.join();
-    QCOMPARE(outcome.load(), int(SingleInstance::HandOverOutcome::Taken));
+    QCOMPARE(outcome.load(), int(SingleInstance::Claim::Outcome::HandedOver));
     QVERIFY(!form.isMinimized());
     QCOMPARE(answers.unexpected, 0);
 

@@ -37,7 +37,8 @@ bool catches(qint64 pid, int signalNumber)
 // The program's own files; anything else in its folder is left over.
 bool onlyProgramFiles(const QString &folder)
 {
-    const QStringList known{"settings.ini", "files.dat", "log.dat", "upload.log"};
+    // The lock file is the folder's own: it keeps one program per folder.
+    const QStringList known{"settings.ini", "files.dat", "log.dat", "upload.log", "instance.lock"};
     const QStringList entries = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
     for (const QString &entry : entries)
         if (!known.contains(entry))
@@ -65,10 +66,10 @@ void startProgram(QProcess &program, const QTemporaryDir &home)
     program.start(QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader"), {});
 }
 
-// The socket at which the program of the home listens.
-QString instanceSocket(const QTemporaryDir &home)
+// The program folder of the home, where a later start finds the program.
+QString instanceFolder(const QTemporaryDir &home)
 {
-    return SingleInstance::SocketPath(home.filePath(QStringLiteral("program")));
+    return home.filePath(QStringLiteral("program"));
 }
 
 // Which files of a folder have been opened, and closed after reading.
@@ -164,7 +165,7 @@ void TestLifecycle::runAndEnd(const QTemporaryDir &home, int signalNumber)
     // The handlers come first, the socket a little later (slowly in a
     // sanitizer build); the later start waits for it.
     // It keeps running on its own: a later start is answered.
-    QVERIFY(InstanceAcknowledges(instanceSocket(home)));
+    QVERIFY(InstanceAcknowledges(instanceFolder(home)));
 
     ::kill(pid_t(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(10000));
@@ -344,7 +345,7 @@ void TestLifecycle::terminationDuringALoadWarningLetsTheLoadFinish()
     // has been answered. The load runs before the event loop, so a later
     // start is answered this early only from the open warning's own loop:
     // the warning is what holds the program now.
-    QVERIFY(InstanceAcknowledges(instanceSocket(home)));
+    QVERIFY(InstanceAcknowledges(instanceFolder(home)));
     QVERIFY2(!access.opened("log.dat"), "no warning held up the load");
 
     ::kill(pid_t(program.processId()), SIGTERM);
@@ -378,7 +379,7 @@ void TestLifecycle::announcedShutdownSavesAndEnds()
     QTRY_VERIFY_WITH_TIMEOUT(logind.calls().join(QLatin1Char('\n')).contains(QStringLiteral("Inhibit(shutdown,")), 10000);
     QVERIFY(logind.calls().join(QLatin1Char('\n')).contains(QStringLiteral(",delay)")));
     // It waits for the announcement: a later start is answered.
-    QVERIFY(InstanceAcknowledges(instanceSocket(home)));
+    QVERIFY(InstanceAcknowledges(instanceFolder(home)));
 
     logind.announceShutdown();
     QVERIFY(program.waitForFinished(10000));

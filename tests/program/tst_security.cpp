@@ -2,6 +2,7 @@
 // passwords stay out of every file, log, argument list and environment, and
 // another user cannot reach the running instance.
 
+#include "core/handoverinbox.h"
 #include "core/singleinstance.h"
 #include "support/instancesocket.h"
 #include "support/programrun.h"
@@ -71,7 +72,7 @@ bool otherUserConnects(const QString &socketPath)
         if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
             ::_exit(0);
         // Connected: the instance must still drop the connection unread.
-        const char frame[] = "PUH1\x04\0\0\0\0\0\0\0";
+        const char frame[] = "PUH2\x01\0\0\0\x08\0\0\0\0\0\0\0\0\0\0\0";
         [[maybe_unused]] ssize_t sent = ::send(fd, frame, sizeof frame - 1, MSG_NOSIGNAL);
         char byte;
         ::_exit(::recv(fd, &byte, 1, 0) == 1 ? 1 : 0);
@@ -162,30 +163,30 @@ void TestSecurity::otherUsersCannotReachTheInstance()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 
     // Where the program puts its socket, another user cannot even reach it.
-    const QString path = SingleInstance::SocketPath(runtime.filePath(QStringLiteral("program")));
-    SingleInstance running;
-    QVERIFY(running.listen(path));
+    const QString program = runtime.filePath(QStringLiteral("program"));
+    HandOverInbox inbox;
+    SingleInstance::Claim running = SingleInstance::ClaimInstance(program, {});
+    QCOMPARE(running.outcome, SingleInstance::Claim::Outcome::Listening);
+    running.instance->setInbox(&inbox);
+    const QString path = running.instance->socketPath();
     QVERIFY(!otherUserConnects(path));
 
-    // And where the folder would let anyone in, the socket itself and the
+    // And with its folder opened up to anyone, the socket itself and the
     // credentials check keep the other user out.
-    QTemporaryDir open;
-    ::chmod(QFile::encodeName(open.path()).constData(), 0777);
-    const QString exposed = open.filePath(QStringLiteral("exposed.sock"));
-    SingleInstance second;
-    QVERIFY(second.listen(exposed));
-    QSignalSpy received(&second, &SingleInstance::handOverReceived);
-    QVERIFY(!otherUserConnects(exposed));
-    // This user's later start is taken, and it is the only one the instance
-    // reports.
-    const HandOverRequest mine{{QStringLiteral("/mine")}, QString()};
-    std::atomic<bool> acknowledged{false};
-    std::thread later([&] { acknowledged = InstanceAcknowledges(exposed, mine); });
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+    QVERIFY(::chmod(QFile::encodeName(QFileInfo(path).path()).constData(), 0777) == 0);
+    QVERIFY(!otherUserConnects(path));
+    QVERIFY(inbox.isEmpty());
+    // This user's later start is taken, and it is the only one kept.
+    std::atomic<int> outcome{-1};
+    std::thread later([&] {
+        outcome = int(SingleInstance::ClaimInstance(program, {.Arguments = {QStringLiteral("/mine")}}).outcome);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!inbox.isEmpty(), 10000);
     later.join();
-    QVERIFY(acknowledged);
-    QCOMPARE(received.count(), 1);
-    QCOMPARE(received.first().first().value<HandOverRequest>().Arguments, mine.Arguments);
+    QCOMPARE(outcome.load(), int(SingleInstance::Claim::Outcome::HandedOver));
+    QCOMPARE(inbox.first().Arguments, QStringList{QStringLiteral("/mine")});
+    inbox.firstDone();
+    QVERIFY(inbox.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSecurity)

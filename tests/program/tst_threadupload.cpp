@@ -115,6 +115,7 @@ private Q_SLOTS:
     void speedChangeAppliesToTheRunningTransfer();
     void queueTotalsFollowTheTransfer();
     void filesAddedToAnEmptyQueueGoAtTheNextPass();
+    void fileWaitingForTheSizeLimitIsNotSent();
     void closeDuringATransfer_data();
     void closeDuringATransfer();
     void closeWithoutATransferAsksNothing();
@@ -677,6 +678,38 @@ void TestThreadUpload::filesAddedToAnEmptyQueueGoAtTheNextPass()
     QVERIFY2(passOfTheRow <= passOfTheAdd + 1, qPrintable(QStringLiteral("added in pass %1, sent in pass %2")
                                                               .arg(passOfTheAdd)
                                                               .arg(passOfTheRow)));
+}
+
+void TestThreadUpload::fileWaitingForTheSizeLimitIsNotSent()
+{
+    QVERIFY(open(Account));
+    login();
+    // A file over the limit held while the service has not answered yet
+    // heads the queue: the worker does not even log in.
+    QTRY_VERIFY(UploadSizeLimitKnown);
+    UploadSizeLimitKnown = false;
+    const QString big = scratch->filePath(QStringLiteral("big.iso"));
+    QFile sparse(big);
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(3) * 1024 * 1024 * 1024));
+    sparse.close();
+    const QString small = makeFile(QStringLiteral("small.txt"), 100);
+    queue({big, small});
+    toggleTransfer();
+    const uint64_t start = worker()->Passes();
+    QTRY_VERIFY(worker()->Passes() >= start + 3);
+    QCOMPARE(standIn->requests(), QStringList());
+    QCOMPARE(queuedFiles(), (QStringList{big, small}));
+
+    // The service allows less: the file is taken out with the limit named,
+    // and the next file goes.
+    UploadSizeLimitMB = 2500;
+    UploadSizeLimitKnown = true;
+    answers->thenClick(QMessageBox::Ok);
+    FileIntake(QueueOf(*form)).SizeLimitSettled();
+    QCOMPARE(answers->shown, QStringList{QStringLiteral("Soubor ") + big
+                                         + QStringLiteral("\r\npřesahuje povolenou velikost 2500 MB.\r\nNebude odeslán.")});
+    QTRY_COMPARE_WITH_TIMEOUT(historyFiles(), QStringList{small}, Timeout);
+    QCOMPARE(standIn->uploads().size(), 1);
 }
 
 void TestThreadUpload::closeDuringATransfer_data()

@@ -7,6 +7,7 @@
 #include "support/testfiles.h"
 #include "support/writeerrors.h"
 #include "ui/messageboxes.h"
+#include "ui/missingfilesdialog.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -303,17 +304,34 @@ void TestQueueFile::badInputLoadsWhatItCan()
             l.chop(1);
         nonEmpty += l.isEmpty() ? 0 : 1;
     }
+    // More than five are listed in one window.
     const int warnings = nonEmpty - 2;
     DialogAnswerer answers;
-    for (int i = 0; i < warnings; ++i)
-        answers.thenClick(QMessageBox::Ok);
+    QStringList listed;
+    if (warnings > 5) {
+        answers.then([&listed](QDialog *dialog) {
+            if (auto *list = qobject_cast<MissingFilesDialog *>(dialog))
+                listed = list->files();
+            dialog->accept();
+        });
+    } else {
+        for (int i = 0; i < warnings; ++i)
+            answers.thenClick(QMessageBox::Ok);
+    }
     LoadQueue(stored, fixture->intake);
-    QCOMPARE(int(answers.shown.size()), warnings);
     QCOMPARE(answers.unexpected, 0);
-    for (const QString &text : std::as_const(answers.shown)) {
-        QVERIFY(text.startsWith(QStringLiteral("Soubor ")));
-        QVERIFY(text.endsWith(QStringLiteral("\r\nneexistuje.\r\nNebude odeslán.")));
-        QVERIFY2(text.size() < 5000, "a damaged line is shortened in its warning");
+    if (warnings > 5) {
+        QCOMPARE(answers.shown, QStringList{QStringLiteral("Chybějící soubory")});
+        QCOMPARE(int(listed.size()), warnings);
+        for (const QString &path : std::as_const(listed))
+            QVERIFY2(path.size() < 5000, "a damaged line is shortened in the list");
+    } else {
+        QCOMPARE(int(answers.shown.size()), warnings);
+        for (const QString &text : std::as_const(answers.shown)) {
+            QVERIFY(text.startsWith(QStringLiteral("Soubor ")));
+            QVERIFY(text.endsWith(QStringLiteral("\r\nneexistuje.\r\nNebude odeslán.")));
+            QVERIFY2(text.size() < 5000, "a damaged line is shortened in its warning");
+        }
     }
     QCOMPARE(queuedFiles(), (QStringList{a, b}));
     QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));

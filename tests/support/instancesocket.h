@@ -5,6 +5,7 @@
 
 #include "core/handover.h"
 #include "core/posixfile.h"
+#include "core/singleinstance.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -32,17 +33,19 @@ inline FileDescriptor ConnectToInstance(const QString &path)
     return fd;
 }
 
-// Hands the request to the instance at the path and waits for its answer:
-// true once the instance acknowledged it, which only an instance whose
-// event loop runs does. An instance that does not listen yet (a program
-// still starting) is waited for within the same time.
-inline bool InstanceAcknowledges(const QString &path, const HandOverRequest &request = {}, int timeoutMs = 10000)
+// Hands the request to the program running for the program folder, found
+// through the folder's lock file, and waits for its answer: true once it
+// acknowledged the request, which only a program whose event loop runs
+// does. A program that does not listen yet (still starting) is waited for
+// within the same time.
+inline bool InstanceAcknowledges(const QString &programFolder, const HandOverRequest &request = {},
+                                 int timeoutMs = 10000)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    FileDescriptor fd = ConnectToInstance(path);
+    FileDescriptor fd = ConnectToInstance(SingleInstance::RecordedSocket(programFolder));
     while (!fd.isOpen() && !deadline.hasExpired()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        fd = ConnectToInstance(path);
+        fd = ConnectToInstance(SingleInstance::RecordedSocket(programFolder));
     }
     const QByteArray frame = HandOverFrame::Encode(request);
     if (!fd.isOpen() || ::send(fd.get(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size())

@@ -9,6 +9,7 @@
 #include "ui/forminfo.h"
 #include "ui/formsettings.h"
 #include "ui/formupdate.h"
+#include "ui/missingfilesdialog.h"
 #include "ui/shutdowndlg.h"
 
 #include <QAbstractButton>
@@ -68,6 +69,14 @@ std::unique_ptr<QDialog> makeDialog(const QString &name)
     }
     if (name == QLatin1String("about"))
         return std::make_unique<TAboutBox>();
+    if (name == QLatin1String("missing files")) {
+        auto dialog = std::make_unique<MissingFilesDialog>();
+        QStringList files;
+        for (int i = 0; i < 300; ++i)
+            files << QStringLiteral("/home/jana/Obrázky/dovolená 2026/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        dialog->setFiles(files);
+        return dialog;
+    }
     if (name == QLatin1String("update")) {
         auto dialog = std::make_unique<TFormUpdate>();
         dialog->Fill(QStringLiteral("0.1.0.1"), QStringLiteral("0.2.10.1200"),
@@ -112,7 +121,8 @@ void TestDialogLayout::textsFitTheirDialog_data()
                                                       {"information", QSize(379, 260)},
                                                       {"about", QSize(298, 213)},
                                                       {"update", QSize(373, 311)},
-                                                      {"shutdown", QSize(385, 148)}};
+                                                      {"shutdown", QSize(385, 148)},
+                                                      {"missing files", QSize(560, 360)}};
     // The desktop's font, and a larger one (large print, or 120 DPI on a
     // desktop that scales fonts only).
     const std::pair<const char *, qreal> fonts[] = {{"desktop font", 1.0}, {"larger font", 1.25}, {"large print", 1.6}};

@@ -7,6 +7,7 @@
 #include "ui/formsettings.h"
 #include "ui/formupdate.h"
 #include "ui/linklabel.h"
+#include "ui/missingfilesdialog.h"
 #include "ui/webaddress.h"
 
 #include <QAccessible>
@@ -14,7 +15,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void infoWindowCopiesWithFeedback_data();
     void infoWindowCopiesWithFeedback();
     void infoWindowEscapeCopiesAndStaysOpen();
+    void missingFilesWindowListsThemAll();
     void aboutBoxShowsVersionAndOpensItsLinks();
     void onlyWebAddressesAreOpened_data();
     void onlyWebAddressesAreOpened();
@@ -154,6 +158,42 @@ void TestDialogs::infoWindowEscapeCopiesAndStaysOpen()
     TFormInfo second;
     answers.then([](QDialog *dialog) { dialog->close(); });
     QCOMPARE(DialogRunner::exec(&second), int(QDialog::Rejected));
+}
+
+void TestDialogs::missingFilesWindowListsThemAll()
+{
+    QStringList files;
+    for (int i = 0; i < 20000; ++i)
+        files << QStringLiteral("/home/jana/chybí/soubor %1.txt").arg(i);
+    MissingFilesDialog window;
+    window.setFiles(files);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Chybějící soubory"));
+    QCOMPARE(window.text(), QStringLiteral("Těchto 20000 souborů neexistuje.\nNebudou odeslány."));
+    QCOMPARE(window.files(), files);
+
+    DialogAnswerer answers;
+    QString copiedAll;
+    QString copiedSelection;
+    int scrollRange = 0;
+    answers.then([&](QDialog *shown) {
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        auto *list = shown->findChild<QListView *>(QStringLiteral("ListFiles"));
+        scrollRange = list->verticalScrollBar()->maximum();
+        shown->findChild<QPushButton *>(QStringLiteral("ButtonCopy"))->click();
+        copiedAll = QGuiApplication::clipboard()->text();
+        // Two rows chosen, then Ctrl+C in the list: those two only.
+        list->setFocus();
+        list->selectionModel()->select(list->model()->index(7, 0), QItemSelectionModel::Select);
+        list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::Select);
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        copiedSelection = QGuiApplication::clipboard()->text();
+        shown->findChild<QPushButton *>(QStringLiteral("ButtonOK"))->click();
+    });
+    QCOMPARE(DialogRunner::exec(&window), int(QDialog::Accepted));
+    QVERIFY(scrollRange > 0);
+    QCOMPARE(copiedAll, files.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(copiedSelection, files[3] + QLatin1Char('\n') + files[7] + QLatin1Char('\n'));
+    QCOMPARE(answers.unexpected, 0);
 }
 
 void TestDialogs::aboutBoxShowsVersionAndOpensItsLinks()
@@ -267,6 +307,11 @@ std::unique_ptr<QDialog> makeDialog(const QString &name)
                      QStringLiteral("http://127.0.0.1:9/package.tar.gz"));
         return window;
     }
+    if (name == QLatin1String("missing files")) {
+        auto window = std::make_unique<MissingFilesDialog>();
+        window->setFiles({QStringLiteral("/tmp/a"), QStringLiteral("/tmp/b")});
+        return window;
+    }
     return std::make_unique<TAboutBox>();
 }
 
@@ -299,6 +344,10 @@ void TestDialogs::enterDoesWhatTheFocusShows_data()
     QTest::newRow("update: Close first") << "update" << 0 << enter << "ButtonCancel" << "" << "rejected";
     QTest::newRow("update: the link by Tab") << "update" << 1 << enter << "LinkUpdateURL"
                                              << "http://127.0.0.1:9/package.tar.gz" << "open";
+    QTest::newRow("missing files: Enter in the list") << "missing files" << 0 << enter << "ListFiles" << ""
+                                                      << "accepted";
+    QTest::newRow("missing files: copy by Tab") << "missing files" << 1 << enter << "ButtonCopy" << "" << "open";
+    QTest::newRow("missing files: OK by Tab") << "missing files" << 2 << enter << "ButtonOK" << "" << "accepted";
     QTest::newRow("settings: Enter in a field") << "settings" << 0 << enter << "LabeledEditUser" << "" << "accepted";
     QTest::newRow("settings: the registration link") << "settings" << 2 << enter << "LinkRegURL" << registration
                                                      << "open";
@@ -361,6 +410,7 @@ void TestDialogs::screenReadersFindNamesAndLinks_data()
     QTest::newRow("settings") << "settings" << QStringList{"LinkRegURL"};
     QTest::newRow("update") << "update" << QStringList{"LinkUpdateURL"};
     QTest::newRow("information") << "information" << QStringList{};
+    QTest::newRow("missing files") << "missing files" << QStringList{};
 }
 
 void TestDialogs::screenReadersFindNamesAndLinks()
