@@ -25,3 +25,17 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         return {};
     }
 }
+
+void HistoryModel::insertOlderRows(std::vector<THistoryRow> older)
+{
+    if (older.empty())
+        return;
+    if (rows.empty()) {
+        appendRows(std::move(older));
+        return;
+    }
+    beginResetModel();
+    rows.insert(rows.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+    syncCount();
+    endResetModel();
+}

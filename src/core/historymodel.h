@@ -16,4 +16,8 @@ public:
     explicit HistoryModel(QObject *parent = nullptr);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Rows read from the stored history after rows of this run were
+    // appended: they are older, so they go before them, as one reset.
+    void insertOlderRows(std::vector<THistoryRow> older);
 };

@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 #include "core/handoverinbox.h"
+#include "core/historymodel.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
 #include "core/terminationwatcher.h"
@@ -9,6 +10,7 @@
 #include "core/uithreadcall.h"
 #include "core/userprompt.h"
 #include "storage/historyfile.h"
+#include "storage/historyreader.h"
 #include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
 #include "upload/activitylog.h"
@@ -17,6 +19,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +31,9 @@ namespace {
 constexpr int CloseWaitMs = 3000;
 // How long the destructor waits for a worker the close has not seen end.
 constexpr int ReleaseWaitMs = 1000;
+// A stored history up to this size is read during the start like the other
+// files, in a few milliseconds; a longer one after the window is shown.
+constexpr qint64 HistoryReadAtOnceBytes = 1 << 20;
 // How often a termination looks again whether the load and the open boxes
 // have finished.
 constexpr int TerminationRetryMs = 20;
@@ -47,6 +53,8 @@ ProgramLifecycle::ProgramLifecycle(Parts p, WorkerSetup setup) : parts(std::move
 ProgramLifecycle::~ProgramLifecycle()
 {
     releaseUploadWorker();
+    // The reading thread ends before the history it was for.
+    historyReader.reset();
 }
 
 void ProgramLifecycle::createUploadWorker()
@@ -118,7 +126,33 @@ void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguag
     loaded.settings = true;
     LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
     loaded.queue = true;
-    LoadHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
+    const QString historyPath = ProgramFilePath(HistoryFileName);
+    if (QFileInfo(historyPath).size() <= HistoryReadAtOnceBytes) {
+        LoadHistory(historyPath, *parts.View.History);
+        loaded.history = true;
+        return;
+    }
+    // Rows the worker appends meanwhile come after the stored ones.
+    historyReader = std::make_unique<HistoryReader>(historyPath, [this] {
+        QMetaObject::invokeMethod(this, &ProgramLifecycle::finishHistoryLoad, Qt::QueuedConnection);
+    });
+}
+
+void ProgramLifecycle::finishHistoryLoad()
+{
+    if (!historyReader)
+        return;
+    std::vector<THistoryRow> rows;
+    const bool readable = historyReader->take(rows);
+    historyReader.reset();
+    HistoryModel &history = *parts.View.History;
+    const bool appendedMeanwhile = history.count() > 0;
+    if (readable) {
+        history.insertOlderRows(std::move(rows));
+        // As it was read, unless this run has added to it.
+        if (!appendedMeanwhile)
+            history.markStored();
+    }
     loaded.history = true;
 }
 
@@ -187,6 +221,7 @@ WriteError ProgramLifecycle::saveState()
     }
     // Settings, queue and history in that order, each only once it has been
     // loaded; after a failure the files that follow are not written.
+    finishHistoryLoad();
     if (loaded.settings) {
         const std::optional<WindowLayout> layout = parts.LayoutToStore ? parts.LayoutToStore() : std::nullopt;
         if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName), layout ? &*layout : nullptr))

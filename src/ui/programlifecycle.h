@@ -11,6 +11,7 @@
 #include <memory>
 
 class FileIntake;
+class HistoryReader;
 class HandOverInbox;
 class LogindWatcher;
 class QWidget;
@@ -75,6 +76,11 @@ public:
     void loadStoredFiles(const ApplyLanguageFunction &applyLanguage);
     // The window's layout the settings held; the defaults before the load.
     const WindowLayout &storedLayout() const noexcept { return layoutLoaded; }
+    // A long stored history is read after the window is shown: its rows
+    // arrive by the event loop, or here, at once, for whatever needs the
+    // whole history now (the close, the clearing). Nothing when it is in.
+    void finishHistoryLoad();
+
     // FormCreate has ended: running from now on, and a termination that came
     // meanwhile is carried out by the event loop.
     void creationFinished();
@@ -124,6 +130,7 @@ private:
     } loaded;
 
     WindowLayout layoutLoaded;
+    std::unique_ptr<HistoryReader> historyReader;
 
     TerminationWatcher *terminationWatcher = nullptr;
     LogindWatcher *logindWatcher = nullptr;
