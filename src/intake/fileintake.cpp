@@ -207,6 +207,7 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
     const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
     const bool listMissing = missingCount > MissingFilesWarnedOneByOne;
     QStringList missing;
+    pending.reserve(pending.size() + size_t(paths.size()));
     const int warningsBefore = warningsShown;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
@@ -249,11 +250,13 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEn
     // Too large for the limit held now, but the service may allow more: the
     // row waits for its answer (SizeLimitSettled).
     TQueueRow row{path, FormatFileSize(file.size), file.size, encoding, tooLarge};
-    LockHold hold(QueueLock);
-    if (batchDepth > 0)
+    // The rows of a batch are this intake's own until they are flushed.
+    if (batchDepth > 0) {
         pending.push_back(std::move(row));
-    else
-        queue.append(std::move(row));
+        return true;
+    }
+    LockHold hold(QueueLock);
+    queue.append(std::move(row));
     return true;
 }
 
