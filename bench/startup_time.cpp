@@ -24,7 +24,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTest>
@@ -111,14 +110,12 @@ int child(int argc, char *argv[], const char *mode)
     // counts once it is all there.
     double historyIn = -1;
     if (program) {
-        const bool stored = QFileInfo(QDir(qEnvironmentVariable("PARCELO_UPLOADER_HOME")).filePath(
-                                          QStringLiteral("log.dat")))
-                                .size()
-                            > 0;
+        // As many rows as the state holds (the worker may add its own).
+        const int stored = qEnvironmentVariableIntValue("PARCELO_BENCH_HISTORY_ROWS");
         QDeadlineTimer deadline(30000);
-        while (stored && HistoryCount == 0 && !deadline.hasExpired())
+        while (HistoryCount < stored && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (stored && HistoryCount == 0)
+        if (HistoryCount < stored)
             std::_Exit(1);
         historyIn = sinceProcessStart();
     }
@@ -234,6 +231,8 @@ int main(int argc, char *argv[])
         QProcess p;
         QProcessEnvironment childEnv = env;
         childEnv.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), state);
+        childEnv.insert(QStringLiteral("PARCELO_BENCH_HISTORY_ROWS"),
+                        QString::number(state == largeState ? largeRows : 0));
         p.setProcessEnvironment(childEnv);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         bench::endWithBenchmark(p);

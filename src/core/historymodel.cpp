@@ -26,12 +26,12 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     }
 }
 
-void HistoryModel::insertOlderRows(std::vector<THistoryRow> older)
+void HistoryModel::insertOlderRows(std::deque<THistoryRow> older)
 {
     if (older.empty())
         return;
     if (rows.empty()) {
-        appendRows(std::move(older));
+        appendTaking(std::move(older));
         return;
     }
     beginResetModel();

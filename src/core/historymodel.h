@@ -19,5 +19,5 @@ public:
 
     // Rows read from the stored history after rows of this run were
     // appended: they are older, so they go before them, as one reset.
-    void insertOlderRows(std::vector<THistoryRow> older);
+    void insertOlderRows(std::deque<THistoryRow> older);
 };

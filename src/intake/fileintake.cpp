@@ -160,7 +160,7 @@ void FileIntake::flushPending()
     if (pending.empty())
         return;
     LockHold hold(QueueLock);
-    queue.appendRows(std::move(pending));
+    queue.appendTaking(std::move(pending));
     pending.clear();
 }
 
@@ -198,16 +198,17 @@ bool FileIntake::AddFile(const QString &path)
     return addLookedUp(path, LookUpFile(path));
 }
 
-void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings)
+void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings,
+                          std::vector<FileLookup> lookedUp)
 {
     const Batch batch(*this);
-    const std::vector<FileLookup> files = LookUpFiles(paths);
+    const std::vector<FileLookup> files =
+        lookedUp.size() == size_t(paths.size()) ? std::move(lookedUp) : LookUpFiles(paths);
     // Beyond a handful of missing files, one window lists them all: nobody
     // can answer a box for each of thousands (a damaged queue file).
     const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
     const bool listMissing = missingCount > MissingFilesWarnedOneByOne;
     QStringList missing;
-    pending.reserve(pending.size() + size_t(paths.size()));
     const int warningsBefore = warningsShown;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;

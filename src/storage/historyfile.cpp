@@ -115,7 +115,7 @@ QStringList SplitHistoryFields(QStringView line)
     return fields;
 }
 
-bool ReadHistoryRows(const QString &path, std::vector<THistoryRow> &rows)
+bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
 {
     // The result texts are a handful: rows share them instead of each
     // holding a copy.
@@ -137,11 +137,11 @@ bool ReadHistoryRows(const QString &path, std::vector<THistoryRow> &rows)
 
 void LoadHistory(const QString &path, HistoryModel &history)
 {
-    std::vector<THistoryRow> rows;
+    std::deque<THistoryRow> rows;
     if (!ReadHistoryRows(path, rows))
         return; // the history stays as it is
     history.clear();
-    history.appendRows(std::move(rows));
+    history.appendTaking(std::move(rows));
     history.markStored();
 }
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <vector>
+#include <deque>
 
 class HistoryModel;
 struct THistoryRow;
@@ -24,7 +24,7 @@ QStringList SplitHistoryFields(QStringView line);
 
 // The stored rows, oldest first, as LoadHistory takes them; false without a
 // readable file. Any thread.
-bool ReadHistoryRows(const QString &path, std::vector<THistoryRow> &rows);
+bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows);
 
 // Replaces the history with the stored rows. A line with fewer than four
 // fields becomes a row whose missing cells are empty; fields after the

@@ -13,7 +13,7 @@ HistoryReader::HistoryReader(const QString &path, std::function<void()> read)
 
 HistoryReader::~HistoryReader() = default;
 
-bool HistoryReader::take(std::vector<THistoryRow> &taken)
+bool HistoryReader::take(std::deque<THistoryRow> &taken)
 {
     if (reading.joinable())
         reading.join();

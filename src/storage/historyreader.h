@@ -6,7 +6,7 @@
 
 #include <functional>
 #include <thread>
-#include <vector>
+#include <deque>
 
 // Reads the stored history on a thread of its own, so that a long one never
 // holds up the window. The rows are taken once, on the thread that started
@@ -23,10 +23,10 @@ public:
     HistoryReader &operator=(const HistoryReader &) = delete;
 
     // Waits for the reading to end; the rows, and false without a readable file.
-    bool take(std::vector<THistoryRow> &rows);
+    bool take(std::deque<THistoryRow> &rows);
 
 private:
-    std::vector<THistoryRow> rows;
+    std::deque<THistoryRow> rows;
     bool readable = false;
     std::jthread reading;
 };

@@ -10,10 +10,12 @@
 #include "core/historymodel.h"
 #include "core/historyview.h"
 #include "core/queueeditor.h"
+#include "core/programfolder.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
+#include "storage/queuefile.h"
 #include "ui/applicationtitle.h"
 #include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
@@ -113,6 +115,9 @@ QSize TMainForm::OpeningSize() const
 
 TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(parent), setup(std::move(runSetup))
 {
+    // The stored queue is read and its files looked up while the window is
+    // made; the load in FormCreate takes the result.
+    storedQueue = std::make_unique<QueueFileReader>(ProgramFilePath(QueueFileName));
     setObjectName(QStringLiteral("MainForm"));
     resize(DesignedSize);
     setMinimumSize(510, 197);
@@ -363,7 +368,7 @@ void TMainForm::FormCreate()
 
         // The settings apply the stored language and set the switch from
         // autostart; then the queue and the history.
-        life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); });
+        life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); }, std::move(storedQueue));
         queue->setSending(UploadSwitch);
         // A log entry that cannot be written is reported; the files still come.
         TakeCommandLine();

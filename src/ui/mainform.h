@@ -30,6 +30,7 @@ class HistoryViewModel;
 class MessageBoxes;
 class ProgramLifecycle;
 class QueueEditor;
+class QueueFileReader;
 class QueueModel;
 class QueueTotalsLine;
 class SingleInstance;
@@ -249,6 +250,8 @@ private:
     const MainFormSetup setup;
     std::unique_ptr<MessageBoxes> boxes;
     std::unique_ptr<FileIntake> intake;
+    // The stored queue being read, until FormCreate takes it.
+    std::unique_ptr<QueueFileReader> storedQueue;
     std::unique_ptr<QueueEditor> editor;
     std::unique_ptr<ProgramLifecycle> life;
     DesktopIntegration *desktop = nullptr;

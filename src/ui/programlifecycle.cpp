@@ -119,12 +119,16 @@ void ProgramLifecycle::retranslateUploadStatus()
         uploadView->showPanels();
 }
 
-void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
+void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage,
+                                       std::unique_ptr<QueueFileReader> queueRead)
 {
     LoadSettings(ProgramFilePath(SettingsFileName), applyLanguage);
     layoutLoaded = LoadWindowLayout(ProgramFilePath(SettingsFileName));
     loaded.settings = true;
-    LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
+    if (queueRead)
+        LoadQueue(*queueRead, *parts.Intake);
+    else
+        LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
     loaded.queue = true;
     const QString historyPath = ProgramFilePath(HistoryFileName);
     if (QFileInfo(historyPath).size() <= HistoryReadAtOnceBytes) {
@@ -142,7 +146,7 @@ void ProgramLifecycle::finishHistoryLoad()
 {
     if (!historyReader)
         return;
-    std::vector<THistoryRow> rows;
+    std::deque<THistoryRow> rows;
     const bool readable = historyReader->take(rows);
     historyReader.reset();
     HistoryModel &history = *parts.View.History;

@@ -12,6 +12,7 @@
 
 class FileIntake;
 class HistoryReader;
+class QueueFileReader;
 class HandOverInbox;
 class LogindWatcher;
 class QWidget;
@@ -72,8 +73,9 @@ public:
     // suspended and started separately, so the startup check starts between.
     void createUploadWorker();
     void startUploadWorker();
-    // Settings (applying the stored language), then queue and history.
-    void loadStoredFiles(const ApplyLanguageFunction &applyLanguage);
+    // Settings (applying the stored language), then queue and history; the
+    // queue from the reader when one was begun.
+    void loadStoredFiles(const ApplyLanguageFunction &applyLanguage, std::unique_ptr<QueueFileReader> queueRead = {});
     // The window's layout the settings held; the defaults before the load.
     const WindowLayout &storedLayout() const noexcept { return layoutLoaded; }
     // A long stored history is read after the window is shown: its rows
