@@ -164,6 +164,9 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     };
     parts.LayoutToStore = [this] { return LayoutToStore(); };
     parts.View.Desktop = desktop;
+    parts.View.QueueViews = {GridFiles, queueTotals};
+    parts.View.HistoryViews = {GridHistory, historyFilter};
+    parts.View.QueueTotals = queueTotals;
     life = std::make_unique<ProgramLifecycle>(std::move(parts),
                                               ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
