@@ -14,7 +14,7 @@ public:
     bool BreakOffRequested() const override { return false; }
     void SendingFile(int64_t) override {}
     void ResetStatusTexts() override {}
-    void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
+    void AppendHistoryRow(const QString &, const QString &, const QString &, const QString &) override {}
 };
 
 } // namespace bench

@@ -52,7 +52,7 @@ public:
     bool BreakOffRequested() const override { return stop.load(std::memory_order_relaxed); }
     void SendingFile(int64_t) override {}
     void ResetStatusTexts() override {}
-    void AppendHistoryRow(const QString &, const QString &, const QString &) override {}
+    void AppendHistoryRow(const QString &, const QString &, const QString &, const QString &) override {}
 };
 
 const QString UserIdText = QStringLiteral("4700");

@@ -1,5 +1,7 @@
-// The single-instance hand-over decoder: whatever a peer sends is either a
-// well-formed frame or dropped, and a frame it accepts encodes back to itself.
+// The single-instance hand-over decoders: whatever a peer sends is either a
+// well-formed frame (a command line or history rows) or dropped, and a frame
+// they accept encodes back to itself.
+#include "core/definitions.h"
 #include "core/handover.h"
 #include "fuzztarget.h"
 
@@ -11,8 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray payload = bytes.mid(HandOverFrame::HeaderSize);
     if (const auto decoded = HandOverFrame::DecodeCommandLine(payload))
         FUZZ_ASSERT(HandOverFrame::Encode(*decoded).mid(HandOverFrame::HeaderSize) == payload);
-    if (header)
-        FUZZ_ASSERT(header->kind == HandOverFrame::Kind::CommandLine && header->payloadLength >= 8
-                    && header->payloadLength <= HandOverFrame::MaxPayload);
+    if (const auto rows = HandOverFrame::DecodeHistoryRows(payload))
+        FUZZ_ASSERT(!rows->empty() && HandOverFrame::EncodeHistoryRows(*rows).mid(HandOverFrame::HeaderSize) == payload);
+    if (header) {
+        const bool commandLine = header->kind == HandOverFrame::Kind::CommandLine && header->payloadLength >= 8;
+        const bool rows = header->kind == HandOverFrame::Kind::HistoryRows && header->payloadLength >= 16;
+        FUZZ_ASSERT((commandLine || rows) && header->payloadLength <= HandOverFrame::MaxPayload);
+    }
     return 0;
 }

@@ -1,3 +1,5 @@
+#include "cli/terminalcommand.h"
+#include "core/commandline.h"
 #include "core/languageswitch.h"
 #include "core/programfolder.h"
 #include "core/singleinstance.h"
@@ -10,11 +12,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,27 @@ QString activationToken()
     const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
 }
+
+// The toolkit's arguments in the form its application object takes and
+// keeps for its whole life.
+struct ToolkitArguments
+{
+    explicit ToolkitArguments(const QStringList &arguments)
+    {
+        for (const QString &argument : arguments)
+            bytes.push_back(QFile::encodeName(argument));
+        for (QByteArray &argument : bytes)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        argc = int(bytes.size());
+    }
+    ToolkitArguments(const ToolkitArguments &) = delete;
+    ToolkitArguments &operator=(const ToolkitArguments &) = delete;
+
+    std::vector<QByteArray> bytes;
+    std::vector<char *> argv;
+    int argc = 0;
+};
 
 void nothing(int) {}
 
@@ -62,11 +87,16 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     survivePipesClosed();
 
-    // As the process got them, before the toolkit takes out its own options.
+    // As the process got them. They are read before any application object
+    // exists: the toolkit is given its own options only, never a file name.
     const QStringList startArguments = processArguments(argc, argv);
+    const CommandLine commandLine = CommandLine::Parse(startArguments);
+    if (commandLine.mode() != CommandLine::Mode::Window)
+        return RunWithoutWindow(commandLine, argv[0]);
     const QString token = activationToken();
 
-    QApplication app(argc, argv);
+    ToolkitArguments toolkit(commandLine.toolkitArguments());
+    QApplication app(toolkit.argc, toolkit.argv.data());
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
     QCoreApplication::setOrganizationName(QString());
     // No application display name: the toolkit would append it to every
@@ -77,7 +107,7 @@ int main(int argc, char *argv[])
     // Before anything else is created or read: a start while a program runs
     // for this program folder hands its arguments over and ends. They travel
     // as given, with this start's folder, which relative ones mean.
-    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QStringList arguments = commandLine.paths();
     // An empty argument (a script's empty "$FILE") names nothing.
     arguments.removeAll(QString());
     const HandOverRequest handOver{arguments, token, QDir::currentPath()};

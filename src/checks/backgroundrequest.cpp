@@ -3,9 +3,9 @@
 #include "upload/httpclient.h"
 
 std::optional<QByteArray> FetchDistributionFile(const QString &host, const QString &path,
-                                                const BackgroundLimits &limits)
+                                                const BackgroundLimits &limits, IWorkEvents *events)
 {
-    HttpClient client;
+    HttpClient client(events);
     // Without its bounds a check could wait for good: it fails, silently.
     if (!client.setTimeouts(limits.connect, limits.total))
         return std::nullopt;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <optional>
 
+class IWorkEvents;
+
 // How long the background checks wait for the distribution server, and how
 // much of an answer they read: a slow, broken or hostile server must never
 // hold a thread for long or fill the memory.
@@ -19,6 +21,6 @@ struct BackgroundLimits
 // One GET of a file on the distribution host with a client of its own (no
 // proxy, no speed cap, no login). The body of a successful answer, or
 // nothing for any failure: no connection, a time-out, an error status, a
-// redirect, a body over the cap.
+// redirect, a body over the cap, a break-off that the events asked for.
 std::optional<QByteArray> FetchDistributionFile(const QString &host, const QString &path,
-                                                const BackgroundLimits &limits);
+                                                const BackgroundLimits &limits, IWorkEvents *events = nullptr);

@@ -39,6 +39,7 @@ void ResetProgramState()
     ProxyUserName.set({});
     ProxyPassword.set({});
     MaxBaud = 0;
+    TransferRetries = DefaultTransferRetries;
     Notifications = true;
     CloseToTray = false;
 

@@ -31,6 +31,8 @@ QString DistributionHost();
 inline constexpr int32_t DefaultProxyPort = 3128;
 inline constexpr int32_t DefaultUploadSizeLimitMB = 2000;
 inline constexpr int ShutdownCountdown = 120;
+inline constexpr int32_t DefaultTransferRetries = 3;
+inline constexpr int32_t MostTransferRetries = 20;
 
 // The line break placed inside messages and address lists.
 inline const QString LineBreak = QStringLiteral("\r\n");
@@ -46,6 +48,8 @@ inline std::atomic<int32_t> ProxyPort{0};
 inline SharedText ProxyUserName;
 inline SharedText ProxyPassword;
 inline std::atomic<int32_t> MaxBaud{0}; // units of 1,024 bits per second; 0 or less: no limit
+// Attempts after the first at a transfer that failed in a way a later one may cure: 0 to 20.
+inline std::atomic<int32_t> TransferRetries{DefaultTransferRetries};
 inline std::atomic<bool> Notifications{true}; // desktop notifications of the sending's end and failures
 inline std::atomic<bool> CloseToTray{false};  // closing the window hides it where a tray exists
 

@@ -1,4 +1,5 @@
 #include "core/handover.h"
+#include "core/definitions.h"
 #include "core/utf8.h"
 
 #include <QtEndian>
@@ -21,38 +22,34 @@ void appendText(QByteArray &out, const QString &text)
     out += utf8;
 }
 
-} // namespace
-
-QByteArray HandOverFrame::Encode(const HandOverRequest &handOver)
+QByteArray frame(HandOverFrame::Kind kind, const QByteArray &payload)
 {
-    QByteArray payload;
-    appendText(payload, handOver.ActivationToken);
-    appendText(payload, handOver.WorkingFolder);
-    for (const QString &argument : handOver.Arguments)
-        appendText(payload, argument);
-    QByteArray frame(Magic, 4);
-    appendWord(frame, uint32_t(Kind::CommandLine));
+    QByteArray frame(HandOverFrame::Magic, 4);
+    appendWord(frame, uint32_t(kind));
     appendWord(frame, uint32_t(payload.size()));
     return frame + payload;
 }
 
-std::optional<HandOverFrame::Header> HandOverFrame::ReadHeader(const QByteArray &header)
+// The least payload of a kind: a command line's token and folder, one row's
+// four cells, each at least its length.
+uint32_t leastPayload(uint32_t kind)
 {
-    if (header.size() < HeaderSize || std::memcmp(header.constData(), Magic, 4) != 0)
-        return std::nullopt;
-    const auto kind = qFromLittleEndian<uint32_t>(header.constData() + 4);
-    const auto length = qFromLittleEndian<uint32_t>(header.constData() + 8);
-    // A command line holds at least the token's and the folder's lengths.
-    if (kind != uint32_t(Kind::CommandLine) || length < 8 || length > uint32_t(MaxPayload))
-        return std::nullopt;
-    return Header{Kind(kind), int(length)};
+    switch (HandOverFrame::Kind(kind)) {
+    case HandOverFrame::Kind::CommandLine:
+        return 2 * 4;
+    case HandOverFrame::Kind::HistoryRows:
+        return 4 * 4;
+    }
+    return 0;
 }
 
-std::optional<HandOverRequest> HandOverFrame::DecodeCommandLine(const QByteArray &payload)
+// The texts of a payload, each a length and UTF-8 bytes; nothing when one is
+// cut short, not valid UTF-8 or holds a NUL, which no path, address or
+// result can.
+std::optional<QStringList> decodeTexts(const QByteArray &payload)
 {
-    HandOverRequest result;
+    QStringList texts;
     qsizetype at = 0;
-    int field = 0;
     while (at < payload.size()) {
         if (payload.size() - at < 4)
             return std::nullopt;
@@ -62,19 +59,67 @@ std::optional<HandOverRequest> HandOverFrame::DecodeCommandLine(const QByteArray
             return std::nullopt;
         const QByteArrayView utf8(payload.constData() + at, qsizetype(length));
         at += qsizetype(length);
-        // Texts must be valid UTF-8 without NUL: a path can hold neither.
         QString text = Utf8ToText(utf8);
         if (utf8.contains('\0') || text.toUtf8() != utf8)
             return std::nullopt;
-        if (field == 0)
-            result.ActivationToken = std::move(text);
-        else if (field == 1)
-            result.WorkingFolder = std::move(text);
-        else
-            result.Arguments.append(std::move(text));
-        ++field;
+        texts.append(std::move(text));
     }
-    if (field < 2)
+    return texts;
+}
+
+} // namespace
+
+QByteArray HandOverFrame::Encode(const HandOverRequest &handOver)
+{
+    QByteArray payload;
+    appendText(payload, handOver.ActivationToken);
+    appendText(payload, handOver.WorkingFolder);
+    for (const QString &argument : handOver.Arguments)
+        appendText(payload, argument);
+    return frame(Kind::CommandLine, payload);
+}
+
+QByteArray HandOverFrame::EncodeHistoryRows(const std::vector<THistoryRow> &rows)
+{
+    QByteArray payload;
+    for (const THistoryRow &row : rows)
+        for (const QString *cell : {&row.Time, &row.File, &row.Url, &row.Result})
+            appendText(payload, *cell);
+    return frame(Kind::HistoryRows, payload);
+}
+
+std::optional<HandOverFrame::Header> HandOverFrame::ReadHeader(const QByteArray &header)
+{
+    if (header.size() < HeaderSize || std::memcmp(header.constData(), Magic, 4) != 0)
+        return std::nullopt;
+    const auto kind = qFromLittleEndian<uint32_t>(header.constData() + 4);
+    const auto length = qFromLittleEndian<uint32_t>(header.constData() + 8);
+    const uint32_t least = leastPayload(kind);
+    if (least == 0 || length < least || length > uint32_t(MaxPayload))
+        return std::nullopt;
+    return Header{Kind(kind), int(length)};
+}
+
+std::optional<HandOverRequest> HandOverFrame::DecodeCommandLine(const QByteArray &payload)
+{
+    std::optional<QStringList> texts = decodeTexts(payload);
+    if (!texts || texts->size() < 2)
         return std::nullopt; // not even the token and the folder
+    HandOverRequest result;
+    result.ActivationToken = texts->takeFirst();
+    result.WorkingFolder = texts->takeFirst();
+    result.Arguments = std::move(*texts);
     return result;
+}
+
+std::optional<std::vector<THistoryRow>> HandOverFrame::DecodeHistoryRows(const QByteArray &payload)
+{
+    const std::optional<QStringList> texts = decodeTexts(payload);
+    if (!texts || texts->isEmpty() || texts->size() % 4 != 0)
+        return std::nullopt;
+    std::vector<THistoryRow> rows;
+    rows.reserve(size_t(texts->size() / 4));
+    for (qsizetype i = 0; i < texts->size(); i += 4)
+        rows.push_back({texts->at(i), texts->at(i + 1), texts->at(i + 2), texts->at(i + 3)});
+    return rows;
 }

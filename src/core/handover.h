@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+struct THistoryRow;
 
 // What a later start hands to the running instance: its arguments, in
 // order and as it got them, the folder it was started in (relative
@@ -26,9 +29,13 @@ struct HandOverRequest
 // the kernel allows at most 6 MiB of argument strings, which take at most
 // 15 MiB here (an argument of one byte costs five).
 //
-// The instance answers a frame with one byte: "K" once it has the command
-// line where a close cannot lose it, "E" when it is ending and takes no
-// more (the later start waits for it to end and becomes the instance).
+// History rows, of uploads a run without a window has made, travel as their
+// time, path, address and result, each row four such texts.
+//
+// The instance answers a frame with one byte: "K" once it has what the frame
+// carries where a close cannot lose it, "E" when it is ending and takes no
+// more (a later start waits for it to end and becomes the instance; a sender
+// of rows waits for it to end and stores them itself).
 namespace HandOverFrame {
 inline constexpr char Magic[4] = {'P', 'U', 'H', '2'};
 inline constexpr char Acknowledgement = 'K';
@@ -39,9 +46,11 @@ inline constexpr int MaxPayload = 64 * 1024 * 1024;
 // The kinds of frame; others are refused.
 enum class Kind : uint32_t {
     CommandLine = 1,
+    HistoryRows = 2,
 };
 
 QByteArray Encode(const HandOverRequest &handOver);
+QByteArray EncodeHistoryRows(const std::vector<THistoryRow> &rows);
 
 struct Header
 {
@@ -54,4 +63,8 @@ std::optional<Header> ReadHeader(const QByteArray &header);
 
 // The command line in a complete payload, or nothing when it is malformed.
 std::optional<HandOverRequest> DecodeCommandLine(const QByteArray &payload);
+
+// The rows in a complete payload (at least one), or nothing when it is
+// malformed.
+std::optional<std::vector<THistoryRow>> DecodeHistoryRows(const QByteArray &payload);
 } // namespace HandOverFrame

@@ -1,6 +1,13 @@
 #include "core/handoverinbox.h"
 
+#include "core/definitions.h"
 #include "intake/absolutepath.h"
+
+#include <utility>
+
+HandOverInbox::HandOverInbox() = default;
+
+HandOverInbox::~HandOverInbox() = default;
 
 QStringList HandOverInbox::AbsoluteArguments(const HandOverRequest &handOver)
 {
@@ -28,4 +35,14 @@ QList<QStringList> HandOverInbox::takeUnlogged()
             unlogged << AbsoluteArguments(entry.handOver);
     }
     return unlogged;
+}
+
+void HandOverInbox::keepHistoryRows(std::vector<THistoryRow> more)
+{
+    rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+std::vector<THistoryRow> HandOverInbox::takeHistoryRows() noexcept
+{
+    return std::exchange(rows, {});
 }

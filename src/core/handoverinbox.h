@@ -5,15 +5,26 @@
 #include <QList>
 #include <QStringList>
 
+#include <vector>
+
+struct THistoryRow;
+
 // The command lines later starts have handed over, from the moment the
 // running program acknowledges one until the user has answered for it. A
 // start ends with status 0 only once its command line is kept here; should
 // the program end first (a termination during the load or during the
 // question), the files are saved with the queue, so an acknowledged
-// hand-over is never lost. User-interface thread only.
+// hand-over is never lost. Likewise the history rows of runs without a
+// window, until the history takes them: they join it once it has been
+// loaded, and at the latest before it is saved. User-interface thread only.
 class HandOverInbox
 {
 public:
+    HandOverInbox();
+    ~HandOverInbox();
+    HandOverInbox(const HandOverInbox &) = delete;
+    HandOverInbox &operator=(const HandOverInbox &) = delete;
+
     // False while the program saves for its end: a later start is told the
     // program is ending and waits to become the running program itself.
     bool taking() const noexcept { return open; }
@@ -38,6 +49,10 @@ public:
     // Every argument of every kept command line, for the queue's save.
     QStringList keptFiles() const;
 
+    void keepHistoryRows(std::vector<THistoryRow> rows);
+    // The kept rows, oldest first, handed out once.
+    std::vector<THistoryRow> takeHistoryRows() noexcept;
+
 private:
     struct Kept
     {
@@ -45,5 +60,6 @@ private:
         bool logged;
     };
     QList<Kept> kept;
+    std::vector<THistoryRow> rows;
     bool open = true;
 };

@@ -2,10 +2,33 @@
 
 HistoryModel::HistoryModel(QObject *parent) : RowTable(ColumnCount, HistoryCount, parent) {}
 
+void HistoryModel::append(THistoryRow row, const QString &reason)
+{
+    if (!reason.isEmpty())
+        reasons[count()] = reason;
+    append(std::move(row));
+}
+
+QString HistoryModel::reason(int row) const
+{
+    const auto found = reasons.find(row);
+    return found == reasons.end() ? QString() : found->second;
+}
+
+void HistoryModel::rowsCleared()
+{
+    reasons.clear();
+}
+
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::ToolTipRole)
+    if (role == Qt::ToolTipRole) {
+        // A failed row of this run says why.
+        if (index.isValid() && index.column() == ColumnResult && index.row() < count())
+            if (const QString why = reason(index.row()); !why.isEmpty())
+                return why;
         return fullTextTip(index);
+    }
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount || role != Qt::DisplayRole)
         return {};
     // The empty row of an empty history shows nothing.
@@ -35,7 +58,13 @@ void HistoryModel::insertOlderRows(std::deque<THistoryRow> older)
         return;
     }
     beginResetModel();
+    const int before = int(older.size());
     rows.insert(rows.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+    // The reasons belong to this run's rows, which have moved down.
+    std::unordered_map<int, QString> moved;
+    for (auto &[row, reason] : reasons)
+        moved.emplace(row + before, std::move(reason));
+    reasons = std::move(moved);
     syncCount();
     endResetModel();
 }

@@ -112,6 +112,14 @@ void HistoryViewModel::setResultTexts(Result kind, const QStringList &texts)
         resetFromHistory();
 }
 
+bool HistoryViewModel::hasResult(int sourceRow, Result kind) const
+{
+    if (kind == Result::Any)
+        return true;
+    return sourceRow >= 0 && sourceRow < source.count()
+           && resultTexts[size_t(kind)].contains(source.row(sourceRow).Result);
+}
+
 bool HistoryViewModel::accepts(int row) const
 {
     const THistoryRow &r = source.row(row);

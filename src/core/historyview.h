@@ -42,6 +42,8 @@ public:
     // Every spelling a result cell of the kind may hold (the texts of every
     // language the program speaks): rows keep the language of their day.
     void setResultTexts(Result kind, const QStringList &texts);
+    // Whether the history row's result is of the kind, in any of its spellings.
+    bool hasResult(int sourceRow, Result kind) const;
 
     // Sorts by the column, or shows the stored order for -1. Time by the
     // moment it stands for, the other columns in natural order; ties keep

@@ -1,5 +1,6 @@
 #include "core/singleinstance.h"
 
+#include "core/definitions.h"
 #include "core/handoverinbox.h"
 #include "core/posixfile.h"
 
@@ -245,6 +246,12 @@ SingleInstance::Claim SingleInstance::ClaimInstance(const QString &programFolder
 SingleInstance::HandOverOutcome SingleInstance::HandOver(const InstanceLock::Record &holder,
                                                          const HandOverRequest &handOver, int answerMs)
 {
+    return SendFrame(holder, HandOverFrame::Encode(handOver), answerMs);
+}
+
+SingleInstance::HandOverOutcome SingleInstance::SendFrame(const InstanceLock::Record &holder, const QByteArray &frame,
+                                                          int answerMs)
+{
     sockaddr_un address;
     if (!fillAddress(QFile::encodeName(holder.SocketPath), address))
         return HandOverOutcome::Unreachable;
@@ -258,7 +265,7 @@ SingleInstance::HandOverOutcome SingleInstance::HandOver(const InstanceLock::Rec
         return HandOverOutcome::Unreachable;
 
     const QDeadlineTimer deadline(answerMs);
-    switch (sendAll(fd.get(), HandOverFrame::Encode(handOver), deadline)) {
+    switch (sendAll(fd.get(), frame, deadline)) {
     case Sent::All:
         break;
     case Sent::Closed:
@@ -361,20 +368,41 @@ void SingleInstance::serve(QLocalSocket *socket)
         if (socket->bytesAvailable() < HandOverFrame::HeaderSize + header->payloadLength)
             return;
         socket->read(HandOverFrame::HeaderSize);
-        auto handOver = HandOverFrame::DecodeCommandLine(socket->read(header->payloadLength));
+        const QByteArray payload = socket->read(header->payloadLength);
         silence->stop();
         // One frame a connection: whatever follows it is not read.
         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-        if (!handOver) {
-            socket->abort();
-            return;
-        }
-        answer(socket, std::move(*handOver));
+        take(socket, header->kind, payload);
     });
     silence->start(readTimeoutMs);
 }
 
-void SingleInstance::answer(QLocalSocket *socket, HandOverRequest handOver)
+void SingleInstance::take(QLocalSocket *socket, HandOverFrame::Kind kind, const QByteArray &payload)
+{
+    switch (kind) {
+    case HandOverFrame::Kind::CommandLine:
+        if (auto handOver = HandOverFrame::DecodeCommandLine(payload)) {
+            if (acknowledge(socket)) {
+                inbox->keep(std::move(*handOver));
+                Q_EMIT handOverReceived();
+            }
+            return;
+        }
+        break;
+    case HandOverFrame::Kind::HistoryRows:
+        if (auto rows = HandOverFrame::DecodeHistoryRows(payload)) {
+            if (acknowledge(socket)) {
+                inbox->keepHistoryRows(std::move(*rows));
+                Q_EMIT historyRowsReceived();
+            }
+            return;
+        }
+        break;
+    }
+    socket->abort();
+}
+
+bool SingleInstance::acknowledge(QLocalSocket *socket)
 {
     const bool taking = inbox && inbox->taking();
     const char reply = taking ? HandOverFrame::Acknowledgement : HandOverFrame::Ending;
@@ -385,8 +413,5 @@ void SingleInstance::answer(QLocalSocket *socket, HandOverRequest handOver)
            && errno == EINTR) {
     }
     socket->disconnectFromServer();
-    if (!taking || sent != 1)
-        return;
-    inbox->keep(std::move(handOver));
-    Q_EMIT handOverReceived();
+    return taking && sent == 1;
 }

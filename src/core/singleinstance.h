@@ -62,13 +62,16 @@ public:
     };
     // Hands the command line to the holder the record names.
     static HandOverOutcome HandOver(const InstanceLock::Record &holder, const HandOverRequest &handOver, int answerMs);
+    // Hands an encoded frame (HandOverFrame) to the holder the record names.
+    static HandOverOutcome SendFrame(const InstanceLock::Record &holder, const QByteArray &frame, int answerMs);
 
     // The socket the holder of the folder's lock records; empty while there
     // is no whole record.
     static QString RecordedSocket(const QString &programFolder);
 
-    // Where a received command line goes. It is acknowledged to its sender
-    // only once it is kept there, and refused while the inbox takes nothing.
+    // Where a received command line or history rows go. What a frame carries
+    // is acknowledged to its sender only once it is kept there, and refused
+    // while the inbox takes nothing.
     void setInbox(HandOverInbox *inbox) noexcept { this->inbox = inbox; }
     // How long a connected peer may fall silent before its whole frame is in.
     void setReadTimeout(int ms) noexcept { readTimeoutMs = ms; }
@@ -78,6 +81,8 @@ Q_SIGNALS:
     // A command line has been put in the inbox. Emitted from the socket's own
     // signal: the receiver only schedules what it does with it.
     void handOverReceived();
+    // History rows have been put in the inbox; the same applies.
+    void historyRowsReceived();
 
 private:
     explicit SingleInstance(InstanceLock lock);
@@ -85,7 +90,10 @@ private:
     bool listen(QString &problem);
     void acceptConnections();
     void serve(QLocalSocket *socket);
-    void answer(QLocalSocket *socket, HandOverRequest handOver);
+    void take(QLocalSocket *socket, HandOverFrame::Kind kind, const QByteArray &payload);
+    // Answers the sender: true when the inbox takes the frame and the sender
+    // has the acknowledgement.
+    bool acknowledge(QLocalSocket *socket);
 
     InstanceLock lock;
     QLocalServer *server = nullptr;

@@ -136,6 +136,46 @@ private:
 
 } // namespace
 
+void CollectFiles(const QString &path, QStringList &files)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (!StatPath(name, st))
+        return;
+    if (S_ISREG(st.st_mode))
+        files.append(path);
+    else if (S_ISDIR(st.st_mode))
+        FolderScan(name, files).scan();
+}
+
+QueueRefusal CheckQueuedFile(const QString &path, const FileLookup &file, int32_t limitMB)
+{
+    // A path with a line feed cannot be one line of the stored queue: it
+    // would come back as other paths, or be lost at the save.
+    if (path.contains(QLatin1Char('\n')))
+        return QueueRefusal::LineFeed;
+    if (!file.isFile)
+        return QueueRefusal::Missing;
+    return FileIntake::WithinLimit(file.size, limitMB) ? QueueRefusal::None : QueueRefusal::TooLarge;
+}
+
+QString QueueRefusalText(QueueRefusal refusal, const QString &path, const QString &lineBreak, int32_t limitMB)
+{
+    switch (refusal) {
+    case QueueRefusal::None:
+        break;
+    case QueueRefusal::LineFeed:
+        return Format(Tr("Soubor %s%smá v názvu konec řádku.%1:sNebude odeslán."),
+                      {VisibleControls(path), lineBreak, limitMB});
+    case QueueRefusal::Missing:
+        return Format(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), {path, lineBreak, limitMB});
+    case QueueRefusal::TooLarge:
+        return Format(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."),
+                      {path, lineBreak, limitMB});
+    }
+    return {};
+}
+
 FileIntake::FileIntake(QueueModel &queue) : queue(queue) {}
 
 FileIntake::~FileIntake() = default;
@@ -180,7 +220,7 @@ void FileIntake::showMissingList(const QStringList &paths)
     Prompt().ShowMissingFiles(shown);
 }
 
-void FileIntake::warn(const QString &text, const QString &path, int limitMB)
+void FileIntake::warn(QueueRefusal refusal, const QString &path, int limitMB)
 {
     // Rows accepted so far are in the queue before the box opens, so
     // whatever runs meanwhile sees the queue as it now is.
@@ -190,7 +230,7 @@ void FileIntake::warn(const QString &text, const QString &path, int limitMB)
     if (Prompt().Ending())
         return;
     ++warningsShown;
-    Prompt().ShowWarning(Format(text, {shownPath(path), LineBreak, limitMB}));
+    Prompt().ShowWarning(QueueRefusalText(refusal, shownPath(path), LineBreak, limitMB));
 }
 
 bool FileIntake::AddFile(const QString &path)
@@ -232,19 +272,10 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEn
     // Known first: a limit that has just come in is the one to apply.
     const bool limitKnown = UploadSizeLimitKnown.load();
     const int32_t limitMB = UploadSizeLimitMB.load();
-    // A path with a line feed cannot be one line of the stored queue: it
-    // would come back as other paths, or be lost at the save.
-    if (path.contains(QLatin1Char('\n'))) {
-        warn(Tr("Soubor %s%smá v názvu konec řádku.%1:sNebude odeslán."), VisibleControls(path), limitMB);
-        return false;
-    }
-    if (!file.isFile) {
-        warn(MissingText(), path, limitMB);
-        return false;
-    }
-    const bool tooLarge = !withinLimit(file.size, limitMB);
-    if (tooLarge && limitKnown) {
-        warn(TooLargeText(), path, limitMB);
+    const QueueRefusal refusal = CheckQueuedFile(path, file, limitMB);
+    const bool tooLarge = refusal == QueueRefusal::TooLarge;
+    if (refusal != QueueRefusal::None && (!tooLarge || limitKnown)) {
+        warn(refusal, path, limitMB);
         return false;
     }
 
@@ -261,20 +292,10 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEn
     return true;
 }
 
-bool FileIntake::withinLimit(uint64_t size, int32_t limitMB)
+bool FileIntake::WithinLimit(uint64_t size, int32_t limitMB)
 {
     const int64_t limit = int64_t(limitMB) * BytesPerMB;
     return limit >= 0 && size <= uint64_t(limit);
-}
-
-QString FileIntake::MissingText()
-{
-    return Tr("Soubor %s%sneexistuje.%1:sNebude odeslán.");
-}
-
-QString FileIntake::TooLargeText()
-{
-    return Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán.");
 }
 
 void FileIntake::SizeLimitSettled()
@@ -303,7 +324,7 @@ void FileIntake::settleHeldRows()
             if (!row.AwaitingSizeLimit)
                 continue;
             const FileLookup file = LookUpFile(row.File);
-            if (file.isFile && withinLimit(file.size, limitMB)) {
+            if (file.isFile && WithinLimit(file.size, limitMB)) {
                 queue.settleRow(i, file.size, FormatFileSize(file.size));
                 continue;
             }
@@ -313,13 +334,13 @@ void FileIntake::settleHeldRows()
     }
     // The warnings name the limit that was applied.
     for (const QString &path : std::as_const(tooLarge))
-        warn(TooLargeText(), path, limitMB);
+        warn(QueueRefusal::TooLarge, path, limitMB);
     if (missing.size() > MissingFilesWarnedOneByOne) {
         showMissingList(missing);
         return;
     }
     for (const QString &path : std::as_const(missing))
-        warn(MissingText(), path, limitMB);
+        warn(QueueRefusal::Missing, path, limitMB);
 }
 
 void FileIntake::AddPaths(const QStringList &paths)
@@ -334,14 +355,7 @@ void FileIntake::AddPaths(const QStringList &paths)
 
 void FileIntake::CollectPath(const QString &path, QStringList &files)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (!StatPath(name, st))
-        return;
-    if (S_ISREG(st.st_mode))
-        files.append(path);
-    else if (S_ISDIR(st.st_mode))
-        FolderScan(name, files).scan();
+    CollectFiles(path, files);
 }
 
 bool FileIntake::ConfirmAndAddFiles(const QStringList &files)

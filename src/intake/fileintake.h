@@ -6,12 +6,32 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <deque>
 #include <span>
 #include <vector>
 
 struct TQueueRow;
 class QueueModel;
+
+// Appends the path when it names a file; when it names a folder, every file
+// below it, depth first in the order the file system lists them (a link that
+// leads back into a folder on the way down is not followed again); nothing
+// for anything else.
+void CollectFiles(const QString &path, QStringList &files);
+
+// Why the one gate leaves a file out of the queue.
+enum class QueueRefusal {
+    None,
+    LineFeed, // a line feed in the path, which no line of the stored queue can hold
+    Missing,  // no regular file at the path
+    TooLarge, // larger than the limit
+};
+QueueRefusal CheckQueuedFile(const QString &path, const FileLookup &file, int32_t limitMB);
+
+// The warning for a refusal: the path, the line break between the file and
+// the reason and before the closing sentence, and the limit filled in.
+QString QueueRefusalText(QueueRefusal refusal, const QString &path, const QString &lineBreak, int32_t limitMB);
 
 // The one gate through which files enter the queue, and the ways in front of
 // it: lists of files and folders are turned into a list of files, the user is
@@ -59,6 +79,9 @@ public:
 
     QueueModel &queueModel() const noexcept { return queue; }
 
+    // Whether a file of that size fits under the limit in MB.
+    static bool WithinLimit(uint64_t size, int32_t limitMB);
+
 private:
     // While a batch is open the rows that AddFile accepts reach the queue
     // together: before any warning is shown, and when the batch closes. The
@@ -77,16 +100,13 @@ private:
 
     bool addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding = TextEncoding::Utf8);
     void settleHeldRows();
-    static bool withinLimit(uint64_t size, int32_t limitMB);
-    static QString MissingText();
-    static QString TooLargeText();
     void flushPending();
     // The path as a warning shows it: a damaged line shortened.
     static QString shownPath(const QString &path);
     // One window for the paths, unless the program is ending.
     void showMissingList(const QStringList &paths);
-    // Shows the translated text filled with the path, LineBreak and the limit.
-    void warn(const QString &text, const QString &path, int limitMB);
+    // Shows why the file is left out, the path shortened when it is very long.
+    void warn(QueueRefusal refusal, const QString &path, int limitMB);
 
     QueueModel &queue;
     std::deque<TQueueRow> pending;

@@ -47,6 +47,9 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     ProxyPassword.set(passwords.open(PasswordKey::Proxy, ini.readString(Proxy, u"pass", QString()), folder));
 
     MaxBaud = ini.readInteger(Transfer, u"maxbaud", MaxBaud.load());
+    // Out of range is as good as missing.
+    const int32_t retries = ini.readInteger(Transfer, u"retries", DefaultTransferRetries);
+    TransferRetries = retries >= 0 && retries <= MostTransferRetries ? retries : DefaultTransferRetries;
 }
 
 WriteError SaveSettings(const QString &path, const WindowLayout *layout)
@@ -82,6 +85,8 @@ WriteError SaveSettings(const QString &path, const WindowLayout *layout)
     ini->writeString(Proxy, u"name", ProxyUserName.get());
     ini->writeString(Proxy, u"pass", proxy.StoredForm);
     ini->writeInteger(Transfer, u"maxbaud", MaxBaud);
+    if (TransferRetries != DefaultTransferRetries || ini->value(Transfer, u"retries"))
+        ini->writeInteger(Transfer, u"retries", TransferRetries);
     if (layout)
         WriteWindowLayout(*ini, *layout);
     // Flushed to disk and renamed over the old file in one step.

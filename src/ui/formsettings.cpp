@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -99,6 +100,12 @@ void TFormSettings::FormCreate()
     LabelMaxBaud = labelFor(EditMaxBaud, "LabelMaxBaud");
     LabelMaxBaudUnit = named(new QLabel(GroupBoxParams), "LabelMaxBaudUnit");
     LabelMaxBaudUnit->setTextFormat(Qt::PlainText);
+    SpinEditRetries = named(new QSpinBox(GroupBoxParams), "SpinEditRetries");
+    SpinEditRetries->setRange(0, MostTransferRetries);
+    SpinEditRetries->setAlignment(Qt::AlignRight);
+    LabelRetries = labelFor(SpinEditRetries, "LabelRetries");
+    LabelRetriesUnit = named(new QLabel(GroupBoxParams), "LabelRetriesUnit");
+    LabelRetriesUnit->setTextFormat(Qt::PlainText);
 
     auto *params = new QGridLayout(GroupBoxParams);
     params->addWidget(CheckBoxAutoStart, 0, 0, 1, 3);
@@ -114,6 +121,9 @@ void TFormSettings::FormCreate()
     params->addWidget(LabelMaxBaud, 6, 0);
     params->addWidget(EditMaxBaud, 6, 1);
     params->addWidget(LabelMaxBaudUnit, 6, 2);
+    params->addWidget(LabelRetries, 7, 0);
+    params->addWidget(SpinEditRetries, 7, 1);
+    params->addWidget(LabelRetriesUnit, 7, 2);
     params->setVerticalSpacing(RowSpacing);
     params->setColumnStretch(1, 1);
     params->setColumnStretch(2, 1);
@@ -165,6 +175,9 @@ void TFormSettings::retranslateUi()
     LabelProxyPassword->setText(Tr("Heslo"));
     LabelMaxBaud->setText(Tr("Max. rychlost"));
     LabelMaxBaudUnit->setText(Tr("kb/s"));
+    LabelRetries->setText(Tr("Opakovat při chybě"));
+    LabelRetriesUnit->setText(Tr("krát"));
+    SpinEditRetries->setToolTip(Tr("Kolikrát zkusit znovu odeslat soubor, když spojení nebo služba selže"));
     GroupBoxDesktop->setTitle(Tr("Pracovní plocha"));
     CheckBoxNotifications->setText(Tr("Oznamovat konec odesílání a chyby"));
     CheckBoxCloseToTray->setText(Tr("Po zavření okna běžet dál v oznamovací oblasti"));
@@ -186,6 +199,7 @@ void TFormSettings::fill(const SettingsFields &f)
     CheckBoxProxy->setChecked(f.ProxyUse);
     setProxyItems();
     EditMaxBaud->setText(f.MaxBaud);
+    SpinEditRetries->setValue(f.Retries);
     CheckBoxNotifications->setChecked(f.Notifications);
     CheckBoxCloseToTray->setChecked(f.CloseToTray);
 }
@@ -202,6 +216,7 @@ SettingsFields TFormSettings::fields() const
     f.ProxyPassword = LabeledEditProxyPassword->text();
     f.ProxyUse = CheckBoxProxy->isChecked();
     f.MaxBaud = EditMaxBaud->text();
+    f.Retries = SpinEditRetries->value();
     f.Notifications = CheckBoxNotifications->isChecked();
     f.CloseToTray = CheckBoxCloseToTray->isChecked();
     return f;

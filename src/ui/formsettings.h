@@ -8,6 +8,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class LinkLabel;
 class IntegerEdit;
 
@@ -24,11 +25,12 @@ struct SettingsFields
     QString ProxyPassword;
     bool ProxyUse = false;
     QString MaxBaud;
+    int Retries = 0;
     bool Notifications = true;
     bool CloseToTray = false;
 };
 
-// The settings dialog: login, proxy, speed cap and autostart, and how the
+// The settings dialog: login, proxy, speed cap, retries and autostart, and how the
 // program shows itself on the desktop. It changes
 // nothing by itself; TMainForm::EditSettings fills it and copies its values
 // back. Its only action of its own is opening the registration page.
@@ -82,6 +84,9 @@ private:
     QLabel *LabelMaxBaud = nullptr;
     IntegerEdit *EditMaxBaud = nullptr;
     QLabel *LabelMaxBaudUnit = nullptr;
+    QLabel *LabelRetries = nullptr;
+    QSpinBox *SpinEditRetries = nullptr;
+    QLabel *LabelRetriesUnit = nullptr;
     QGroupBox *GroupBoxDesktop = nullptr;
     QCheckBox *CheckBoxNotifications = nullptr;
     QCheckBox *CheckBoxCloseToTray = nullptr;

@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 
 namespace {
 
@@ -156,6 +157,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.History = history;
     parts.View.Editor = editor.get();
     parts.View.StatusPanels = statusPanels;
+    parts.View.WaitPanel = waitPanel;
     parts.View.ProgressBarOneFile = ProgressBarOneFile;
     parts.View.ActionShutdownAfter = ActionShutdownAfter;
     parts.View.EditSettings = [this] { return EditSettings(); };
@@ -167,8 +169,12 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     parts.View.QueueViews = {GridFiles, queueTotals};
     parts.View.HistoryViews = {GridHistory, historyFilter};
     parts.View.QueueTotals = queueTotals;
-    life = std::make_unique<ProgramLifecycle>(std::move(parts),
-                                              ProgramLifecycle::WorkerSetup{setup.UploadWorker, setup.ServiceHost});
+    ProgramLifecycle::WorkerSetup worker;
+    worker.Enabled = setup.UploadWorker;
+    worker.ServiceHost = setup.ServiceHost;
+    worker.Network = setup.Network;
+    worker.RetryWaits = setup.RetryWaits;
+    life = std::make_unique<ProgramLifecycle>(std::move(parts), std::move(worker));
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
 }
 
@@ -271,6 +277,12 @@ void TMainForm::createStatusBar()
         bar->addWidget(panel);
         statusPanels[size_t(i)] = panel;
     }
+    // What the worker waits for, in the room the panels leave.
+    waitPanel = new QLabel(bar);
+    waitPanel->setObjectName(QStringLiteral("StatusPanelWait"));
+    waitPanel->setTextFormat(Qt::PlainText);
+    bar->addWidget(waitPanel, 1);
+    waitPanel->hide();
 }
 
 void TMainForm::retranslateUi()
@@ -507,6 +519,7 @@ void TMainForm::RefreshActionStates()
         ActionCopyURL->setEnabled(false);
         ActionShowURL->setEnabled(false);
         ActionClearHistory->setEnabled(false);
+        ActionOdeslatZnovu->setEnabled(false);
     } else {
         ActionPridatSoubor->setEnabled(false);
         ActionPridatAdresar->setEnabled(false);
@@ -519,6 +532,9 @@ void TMainForm::RefreshActionStates()
         ActionCopyURL->setEnabled(historyRow >= 0 && !history->row(historyRow).Url.isEmpty());
         ActionShowURL->setEnabled(true);
         ActionClearHistory->setEnabled(true);
+        const std::vector<int> selected = selectedHistoryRows();
+        ActionOdeslatZnovu->setEnabled(
+            std::any_of(selected.begin(), selected.end(), [this](int row) { return mayBeSentAgain(row); }));
     }
 }
 
@@ -526,6 +542,8 @@ void TMainForm::ToggleTransfer()
 {
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
+    // A worker waiting to try again stops waiting at once.
+    life->uploadSwitchChanged();
     queue->setSending(UploadSwitch);
     desktop->sendingSwitched();
     focusGridOfPage();

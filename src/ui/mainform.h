@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +28,7 @@ class HandOverInbox;
 class HistoryFilterBar;
 class HistoryModel;
 class HistoryViewModel;
+class INetworkReachability;
 class MessageBoxes;
 class ProgramLifecycle;
 class QueueEditor;
@@ -48,6 +50,10 @@ struct MainFormSetup
     // empty), or none at all for a window that must not send.
     QString ServiceHost;
     bool UploadWorker = true;
+    // What the worker hears of the network (the desktop's word when none is
+    // given) and the waits before its retries (the standard ones when none).
+    std::shared_ptr<const INetworkReachability> Network;
+    std::optional<std::vector<std::chrono::milliseconds>> RetryWaits;
 };
 
 // The program's only lasting window: the queue and the history on two pages,
@@ -157,6 +163,12 @@ private:
     std::vector<int> selectedHistoryRows() const;
     // The addresses of the selected history rows, each followed by LineBreak.
     QString getHistoryURLs() const;
+    // Whether the history row's file may be sent again: its transfer failed
+    // or was stopped.
+    bool mayBeSentAgain(int row) const;
+    // The files of the selected rows that may be sent again, each once.
+    QStringList filesToSendAgain() const;
+    void ActionOdeslatZnovuExecute();
     void ActionCopyURLExecute();
     void ActionShowURLExecute();
     void ActionClearHistoryExecute();
@@ -216,6 +228,7 @@ private:
     HistoryFilterBar *historyFilter = nullptr;
     QProgressBar *ProgressBarOneFile = nullptr;
     std::array<QLabel *, 4> statusPanels{};
+    QLabel *waitPanel = nullptr;
     QMenu *MenuSoubor = nullptr;
     QMenu *MenuPrenos = nullptr;
     QMenu *MenuJazyk = nullptr;
@@ -237,6 +250,7 @@ private:
     QAction *FileExit = nullptr;
     QAction *ActionUploadSwitch = nullptr;
     QAction *ActionClearHistory = nullptr;
+    QAction *ActionOdeslatZnovu = nullptr;
     QAction *ActionHledat = nullptr;
     QAction *ActionSetup = nullptr;
     QAction *ActionShutdownAfter = nullptr;

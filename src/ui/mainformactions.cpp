@@ -69,6 +69,8 @@ std::span<const TMainForm::ActionText> TMainForm::actionTable()
          TrNoop("Start / Stop nahrávání na Parcelo"), K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
         {&TMainForm::ActionClearHistory, "ActionClearHistory", TrNoop("&Vymazat historii"), none, none,
          TrNoop("Vymazat historii nahrávání (seznam souborů)"), 0, ActionIcon::Clear},
+        {&TMainForm::ActionOdeslatZnovu, "ActionOdeslatZnovu", TrNoop("Odeslat &znovu"), none, none,
+         TrNoop("Přidat soubory vybraných neodeslaných přenosů znovu na konec fronty"), 0, none},
         {&TMainForm::ActionHledat, "ActionHledat", TrNoop("&Hledat"), none, none,
          TrNoop("Hledat v záznamu přenosu podle souboru, URL a výsledku"), K(Qt::CTRL, Qt::Key_F).toCombined(), none},
         {&TMainForm::ActionSetup, "ActionSetup", TrNoop("&Nastavení..."), none, TrNoop("Nas&tavení..."), none,
@@ -154,7 +156,8 @@ void TMainForm::createMenus()
 
     MenuPrenos = bar->addMenu(QString());
     MenuPrenos->setObjectName(QStringLiteral("MenuPrenos"));
-    MenuPrenos->addActions({ActionUploadSwitch, ActionClearHistory, ActionHledat, ActionSetup, ActionShutdownAfter});
+    MenuPrenos->addActions(
+        {ActionUploadSwitch, ActionOdeslatZnovu, ActionClearHistory, ActionHledat, ActionSetup, ActionShutdownAfter});
     // The check mark follows the flag, which the worker clears after its offer.
     connect(MenuPrenos, &QMenu::aboutToShow, this, [this] { ActionShutdownAfter->setChecked(ShutdownAfter); });
 
@@ -184,7 +187,7 @@ void TMainForm::createMenus()
 
     PopupMenuGridHistory = new QMenu(this);
     PopupMenuGridHistory->setObjectName(QStringLiteral("PopupMenuGridHistory"));
-    PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionClearHistory, ActionHledat});
+    PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionOdeslatZnovu, ActionClearHistory, ActionHledat});
 }
 
 void TMainForm::createToolBar()

@@ -31,6 +31,8 @@ void TMainForm::AdoptSingleInstance(std::unique_ptr<SingleInstance> instance)
     singleInstance->setInbox(handOvers.get());
     connect(singleInstance, &SingleInstance::handOverReceived, this,
             [this] { QTimer::singleShot(0, this, &TMainForm::takeHandOvers); });
+    // History rows of a run without a window ask nothing: taken at once.
+    connect(singleInstance, &SingleInstance::historyRowsReceived, this, [this] { life->takeHandedHistoryRows(); });
 }
 
 void TMainForm::TakeCommandLine()

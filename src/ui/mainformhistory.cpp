@@ -12,6 +12,7 @@
 #include "core/programfolder.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
+#include "intake/fileintake.h"
 #include "storage/historyexport.h"
 #include "ui/aboutbox.h"
 #include "ui/dialogrunner.h"
@@ -27,6 +28,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QTableView>
 
 #include <algorithm>
@@ -43,6 +45,10 @@ void TMainForm::createHistoryViewing()
     connect(ActionCopyURL, &QAction::triggered, this, &TMainForm::ActionCopyURLExecute);
     connect(ActionShowURL, &QAction::triggered, this, &TMainForm::ActionShowURLExecute);
     connect(ActionClearHistory, &QAction::triggered, this, &TMainForm::ActionClearHistoryExecute);
+    connect(ActionOdeslatZnovu, &QAction::triggered, this, &TMainForm::ActionOdeslatZnovuExecute);
+    // A block selected by Shift or Ctrl+A may change what can be sent again.
+    connect(GridHistory->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainForm::RefreshActionStates);
     connect(ActionAbout, &QAction::triggered, this, &TMainForm::ActionAboutExecute);
     connect(ActionHledat, &QAction::triggered, this, &TMainForm::ActionHledatExecute);
     connect(ActionExportovatZaznam, &QAction::triggered, this, &TMainForm::ActionExportovatZaznamExecute);
@@ -183,6 +189,41 @@ void TMainForm::ActionShowURLExecute()
     TFormInfo window(this);
     window.FillInfo(getHistoryURLs());
     DialogRunner::exec(&window);
+}
+
+bool TMainForm::mayBeSentAgain(int row) const
+{
+    return historyView->hasResult(row, HistoryViewModel::Result::Failed)
+           || historyView->hasResult(row, HistoryViewModel::Result::Stopped);
+}
+
+QStringList TMainForm::filesToSendAgain() const
+{
+    QStringList files;
+    QSet<QString> taken;
+    for (int row : selectedHistoryRows()) {
+        if (!mayBeSentAgain(row))
+            continue;
+        const QString &file = history->row(row).File;
+        if (!taken.contains(file)) {
+            taken.insert(file);
+            files.append(file);
+        }
+    }
+    return files;
+}
+
+void TMainForm::ActionOdeslatZnovuExecute()
+{
+    const QStringList files = filesToSendAgain();
+    if (files.isEmpty())
+        return;
+    // Through the gate every add takes, with the question of a command line:
+    // a file gone since gets its warning.
+    if (!intake->ConfirmAndAddFiles(files))
+        return;
+    MainPageControl->setCurrentWidget(TabSheetFront);
+    focusGridOfPage();
 }
 
 void TMainForm::ActionClearHistoryExecute()

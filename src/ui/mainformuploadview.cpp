@@ -23,7 +23,8 @@
 
 MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
     : parts(std::move(p)), window(parts.Window), progressBar(parts.ProgressBarOneFile),
-      shutdownAction(parts.ActionShutdownAfter), desktop(parts.Desktop), progress(std::move(counts))
+      shutdownAction(parts.ActionShutdownAfter), desktop(parts.Desktop), waitPanel(parts.WaitPanel),
+      progress(std::move(counts))
 {
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i] = parts.StatusPanels[i];
@@ -75,6 +76,12 @@ void MainFormUploadView::showPanels()
             statusPanels[i]->setText(texts[i]);
         }
     }
+    if (waitPanel) {
+        // Shown only while there is a wait to tell of.
+        const QString wait = WaitText(panels);
+        waitPanel->setText(wait);
+        waitPanel->setVisible(!wait.isEmpty());
+    }
     if (desktop)
         desktop->statusShown(texts);
 }
@@ -91,12 +98,13 @@ bool MainFormUploadView::AskForSettings()
     return attached && parts.EditSettings && parts.EditSettings();
 }
 
-void MainFormUploadView::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome)
+void MainFormUploadView::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                                          const QString &reason)
 {
     if (!attached || !parts.History)
         return;
     viewsChanging(parts.HistoryViews);
-    parts.History->append({DateTimeText(), path, url, outcome});
+    parts.History->append({DateTimeText(), path, url, outcome}, reason);
 }
 
 void MainFormUploadView::RemoveHeadRow(const QString &path)
@@ -172,6 +180,33 @@ void MainFormUploadView::ShutdownRequestCleared()
     post([](MainFormUploadView &view) {
         if (view.shutdownAction)
             view.shutdownAction->setChecked(ShutdownAfter);
+    });
+}
+
+void MainFormUploadView::RetryWaitShown(int secondsLeft, int retry, int retries)
+{
+    post([secondsLeft, retry, retries](MainFormUploadView &view) {
+        view.panels.WaitShown = StatusPanelState::Wait::Retry;
+        view.panels.RetrySeconds = secondsLeft;
+        view.panels.Retry = retry;
+        view.panels.Retries = retries;
+        view.showPanels();
+    });
+}
+
+void MainFormUploadView::NetworkWaitShown()
+{
+    post([](MainFormUploadView &view) {
+        view.panels.WaitShown = StatusPanelState::Wait::Network;
+        view.showPanels();
+    });
+}
+
+void MainFormUploadView::WaitEnded()
+{
+    post([](MainFormUploadView &view) {
+        view.panels.WaitShown = StatusPanelState::Wait::None;
+        view.showPanels();
     });
 }
 

@@ -41,6 +41,8 @@ public:
         HistoryModel *History = nullptr;
         QueueEditor *Editor = nullptr;
         std::array<QLabel *, 4> StatusPanels{};
+        // Beside the panels: what the worker waits for.
+        QLabel *WaitPanel = nullptr;
         QProgressBar *ProgressBarOneFile = nullptr;
         QAction *ActionShutdownAfter = nullptr;
         std::function<bool()> EditSettings;
@@ -77,7 +79,8 @@ public:
 
     void ShowWarning(const QString &text) override;
     bool AskForSettings() override;
-    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                          const QString &reason) override;
     void RemoveHeadRow(const QString &path) override;
     void OfferShutdown() override;
     void ShowConnected(bool connected) override;
@@ -86,6 +89,9 @@ public:
     QString HeadRowPath() const override;
     void ProgressChanged(bool phaseEnded) override;
     void ShutdownRequestCleared() override;
+    void RetryWaitShown(int secondsLeft, int retry, int retries) override;
+    void NetworkWaitShown() override;
+    void WaitEnded() override;
     void FileStarting(const QString &path, int64_t size) override;
     void FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size) override;
     void LoginRefused() override;
@@ -108,6 +114,7 @@ private:
     QPointer<QAction> shutdownAction;
     QPointer<DesktopIntegration> desktop;
     std::array<QPointer<QLabel>, 4> statusPanels;
+    QPointer<QLabel> waitPanel;
     // Owned by the window, so they are destroyed on its thread.
     QPointer<QTimer> redrawTimer;
     QPointer<RepaintHold> sendingViews;

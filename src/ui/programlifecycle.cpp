@@ -14,6 +14,7 @@
 #include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
 #include "upload/activitylog.h"
+#include "upload/networkreachability.h"
 #include "upload/threadupload.h"
 #include "upload/transferprogress.h"
 
@@ -63,7 +64,22 @@ void ProgramLifecycle::createUploadWorker()
         return;
     auto progress = std::make_shared<TransferProgress>();
     uploadView = std::make_shared<MainFormUploadView>(parts.View, progress);
-    worker = std::make_unique<TThreadUpload>(uploadView, progress, workerSetup.ServiceHost);
+    TThreadUpload::Setup setup;
+    setup.ApiHost = workerSetup.ServiceHost;
+    setup.Network = workerSetup.Network;
+    // The desktop's word, unless the service runs on this machine; it lives
+    // as long as the worker may ask it.
+    if (!setup.Network && !IsLoopbackHost(setup.ApiHost.isEmpty() ? ApiHost() : setup.ApiHost))
+        setup.Network = std::make_shared<DesktopReachability>();
+    if (workerSetup.RetryWaits)
+        setup.RetryWaits = *workerSetup.RetryWaits;
+    worker = std::make_unique<TThreadUpload>(uploadView, progress, std::move(setup));
+}
+
+void ProgramLifecycle::uploadSwitchChanged()
+{
+    if (worker)
+        worker->Wake();
 }
 
 void ProgramLifecycle::startUploadWorker()
@@ -158,6 +174,17 @@ void ProgramLifecycle::finishHistoryLoad()
             history.markStored();
     }
     loaded.history = true;
+    // Those that came while a box of the load was open.
+    takeHandedHistoryRows();
+}
+
+void ProgramLifecycle::takeHandedHistoryRows()
+{
+    if (!loaded.history || !parts.HandOvers || !parts.View.History)
+        return;
+    std::vector<THistoryRow> rows = parts.HandOvers->takeHistoryRows();
+    if (!rows.empty())
+        parts.View.History->appendRows(std::move(rows));
 }
 
 void ProgramLifecycle::creationFinished()
@@ -234,9 +261,10 @@ WriteError ProgramLifecycle::saveState()
     if (loaded.queue)
         if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue, handedOver))
             return failure;
-    if (loaded.history)
-        return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
-    return std::nullopt;
+    if (!loaded.history)
+        return std::nullopt;
+    takeHandedHistoryRows();
+    return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
 }
 
 void ProgramLifecycle::requestTermination()

@@ -8,12 +8,16 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class FileIntake;
 class HistoryReader;
 class QueueFileReader;
 class HandOverInbox;
+class INetworkReachability;
 class LogindWatcher;
 class QWidget;
 class TerminationWatcher;
@@ -43,7 +47,8 @@ public:
     {
         QWidget *Window = nullptr;
         FileIntake *Intake = nullptr;
-        // Command lines handed over and not answered for yet: saved with the queue.
+        // Command lines handed over and not answered for yet: saved with the
+        // queue; history rows handed over: taken into the history.
         HandOverInbox *HandOvers = nullptr;
         // What the upload worker is given of the window.
         MainFormUploadView::Parts View;
@@ -58,6 +63,10 @@ public:
     {
         bool Enabled = true;
         QString ServiceHost;
+        // What the worker hears of the network; the desktop's word when none.
+        std::shared_ptr<const INetworkReachability> Network;
+        // The waits before its retries; the standard ones when none.
+        std::optional<std::vector<std::chrono::milliseconds>> RetryWaits;
     };
 
     ProgramLifecycle(Parts parts, WorkerSetup worker);
@@ -87,6 +96,10 @@ public:
     // meanwhile is carried out by the event loop.
     void creationFinished();
 
+    // History rows handed over by runs without a window join the history,
+    // once it has been loaded (before, the load would replace them).
+    void takeHandedHistoryRows();
+
     // A close request for the window (its close box, "&Konec", the
     // application): true when the window may close.
     bool closeRequested();
@@ -97,6 +110,9 @@ public:
     // Writes the status panels again, in the language now in force, once
     // the worker reports there.
     void retranslateUploadStatus();
+
+    // Sending was switched on or off: a wait of the worker ends at once.
+    void uploadSwitchChanged();
 
     // Tests watch the worker's passes; null without a worker.
     const TThreadUpload *uploadWorker() const noexcept { return worker.get(); }

@@ -20,6 +20,7 @@ bool ExchangeSettings(QWidget *owner)
     shown.ProxyPassword = ProxyPassword.get();
     shown.ProxyUse = ProxyUse;
     shown.MaxBaud = QString::number(MaxBaud);
+    shown.Retries = TransferRetries;
     shown.Notifications = Notifications;
     shown.CloseToTray = CloseToTray;
     form.fill(shown);
@@ -42,6 +43,7 @@ bool ExchangeSettings(QWidget *owner)
         Passwords().passwordEntered(PasswordKey::Proxy);
     ProxyUse = entered.ProxyUse;
     MaxBaud = StrToIntDef(entered.MaxBaud, MaxBaud);
+    TransferRetries = entered.Retries;
     Notifications = entered.Notifications;
     CloseToTray = entered.CloseToTray;
 

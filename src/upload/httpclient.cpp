@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <mutex>
@@ -88,6 +90,7 @@ struct HttpClient::Private
     // Settings libcurl refused; while one is set no request is built.
     QString proxyProblem;
     QString timeoutProblem;
+    QString stallProblem;
     QString resetProblem; // the handle could not be cleared after a POST
     QString lastProblem;
 
@@ -231,9 +234,10 @@ struct HttpClient::Private
         send = {};
         receive = {};
         errorBuffer[0] = '\0';
-        buildProblem = !resetProblem.isEmpty() ? resetProblem
+        buildProblem = !resetProblem.isEmpty()   ? resetProblem
                        : !proxyProblem.isEmpty() ? proxyProblem
-                                                 : timeoutProblem;
+                       : !timeoutProblem.isEmpty() ? timeoutProblem
+                                                   : stallProblem;
         request(CURLOPT_URL, url.toUtf8().constData());
     }
 
@@ -312,6 +316,15 @@ struct HttpClient::Private
             result.location = resolve(result.rawLocation);
         long requestSize = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestSize);
+        long systemError = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &systemError);
+        result.systemError = int(systemError);
+        curl_off_t sent = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+        result.sent = int64_t(sent);
+        curl_off_t retryAfter = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_RETRY_AFTER, &retryAfter);
+        result.retryAfter = int64_t(std::max<curl_off_t>(retryAfter, 0));
         curl_multi_remove_handle(multi.get(), easy.get());
 
         if (events)
@@ -348,6 +361,9 @@ Failure HttpResult::failure() const
     Failure failure{FailureKind::None, status, errorText};
     if (!failed())
         return failure;
+    failure.sent = sent;
+    if ((status == 429 || status == 503) && curlCode == CURLE_OK)
+        failure.retryAfter = std::chrono::seconds(retryAfter);
     if (brokenOff)
         failure.kind = FailureKind::BrokenOff;
     else if (notBuilt)
@@ -360,8 +376,10 @@ Failure HttpResult::failure() const
         switch (CURLcode(curlCode)) {
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
+            failure.kind = FailureKind::HostNotFound;
+            break;
         case CURLE_COULDNT_CONNECT:
-            failure.kind = FailureKind::CannotConnect;
+            failure.kind = systemError == ECONNREFUSED ? FailureKind::ConnectionRefused : FailureKind::CannotConnect;
             break;
         case CURLE_OPERATION_TIMEDOUT:
             failure.kind = FailureKind::TimedOut;
@@ -460,6 +478,18 @@ bool HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::mil
     problem.clear();
     d->set(CURLOPT_CONNECTTIMEOUT_MS, connect.count() > 0 ? long(connect.count()) : NoTimeoutMs, problem);
     d->set(CURLOPT_TIMEOUT_MS, total.count() > 0 ? long(total.count()) : 0L, problem);
+    if (!problem.isEmpty())
+        d->lastProblem = problem;
+    return problem.isEmpty();
+}
+
+bool HttpClient::setStallLimit(std::chrono::seconds stall)
+{
+    QString &problem = d->stallProblem;
+    problem.clear();
+    // Less than a byte a second over the whole time is nothing moving.
+    d->set(CURLOPT_LOW_SPEED_LIMIT, stall.count() > 0 ? 1L : 0L, problem);
+    d->set(CURLOPT_LOW_SPEED_TIME, long(std::max<std::chrono::seconds::rep>(stall.count(), 0)), problem);
     if (!problem.isEmpty())
         d->lastProblem = problem;
     return problem.isEmpty();

@@ -25,6 +25,9 @@ struct HttpResult
     bool notBuilt = false;    // libcurl refused an option of the request: nothing went out
     bool headerTooLarge = false; // a header line of the answer was beyond libcurl's limit
     bool partFailed = false;  // the file part could not be read to its end
+    int systemError = 0;      // the system's errno of a failed connection, 0 when none
+    int64_t sent = 0;         // bytes of the request's body that went out
+    int64_t retryAfter = 0;   // seconds the answer's Retry-After asked for, 0 when none
 
     // The request went wrong the way a caller has to treat as an error: no
     // complete answer, a status outside 200 to 299, or an answer that
@@ -71,6 +74,10 @@ public:
     // own (a connection attempt then waits as long as the system lets it).
     // False as with setProxy.
     [[nodiscard]] bool setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+
+    // A request during which not a byte moves for this long fails as timed
+    // out; zero: never. False as with setProxy.
+    [[nodiscard]] bool setStallLimit(std::chrono::seconds stall);
 
     // libcurl's reason for the last refused setting.
     QString problem() const;

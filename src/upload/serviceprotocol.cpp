@@ -7,6 +7,7 @@
 #include "core/translate.h"
 #include "upload/activitylog.h"
 #include "upload/filesource.h"
+#include "upload/retrypolicy.h"
 #include "upload/serviceanswers.h"
 #include "upload/transfererror.h"
 #include "upload/uploadevents.h"
@@ -16,7 +17,13 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <chrono>
+#include <stdexcept>
+
 namespace {
+
+constexpr std::chrono::seconds ConnectLimit(30);
+constexpr std::chrono::seconds StallLimit(60);
 
 // Texts go into the query as UTF-8 with every reserved character escaped,
 // so "&", "=", "#" and blanks reach the service as they were typed.
@@ -49,6 +56,11 @@ QString loginErrorText(const HttpResult &result)
 ServiceProtocol::ServiceProtocol(IUploadEvents &events, QString apiHost)
     : Events(events), Host(apiHost.isEmpty() ? ApiHost() : std::move(apiHost)), Http(&events)
 {
+    // A connection that cannot be made, or one on which nothing moves any
+    // more, ends as a failure that can be tried again rather than a wait
+    // without end.
+    if (!Http.setTimeouts(ConnectLimit, {}) || !Http.setStallLimit(StallLimit))
+        throw std::runtime_error("libcurl refuses the time-outs: " + Http.problem().toStdString());
 }
 
 void ServiceProtocol::setProxy(bool use, const QString &host, int32_t port, const QString &userName,
@@ -86,80 +98,156 @@ bool ServiceProtocol::Login(const QString &name, const QString &password)
     return true;
 }
 
+ServiceProtocol::LoginRun ServiceProtocol::LoginWithRetries(const QString &name, const QString &password,
+                                                             const RetryPolicy &policy, IRetryWaits &waits)
+{
+    LoginRun login;
+    login.run = RunWithRetries(policy, waits, [&]() -> Failure {
+        login.refused = false;
+        login.problem.clear();
+        try {
+            login.refused = !Login(name, password);
+            return {};
+        } catch (const TransferError &failure) {
+            login.problem = failure.text();
+            return failure.failure();
+        }
+    });
+    return login;
+}
+
+UploadAttempt ServiceProtocol::SendFile(const QString &path, const QString &userId)
+{
+    UploadAttempt attempt;
+    attempt.attempts = 1;
+    Failure &failure = attempt.failure;
+    // A new identifier for every attempt: the service takes each POST as an
+    // upload of its own.
+    const QString temporaryId = MakeTemporaryId();
+
+    FileSource file;
+    failure = file.open(path, [this] { return Events.BreakOffRequested(); });
+    if (failure.kind == FailureKind::BrokenOff) {
+        // Stopped while the file system held the opening.
+        attempt.end = UploadAttempt::End::Stopped;
+        return attempt;
+    }
+    if (failure)
+        return attempt; // a file that cannot be read fails like a connection that cannot be made
+
+    Events.SendingFile(file.size());
+    const QString partName = PartFileName(path);
+    const HttpResult post = Http.postFile(uploadAddress(temporaryId, userId), QStringLiteral("upfile_0"), file,
+                                          partName, PartContentType(partName));
+    if (post.brokenOff) {
+        attempt.end = UploadAttempt::End::Stopped;
+        failure = post.failure();
+    } else if (!post.failed()) {
+        // Taken in without a redirect: nothing says where the file went.
+        failure = {FailureKind::NoRedirect, post.status, {}};
+        failure.sent = post.sent;
+    } else {
+        const ResultAnswer answer = resultAnswer(post, file, failure);
+        if (answer.ok) {
+            attempt.end = UploadAttempt::End::Sent;
+            attempt.url = answer.address;
+        }
+    }
+    return attempt;
+}
+
+UploadAttempt ServiceProtocol::UploadFile(const QString &path, const QString &userId, const RetryPolicy &policy,
+                                          IRetryWaits &waits)
+{
+    UploadAttempt last;
+    const RetriedRun run = RunWithRetries(policy, waits, [&] {
+        last = SendFile(path, userId);
+        return last.failure;
+    });
+    last.attempts = run.attempts;
+    last.retriesUsed = run.retriesUsed;
+    last.retries = policy.retries();
+    // A stop during a wait stops the file, whatever the attempt before it did.
+    if (run.waitBrokenOff)
+        last.end = UploadAttempt::End::Stopped;
+    if (last.attempts > 0)
+        recordUpload(path, last);
+    return last;
+}
+
 bool ServiceProtocol::UploadFile(const QString &path, const QString &userId)
 {
-    DownloadUrl.clear();
-    UploadFailure = {};
-    QString logDetail;
-    const QString temporaryId = MakeTemporaryId();
-    OutcomeText = Tr("chyba přenosu");
-    bool done = true;
-
+    // Without retries nothing is waited for.
+    class NoWaits : public IRetryWaits
     {
-        FileSource file;
-        UploadFailure = file.open(path, [this] { return Events.BreakOffRequested(); });
-        if (UploadFailure.kind == FailureKind::BrokenOff) {
-            // Stopped while the file system held the opening.
-            OutcomeText = Tr("zastaveno");
-            done = false;
-        } else if (UploadFailure) {
-            // A file that cannot be read fails like a connection that cannot be made.
-            logDetail = Format(Tr("chyba přenosu (%s)"), {QString()});
-        } else {
-            Events.SendingFile(file.size());
-            const QString partName = PartFileName(path);
-            const HttpResult post = Http.postFile(uploadAddress(temporaryId, userId), QStringLiteral("upfile_0"), file,
-                                                  partName, PartContentType(partName));
-            if (post.brokenOff) {
-                OutcomeText = Tr("zastaveno");
-                UploadFailure = post.failure();
-                done = false;
-            } else if (!post.failed()) {
-                // Taken in without a redirect: the file stays and is sent again.
-                UploadFailure = {FailureKind::NoRedirect, post.status, {}};
-                done = false;
-            } else {
-                const ResultAnswer answer = resultAnswer(post, file);
-                if (answer.ok) {
-                    DownloadUrl = answer.address;
-                    OutcomeText = Tr("v pořádku");
-                    logDetail = Format(Tr("v pořádku - %s"), {DownloadUrl});
-                } else {
-                    logDetail = Format(Tr("chyba přenosu (%s)"), {answer.text});
-                }
-            }
-        }
+    public:
+        bool NetworkGone() const override { return false; }
+        bool WaitForNetwork() override { return true; }
+        bool WaitBeforeRetry(std::chrono::milliseconds, int, int) override { return false; }
+    } none;
+    return UploadFile(path, userId, RetryPolicy(0), none).end != UploadAttempt::End::Stopped;
+}
+
+void ServiceProtocol::recordUpload(const QString &path, const UploadAttempt &upload)
+{
+    DownloadUrl = upload.url;
+    UploadFailure = upload.failure;
+    QString logDetail;
+    QString reason;
+    switch (upload.end) {
+    case UploadAttempt::End::Sent:
+        OutcomeText = Tr("v pořádku");
+        logDetail = Format(Tr("v pořádku - %s"), {DownloadUrl});
+        break;
+    case UploadAttempt::End::Failed:
+        OutcomeText = Tr("chyba přenosu");
+        reason = UploadFailureText(upload);
+        logDetail = Format(Tr("chyba přenosu (%s)"), {reason});
+        break;
+    case UploadAttempt::End::Stopped:
+        OutcomeText = Tr("zastaveno");
+        break;
     }
 
     Events.ResetStatusTexts();
-    Events.AppendHistoryRow(path, DownloadUrl, OutcomeText);
+    Events.AppendHistoryRow(path, DownloadUrl, OutcomeText, reason);
     // A failure loses the entry; the upload's result stands.
     (void)AppendLogEntry(ProgramFilePath(ActivityLogFileName), QStringLiteral("upload"),
                          Format(Tr("%s - %s"), {path, logDetail}));
-    return done;
 }
 
-ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSource &file)
+ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSource &file, Failure &failure)
 {
     // No address to follow, or a page that cannot be fetched, reads as an
     // empty answer.
     if (post.rawLocation.isEmpty() || post.location.isEmpty()) {
-        UploadFailure = post.failure();
+        failure = post.failure();
         if (post.partFailed)
-            UploadFailure = file.failure();
+            failure = file.failure();
         else if (!post.rawLocation.isEmpty())
-            UploadFailure = {FailureKind::BadAnswer, post.status, QStringLiteral("the Location cannot be followed")};
+            failure = {FailureKind::BadAnswer, post.status, QStringLiteral("the Location cannot be followed")};
         return {};
     }
     const HttpResult page = Http.get(post.location);
     if (page.failed()) {
-        UploadFailure = page.failure();
+        failure = page.failure();
+        failure.resultPage = true;
         return {};
     }
     const ResultAnswer answer = ReadResultAnswer(page.body);
-    if (!answer.ok)
-        UploadFailure = {FailureKind::ServiceRefused, page.status, answer.text};
+    if (!answer.ok) {
+        failure = {FailureKind::ServiceRefused, page.status, answer.text};
+        failure.resultPage = true;
+    }
     return answer;
+}
+
+QString UploadFailureText(const UploadAttempt &upload)
+{
+    const QString reason = FailureReason(upload.failure);
+    if (upload.retriesUsed <= 0)
+        return reason;
+    return Format(Tr("%s, pokus %d/%d"), {reason, upload.retriesUsed, upload.retries});
 }
 
 QString MakeTemporaryId()

@@ -2,6 +2,7 @@
 
 #include "upload/failure.h"
 #include "upload/httpclient.h"
+#include "upload/retrypolicy.h"
 
 #include <QString>
 
@@ -10,6 +11,22 @@
 class FileSource;
 class IUploadEvents;
 struct ResultAnswer;
+
+// How an upload ended: one attempt, or the last of its retries.
+struct UploadAttempt
+{
+    enum class End {
+        Sent,    // with its address
+        Failed,  // it leaves the queue
+        Stopped, // broken off by a stop; it stays in the queue
+    };
+    End end = End::Failed;
+    QString url;      // the download address when sent
+    Failure failure;  // why it was not sent; None when it was
+    int attempts = 0; // how many were made (none when a stop came before the first)
+    int retriesUsed = 0;
+    int retries = 0;  // how many the policy allowed
+};
 
 // The two exchanges with the service, on the worker's thread through the one
 // HTTP client the worker keeps for its life: the login, which turns a name
@@ -35,14 +52,33 @@ public:
     // address.
     bool Login(const QString &name, const QString &password);
 
-    // Sends the file and sets OutcomeText and DownloadUrl; has the status
-    // texts reset and the history row appended, and writes the activity log
-    // entry. True when the file is finished with (it leaves the queue); false
-    // for a stopped transfer and for an answer that did not redirect. Never
-    // throws for a network failure or a file that cannot be read. The file
-    // is opened without blocking and sent only when it is a regular file; a
-    // file system that stalls is left behind at a break-off.
+    // Login, tried again as the policy allows with the waits in between.
+    struct LoginRun
+    {
+        bool refused = false; // the service answered, with no identifier
+        QString problem;      // why the last attempt failed, when it did
+        RetriedRun run;
+    };
+    LoginRun LoginWithRetries(const QString &name, const QString &password, const RetryPolicy &policy,
+                              IRetryWaits &waits);
+
+    // Sends the file, trying again as the policy allows with the waits in
+    // between, each attempt a new POST with a new temporary identifier. Once
+    // it has ended, and only then, sets OutcomeText, DownloadUrl and
+    // UploadFailure, has the status texts reset and the one history row
+    // appended, and writes the one activity log entry (none when a stop came
+    // before the first attempt). Never throws for a network failure or a
+    // file that cannot be read. The file is opened without blocking and sent
+    // only when it is a regular file; a file system that stalls is left
+    // behind at a break-off.
+    UploadAttempt UploadFile(const QString &path, const QString &userId, const RetryPolicy &policy,
+                             IRetryWaits &waits);
+    // The same with one attempt and no retry: true when the file is finished
+    // with (it leaves the queue), false when it was stopped.
     bool UploadFile(const QString &path, const QString &userId);
+
+    // One attempt at the file, without any record of it.
+    UploadAttempt SendFile(const QString &path, const QString &userId);
 
     QString OutcomeText;   // "v pořádku", "chyba přenosu" or "zastaveno", translated
     QString DownloadUrl;   // empty unless the upload succeeded
@@ -50,12 +86,18 @@ public:
 
 private:
     QString uploadAddress(const QString &temporaryId, const QString &userId) const;
-    ResultAnswer resultAnswer(const HttpResult &post, const FileSource &file);
+    ResultAnswer resultAnswer(const HttpResult &post, const FileSource &file, Failure &failure);
+    // The ended upload's row, entry and fields.
+    void recordUpload(const QString &path, const UploadAttempt &upload);
 
     IUploadEvents &Events;
     QString Host;
     HttpClient Http;
 };
+
+// Why the upload failed, in the language in force, with "pokus 2/3" when
+// retries were made: what the log's brackets and the history's tooltip say.
+QString UploadFailureText(const UploadAttempt &upload);
 
 // The identifier of one upload: 33 characters drawn from the digits and the
 // letters "a" to "v".

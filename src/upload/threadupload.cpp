@@ -4,11 +4,13 @@
 #include "core/format.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
+#include "upload/networkreachability.h"
 #include "upload/serviceprotocol.h"
 #include "upload/transfererror.h"
 #include "upload/transferprogress.h"
 #include "upload/uploadview.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -16,6 +18,9 @@
 namespace {
 
 constexpr auto PassInterval = std::chrono::milliseconds(200);
+// How often a wait looks at the switch and the network by itself; a stop
+// and Start / Stop wake it at once.
+constexpr auto WaitSlice = std::chrono::milliseconds(100);
 
 std::atomic<int> runningWorkers{0};
 
@@ -46,8 +51,9 @@ public:
 } // namespace
 
 TThreadUpload::TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TransferProgress> progress,
-                             QString apiHost)
-    : View(std::move(view)), Progress(std::move(progress)), Host(std::move(apiHost))
+                             Setup setup)
+    : View(std::move(view)), Progress(std::move(progress)), Host(std::move(setup.ApiHost)),
+      Network(std::move(setup.Network)), RetryWaits(std::move(setup.RetryWaits))
 {
     setObjectName(QStringLiteral("ThreadUpload"));
 }
@@ -74,6 +80,13 @@ void TThreadUpload::RequestStop()
         stopRequested = true;
     }
     requestInterruption();
+    sleepWake.notify_all();
+}
+
+void TThreadUpload::Wake()
+{
+    // Taken, so a wait that has just looked at the switch does not miss it.
+    { std::lock_guard<std::mutex> hold(sleepMutex); }
     sleepWake.notify_all();
 }
 
@@ -115,10 +128,22 @@ void TThreadUpload::SleepBetweenPasses()
     sleepWake.wait_for(hold, PassInterval, [this] { return stopRequested.load(); });
 }
 
+bool TThreadUpload::Sleep(std::chrono::milliseconds time)
+{
+    std::unique_lock<std::mutex> hold(sleepMutex);
+    return sleepWake.wait_for(hold, time, [this] { return BreakOffRequested(); });
+}
+
 void TThreadUpload::Pass(ServiceProtocol &protocol)
 {
     if (!UploadSwitch)
         return;
+    // While the desktop says the network is gone nothing is tried, and the
+    // queue stays the user's to change; the pass after the wait goes on.
+    if (QueueCount > 0 && NetworkGone()) {
+        WaitForNetwork();
+        return;
+    }
     int32_t count = 0;
     {
         LockHold hold(QueueLock);
@@ -149,29 +174,8 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
         return;
     }
 
-    if (UserId.isEmpty()) {
-        const QString name = LoginName.get();
-        if (name.isEmpty()) {
-            ShowWarning(Tr("Zadejte v dialogu Nastavení přihlašovací údaje."));
-        } else {
-            const QString refused = Format(Tr("Nepodařilo se přihlásit.%sZadejte v dialogu Nastavení správné údaje."),
-                                           {LineBreak});
-            try {
-                if (!protocol.Login(name, LoginPassword.get())) {
-                    View->LoginRefused();
-                    ShowWarning(refused);
-                }
-            } catch (const TransferError &failure) {
-                // Broken off because sending was switched off or the program
-                // is ending: nothing to report.
-                if (failure.brokenOff() || BreakOffRequested())
-                    return;
-                // Any other failed exchange is a login that did not happen,
-                // with its reason on a line of its own.
-                ShowWarning(refused + LineBreak + failure.text());
-            }
-        }
-    }
+    if (UserId.isEmpty() && !LogIn(protocol))
+        return;
     if (UserId.isEmpty()) {
         AskForSettings();
         return;
@@ -192,19 +196,107 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
     // that stalls.
     SendingPath = path;
     SendingSize = 0;
-    const bool done = protocol.UploadFile(path, UserId.get());
+    const UploadAttempt upload = protocol.UploadFile(path, UserId.get(), Retries(), *this);
+    SendingPath.clear();
     const int64_t size = SendingSize;
-    if (done) {
+    switch (upload.end) {
+    case UploadAttempt::End::Sent:
+    case UploadAttempt::End::Failed:
         FinishedSinceEmpty = true;
-        if (protocol.DownloadUrl.isEmpty())
+        if (upload.url.isEmpty())
             ReportFailed(path, size);
         else
-            View->FileEnded(path, protocol.DownloadUrl, IUploadView::FileEnd::Sent, size);
+            View->FileEnded(path, upload.url, IUploadView::FileEnd::Sent, size);
         RemoveHeadRow(path);
-    } else {
-        View->FileEnded(path, {}, BreakOffRequested() ? IUploadView::FileEnd::Stopped : IUploadView::FileEnd::SentAgain,
-                        size);
+        break;
+    case UploadAttempt::End::Stopped:
+        if (upload.attempts > 0)
+            View->FileEnded(path, {}, IUploadView::FileEnd::Stopped, size);
+        break;
     }
+}
+
+bool TThreadUpload::LogIn(ServiceProtocol &protocol)
+{
+    const QString name = LoginName.get();
+    if (name.isEmpty()) {
+        ShowWarning(Tr("Zadejte v dialogu Nastavení přihlašovací údaje."));
+        return true;
+    }
+    const RetryPolicy policy = Retries();
+    const ServiceProtocol::LoginRun login = protocol.LoginWithRetries(name, LoginPassword.get(), policy, *this);
+    const RetriedRun &run = login.run;
+    const bool refused = login.refused;
+    const QString &problem = login.problem;
+    // Broken off because sending was switched off or the program is ending:
+    // nothing to report.
+    if (run.waitBrokenOff || (run.failure && (run.failure.kind == FailureKind::BrokenOff || BreakOffRequested())))
+        return false;
+
+    // Whatever failed, the warning says why on a line of its own.
+    QString why;
+    if (refused) {
+        View->LoginRefused();
+        why = Tr("Služba odmítla přihlašovací jméno nebo heslo.");
+    } else if (run.failure) {
+        why = problem;
+        if (run.retriesUsed > 0)
+            why += LineBreak + Format(Tr("(pokus %d/%d)"), {run.retriesUsed, policy.retries()});
+    } else if (UserId.isEmpty()) {
+        why = Tr("Služba nevrátila identifikátor uživatele.");
+    } else {
+        return true;
+    }
+    ShowWarning(Format(Tr("Nepodařilo se přihlásit.%sZadejte v dialogu Nastavení správné údaje."), {LineBreak})
+                + LineBreak + why);
+    return true;
+}
+
+RetryPolicy TThreadUpload::Retries() const
+{
+    return RetryPolicy(RetryPolicy::FromSetting(TransferRetries.load()), RetryWaits);
+}
+
+bool TThreadUpload::NetworkGone() const
+{
+    return Network && Network->Offline();
+}
+
+bool TThreadUpload::WaitForNetwork()
+{
+    View->NetworkWaitShown();
+    bool brokenOff = false;
+    // A queue emptied meanwhile has nothing left to wait for.
+    while (NetworkGone() && QueueCount > 0 && !brokenOff)
+        brokenOff = Sleep(WaitSlice);
+    View->WaitEnded();
+    return !brokenOff;
+}
+
+bool TThreadUpload::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
+{
+    using namespace std::chrono;
+    // The file goes out once more after the wait.
+    if (!SendingPath.isEmpty())
+        View->FileEnded(SendingPath, {}, IUploadView::FileEnd::SentAgain, SendingSize);
+    const auto deadline = steady_clock::now() + wait;
+    int shown = -1;
+    bool brokenOff = BreakOffRequested();
+    while (!brokenOff) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left <= milliseconds(0))
+            break;
+        // Whole seconds, a started one counted: "8 s" until 7 are left.
+        const int seconds = int((left.count() + 999) / 1000);
+        if (seconds != shown) {
+            shown = seconds;
+            View->RetryWaitShown(seconds, retry, retries);
+        }
+        const milliseconds toNextSecond = left - milliseconds(int64_t(seconds - 1) * 1000);
+        brokenOff = Sleep(std::min({toNextSecond, milliseconds(WaitSlice), left}));
+    }
+    View->WaitEnded();
+    return !brokenOff;
 }
 
 void TThreadUpload::ReportFailed(const QString &path, int64_t size)
@@ -306,7 +398,8 @@ void TThreadUpload::ResetStatusTexts()
     OnUiThread([this] { View->ResetStatusTexts(); });
 }
 
-void TThreadUpload::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome)
+void TThreadUpload::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                                     const QString &reason)
 {
-    OnUiThread([&] { View->AppendHistoryRow(path, url, outcome); });
+    OnUiThread([&] { View->AppendHistoryRow(path, url, outcome, reason); });
 }

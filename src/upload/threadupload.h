@@ -1,36 +1,53 @@
 #pragma once
 
+#include "upload/retrypolicy.h"
 #include "upload/uploadevents.h"
 
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 
+class INetworkReachability;
 class IUploadView;
 class ServiceProtocol;
 class TransferProgress;
 
+// What the upload worker works with besides its view.
+struct UploadWorkerSetup
+{
+    // The service's host with an optional ":port"; ApiHost() when empty.
+    QString ApiHost;
+    // What the desktop says of the network; none: always online.
+    std::shared_ptr<const INetworkReachability> Network;
+    // The waits before the retries.
+    RetryPolicy::Schedule RetryWaits = RetryPolicy::StandardSchedule();
+};
+
 // The one thread that sends the queue. About five times a second it looks
 // whether sending is switched on; if so it sends the file of queue row 1
 // (logging in first when no login is held), records the result as a history
-// row and removes the row when the file is finished with. With the queue
-// empty it offers the switch-off that was asked for. Every change in the
-// window goes through the view, as a UI-thread call or, for progress, as a
-// notice that never waits.
-class TThreadUpload : public QThread, private IUploadEvents
+// row and removes the row when the file is finished with. A login or an
+// upload that fails in a way a later attempt may cure is tried again after a
+// wait ([transfer] retries= times); while the desktop says the network is
+// gone, the worker waits for it instead. With the queue empty it offers the
+// switch-off that was asked for. Every change in the window goes through the
+// view, as a UI-thread call or, for progress and the waits, as a notice that
+// never waits.
+class TThreadUpload : public QThread, private IUploadEvents, private IRetryWaits
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TThreadUpload)
 
 public:
-    // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
-    TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TransferProgress> progress,
-                  QString apiHost = {});
+    using Setup = UploadWorkerSetup;
+
+    TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TransferProgress> progress, Setup setup = {});
     // Only once the thread has ended (or never started).
     ~TThreadUpload() override;
 
@@ -39,6 +56,8 @@ public:
     // Any thread.
     void RequestStop();
     bool StopRequested() const noexcept { return stopRequested.load(); }
+    // Sending was switched on or off: a wait of the worker looks at once. Any thread.
+    void Wake();
 
     // Passes begun so far (each look at the switch is one).
     uint64_t Passes() const noexcept { return passes.load(); }
@@ -55,6 +74,12 @@ private:
     // One pass of the loop; it never leaves TransferInProgress set.
     void Pass(ServiceProtocol &protocol);
     void SleepBetweenPasses();
+    // Sleeps for the time or until a stop or a wake; true when stopped.
+    bool Sleep(std::chrono::milliseconds time);
+    // Logs in with the settings, trying again as the retries allow; a
+    // refused or failed login has been reported. False when broken off.
+    bool LogIn(ServiceProtocol &protocol);
+    RetryPolicy Retries() const;
     // Runs the work as a UI-thread call; false when it did not run (the
     // window is closing, or the work failed).
     bool OnUiThread(const std::function<void()> &work);
@@ -75,11 +100,20 @@ private:
     bool BreakOffRequested() const override;
     void SendingFile(int64_t size) override;
     void ResetStatusTexts() override;
-    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override;
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                          const QString &reason) override;
+
+    // IRetryWaits: the waits between attempts, broken off by a stop or by
+    // sending switched off.
+    bool NetworkGone() const override;
+    bool WaitForNetwork() override;
+    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) override;
 
     const std::shared_ptr<IUploadView> View;
     const std::shared_ptr<TransferProgress> Progress;
     const QString Host;
+    const std::shared_ptr<const INetworkReachability> Network;
+    const RetryPolicy::Schedule RetryWaits;
 
     bool Connected = false;
     QString MessageText;

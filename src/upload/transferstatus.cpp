@@ -74,6 +74,19 @@ QString PanelText(const StatusPanelState &panels, int panel)
     return {};
 }
 
+QString WaitText(const StatusPanelState &panels)
+{
+    switch (panels.WaitShown) {
+    case StatusPanelState::Wait::None:
+        break;
+    case StatusPanelState::Wait::Retry:
+        return Format(Tr("Nový pokus za %d s (%d/%d)"), {panels.RetrySeconds, panels.Retry, panels.Retries});
+    case StatusPanelState::Wait::Network:
+        return Tr("Čekám na připojení k síti");
+    }
+    return {};
+}
+
 namespace {
 
 QString hoursMinutesSeconds(int64_t ms)

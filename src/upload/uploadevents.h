@@ -13,6 +13,8 @@ public:
     virtual void SendingFile(int64_t size) = 0;
     // The idle texts of the speed, share and time panels.
     virtual void ResetStatusTexts() = 0;
-    // One history row for the upload that has just ended.
-    virtual void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) = 0;
+    // One history row for the upload that has just ended; reason: why it
+    // failed, empty unless it did.
+    virtual void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                                  const QString &reason) = 0;
 };

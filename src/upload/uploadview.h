@@ -17,8 +17,11 @@ public:
     virtual void ShowWarning(const QString &text) = 0;
     // The settings dialog filled with the settings, copied back on OK; true for OK.
     virtual bool AskForSettings() = 0;
-    // One history row: now, the file that was sent, its address, its result.
-    virtual void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) = 0;
+    // One history row: now, the file that was sent, its address, its result;
+    // reason: why it failed (kept with this run's row, never stored), empty
+    // unless it did.
+    virtual void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                                  const QString &reason) = 0;
     // Removes queue row 1 when it still holds the file that was sent.
     virtual void RemoveHeadRow(const QString &path) = 0;
     // The switch-off countdown, when a switch-off after the transfer was asked for.
@@ -42,16 +45,23 @@ public:
     virtual void ProgressChanged(bool phaseEnded) = 0;
     // ShutdownAfter was cleared: the check mark follows.
     virtual void ShutdownRequestCleared() = 0;
+    // The worker waits before it tries again: the whole seconds left (a
+    // started one counted), the retry to come and how many are allowed.
+    virtual void RetryWaitShown(int secondsLeft, int retry, int retries) = 0;
+    // The worker waits for the desktop to report the network back.
+    virtual void NetworkWaitShown() = 0;
+    // The wait is over: the next attempt begins, or the worker was stopped.
+    virtual void WaitEnded() = 0;
 
     // What the desktop hears of the sending (notifications, the tray, the
     // launcher): the worker's thread, returning at once like the two above.
     enum class FileEnd {
         Sent,      // with its address
-        Failed,    // for good: it leaves the queue and is not sent again
+        Failed,    // for good, after its retries: it leaves the queue and is not sent again
         Stopped,   // broken off by the user; it stays in the queue
-        SentAgain, // the next pass sends it once more
+        SentAgain, // this attempt failed; the file goes out once more after a wait
     };
-    // The file of queue row 1 is about to go out.
+    // The file of queue row 1 is about to go out (at each attempt).
     virtual void FileStarting(const QString &path, int64_t size) = 0;
     virtual void FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size) = 0;
     // The service refused the login name and password.

@@ -1,6 +1,7 @@
 // One running program per program folder: the folder's lock, the socket the
 // holder records in it, and the hand-over of a later start's command line.
 
+#include "core/definitions.h"
 #include "core/handover.h"
 #include "core/handoverinbox.h"
 #include "core/instancelock.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void initTestCase();
     void framesRoundTrip_data();
     void framesRoundTrip();
+    void historyRowFramesRoundTrip();
     void malformedFramesAreRejected_data();
     void malformedFramesAreRejected();
     void oneLockPerFolderWhateverItsSpelling_data();
@@ -134,6 +136,31 @@ void TestSingleInstance::framesRoundTrip()
     QCOMPARE(decoded->WorkingFolder, folder);
 }
 
+void TestSingleInstance::historyRowFramesRoundTrip()
+{
+    const std::vector<THistoryRow> rows{
+        {QStringLiteral("31.12.2026 4:44:13"), QStringLiteral("/home/u/žluťoučký kůň.txt"),
+         QStringLiteral("https://parcelo.cz/x"), QStringLiteral("v pořádku")},
+        // A failed one: no address.
+        {QStringLiteral("31.12.2026 4:45:00"), QStringLiteral("/tmp/\"a, b\""), QString(), QStringLiteral("chyba přenosu")},
+    };
+    const QByteArray frame = HandOverFrame::EncodeHistoryRows(rows);
+    const auto head = HandOverFrame::ReadHeader(frame.left(HandOverFrame::HeaderSize));
+    QVERIFY(head);
+    QCOMPARE(head->kind, HandOverFrame::Kind::HistoryRows);
+    QCOMPARE(head->payloadLength, frame.size() - HandOverFrame::HeaderSize);
+    const auto decoded = HandOverFrame::DecodeHistoryRows(frame.mid(HandOverFrame::HeaderSize));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const THistoryRow &row = (*decoded)[i];
+        QCOMPARE((QStringList{row.Time, row.File, row.Url, row.Result}),
+                 (QStringList{rows[i].Time, rows[i].File, rows[i].Url, rows[i].Result}));
+    }
+    // Nor is one frame kind read as the other.
+    QVERIFY(!HandOverFrame::DecodeHistoryRows(HandOverFrame::Encode({.Arguments = {"/a"}}).mid(HandOverFrame::HeaderSize)));
+}
+
 void TestSingleInstance::malformedFramesAreRejected_data()
 {
     QTest::addColumn<QByteArray>("head");
@@ -143,7 +170,7 @@ void TestSingleInstance::malformedFramesAreRejected_data()
     // A refused header ends the exchange before any payload is read.
     QTest::newRow("wrong magic") << (QByteArray("HTTP") + word(1) + word(8)) << false << QByteArray();
     QTest::newRow("the frame of an older version") << (QByteArray("PUH1") + word(8) + word(0)) << false << QByteArray();
-    QTest::newRow("a kind this program does not take") << header(2, 8) << false << QByteArray();
+    QTest::newRow("a kind this program does not take") << header(3, 16) << false << QByteArray();
     QTest::newRow("short header") << QByteArray("PUH2") << false << QByteArray();
     QTest::newRow("huge length") << header(1, HandOverFrame::MaxPayload + 1) << false << QByteArray();
     QTest::newRow("length below a token and a folder") << header(1, 7) << false << QByteArray();
@@ -153,6 +180,13 @@ void TestSingleInstance::malformedFramesAreRejected_data()
     QTest::newRow("cut length word") << good << true << (word(0) + word(0) + "ab");
     QTest::newRow("invalid UTF-8") << good << true << (word(0) + word(0) + word(2) + "\xc3\x28");
     QTest::newRow("NUL in a path") << good << true << (word(0) + word(0) + word(3) + QByteArray("a\0b", 3));
+    const QByteArray rows = header(2, 16);
+    QTest::newRow("rows shorter than one row's lengths") << header(2, 15) << false << QByteArray();
+    QTest::newRow("no rows") << rows << true << QByteArray();
+    QTest::newRow("three cells") << rows << true << (word(0) + word(0) + word(0));
+    QTest::newRow("a row and a cell") << rows << true << (word(0) + word(0) + word(0) + word(0) + word(0));
+    QTest::newRow("NUL in a row's path") << rows << true << (word(0) + word(3) + QByteArray("a\0b", 3) + word(0) + word(0));
+    QTest::newRow("a row cut short") << rows << true << (word(0) + word(0) + word(0) + word(5) + "ab");
 }
 
 void TestSingleInstance::malformedFramesAreRejected()
@@ -160,9 +194,14 @@ void TestSingleInstance::malformedFramesAreRejected()
     QFETCH(QByteArray, head);
     QFETCH(bool, headAccepted);
     QFETCH(QByteArray, payload);
-    QCOMPARE(bool(HandOverFrame::ReadHeader(head)), headAccepted);
-    if (headAccepted)
+    const auto header = HandOverFrame::ReadHeader(head);
+    QCOMPARE(bool(header), headAccepted);
+    if (!header)
+        return;
+    if (header->kind == HandOverFrame::Kind::CommandLine)
         QVERIFY(!HandOverFrame::DecodeCommandLine(payload));
+    else
+        QVERIFY(!HandOverFrame::DecodeHistoryRows(payload));
 }
 
 void TestSingleInstance::oneLockPerFolderWhateverItsSpelling_data()

@@ -208,12 +208,13 @@ class Desktop:
                 continue
         return None
 
-    def window(self, name, timeout=10.0):
-        """The program's top-level window of this name, once it shows."""
+    def window(self, name, timeout=10.0, pid=None):
+        """The program's top-level window of this name, once it shows (of
+        the process `pid`, when the program is not one this test started)."""
         import pyatspi
 
         def find():
-            app = self.application()
+            app = self.application(pid)
             if app is None:
                 return None
             for i in range(app.childCount):
@@ -478,6 +479,69 @@ class MainWindowTests(unittest.TestCase):
         self.check_tree(texts)
         self.walk_with_keys(texts)
         self.narrow_window_names_its_overflow_button(texts)
+
+
+def child_program(parent):
+    """The process id of the program among the children of `parent`."""
+    try:
+        with open(f"/proc/{parent}/task/{parent}/children") as f:
+            children = f.read().split()
+    except OSError:
+        return None
+    for child in children:
+        try:
+            if os.path.basename(os.readlink(f"/proc/{child}/exe")) == os.path.basename(PROGRAM):
+                return int(child)
+        except OSError:
+            continue
+    return None
+
+
+class TryTests(unittest.TestCase):
+    """scripts/try on a display, as a new user first runs it on the build as
+    it is: the window opens with the sample files queued and waits for Start."""
+
+    CAPTION = "Parcelo Uploader v. 0.1.0.1"
+
+    def test_first_try_opens_with_the_samples_queued(self):
+        desktop = DESKTOP
+        home = tempfile.mkdtemp(prefix="try.", dir=desktop.scratch)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "try")
+        build = os.path.dirname(os.path.dirname(os.path.abspath(PROGRAM)))
+        run = desktop.start(["bash", script], stdout=subprocess.DEVNULL,
+                            env=dict(desktop.env, PARCELO_TRY_PREPARED="1", PARCELO_TRY_HOME=home,
+                                     PARCELO_BUILD_DIR=build))
+        self.addCleanup(end, run)
+        program = wait_for(lambda: child_program(run.pid), timeout=60)
+        self.assertIsNotNone(program, "the try started no program")
+        main = desktop.window(self.CAPTION, timeout=60, pid=program)
+        self.assertIsNotNone(main, "the main window never showed")
+
+        # The queue the first try wrote, in the program's own file: the three samples.
+        with open(os.path.join(home, "files.dat"), "rb") as f:
+            lines = f.read().decode().split("\r\n")
+        self.assertEqual(lines.pop(), "")
+        samples = os.path.join(home, "samples")
+        self.assertEqual(sorted(lines), sorted(os.path.join(samples, name) for name in os.listdir(samples)))
+        self.assertEqual(len(lines), 3)
+
+        def queued():
+            grid = next((node for node in walk(main)
+                         if node.getRoleName() == "table" and node.name == "Fronta souborů"), None)
+            if grid is None:
+                return None
+            table = grid.queryTable()
+            return [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
+        # Each row's number, path and size, in the order of the file.
+        self.assertTrue(wait_for(lambda: [row[:2] for row in queued() or []] == [[str(i + 1), path] for i, path in
+                                                                                   enumerate(lines)]), queued())
+        self.assertTrue(all(row[2] for row in queued()), queued())
+
+        end(run)
+        self.assertEqual(run.returncode, 0)
+        # Autostart off: nothing was sent.
+        stored = os.path.join(home, "standin-files")
+        self.assertEqual([n for n in os.listdir(stored) if n.endswith(".data")] if os.path.isdir(stored) else [], [])
 
 
 if __name__ == "__main__":

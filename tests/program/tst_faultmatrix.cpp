@@ -66,6 +66,7 @@ struct Fault
     QStringList standInArguments{};     // besides the account
     Proxy proxy = Proxy::None;
     int maxBaud = 0;                  // the program's speed cap
+    int retries = 0;                  // [transfer] retries=; -1 leaves the key out (the default, 3)
     QString files = QStringLiteral("A=20000");
     QString queued = QStringLiteral("A"); // the stored queue at the start
     // Files that are links into a file system that stops answering: "A=open"
@@ -90,6 +91,8 @@ struct Fault
     // The upload entries of the activity log, "A:sent C:failed"; by default
     // one per file that left the queue; "-": no log at all.
     QString logged{};
+    int posts = -1;                   // uploads that reached the service, where the case counts them
+    QStringList details{};            // the upload entries' results, in order, where the case names them
 };
 
 QString letterPath(const QString &root, const QString &letter)
@@ -400,6 +403,26 @@ void TestFaultMatrix::matrix_data()
         << Fault{.standInArguments = {"--drop-after", "25000"}, .files = "A=50000 B=5000", .queued = "A B",
                  .steps = {"logged 2"}, .outcomes = "A:failed B:sent", .stored = 1};
 
+    // A failure a later attempt may cure is tried again after the real
+    // waits (2 s before the first retry); one row and one entry per file
+    // whatever the attempts were.
+    QTest::newRow("dropped at the first attempt, sent at the second")
+        << Fault{.standInArguments = {"--drop-after", "0", "--faulty-uploads", "1"}, .retries = -1,
+                 .steps = {"logged 1"}, .outcomes = "A:sent", .stored = 1, .posts = 2};
+    QTest::newRow("answered 200 without a redirect for ever")
+        << Fault{.standInArguments = {"--post-200"}, .retries = 1, .steps = {"logged 1"}, .outcomes = "A:failed",
+                 .stored = 2, .posts = 2, .details = {"chyba přenosu (služba nevrátila adresu souboru, pokus 1/1)"}};
+    QTest::newRow("503 with a Retry-After for ever")
+        << Fault{.standInArguments = {"--post-status", "503", "--post-no-location", "--retry-after", "1"},
+                 .retries = 2, .steps = {"logged 1"}, .outcomes = "A:failed", .posts = 3,
+                 .details = {"chyba přenosu (HTTP 503, pokus 2/2)"}};
+    // The wait asked for is ten minutes: the end breaks it off at once, and
+    // the file stays queued as at any stop.
+    QTest::newRow("ended while it waits to try again")
+        << Fault{.standInArguments = {"--post-status", "503", "--post-no-location", "--retry-after", "600"},
+                 .retries = -1, .steps = {"requested POST /ul/upload.cgi", "pause 1000"}, .outcomes = "A:stopped",
+                 .posts = 1};
+
     // Ended while the service holds the exchange open and says nothing more.
     QTest::newRow("stalled: the login is never answered")
         << Fault{.standInArguments = {"--hang"}, .steps = {"requested GET /login.php"}, .outcomes = "A:queued",
@@ -525,6 +548,10 @@ bool TestFaultMatrix::runStep(const QString &step, const Fault &fault)
             const QFileInfoList data = QDir(standIn->storage()).entryInfoList({QStringLiteral("*.data")}, QDir::Files);
             return !data.isEmpty() && data.first().size() > 0;
         });
+    if (verb == QLatin1String("pause")) {
+        QTest::qWait(argument.toInt());
+        return true;
+    }
     if (verb == QLatin1String("delete"))
         return QFile::remove(letterPath(home->root, argument));
     if (verb == QLatin1String("truncate"))
@@ -614,6 +641,8 @@ void TestFaultMatrix::prepare(const Fault &fault)
         settings += "[proxy]\r\nuse=1\r\nhost=127.0.0.1\r\nport=" + QByteArray::number(port) + "\r\n";
     }
     settings += "[transfer]\r\nmaxbaud=" + QByteArray::number(fault.maxBaud) + "\r\n";
+    if (fault.retries >= 0)
+        settings += "retries=" + QByteArray::number(fault.retries) + "\r\n";
     QByteArray queue;
     for (const QString &letter : fault.queued.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         queue += letterPath(h.root, letter).toUtf8() + "\r\n";
@@ -802,8 +831,16 @@ void TestFaultMatrix::matrix()
                                      [&](const StandIn::Upload &upload) { return upload.data() == contents[letter]; }),
                          qPrintable(letter));
         }
+        if (fault.posts >= 0)
+            QCOMPARE(standIn->requests().filter(QStringLiteral("POST /ul/upload.cgi")).size(), fault.posts);
     } else {
         QCOMPARE(fault.stored, 0);
+    }
+    if (!fault.details.isEmpty()) {
+        QStringList details;
+        for (const QString &entry : uploadEntries())
+            details << entry.section(QStringLiteral(".bin - "), 1);
+        QCOMPARE(details, fault.details);
     }
 
     // What the user was shown.

@@ -1,6 +1,8 @@
 // The running window and the starts that hand their files to it.
 
+#include "cli/historydelivery.h"
 #include "core/definitions.h"
+#include "core/historymodel.h"
 #include "core/queuemodel.h"
 #include "core/singleinstance.h"
 #include "core/uithreadcall.h"
@@ -18,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -35,6 +39,7 @@ private Q_SLOTS:
     void initTestCase();
     void handOversWaitForTheLoadAndBringTheWindowBack();
     void unwritableLogAtStartStopsNothingElse();
+    void historyRowsOfARunWithoutAWindowAreStoredOnce();
 
 private:
     QTemporaryDir folder;
@@ -161,6 +166,96 @@ void TestHandOverWindow::unwritableLogAtStartStopsNothingElse()
     QCOMPARE(answers.unexpected, 0);
     form.hide();
     QVERIFY(QDir(program + QStringLiteral("/upload.log")).removeRecursively());
+}
+
+void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
+{
+    const QString program = folder.filePath(QStringLiteral("program"));
+    const QString historyFile = program + QStringLiteral("/log.dat");
+    auto line = [](const THistoryRow &row) -> QByteArray {
+        return "\"" + row.Time.toUtf8() + "\",\"" + row.File.toUtf8() + "\",\"" + row.Url.toUtf8() + "\",\""
+               + row.Result.toUtf8() + "\"\r\n";
+    };
+    const THistoryRow old{"1.1.2026 10:00:00", "/old", "http://x/old", "v pořádku"};
+    const std::vector<THistoryRow> early{{"2.1.2026 10:00:00", "/early", "http://x/1", "v pořádku"}};
+    const std::vector<THistoryRow> running{{"2.1.2026 10:00:01", "/running", QString(), "chyba přenosu"},
+                                           {"2.1.2026 10:00:02", "/running 2", "http://x/2", "v pořádku"}};
+    const std::vector<THistoryRow> ending{{"2.1.2026 10:00:03", "/ending", "http://x/3", "v pořádku"}};
+    QVERIFY(WriteFileContents(historyFile, line(old)));
+    // A stored file that is gone: its warning is open while the load runs,
+    // before the history is read.
+    QVERIFY(WriteFileContents(program + QStringLiteral("/files.dat"),
+                              folder.filePath(QStringLiteral("gone")).toUtf8() + "\r\n"));
+    ResetProgramState();
+    OpenUiThreadCalls();
+    MainFormSetup setup;
+    setup.UploadWorker = false;
+    auto form = std::make_unique<TMainForm>(std::move(setup));
+    SingleInstance::Claim claim = SingleInstance::ClaimInstance(program, {});
+    QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Listening);
+    form->AdoptSingleInstance(std::move(claim.instance));
+
+    // Each sender runs beside the window's event loop, which takes its rows.
+    auto deliver = [&](const std::vector<THistoryRow> &rows) {
+        QString problem = QStringLiteral("not delivered");
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            problem = DeliverHistoryRows(rows, program);
+            done = true;
+        });
+        const bool ended = QTest::qWaitFor([&] { return done.load(); }, 20000);
+        sender.join();
+        return ended ? problem : QStringLiteral("still running");
+    };
+    QString earlyProblem;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *warning) {
+        earlyProblem = deliver(early);
+        DialogAnswerer::click(QMessageBox::Ok)(warning);
+    });
+    form->FormCreate();
+    form->show();
+    QCOMPARE(answers.shown.size(), 1);
+    QCOMPARE(earlyProblem, QString());
+    // Not replaced by the load that came after them: they follow the stored row.
+    const HistoryModel &history = HistoryOf(*form);
+    auto files = [&history] {
+        QStringList files;
+        for (int i = 0; i < history.count(); ++i)
+            files.append(history.row(i).File);
+        return files;
+    };
+    QCOMPARE(files(), (QStringList{"/old", "/early"}));
+
+    // While the window runs they are shown at once, and stored only at its close.
+    QCOMPARE(deliver(running), QString());
+    QCOMPARE(files(), (QStringList{"/old", "/early", "/running", "/running 2"}));
+    QCOMPARE(FileContents(historyFile), line(old));
+    QVERIFY(form->close());
+    const QByteArray saved = line(old) + line(early[0]) + line(running[0]) + line(running[1]);
+    QCOMPARE(FileContents(historyFile), saved);
+
+    // A window that has saved for its end takes nothing more: the sender
+    // waits for it to let go of the folder and stores its rows after it.
+    auto *server = form->findChild<QLocalServer *>();
+    QVERIFY(server);
+    QSignalSpy connections(server, &QLocalServer::newConnection);
+    QString endingProblem = QStringLiteral("not delivered");
+    std::atomic<bool> endingDone{false};
+    std::thread sender([&] {
+        endingProblem = DeliverHistoryRows(ending, program);
+        endingDone = true;
+    });
+    // Its frame has been answered and its connection is gone.
+    QTRY_VERIFY(connections.count() == 1 && server->findChildren<QLocalSocket *>().isEmpty());
+    QVERIFY(!endingDone);
+    QCOMPARE(FileContents(historyFile), saved);
+    form.reset();
+    QTRY_VERIFY(endingDone.load());
+    sender.join();
+    QCOMPARE(endingProblem, QString());
+    QCOMPARE(FileContents(historyFile), saved + line(ending[0]));
+    QCOMPARE(answers.unexpected, 0);
 }
 
 QTEST_MAIN(TestHandOverWindow)

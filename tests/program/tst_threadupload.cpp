@@ -17,6 +17,7 @@
 #include "support/tinyproxy.h"
 #include "support/wirerecorder.h"
 #include "ui/mainform.h"
+#include "upload/networkreachability.h"
 #include "upload/threadupload.h"
 
 #include <QAction>
@@ -32,7 +33,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+#include <QUrlQuery>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -41,6 +45,7 @@ namespace {
 constexpr int Timeout = 20000;
 
 const QString Refused = QStringLiteral("Nepodařilo se přihlásit.\r\nZadejte v dialogu Nastavení správné údaje.");
+const QString RefusedByService = Refused + QStringLiteral("\r\nSlužba odmítla přihlašovací jméno nebo heslo.");
 const QString NoName = QStringLiteral("Zadejte v dialogu Nastavení přihlašovací údaje.");
 const QString SettingsTitle = QStringLiteral("Parcelo Uploader - Nastavení");
 const QString AbortQuestion = QStringLiteral("Přerušit přenos?");
@@ -80,6 +85,14 @@ void closeDialog(QDialog *dialog)
     dialog->reject();
 }
 
+// What the desktop says of the network, as a test sets it.
+class FakeNetwork : public INetworkReachability
+{
+public:
+    bool Offline() const override { return offline.load(); }
+    std::atomic<bool> offline{false};
+};
+
 // A language in which every text is its Czech source in brackets.
 class BracketLanguage : public QTranslator
 {
@@ -108,7 +121,13 @@ private Q_SLOTS:
     void loginProblems();
     void requestsThatCannotBeBuilt_data();
     void requestsThatCannotBeBuilt();
-    void answerWithoutRedirectKeepsTheFile();
+    void transientFailuresAreRetried_data();
+    void transientFailuresAreRetried();
+    void alwaysFailingFileOnTheWire();
+    void loginTriedAgain();
+    void stopDuringAWait();
+    void closeDuringAWait();
+    void waitsForTheNetwork();
     void rowPutAtTheTopMeanwhileStays();
     void serverDroppingMidBodyFailsTheFile();
     void proxyChangeAppliesFromTheNextFile();
@@ -148,6 +167,21 @@ private:
     THistoryRow historyRow(int i) const { return HistoryOf(*form).row(i); }
     QStringList historyFiles() const;
     QStringList queuedFiles() const;
+    // What the status bar says the worker waits for; empty while it is hidden.
+    QString waitShown() const
+    {
+        const auto *label = form->findChild<QLabel *>(QStringLiteral("StatusPanelWait"));
+        return label->isVisible() ? label->text() : QString();
+    }
+    // The tooltip of the history grid's result cell in the row.
+    QString resultTip(int row) const
+    {
+        const QAbstractItemModel *grid = form->findChild<QTableView *>(QStringLiteral("GridHistory"))->model();
+        return grid->data(grid->index(row, 3), Qt::ToolTipRole).toString();
+    }
+    // The activity log's upload entries, each without its date and time.
+    QStringList uploadEntries() const;
+    int posts() const { return int(standIn->requests().filter(QStringLiteral("POST /ul/upload.cgi")).size()); }
     const TThreadUpload *worker() const { return TMainForm::TestAccess::uploadWorker(*form); }
 
     QTemporaryDir home;
@@ -155,6 +189,10 @@ private:
     std::unique_ptr<StandIn> standIn;
     std::unique_ptr<DialogAnswerer> answers;
     std::unique_ptr<TMainForm> form;
+    // What the next window's worker is given: waits short enough that a
+    // retry costs nothing, and the network as the test says.
+    std::vector<std::chrono::milliseconds> retryWaits;
+    std::shared_ptr<FakeNetwork> network;
 };
 
 void TestThreadUpload::initTestCase()
@@ -170,6 +208,8 @@ void TestThreadUpload::init()
     ResetProgramState();
     OpenUiThreadCalls();
     answers = std::make_unique<DialogAnswerer>();
+    retryWaits = {std::chrono::milliseconds(10)};
+    network = std::make_shared<FakeNetwork>();
 }
 
 void TestThreadUpload::cleanup()
@@ -193,6 +233,8 @@ bool TestThreadUpload::open(const QStringList &standInArguments, const QString &
     }
     MainFormSetup setup;
     setup.ServiceHost = host.isEmpty() ? standIn->host() : host;
+    setup.Network = network;
+    setup.RetryWaits = retryWaits;
     form = std::make_unique<TMainForm>(std::move(setup));
     form->FormCreate();
     form->show();
@@ -229,6 +271,16 @@ QStringList TestThreadUpload::historyFiles() const
     for (int i = 0; i < historyCount(); ++i)
         files << historyRow(i).File;
     return files;
+}
+
+QStringList TestThreadUpload::uploadEntries() const
+{
+    QStringList entries;
+    const QString log = QString::fromUtf8(FileContents(ProgramFilePath(ActivityLogFileName)));
+    for (const QString &line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (const qsizetype at = line.indexOf(QStringLiteral(" \"upload\" >")); at >= 0)
+            entries << line.mid(at + 11);
+    return entries;
 }
 
 QStringList TestThreadUpload::queuedFiles() const
@@ -385,11 +437,14 @@ void TestThreadUpload::loginProblems()
 
     const QString warning = answers->shown.first();
     if (problem == QLatin1String("refused"))
-        QCOMPARE(warning, Refused);
+        QCOMPARE(warning, RefusedByService);
     else if (problem == QLatin1String("no name"))
         QCOMPARE(warning, NoName);
     else // a failed exchange: the refused login's text, and why on a line of its own
         QVERIFY2(warning.startsWith(Refused + LineBreak) && warning.size() > Refused.size() + 2, qPrintable(warning));
+    // A login that cannot connect was tried again first, and says so.
+    if (problem == QLatin1String("no connection"))
+        QVERIFY2(warning.endsWith(LineBreak + QStringLiteral("(pokus 3/3)")), qPrintable(warning));
     QCOMPARE(answers->icons.first(), QMessageBox::Warning);
     QCOMPARE(answers->shown.last(), SettingsTitle);
 
@@ -466,28 +521,241 @@ void TestThreadUpload::requestsThatCannotBeBuilt()
     QCOMPARE(answers->unexpected, 0);
 }
 
-void TestThreadUpload::answerWithoutRedirectKeepsTheFile()
+void TestThreadUpload::transientFailuresAreRetried_data()
 {
-    QVERIFY(open(Account + QStringList{QStringLiteral("--post-200")}));
+    QTest::addColumn<QStringList>("faults"); // of the stand-in
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("reason"); // the result cell's tooltip; empty for a row that was sent
+    QTest::addColumn<int>("posts");
+
+    const auto faults = [](std::initializer_list<const char *> list) {
+        QStringList out;
+        for (const char *a : list)
+            out << QString::fromUtf8(a);
+        return out;
+    };
+    QTest::newRow("dropped twice, then sent")
+        << faults({"--drop-after", "0", "--faulty-uploads", "2"}) << 3 << Sent << QString() << 3;
+    QTest::newRow("503 twice, then sent")
+        << faults({"--post-status", "503", "--post-no-location", "--faulty-uploads", "2"}) << 3 << Sent << QString()
+        << 3;
+    QTest::newRow("429, then sent") << faults({"--post-status", "429", "--post-no-location", "--faulty-uploads", "1"})
+                                    << 3 << Sent << QString() << 2;
+    QTest::newRow("408 each time") << faults({"--post-status", "408", "--post-no-location"}) << 2 << Failed
+                                   << QStringLiteral("HTTP 408, pokus 2/2") << 3;
+    // Never an endless loop: the retries, then the file leaves the queue.
+    QTest::newRow("200 without a redirect for ever")
+        << faults({"--post-200"}) << 3 << Failed << QStringLiteral("služba nevrátila adresu souboru, pokus 3/3") << 4;
+    QTest::newRow("no retries set") << faults({"--post-status", "503", "--post-no-location"}) << 0 << Failed
+                                    << QStringLiteral("HTTP 503") << 1;
+    // What no later attempt cures is not tried again.
+    QTest::newRow("404 is not retried") << faults({"--post-status", "404", "--post-no-location"}) << 3 << Failed
+                                        << QStringLiteral("HTTP 404") << 1;
+    QTest::newRow("the service's refusal is not retried")
+        << faults({"--result-text", "ERROR quota"}) << 3 << Failed << QStringLiteral("ERROR quota") << 1;
+}
+
+// One history row and one log entry per file, whatever its attempts were;
+// a failed row says why in its tooltip, a sent one says nothing of them.
+void TestThreadUpload::transientFailuresAreRetried()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(int, retries);
+    QFETCH(QString, result);
+    QFETCH(QString, reason);
+    QFETCH(int, posts);
+    QVERIFY(open(Account + faults));
+    login();
+    TransferRetries = retries;
+    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    const QString next = makeFile(QStringLiteral("b.txt"), 100);
+    queue({file});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QTRY_VERIFY(!TransferInProgress);
+
+    QCOMPARE(historyRow(0).File, file);
+    QCOMPARE(historyRow(0).Result, result);
+    QCOMPARE(resultTip(0), reason.isEmpty() ? result : reason);
+    QCOMPARE(this->posts(), posts);
+    const QStringList entries = uploadEntries();
+    QCOMPARE(entries.size(), 1);
+    if (result == Sent) {
+        QCOMPARE(entries.first(), file + QStringLiteral(" - v pořádku - ") + historyRow(0).Url);
+        QCOMPARE(standIn->uploads().size(), 1);
+        QCOMPARE(standIn->uploads().first().data(), FileContents(file));
+    } else {
+        QCOMPARE(entries.first(), file + QStringLiteral(" - chyba přenosu (") + reason + u')');
+        QCOMPARE(historyRow(0).Url, QString());
+    }
+    QCOMPARE(waitShown(), QString());
+    QCOMPARE(answers->shown, QStringList());
+
+    // The next file starts afresh, whatever the last one used up.
+    queue({next});
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QCOMPARE(historyRow(1).File, next);
+}
+
+// Counted by the tests' own recorder: a file that always fails goes out
+// exactly once per attempt, each time under a new temporary identifier.
+void TestThreadUpload::alwaysFailingFileOnTheWire()
+{
+    WireRecorder wire;
+    const QJsonObject loginAnswer{{QStringLiteral("body"), QStringLiteral("4700")}};
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), loginAnswer),
+                         WireRule(QStringLiteral("POST /ul/upload.cgi"), QJsonObject{{QStringLiteral("status"), 200}})}),
+             qPrintable(wire.error()));
+    QVERIFY(open(Account, wire.host()));
+    login();
+    const QString file = makeFile(QStringLiteral("a.bin"), 20000);
+    queue({file});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QTRY_VERIFY(!TransferInProgress);
+
+    const QList<WireRecorder::Request> requests = wire.requests();
+    QStringList lines;
+    QSet<QString> identifiers;
+    for (const WireRecorder::Request &request : requests) {
+        lines << request.line();
+        if (request.method == QLatin1String("POST")) {
+            QVERIFY(request.complete);
+            identifiers << QUrlQuery(request.target.section(u'?', 1)).queryItemValue(QStringLiteral("tmp_sid"));
+        }
+    }
+    const QString post = QStringLiteral("POST /ul/upload.cgi");
+    QCOMPARE(lines, (QStringList{QStringLiteral("GET /login.php"), post, post, post, post}));
+    QCOMPARE(identifiers.size(), 4);
+    QCOMPARE(historyRow(0).Result, Failed);
+    QCOMPARE(queuedFiles(), QStringList());
+    QCOMPARE(uploadEntries(),
+             QStringList{file + QStringLiteral(" - chyba přenosu (služba nevrátila adresu souboru, pokus 3/3)")});
+}
+
+// A login whose connection failed is tried again like an upload.
+void TestThreadUpload::loginTriedAgain()
+{
+    WireRecorder wire;
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"),
+                                  QJsonObject{{QStringLiteral("action"), QStringLiteral("close")},
+                                              {QStringLiteral("times"), 1}}),
+                         WireRule(QStringLiteral("GET /login.php"),
+                                  QJsonObject{{QStringLiteral("body"), QStringLiteral("4700")}}),
+                         WireRule(QStringLiteral("POST /ul/upload.cgi"),
+                                  QJsonObject{{QStringLiteral("status"), 302},
+                                              {QStringLiteral("headers"),
+                                               QJsonArray{QJsonArray{QStringLiteral("Location"),
+                                                                     QStringLiteral("/vysledek/1")}}}}),
+                         WireRule(QStringLiteral("GET /vysledek/"),
+                                  QJsonObject{{QStringLiteral("body"), QStringLiteral("OK  http://h/1/a.bin")}})}),
+             qPrintable(wire.error()));
+    QVERIFY(open(Account, wire.host()));
+    login();
+    queue({makeFile(QStringLiteral("a.bin"), 1000)});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QCOMPARE(historyRow(0).Result, Sent);
+    QCOMPARE(wire.lines(), (QStringList{QStringLiteral("GET /login.php"), QStringLiteral("GET /login.php"),
+                                        QStringLiteral("POST /ul/upload.cgi"), QStringLiteral("GET /vysledek/1")}));
+    QCOMPARE(answers->shown, QStringList());
+}
+
+// While the worker waits, the status bar counts down; Stop ends the wait at
+// once and the file stays queued. The wait is what the service's
+// Retry-After asked for, not the schedule's minute.
+void TestThreadUpload::stopDuringAWait()
+{
+    retryWaits = {std::chrono::minutes(1)};
+    QVERIFY(open(Account + QStringList{QStringLiteral("--post-status"), QStringLiteral("503"),
+                                       QStringLiteral("--post-no-location"), QStringLiteral("--retry-after"),
+                                       QStringLiteral("45")}));
     login();
     const QString file = makeFile(QStringLiteral("a.txt"), 5000);
     queue({file});
     toggleTransfer();
-    // The file stays at the head, and the next pass sends it again.
-    QTRY_VERIFY_WITH_TIMEOUT(historyCount() >= 2, Timeout);
+    static const QRegularExpression countdown(QStringLiteral("^Nový pokus za 4[45] s \\(1/3\\)$"));
+    QTRY_VERIFY_WITH_TIMEOUT(countdown.match(waitShown()).hasMatch(), Timeout);
+    QCOMPARE(historyCount(), 0);
+    QVERIFY(TransferInProgress);
+
+    // The language in force tells of the wait too.
+    BracketLanguage brackets;
+    QCoreApplication::installTranslator(&brackets);
+    QTRY_VERIFY(waitShown().startsWith(QStringLiteral("[Nový pokus za ")));
+    QCoreApplication::removeTranslator(&brackets);
+
     answers->thenClick(QMessageBox::Yes);
     toggleTransfer();
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    // Far sooner than the 45 s asked for.
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
     QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(historyRow(0).Result, Stopped);
     QCOMPARE(queuedFiles(), QStringList{file});
-    for (int i = 0; i < 2; ++i) {
-        QCOMPARE(historyRow(i).File, file);
-        QCOMPARE(historyRow(i).Result, Failed);
-        QCOMPARE(historyRow(i).Url, QString());
-    }
-    const QList<StandIn::Upload> uploads = standIn->uploads();
-    QVERIFY(uploads.size() >= 2);
-    QCOMPARE(uploads[1].data(), FileContents(file));
+    QCOMPARE(posts(), 1);
+    QCOMPARE(uploadEntries(), QStringList{file + QStringLiteral(" - ")});
+    QTRY_COMPARE(waitShown(), QString());
     QCOMPARE(answers->unexpected, 0);
+}
+
+// The close does not wait for the wait: it ends it, and the stopped file's
+// row and the queue are saved.
+void TestThreadUpload::closeDuringAWait()
+{
+    retryWaits = {std::chrono::minutes(10)};
+    QVERIFY(open(Account + QStringList{QStringLiteral("--drop-after"), QStringLiteral("0")}));
+    login();
+    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    queue({file});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(waitShown(), QStringLiteral("Nový pokus za 600 s (1/3)"), Timeout);
+
+    answers->thenClick(QMessageBox::Yes);
+    QVERIFY(form->close());
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    QVERIFY(worker()->isFinished());
+    const QString program = home.filePath(QStringLiteral("program"));
+    QCOMPARE(FileContents(program + QStringLiteral("/files.dat")), (file + "\r\n").toUtf8());
+    const QByteArray history = FileContents(program + QStringLiteral("/log.dat"));
+    const QByteArray stoppedRow = QByteArray("\",\"") + file.toUtf8() + QByteArray("\",\"\",\"zastaveno\"\r\n");
+    QVERIFY2(history.endsWith(stoppedRow), history.constData());
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// While the desktop says the network is gone, nothing is tried: the worker
+// says what it waits for, and goes on by itself once the network is back.
+void TestThreadUpload::waitsForTheNetwork()
+{
+    network->offline = true;
+    QVERIFY(open(Account));
+    login();
+    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    queue({file});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(waitShown(), QStringLiteral("Čekám na připojení k síti"), Timeout);
+    // Not even the login went out.
+    QCOMPARE(standIn->requests(), QStringList());
+    QVERIFY(!TransferInProgress);
+
+    // Switched off meanwhile: the wait ends, and nothing happened to the file.
+    answers->thenClick(QMessageBox::Yes);
+    toggleTransfer();
+    QTRY_COMPARE(waitShown(), QString());
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), QStringList{file});
+
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(waitShown(), QStringLiteral("Čekám na připojení k síti"), Timeout);
+    network->offline = false;
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QCOMPARE(historyRow(0).Result, Sent);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QCOMPARE(waitShown(), QString());
+    QCOMPARE(standIn->requests().first(), QStringLiteral("GET /login.php"));
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
 }
 
 void TestThreadUpload::rowPutAtTheTopMeanwhileStays()

@@ -71,6 +71,8 @@ QString setting(const QString &name)
         return ProxyPassword.get();
     if (name == QLatin1String("maxbaud"))
         return QString::number(MaxBaud);
+    if (name == QLatin1String("retries"))
+        return QString::number(TransferRetries);
     if (name == QLatin1String("notifications"))
         return flag(Notifications);
     if (name == QLatin1String("closetotray"))
@@ -176,6 +178,14 @@ void TestSettingsFile::readsValues_data()
     QTest::newRow("maxbaud no number keeps its value") << QByteArray("[transfer]\r\nmaxbaud=fast\r\n") << "maxbaud"
                                                         << "77";
     QTest::newRow("maxbaud negative taken") << QByteArray("[transfer]\r\nmaxbaud=-5\r\n") << "maxbaud" << "-5";
+    // Out of its range the count of retries is the default, as when missing.
+    QTest::newRow("retries missing") << QByteArray("[transfer]\r\nmaxbaud=0\r\n") << "retries" << "3";
+    QTest::newRow("retries 0 taken") << QByteArray("[transfer]\r\nretries=0\r\n") << "retries" << "0";
+    QTest::newRow("retries 20 taken") << QByteArray("[transfer]\r\nretries=20\r\n") << "retries" << "20";
+    QTest::newRow("retries 21 the default") << QByteArray("[transfer]\r\nretries=21\r\n") << "retries" << "3";
+    QTest::newRow("retries -1 the default") << QByteArray("[transfer]\r\nretries=-1\r\n") << "retries" << "3";
+    QTest::newRow("retries no number the default") << QByteArray("[transfer]\r\nretries=many\r\n") << "retries"
+                                                   << "3";
     QTest::newRow("host verbatim") << QByteArray("[proxy]\r\nhost=proxy.local:8080/x\r\n") << "host"
                                    << "proxy.local:8080/x";
     QTest::newRow("keys in other case") << QByteArray("[PROXY]\r\nNAME=Petr\r\n") << "proxy/name" << "Petr";
@@ -191,6 +201,7 @@ void TestSettingsFile::readsValues()
     QFETCH(QString, setting);
     QFETCH(QString, expected);
     MaxBaud = 77;
+    TransferRetries = 7;
     QVERIFY(WriteFileContents(path(), file));
     LoadSettings(path(), {});
     QCOMPARE(::setting(setting), expected);
@@ -208,6 +219,7 @@ void TestSettingsFile::savedValuesLoadAgain()
     ProxyUserName.set(QStringLiteral("'proxy'"));
     ProxyPassword.set(QStringLiteral("p=ss;#"));
     MaxBaud = 2048;
+    TransferRetries = 0;
     Notifications = false;
     CloseToTray = true;
     QVERIFY_WRITTEN(SaveSettings(path()));
@@ -229,6 +241,7 @@ void TestSettingsFile::savedValuesLoadAgain()
     QCOMPARE(ProxyUserName.get(), QStringLiteral("'proxy'"));
     QCOMPARE(ProxyPassword.get(), QStringLiteral("p=ss;#"));
     QCOMPARE(MaxBaud.load(), 2048);
+    QCOMPARE(TransferRetries.load(), 0);
     QVERIFY(!Notifications);
     QVERIFY(CloseToTray);
 

@@ -16,7 +16,9 @@ for f in \
     bin/parcelo-uploader \
     share/applications/cz.parcelo.Uploader.desktop \
     share/metainfo/cz.parcelo.Uploader.metainfo.xml \
-    share/icons/hicolor/scalable/apps/cz.parcelo.Uploader.svg
+    share/icons/hicolor/scalable/apps/cz.parcelo.Uploader.svg \
+    share/man/man1/parcelo-uploader.1 \
+    share/bash-completion/completions/parcelo-uploader
 do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
@@ -31,6 +33,19 @@ done
 desktop-file-validate "$prefix/share/applications/cz.parcelo.Uploader.desktop"
 grep -q '^Exec=parcelo-uploader %F$' "$prefix/share/applications/cz.parcelo.Uploader.desktop" || fail "Exec line"
 appstreamcli validate --no-net "$prefix/share/metainfo/cz.parcelo.Uploader.metainfo.xml" >/dev/null
+# The manual page formats without a warning; the completion is bash that
+# completes the program's options.
+lint=$(LC_ALL=C.UTF-8 groff -man -ww -z "$prefix/share/man/man1/parcelo-uploader.1" 2>&1) || fail "groff: $lint"
+[ -z "$lint" ] || fail "manual page: $lint"
+completed=$(bash -c '. "$1"; COMP_WORDS=(parcelo-uploader --se); COMP_CWORD=1; _parcelo_uploader; echo "${COMPREPLY[*]}"' \
+    sh "$prefix/share/bash-completion/completions/parcelo-uploader") || fail "the completion does not run"
+[ "$completed" = "--send" ] || fail "the completion offers '$completed' for --se"
+
+# The installed program prints its version without a display and without
+# touching its program folder.
+version=$(PARCELO_UPLOADER_HOME="$scratch/untouched" "$prefix/bin/parcelo-uploader" --version) || fail "--version failed"
+case $version in "Parcelo Uploader "[0-9]*.[0-9]*.[0-9]*.[0-9]*) ;; *) fail "--version printed '$version'" ;; esac
+[ ! -e "$scratch/untouched" ] || fail "--version made the program folder"
 
 # The installed program starts in English from its installed catalogue (the
 # stored queue names a file that is gone, so it warns), and ends cleanly on

@@ -88,3 +88,23 @@ public:
     // The program started; a test may point it at a copy.
     QString executable = QStringLiteral(PARCELO_BIN_DIR "/parcelo-uploader");
 };
+
+// What a run of the program printed, and how it ended.
+struct ProgramOutput
+{
+    int status = -1; // -1: it did not end by itself in time, or crashed
+    QString out;
+    QString err;
+};
+
+// Waits for the program to end and takes what it printed.
+inline ProgramOutput FinishedOutput(QProcess &program, int timeoutMs)
+{
+    ProgramOutput result;
+    if (!program.waitForFinished(timeoutMs) || program.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.status = program.exitCode();
+    result.out = QString::fromUtf8(program.readAllStandardOutput());
+    result.err = QString::fromUtf8(program.readAllStandardError());
+    return result;
+}

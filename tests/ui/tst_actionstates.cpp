@@ -9,7 +9,8 @@ namespace {
 const std::pair<const char *, const char *> ActionWords[] = {
     {"add", "ActionPridatSoubor"}, {"folder", "ActionPridatAdresar"}, {"remove", "ActionOdstranitSoubor"},
     {"clear", "ActionClearFront"}, {"up", "ActionMoveUp"},           {"down", "ActionMoveDown"},
-    {"copy", "ActionCopyURL"},     {"show", "ActionShowURL"},        {"clearhistory", "ActionClearHistory"}};
+    {"copy", "ActionCopyURL"},     {"show", "ActionShowURL"},        {"again", "ActionOdeslatZnovu"},
+    {"clearhistory", "ActionClearHistory"}};
 
 } // namespace
 
@@ -62,10 +63,10 @@ void TestActionStates::statesByPageQueueAndHistory_data()
     QTest::newRow("history page, empty history") << 0 << 1 << "" << 1 << true << "show clearhistory";
     QTest::newRow("history page, current row has an address") << 3 << 2 << "u-u" << 1 << true
                                                               << "copy show clearhistory";
-    QTest::newRow("history page, current row failed") << 3 << 2 << "u-u" << 2 << true << "show clearhistory";
+    QTest::newRow("history page, current row failed") << 3 << 2 << "u-u" << 2 << true << "show again clearhistory";
     QTest::newRow("history page, last row has an address") << 0 << 1 << "u-u" << 3 << true
                                                            << "copy show clearhistory";
-    QTest::newRow("history page, no address at all") << 1 << 1 << "---" << 2 << true << "show clearhistory";
+    QTest::newRow("history page, no address at all") << 1 << 1 << "---" << 2 << true << "show again clearhistory";
 }
 
 void TestActionStates::statesByPageQueueAndHistory()
@@ -109,6 +110,9 @@ void TestActionStates::statesFollowChangesOfTheRows_data()
                                                          << true << false;
     QTest::newRow("history row clicked") << 0 << "-u" << true << "click row 2" << "ActionCopyURL" << false << true;
     QTest::newRow("history cleared") << 0 << "u" << true << "clear history" << "ActionCopyURL" << true << false;
+    // The whole history selected, the current row staying where it was.
+    QTest::newRow("history selected whole") << 0 << "u-" << true << "select all" << "ActionOdeslatZnovu" << false
+                                            << true;
 }
 
 void TestActionStates::statesFollowChangesOfTheRows()
@@ -143,6 +147,9 @@ void TestActionStates::statesFollowChangesOfTheRows()
     } else if (change == QLatin1String("click row 2")) {
         const QRect cell = grid->visualRect(grid->model()->index(1, 1));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    } else if (change == QLatin1String("select all")) {
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), 0);
     } else if (change == QLatin1String("clear history")) {
         answers.thenClick(QMessageBox::Yes);
         fixture.action("ActionClearHistory")->trigger();

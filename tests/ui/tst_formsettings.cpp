@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -182,6 +183,7 @@ void TestFormSettings::setAllSettings()
     ProxyPassword.set(QStringLiteral("tajne"));
     ProxyUse = true;
     MaxBaud = -3;
+    TransferRetries = 7;
     Notifications = false;
     CloseToTray = true;
     UserId.set(QStringLiteral("id-42"));
@@ -208,6 +210,10 @@ void TestFormSettings::controlTexts_data()
     QTest::newRow("proxy password label") << "LabelProxyPassword" << "Heslo" << "";
     QTest::newRow("speed label") << "LabelMaxBaud" << "Max. rychlost" << "";
     QTest::newRow("speed unit") << "LabelMaxBaudUnit" << "kb/s" << "";
+    QTest::newRow("retries label") << "LabelRetries" << "Opakovat při chybě" << "";
+    QTest::newRow("retries unit") << "LabelRetriesUnit" << "krát" << "";
+    QTest::newRow("retries") << "SpinEditRetries" << ""
+                             << "Kolikrát zkusit znovu odeslat soubor, když spojení nebo služba selže";
     QTest::newRow("desktop group") << "GroupBoxDesktop" << "Pracovní plocha" << "";
     QTest::newRow("notifications") << "CheckBoxNotifications" << "Oznamovat konec odesílání a chyby" << "";
     QTest::newRow("close to tray") << "CheckBoxCloseToTray" << "Po zavření okna běžet dál v oznamovací oblasti" << "";
@@ -251,12 +257,16 @@ void TestFormSettings::controlRules()
         {"LabelUser", "LabeledEditUser"},          {"LabelPassword", "LabeledEditPassword"},
         {"LabelProxyHost", "LabeledEditProxyHost"}, {"LabelProxyPort", "EditProxyPort"},
         {"LabelProxyUser", "LabeledEditProxyUser"}, {"LabelProxyPassword", "LabeledEditProxyPassword"},
-        {"LabelMaxBaud", "EditMaxBaud"}};
+        {"LabelMaxBaud", "EditMaxBaud"},           {"LabelRetries", "SpinEditRetries"}};
     for (const auto &[label, buddy] : buddies)
         QCOMPARE(child<QLabel>(&dialog, label)->buddy(), child<QWidget>(&dialog, buddy));
 
     for (const char *name : {"EditProxyPort", "EditMaxBaud"})
         QVERIFY(field(&dialog, name)->alignment() & Qt::AlignRight);
+    // Retries only as many as the program takes.
+    auto *retries = child<QSpinBox>(&dialog, "SpinEditRetries");
+    QCOMPARE(retries->minimum(), 0);
+    QCOMPARE(retries->maximum(), 20);
 
     // "Hotovo" is the default and the only button: no cancel.
     QVERIFY(child<QPushButton>(&dialog, "ButtonOK")->isDefault());
@@ -280,6 +290,7 @@ void TestFormSettings::showsTheSettings()
     setAllSettings();
     QStringList texts;
     bool autoStart = false, proxy = false, red = false, modal = false, notifications = true, closeToTray = false;
+    int retries = -1;
     DialogAnswerer answers;
     answers.then([&](QDialog *dialog) {
         modal = dialog->isModal();
@@ -290,6 +301,7 @@ void TestFormSettings::showsTheSettings()
         proxy = child<QCheckBox>(dialog, "CheckBoxProxy")->isChecked();
         notifications = child<QCheckBox>(dialog, "CheckBoxNotifications")->isChecked();
         closeToTray = child<QCheckBox>(dialog, "CheckBoxCloseToTray")->isChecked();
+        retries = child<QSpinBox>(dialog, "SpinEditRetries")->value();
         red = drawnRed(field(dialog, "EditMaxBaud"));
         closeBox(dialog);
     });
@@ -301,6 +313,7 @@ void TestFormSettings::showsTheSettings()
     QVERIFY(proxy);
     QVERIFY(!notifications);
     QVERIFY(closeToTray);
+    QCOMPARE(retries, 7);
     QVERIFY(red);
 }
 
@@ -317,6 +330,7 @@ void TestFormSettings::confirmCopiesBackUnchanged()
         typeInto(field(dialog, "LabeledEditProxyUser"), QStringLiteral("karel"));
         typeInto(field(dialog, "LabeledEditProxyPassword"), QStringLiteral("p"));
         typeInto(field(dialog, "EditMaxBaud"), QStringLiteral("512"));
+        typeInto(child<QSpinBox>(dialog, "SpinEditRetries")->findChild<QLineEdit *>(), QStringLiteral("12"));
         toggle(dialog, "CheckBoxNotifications");
         toggle(dialog, "CheckBoxCloseToTray");
         confirm(dialog);
@@ -331,6 +345,7 @@ void TestFormSettings::confirmCopiesBackUnchanged()
     QCOMPARE(ProxyPassword.get(), QStringLiteral("p"));
     QVERIFY(ProxyUse);
     QCOMPARE(MaxBaud.load(), 512);
+    QCOMPARE(TransferRetries.load(), 12);
     QVERIFY(Notifications);
     QVERIFY(!CloseToTray);
     QVERIFY(UserId.isEmpty());

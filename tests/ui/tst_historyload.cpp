@@ -68,13 +68,15 @@ void TestHistoryLoad::storedRowsComeFirst()
     HistoryModel *history = fixture.historyModel();
     QCOMPARE(history->count(), 0);
 
-    const THistoryRow sent{QStringLiteral("2.1.2025 8:00:00"), QStringLiteral("/tmp/new.jpg"),
-                           QStringLiteral("http://127.0.0.1:9/soubory/new"), QStringLiteral("v pořádku")};
+    // A row of this run, with the reason of its failure.
+    const THistoryRow sent{QStringLiteral("2.1.2025 8:00:00"), QStringLiteral("/tmp/new.jpg"), QString(),
+                           QStringLiteral("chyba přenosu")};
+    const QString reason = QStringLiteral("Spojení odmítnuto");
     QByteArray expected = stored;
     int expectedRows = StoredRows;
     if (step == Step::RowSent) {
-        history->append(sent);
-        expected += "\"2.1.2025 8:00:00\",\"/tmp/new.jpg\",\"http://127.0.0.1:9/soubory/new\",\"v pořádku\"\r\n";
+        history->append(sent, reason);
+        expected += "\"2.1.2025 8:00:00\",\"/tmp/new.jpg\",\"\",\"chyba přenosu\"\r\n";
         ++expectedRows;
     } else if (step == Step::Cleared) {
         fixture.showHistoryPage();
@@ -98,8 +100,11 @@ void TestHistoryLoad::storedRowsComeFirst()
             QCOMPARE(history->row(0).File, QStringLiteral("/home/eva/Fotky/IMG_00000.jpg"));
             QCOMPARE(history->row(StoredRows - 1).File, QStringLiteral("/home/eva/Fotky/IMG_08999.jpg"));
         }
-        if (step == Step::RowSent)
+        if (step == Step::RowSent) {
             QCOMPARE(history->row(StoredRows).File, sent.File);
+            QCOMPARE(history->reason(StoredRows), reason);
+            QCOMPARE(history->reason(0), QString());
+        }
     }
 
     QVERIFY(fixture.form->close());

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <atomic>
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void clearAsksFirst_data();
     void clearAsksFirst();
     void clearWaitsForALogEntryBeingWritten();
+    void sendAgain_data();
+    void sendAgain();
     void rowColours_data();
     void rowColours();
     void coloursFollowTheLanguageInForce();
@@ -288,6 +291,82 @@ void TestHistoryView::clearAsksFirst()
     for (int column = 0; column < HistoryModel::ColumnCount; ++column)
         QCOMPARE(model->index(0, column).data().toString().isEmpty(), yes);
     QCOMPARE(fixture.action("ActionCopyURL")->isEnabled(), !yes);
+}
+
+void TestHistoryView::sendAgain_data()
+{
+    QTest::addColumn<QString>("history"); // file and result of each row: "a-" failed, "au" sent, "as" stopped
+    QTest::addColumn<int>("top");         // the selected block, rows from 1
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<QString>("gone");    // files deleted before
+    QTest::addColumn<bool>("yes");        // the answer to the question
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("added");   // files added after the one queued before
+    const auto asked = [](int n) { return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(n); };
+
+    QTest::newRow("a failed row") << "au b- cu" << 2 << 2 << "" << true << QStringList{asked(1)} << "b";
+    QTest::newRow("failed and stopped rows among sent ones")
+        << "a- bu cs" << 1 << 3 << "" << true << QStringList{asked(2)} << "a c";
+    QTest::newRow("the same file twice, added once") << "a- as bu" << 1 << 3 << "" << true << QStringList{asked(1)}
+                                                     << "a";
+    QTest::newRow("No adds nothing") << "a- b-" << 1 << 2 << "" << false << QStringList{asked(2)} << "";
+    QTest::newRow("a file gone since") << "a- b-" << 1 << 2 << "b" << true
+                                       << QStringList{asked(2), QStringLiteral("Soubor %1\r\nneexistuje.\r\nNebude odeslán.")}
+                                       << "a";
+    QTest::newRow("sent rows only") << "au bu" << 1 << 2 << "" << true << QStringList{} << "";
+}
+
+// The files of failed and stopped rows go to the end of the queue through
+// the one gate, after the question a command line gets.
+void TestHistoryView::sendAgain()
+{
+    QFETCH(QString, history);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(QString, gone);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, added);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto pathOf = [&folder](QChar letter) { return folder.filePath(QString(letter) + QStringLiteral(".bin")); };
+    for (const QString &row : history.split(QLatin1Char(' '))) {
+        QFile file(pathOf(row[0]));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("data") == 4);
+        const QString result = row[1] == u'u'   ? QStringLiteral("v pořádku")
+                               : row[1] == u's' ? QStringLiteral("zastaveno")
+                                                : QStringLiteral("chyba přenosu");
+        fixture.historyModel()->append(
+            {QStringLiteral("1.1.2025 10:00:00"), pathOf(row[0]), row[1] == u'u' ? MainFormFixture::UrlOf(1) : QString(),
+             result});
+    }
+    for (QChar letter : gone)
+        QVERIFY(QFile::remove(pathOf(letter)));
+    fixture.addFiles(1);
+    fixture.showHistoryPage();
+    select(top, bottom);
+
+    QAction *again = fixture.action("ActionOdeslatZnovu");
+    QCOMPARE(again->isEnabled(), !shown.isEmpty());
+    DialogAnswerer answers;
+    answers.thenClick(yes ? QMessageBox::Yes : QMessageBox::No).thenClick(QMessageBox::Ok);
+    again->setEnabled(true); // run even where its state says no
+    again->trigger();
+
+    for (QString &text : shown)
+        if (text.contains(u'%'))
+            text = text.arg(pathOf(gone[0]));
+    QCOMPARE(answers.shown, shown);
+    QStringList queued{QStringLiteral("/tmp/q1")};
+    for (const QString &letter : added.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        queued << pathOf(letter[0]);
+    QStringList files;
+    for (int i = 0; i < fixture.queueModel()->count(); ++i)
+        files << fixture.queueModel()->row(i).File;
+    QCOMPARE(files, queued);
+    // The queue is shown once files were added.
+    QCOMPARE(fixture.pages()->currentIndex(), yes && !shown.isEmpty() ? 0 : 1);
+    QCOMPARE(fixture.historyModel()->count(), int(history.count(QLatin1Char(' ')) + 1));
 }
 
 void TestHistoryView::clearWaitsForALogEntryBeingWritten()

@@ -106,7 +106,7 @@ void TestMainForm::everyActionWaitsForPreparedViews()
     // The action list; the page keys are the window's own, not in it.
     const QList<QAction *> actions = form->findChildren<QAction *>(
         QRegularExpression(QStringLiteral("^(Action|FileExit)(?!NextPage|PreviousPage)")));
-    QCOMPARE(actions.size(), 20);
+    QCOMPARE(actions.size(), 21);
     for (QAction *a : actions)
         QCOMPARE(a->isEnabled(), a->objectName() == QLatin1String("FileExit"));
     QVERIFY(action("ActionLangSystem")->isChecked());
@@ -115,6 +115,7 @@ void TestMainForm::everyActionWaitsForPreparedViews()
     for (QAction *a : actions) {
         if (a->objectName() == QLatin1String("ActionCopyURL") || a->objectName() == QLatin1String("ActionShowURL")
             || a->objectName() == QLatin1String("ActionClearHistory") || a->objectName() == QLatin1String("ActionOdstranitSoubor")
+            || a->objectName() == QLatin1String("ActionOdeslatZnovu")
             || a->objectName() == QLatin1String("ActionMoveUp") || a->objectName() == QLatin1String("ActionMoveDown"))
             continue; // by page and queue, below
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
@@ -190,8 +191,8 @@ void TestMainForm::menusToolBarAndPopupsShowTheActionList()
                           "ActionMoveUp", "ActionMoveDown", "ActionCopyURL", "ActionShowURL",
                           "ActionExportovatZaznam", "FileExit"}));
     QCOMPARE(names(child<QMenu>("MenuPrenos")->actions()),
-             (QStringList{"ActionUploadSwitch", "ActionClearHistory", "ActionHledat", "ActionSetup",
-                          "ActionShutdownAfter"}));
+             (QStringList{"ActionUploadSwitch", "ActionOdeslatZnovu", "ActionClearHistory", "ActionHledat",
+                          "ActionSetup", "ActionShutdownAfter"}));
     QCOMPARE(names(child<QMenu>("MenuJazyk")->actions()),
              (QStringList{"ActionLangSystem", "ActionLangCS", "ActionLangSK", "ActionLangEN"}));
     QCOMPARE(names(child<QMenu>("MenuNapoveda")->actions()), (QStringList{"ActionAbout"}));
@@ -199,7 +200,8 @@ void TestMainForm::menusToolBarAndPopupsShowTheActionList()
              (QStringList{"ActionPridatSoubor", "ActionOdstranitSoubor", "ActionClearFront", "ActionMoveUp",
                           "ActionMoveDown"}));
     QCOMPARE(names(child<QMenu>("PopupMenuGridHistory")->actions()),
-             (QStringList{"ActionCopyURL", "ActionShowURL", "ActionClearHistory", "ActionHledat"}));
+             (QStringList{"ActionCopyURL", "ActionShowURL", "ActionOdeslatZnovu", "ActionClearHistory",
+                          "ActionHledat"}));
 
     // Tool bar: seven buttons, a spacer, then the settings button at the right end.
     auto *toolBar = child<QToolBar>("ActionMainToolBar");
@@ -248,6 +250,8 @@ void TestMainForm::actionKeysAndTooltips_data()
     QTest::newRow("start stop") << "ActionUploadSwitch" << "&Start / Stop" << "F5" << "Start / Stop nahrávání na Parcelo" << true;
     QTest::newRow("clear history") << "ActionClearHistory" << "&Vymazat historii" << "" << "Vymazat historii nahrávání (seznam souborů)" << true;
     QTest::newRow("settings") << "ActionSetup" << "&Nastavení..." << "F4" << "Nastavení..." << true;
+    QTest::newRow("send again") << "ActionOdeslatZnovu" << "Odeslat &znovu" << ""
+                                << "Přidat soubory vybraných neodeslaných přenosů znovu na konec fronty" << false;
     QTest::newRow("find") << "ActionHledat" << "&Hledat" << "Ctrl+F"
                           << "Hledat v záznamu přenosu podle souboru, URL a výsledku" << false;
     QTest::newRow("export") << "ActionExportovatZaznam" << "&Exportovat záznam..." << ""
@@ -308,7 +312,8 @@ void TestMainForm::actionStatesFollowPageAndQueue()
     const std::pair<const char *, const char *> byWord[] = {
         {"add", "ActionPridatSoubor"}, {"folder", "ActionPridatAdresar"}, {"remove", "ActionOdstranitSoubor"},
         {"clear", "ActionClearFront"}, {"up", "ActionMoveUp"}, {"down", "ActionMoveDown"},
-        {"copy", "ActionCopyURL"}, {"show", "ActionShowURL"}, {"clearhistory", "ActionClearHistory"}};
+        {"copy", "ActionCopyURL"}, {"show", "ActionShowURL"}, {"clearhistory", "ActionClearHistory"},
+        {"again", "ActionOdeslatZnovu"}};
     for (const auto &[word, name] : byWord)
         QVERIFY2(action(name)->isEnabled() == on.contains(QLatin1String(word)), name);
     for (const char *always : {"ActionUploadSwitch", "ActionSetup", "ActionShutdownAfter", "ActionAbout",

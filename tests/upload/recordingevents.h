@@ -23,7 +23,7 @@ public:
 
     QList<Work> work;
     QStringList order; // "work", "reset" and "row" in the order they came
-    QList<QStringList> rows;
+    QList<QStringList> rows; // path, address, result and reason
     QList<int64_t> sizes; // of the files about to be sent
     std::function<void(const Work &)> onWork; // runs after each work event is recorded
     std::function<void()> onRow;              // runs inside AppendHistoryRow
@@ -41,10 +41,11 @@ public:
     }
     void SendingFile(int64_t size) override { sizes << size; }
     void ResetStatusTexts() override { order << QStringLiteral("reset"); }
-    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome) override
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                          const QString &reason) override
     {
         order << QStringLiteral("row");
-        rows.append({path, url, outcome});
+        rows.append({path, url, outcome, reason});
         if (onRow)
             onRow();
     }

@@ -4,6 +4,7 @@
 #include "core/datetimetext.h"
 #include "core/definitions.h"
 #include "core/programfolder.h"
+#include "core/visiblecontrols.h"
 #include "recordingevents.h"
 #include "support/freeport.h"
 #include "support/randombytes.h"
@@ -187,7 +188,7 @@ void TestServiceProtocol::loginFailures_data()
     };
     const QStringList elsewhere{QStringLiteral("--login-location"), QStringLiteral("/elsewhere")};
     QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << false << 0L
-                                    << "Nelze se spojit se serverem: " << FailureKind::CannotConnect;
+                                    << "Nelze se spojit se serverem: " << FailureKind::ConnectionRefused;
     QTest::newRow("error status") << status("500") << Peer::StandIn << false << 500L
                                   << "Server odpověděl chybou HTTP 500." << FailureKind::ErrorStatus;
     QTest::newRow("not found") << status("404") << Peer::StandIn << false << 404L
@@ -269,7 +270,13 @@ void TestServiceProtocol::uploadOutcomes_data()
     const QString stopped = QStringLiteral("zastaveno");
     const QString id = QStringLiteral("4700");
     const QString sentDetail = QStringLiteral("v pořádku - URL");
-    const QString emptyBrackets = QRegularExpression::escape(QStringLiteral("chyba přenosu ()"));
+    // A failure's entry carries the reason (a pattern) in its brackets.
+    const auto because = [](const QString &reason) -> QString {
+        return QRegularExpression::escape(QStringLiteral("chyba přenosu (")) + reason + QStringLiteral("\\)");
+    };
+    const auto plainly = [&because](const char *reason) -> QString {
+        return because(QRegularExpression::escape(QString::fromUtf8(reason)));
+    };
     const auto args = [](std::initializer_list<const char *> list) {
         QStringList out;
         for (const char *a : list)
@@ -288,9 +295,11 @@ void TestServiceProtocol::uploadOutcomes_data()
     QTest::newRow("200 with a Location is a redirect")
         << args({"--post-status", "200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << sent
         << true << true << sentDetail << true << FailureKind::None;
-    QTest::newRow("200 without a redirect stays in the queue")
-        << args({"--post-200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << failed << false
-        << false << "" << true << FailureKind::NoRedirect;
+    // Without retries the file is finished with at once: it is never sent
+    // again without end.
+    QTest::newRow("200 without a redirect fails with its reason")
+        << args({"--post-200"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << failed << true
+        << false << plainly("služba nevrátila adresu souboru") << true << FailureKind::NoRedirect;
     QTest::newRow("stopped") << QStringList() << Peer::StandIn << FileKind::Large << id << Act::StopAtFirstSend << 0
                              << stopped << false << false << "" << false << FailureKind::BrokenOff;
     QTest::newRow("stopped under a speed cap") << QStringList() << Peer::StandIn << FileKind::Large << id
@@ -298,7 +307,7 @@ void TestServiceProtocol::uploadOutcomes_data()
                                                << false << FailureKind::BrokenOff;
     QTest::newRow("stopped while the result page is read")
         << args({"--slow-result", "30000"}) << Peer::StandIn << FileKind::Small << id << Act::StopAtResultPage << 0
-        << failed << true << false << emptyBrackets << true << FailureKind::BrokenOff;
+        << failed << true << false << plainly("stránka s výsledkem: přerušeno") << true << FailureKind::BrokenOff;
     QTest::newRow("OK alone") << args({"--result-text", "OK"}) << Peer::StandIn << FileKind::Small << id
                               << Act::Nothing << 0 << sent << true << false
                               << QRegularExpression::escape(QStringLiteral("v pořádku - ")) << true
@@ -312,64 +321,71 @@ void TestServiceProtocol::uploadOutcomes_data()
         << Peer::StandIn << FileKind::Small << id
         << Act::Nothing << 0 << sent << true << true
         << QRegularExpression::escape(QStringLiteral("v pořádku - http://h/x/bom.txt")) << true << FailureKind::None;
+    // The service's own words where it gave any.
     QTest::newRow("lower-case ok") << args({"--result-text", "ok: http://h/x"}) << Peer::StandIn << FileKind::Small
-                                   << id << Act::Nothing << 0 << failed << true << false
-                                   << QRegularExpression::escape(QStringLiteral("chyba přenosu (ok: http://h/x)"))
+                                   << id << Act::Nothing << 0 << failed << true << false << plainly("ok: http://h/x")
                                    << true << FailureKind::ServiceRefused;
     QTest::newRow("garbage answer") << args({"--result-text", "<html><b>Fehler</b></html>\n"}) << Peer::StandIn
                                     << FileKind::Small << id << Act::Nothing << 0 << failed << true << false
-                                    << QRegularExpression::escape(QStringLiteral(
-                                           "chyba přenosu (<html><b>Fehler</b></html>)"))
-                                    << true << FailureKind::ServiceRefused;
+                                    << plainly("<html><b>Fehler</b></html>") << true << FailureKind::ServiceRefused;
     QTest::newRow("binary junk") << args({"--result-junk", "5000"}) << Peer::StandIn << FileKind::Small << id
                                  << Act::Nothing << 0 << failed << true << false
                                  << QStringLiteral("(?s)chyba přenosu \\(.+\\)") << true << FailureKind::ServiceRefused;
+    QTest::newRow("empty result page")
+        << args({"--result-text", ""}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << failed
+        << true << false << plainly("služba soubor nepřijala") << true << FailureKind::ServiceRefused;
+    // Where the service gave no answer, the reason the program knows.
     QTest::newRow("result page far too long")
         << args({"--result-size", "20000000"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0
-        << failed << true << false << emptyBrackets << true << FailureKind::BadAnswer;
+        << failed << true << false << plainly("stránka s výsledkem: nesrozumitelná odpověď služby") << true
+        << FailureKind::BadAnswer;
     QTest::newRow("result page missing") << args({"--no-result-page"}) << Peer::StandIn << FileKind::Small << id
-                                         << Act::Nothing << 0 << failed << true << false << emptyBrackets << true
+                                         << Act::Nothing << 0 << failed << true << false
+                                         << plainly("stránka s výsledkem: HTTP 404") << true
         << FailureKind::ErrorStatus;
     QTest::newRow("Location of 64 KB") << args({"--location-size", "65536"}) << Peer::StandIn << FileKind::Small
-                                       << id << Act::Nothing << 0 << failed << true << false << emptyBrackets
-                                       << true << FailureKind::ErrorStatus;
+                                       << id << Act::Nothing << 0 << failed << true << false
+                                       << because(QStringLiteral("stránka s výsledkem: HTTP 4\\d\\d")) << true
+                                       << FailureKind::ErrorStatus;
     QTest::newRow("error status without a Location")
         << args({"--post-status", "500", "--post-no-location"}) << Peer::StandIn << FileKind::Small << id
-        << Act::Nothing << 0 << failed << true << false << emptyBrackets << true << FailureKind::ErrorStatus;
+        << Act::Nothing << 0 << failed << true << false << plainly("HTTP 500") << false << FailureKind::ErrorStatus;
     QTest::newRow("service names the fault") << QStringList() << Peer::StandIn << FileKind::Small << "nobody"
                                              << Act::Nothing << 0 << failed << true << false
-                                             << QRegularExpression::escape(QStringLiteral(
-                                                    "chyba přenosu (ERROR unknown user)"))
-                                             << true << FailureKind::ServiceRefused;
+                                             << plainly("ERROR unknown user") << true << FailureKind::ServiceRefused;
     QTest::newRow("connection dropped mid-body")
         << args({"--drop-after", "300000"}) << Peer::StandIn << FileKind::Large << id << Act::Nothing << 0 << failed
-        << true << false << emptyBrackets << false << FailureKind::ConnectionLost;
+        << true << false << because(QStringLiteral("spojení přerušeno po \\d+(\\.\\d+)? (KiB|MiB)")) << false
+        << FailureKind::ConnectionLost;
     QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << FileKind::Small << id << Act::Nothing
-                                    << 0 << failed << true << false << emptyBrackets << false
-        << FailureKind::CannotConnect;
+                                    << 0 << failed << true << false << plainly("spojení odmítnuto") << false
+        << FailureKind::ConnectionRefused;
     QTest::newRow("file shrinks while it is sent")
         << QStringList() << Peer::StandIn << FileKind::Large << id << Act::TruncateAtFirstSend << 0 << failed << true
-        << false << emptyBrackets << false << FailureKind::FileChanged;
+        << false << plainly("soubor se při odesílání zkrátil") << false << FailureKind::FileChanged;
     QTest::newRow("file deleted") << QStringList() << Peer::StandIn << FileKind::Missing << id << Act::Nothing << 0
-                                  << failed << true << false << emptyBrackets << false << FailureKind::FileUnreadable;
+                                  << failed << true << false << plainly("soubor nelze číst") << false
+                                  << FailureKind::FileUnreadable;
     QTest::newRow("folder instead of a file") << QStringList() << Peer::StandIn << FileKind::Folder << id
-                                              << Act::Nothing << 0 << failed << true << false << emptyBrackets
-                                              << false << FailureKind::NotRegularFile;
+                                              << Act::Nothing << 0 << failed << true << false
+                                              << plainly("není to obyčejný soubor") << false
+                                              << FailureKind::NotRegularFile;
     QTest::newRow("file not readable") << QStringList() << Peer::StandIn << FileKind::Unreadable << id
-                                       << Act::Nothing << 0 << failed << true << false << emptyBrackets << false
-        << FailureKind::FileUnreadable;
+                                       << Act::Nothing << 0 << failed << true << false << plainly("soubor nelze číst")
+                                       << false << FailureKind::FileUnreadable;
     // Swapped in after the file was queued: the worker must neither block
     // on it nor send what it yields.
     QTest::newRow("FIFO instead of the file") << QStringList() << Peer::StandIn << FileKind::Fifo << id << Act::Nothing
-                                              << 0 << failed << true << false << emptyBrackets << false
-                                              << FailureKind::NotRegularFile;
+                                              << 0 << failed << true << false << plainly("není to obyčejný soubor")
+                                              << false << FailureKind::NotRegularFile;
     QTest::newRow("link to a device") << QStringList() << Peer::StandIn << FileKind::Device << id << Act::Nothing << 0
-                                      << failed << true << false << emptyBrackets << false
+                                      << failed << true << false << plainly("není to obyčejný soubor") << false
                                       << FailureKind::NotRegularFile;
     // A socket cannot be opened at all.
     QTest::newRow("socket instead of the file") << QStringList() << Peer::StandIn << FileKind::Socket << id
-                                                << Act::Nothing << 0 << failed << true << false << emptyBrackets
-                                                << false << FailureKind::FileUnreadable;
+                                                << Act::Nothing << 0 << failed << true << false
+                                                << plainly("soubor nelze číst") << false
+                                                << FailureKind::FileUnreadable;
 }
 
 void TestServiceProtocol::uploadOutcomes()
@@ -478,7 +494,7 @@ void TestServiceProtocol::uploadOutcomes()
     QCOMPARE(events.order.filter(QStringLiteral("reset")).size(), 1);
     QCOMPARE(events.order.filter(QStringLiteral("row")).size(), 1);
     QCOMPARE(events.order.mid(events.order.size() - 2), (QStringList{QStringLiteral("reset"), QStringLiteral("row")}));
-    QCOMPARE(events.rows.first(), (QStringList{path, protocol.DownloadUrl, outcome}));
+    QCOMPARE(events.rows.first().mid(0, 3), (QStringList{path, protocol.DownloadUrl, outcome}));
     QCOMPARE(logAtRow, logBefore);
 
     const QString entry = uploadEntryText(logSince(logBefore), before, after);
@@ -486,6 +502,12 @@ void TestServiceProtocol::uploadOutcomes()
     const QRegularExpression expected(QStringLiteral("\\A") + QRegularExpression::escape(path + QStringLiteral(" - "))
                                       + detail + QStringLiteral("\\z"));
     QVERIFY2(expected.match(entry).hasMatch(), qPrintable(entry.left(300)));
+    // The row keeps the reason the entry's brackets give; only a failed row has one.
+    const QString rowReason = events.rows.first().value(3);
+    if (outcome == QStringLiteral("chyba přenosu"))
+        QCOMPARE(entry, VisibleControls(path + QStringLiteral(" - chyba přenosu (") + rowReason + u')'));
+    else
+        QCOMPARE(rowReason, QString());
 
     if (peer == Peer::StandIn) {
         const QList<StandIn::Upload> uploads = standIn.uploads();
@@ -542,7 +564,7 @@ void TestServiceProtocol::stalledFileSystem()
     QCOMPARE(stalling.stalledCalls(), QStringList{stall});
     QCOMPARE(protocol.OutcomeText, QStringLiteral("zastaveno"));
     QCOMPARE(protocol.UploadFailure.kind, FailureKind::BrokenOff);
-    QCOMPARE(events.rows, (QList<QStringList>{{path, QString(), QStringLiteral("zastaveno")}}));
+    QCOMPARE(events.rows, (QList<QStringList>{{path, QString(), QStringLiteral("zastaveno"), QString()}}));
     QCOMPARE(events.sizes, posted ? QList<int64_t>{4 * 1024 * 1024} : QList<int64_t>{});
     QVERIFY(standIn.uploads().isEmpty());
     QCOMPARE(standIn.requests().filter(QStringLiteral("POST")).size(), posted ? 1 : 0);
@@ -686,7 +708,7 @@ void TestServiceProtocol::logEntryStaysOneLine()
 
     const QString address = QStringLiteral("http://h/a\r\n1.1.2026 1:02:03 \"upload\" >/tmp/x - v pořádku - http://zlo/");
     QCOMPARE(protocol.DownloadUrl, address);
-    QCOMPARE(events.rows, (QList<QStringList>{{path, address, QStringLiteral("v pořádku")}}));
+    QCOMPARE(events.rows, (QList<QStringList>{{path, address, QStringLiteral("v pořádku"), QString()}}));
     const QByteArray written = logSince(logBefore);
     QCOMPARE(written.count("\r\n"), 1);
     QCOMPARE(uploadEntryText(written, before, after),

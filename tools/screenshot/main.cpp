@@ -174,6 +174,7 @@ bool dialogs(const QDir &folder, const char *suffix)
     fields.ProxyUserName = QStringLiteral("jnovakova");
     fields.ProxyPassword = QStringLiteral("sample");
     fields.MaxBaud = QStringLiteral("512");
+    fields.Retries = 3;
     settings.fill(fields);
     settings.setProxyItems();
     bool ok = save(settings, folder, name("settings"));

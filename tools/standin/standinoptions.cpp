@@ -25,6 +25,9 @@ const char StandInUsage[] =
     "  --post-200             same as --post-status 200 --post-no-location\n"
     "  --location-size N      pad the upload answer's Location to N characters\n"
     "  --drop-after N         drop the connection after N bytes of the file\n"
+    "  --retry-after S        the upload answer carries Retry-After: S\n"
+    "  --faulty-uploads N     the upload faults above hit the first N uploads only;\n"
+    "                         later ones are taken and redirected as usual\n"
     "  --no-result-page       result pages answer 404\n"
     "  --result-text TEXT     result pages answer TEXT exactly\n"
     "  --result-junk N        result pages answer N bytes of binary junk\n"
@@ -82,6 +85,8 @@ std::optional<StandInOptions> ParseStandInOptions(int argc, char **argv, std::st
         {"--post-status", number(o.postStatus)},
         {"--location-size", number(o.locationSize)},
         {"--drop-after", number(o.dropAfter)},
+        {"--retry-after", number(o.retryAfter)},
+        {"--faulty-uploads", number(o.faultyUploads)},
         {"--result-text", [&o](const std::string &v) { o.resultText = v; return true; }},
         {"--result-junk", number(o.resultJunk)},
         {"--result-size", number(o.resultSize)},

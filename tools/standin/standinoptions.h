@@ -36,6 +36,8 @@ struct StandInOptions
     bool postNoLocation = false;
     uint64_t locationSize = 0;
     int64_t dropAfter = -1;
+    int retryAfter = -1;      // seconds for a Retry-After header on the upload answer; none when negative
+    int64_t faultyUploads = -1; // the upload faults apply to this many uploads, then none; all when negative
 
     // Result page.
     bool noResultPage = false;

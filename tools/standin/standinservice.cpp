@@ -278,6 +278,9 @@ void StandInService::login(const httplib::Request &req, httplib::Response &res)
 void StandInService::upload(const httplib::Request &req, httplib::Response &res,
                             const httplib::ContentReader &reader)
 {
+    // Whether this upload meets the faults that are switched on.
+    const bool faulty = o.faultyUploads < 0 || ++uploadsSeen <= o.faultyUploads;
+    const int status = faulty ? o.postStatus : 302;
     UploadRecord record;
     record.id = std::to_string(nextUpload++) + "-" + randomHex(8);
     const std::string dataPath = o.storage + "/" + record.id + ".data";
@@ -287,7 +290,7 @@ void StandInService::upload(const httplib::Request &req, httplib::Response &res,
     const auto receiveFileBytes = [&](const char *data, size_t length) {
         if (!inFilePart)
             return true;
-        if (o.dropAfter >= 0 && record.size + length > uint64_t(o.dropAfter)) {
+        if (faulty && o.dropAfter >= 0 && record.size + length > uint64_t(o.dropAfter)) {
             dropConnection(req);
             return false;
         }
@@ -318,10 +321,13 @@ void StandInService::upload(const httplib::Request &req, httplib::Response &res,
     }
     if (out.is_open())
         out.close();
-    if (!complete) {
-        // Dropped here or broken off by the client: nothing is kept.
+    if (!complete || status >= 400) {
+        // Dropped here, broken off by the client, or answered with an error:
+        // nothing is kept.
         std::error_code ignored;
         fs::remove(dataPath, ignored);
+        if (complete)
+            answerUpload(res, status, faulty, {});
         return;
     }
 
@@ -360,9 +366,16 @@ void StandInService::upload(const httplib::Request &req, httplib::Response &res,
         results[record.id] = result;
     }
 
-    res.status = o.postStatus;
-    if (!o.postNoLocation) {
-        std::string location = "/vysledek/" + record.id;
+    answerUpload(res, status, faulty, record.id);
+}
+
+void StandInService::answerUpload(httplib::Response &res, int status, bool faulty, const std::string &id)
+{
+    res.status = status;
+    if (faulty && o.retryAfter >= 0)
+        res.set_header("Retry-After", std::to_string(o.retryAfter));
+    if (!id.empty() && !(faulty && o.postNoLocation)) {
+        std::string location = "/vysledek/" + id;
         if (o.locationSize > location.size() + 5)
             location += "?pad=" + std::string(size_t(o.locationSize - location.size() - 5), 'x');
         res.set_header("Location", location);

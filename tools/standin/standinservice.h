@@ -26,6 +26,9 @@ private:
     void routes();
     void login(const httplib::Request &req, httplib::Response &res);
     void upload(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
+    // The upload's answer: the status, Retry-After where asked for, and the
+    // Location of the result page of the upload id (none for an empty one).
+    void answerUpload(httplib::Response &res, int status, bool faulty, const std::string &id);
     void resultPage(const httplib::Request &req, httplib::Response &res);
     void download(const httplib::Request &req, httplib::Response &res);
     void distributionFile(httplib::Response &res, const std::string &body, const char *type);
@@ -37,6 +40,7 @@ private:
     httplib::Server server;
     int port = -1;
     std::atomic<uint64_t> nextUpload{1};
+    std::atomic<int64_t> uploadsSeen{0};
     std::mutex resultsMutex;
     std::map<std::string, std::string> results; // upload id -> result page text
     std::mutex requestLogMutex;

@@ -1,0 +1,277 @@
+#include "cli/sendcommand.h"
+
+#include "checks/backgroundrequest.h"
+#include "checks/threadstartup.h"
+#include "cli/historydelivery.h"
+#include "cli/terminaloutput.h"
+#include "core/commandline.h"
+#include "core/definitions.h"
+#include "core/format.h"
+#include "core/languageswitch.h"
+#include "core/programfolder.h"
+#include "core/sharedtext.h"
+#include "core/terminationwatcher.h"
+#include "core/translate.h"
+#include "core/visiblecontrols.h"
+#include "intake/namedfiles.h"
+#include "storage/inifile.h"
+#include "storage/settingsfile.h"
+#include "upload/batchsender.h"
+#include "upload/transferprogress.h"
+#include "upload/transferstatus.h"
+#include "upload/workevents.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+// At most ten redraws a second.
+constexpr int ProgressIntervalMs = 100;
+
+// A text as a JSON string: quotes, backslashes and control characters
+// escaped, everything else as it is.
+QString jsonString(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+// The break-off of a request that is no upload (the size limit).
+class StopOnly final : public IWorkEvents
+{
+public:
+    explicit StopOnly(const BatchSender &sender) : sender(sender) {}
+    void WorkBegin(Direction, int64_t) override {}
+    void WorkProgress(Direction, int64_t) override {}
+    void WorkEnd(Direction) override {}
+    bool BreakOffRequested() const override { return sender.StopRequested(); }
+
+private:
+    const BatchSender &sender;
+};
+
+} // namespace
+
+struct SendCommand::CurrentFile
+{
+    SharedText name;
+    // The drawing's own, on the thread of the event loop.
+    QString drawnName;
+    StatusPanelState panels;
+    uint64_t phaseEndsShown = 0;
+};
+
+SendCommand::SendCommand(const CommandLine &commandLine)
+    : Names(commandLine.paths()), Json(commandLine.json()),
+      Output(std::make_unique<TerminalOutput>(stdout, stderr, !commandLine.quiet())),
+      Progress(std::make_shared<TransferProgress>()), Sender(std::make_unique<BatchSender>(Progress)),
+      Current(std::make_unique<CurrentFile>())
+{
+}
+
+SendCommand::~SendCommand() = default;
+
+int SendCommand::Run()
+{
+    // Ctrl+C and SIGTERM from here on break the run off; one that came
+    // earlier is waiting in the watcher already.
+    TerminationWatcher watcher;
+    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &watcher, [this](int number) {
+        int none = 0;
+        signalNumber.compare_exchange_strong(none, number);
+        Sender->RequestStop();
+    });
+
+    // What the window would read, and nothing written: the queue stays as it is.
+    const QString settingsPath = ProgramFilePath(SettingsFileName);
+    LoadSettings(settingsPath, [](const QString &code) { SwitchLanguage(code); });
+    if (LoginName.isEmpty() || LoginPassword.isEmpty()) {
+        const QString stored = IniFile::read(settingsPath).value_or(IniFile{}).readString(u"login", u"pass", {});
+        if (!LoginName.isEmpty() && !stored.isEmpty())
+            Output->Message(Tr("Uložené heslo nelze otevřít: klíčenka neodpověděla nebo klíč chybí. Zadejte heslo "
+                               "znovu v dialogu Nastavení v okně programu."));
+        else
+            Output->Message(Tr("Nejsou uloženy přihlašovací údaje. Spusťte jednou program bez --send a zadejte je "
+                               "v dialogu Nastavení."));
+        return NoLogin;
+    }
+
+    // Stored last on the sending thread, read after it has ended: Qt's wait
+    // orders the two out of a thread sanitizer's sight, the atomic says it
+    // where the sanitizer sees it, for the history rows too.
+    std::atomic<int> sent{SomeFailed};
+    QThread *sending = QThread::create([this, &sent] { sent.store(sendAll(), std::memory_order_release); });
+    QObject::connect(sending, &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
+    QTimer progress;
+    progress.setInterval(ProgressIntervalMs);
+    if (Output->ProgressShown()) {
+        QObject::connect(&progress, &QTimer::timeout, &progress, [this] { drawProgress(); });
+        progress.start();
+    }
+    sending->start();
+    QCoreApplication::exec();
+    sending->wait();
+    delete sending;
+    int status = sent.load(std::memory_order_acquire);
+    progress.stop();
+    Output->ClearProgress();
+
+    // Stored also after a break-off: those uploads happened.
+    if (const QString problem = DeliverHistoryRows(Sender->TakeHistoryRows(), ProgramFolder()); !problem.isEmpty()) {
+        Output->Message(problem);
+        if (status == AllSent)
+            status = SomeFailed;
+    }
+    if (const int number = signalNumber.load())
+        return 128 + number;
+    return status;
+}
+
+int SendCommand::sendAll()
+{
+    // The service's own limit, as the window learns it; the default when the
+    // distribution server does not answer in time.
+    StopOnly stopOnly(*Sender);
+    if (const auto answer =
+            FetchDistributionFile(DistributionHost(), QStringLiteral("/size.txt"), BackgroundLimits{}, &stopOnly))
+        if (const auto limit = TThreadStartup::ParseSizeLimit(*answer))
+            UploadSizeLimitMB = *limit;
+    if (Sender->StopRequested())
+        return SomeFailed;
+
+    const int32_t limitMB = UploadSizeLimitMB.load();
+    const std::vector<NamedFile> files = CollectNamedFiles(Names, QDir::currentPath(), limitMB);
+    bool failed = false;
+    std::vector<const NamedFile *> sendable;
+    for (const NamedFile &file : files) {
+        if (file.Refusal == QueueRefusal::None) {
+            sendable.push_back(&file);
+            continue;
+        }
+        const QString why = QueueRefusalText(file.Refusal, VisibleControls(file.Shown), QStringLiteral(" "), limitMB);
+        Output->Message(why);
+        report(file, QStringLiteral("failed"), {}, 0, why);
+        failed = true;
+    }
+    if (sendable.empty())
+        return failed ? SomeFailed : AllSent;
+
+    using Login = BatchSender::LoginOutcome::Result;
+    const BatchSender::LoginOutcome login = Sender->LogIn(LoginName.get(), LoginPassword.get());
+    switch (login.result) {
+    case Login::LoggedIn:
+        break;
+    case Login::Refused:
+        Output->Message(Tr("Služba přihlášení odmítla. Zadejte správné údaje v dialogu Nastavení v okně programu."));
+        return LoginRefused;
+    case Login::Failed:
+        Output->Message(Format(Tr("Nepodařilo se přihlásit: %s"), {login.reason}));
+        return SomeFailed;
+    case Login::Stopped:
+        return SomeFailed;
+    }
+
+    using Result = BatchSender::FileOutcome::Result;
+    for (const NamedFile *file : sendable) {
+        if (Sender->StopRequested())
+            break;
+        Current->name.set(QFileInfo(file->Path).fileName());
+        const BatchSender::FileOutcome outcome = Sender->Send(file->Path);
+        Current->name.set({});
+        Output->ClearProgress();
+        switch (outcome.result) {
+        case Result::Sent:
+            report(*file, QStringLiteral("sent"), outcome.url, outcome.seconds, {});
+            break;
+        case Result::Failed:
+            failed = true;
+            Output->Message(Format(Tr("Soubor %s se nepodařilo odeslat: %s"), {VisibleControls(file->Shown), outcome.reason}));
+            report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason);
+            break;
+        case Result::Stopped:
+            failed = true;
+            report(*file, QStringLiteral("stopped"), {}, outcome.seconds, outcome.reason);
+            break;
+        }
+    }
+    return failed ? SomeFailed : AllSent;
+}
+
+void SendCommand::report(const NamedFile &file, const QString &result, const QString &url, double seconds,
+                         const QString &reason)
+{
+    if (!Json) {
+        // Only what was sent: the address, a tab, the name as it was given.
+        if (result == QLatin1String("sent"))
+            Output->Result(url + QLatin1Char('\t') + file.Shown);
+        return;
+    }
+    Output->Result(QStringLiteral("{\"path\":%1,\"result\":%2,\"url\":%3,\"bytes\":%4,\"seconds\":%5,\"reason\":%6}")
+                       .arg(jsonString(file.Shown), jsonString(result), jsonString(url))
+                       .arg(file.Size)
+                       .arg(QString::number(seconds, 'f', 3), jsonString(reason)));
+}
+
+void SendCommand::drawProgress()
+{
+    const QString name = Current->name.get();
+    if (name.isEmpty() || !Progress->TakeChanged())
+        return;
+    const TransferProgress::Snapshot now = Progress->Read();
+    StatusPanelState &panels = Current->panels;
+    if (name != Current->drawnName) {
+        // A new file begins with empty panels.
+        Current->drawnName = name;
+        Current->phaseEndsShown = now.PhaseEnds;
+        ShowIdle(panels);
+    }
+    if (now.PhaseEnds != Current->phaseEndsShown) {
+        Current->phaseEndsShown = now.PhaseEnds;
+        ShowPhaseEnd(panels);
+    }
+    if (now.PhaseActive)
+        ShowProgress(panels, now.FileSize, now.BytesSent,
+                     std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
+    // While a retry waits, the line says how long, as the status bar does.
+    const BatchSender::RetryWait wait = Sender->CurrentRetryWait();
+    panels.WaitShown = wait.secondsLeft > 0 ? StatusPanelState::Wait::Retry : StatusPanelState::Wait::None;
+    panels.RetrySeconds = wait.secondsLeft;
+    panels.Retry = wait.retry;
+    panels.Retries = wait.retries;
+    QString line = name + QStringLiteral("  ") + PanelText(panels, 2) + QStringLiteral("  ") + PanelText(panels, 1)
+                   + QStringLiteral("  ") + PanelText(panels, 3);
+    if (const QString waiting = WaitText(panels); !waiting.isEmpty())
+        line += QStringLiteral("  ") + waiting;
+    Output->Progress(line);
+}

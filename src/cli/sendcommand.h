@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class BatchSender;
+class CommandLine;
+class TerminalOutput;
+class TransferProgress;
+struct NamedFile;
+
+// The --send form: sends the named files and folders without a window, with
+// the program folder's settings, login, proxy and speed cap, and stores
+// their history rows. Never asks a question. SIGINT and SIGTERM break the
+// upload under way off and end the run.
+class SendCommand
+{
+public:
+    // The exit statuses of the form; a signal gives 128 and its number.
+    enum Status {
+        AllSent = 0,
+        SomeFailed = 1, // a file failed, was missing or too large, or the login could not be made
+        UsageError = 2,
+        NoLogin = 3,
+        LoginRefused = 4,
+    };
+
+    explicit SendCommand(const CommandLine &commandLine);
+    ~SendCommand();
+    SendCommand(const SendCommand &) = delete;
+    SendCommand &operator=(const SendCommand &) = delete;
+
+    // Runs the form in the application object that exists; the exit status.
+    int Run();
+
+private:
+    // On the sending thread: the size limit, the files, the login, each file.
+    int sendAll();
+    // The line (or JSON object) for one file.
+    void report(const NamedFile &file, const QString &result, const QString &url, double seconds,
+                const QString &reason);
+    void drawProgress();
+
+    const QStringList Names;
+    const bool Json;
+    std::unique_ptr<TerminalOutput> Output;
+    std::shared_ptr<TransferProgress> Progress;
+    std::unique_ptr<BatchSender> Sender;
+    // The file being sent, for the progress line; set and read under its lock.
+    struct CurrentFile;
+    std::unique_ptr<CurrentFile> Current;
+    std::atomic<int> signalNumber{0};
+};

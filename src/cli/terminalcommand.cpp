@@ -1,0 +1,49 @@
+#include "cli/terminalcommand.h"
+
+#include "checks/version.h"
+#include "cli/sendcommand.h"
+#include "cli/terminaloutput.h"
+#include "core/commandline.h"
+#include "core/definitions.h"
+#include "core/languageswitch.h"
+#include "core/programfolder.h"
+#include "storage/inifile.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+QString StoredLanguageCode()
+{
+    const std::optional<IniFile> ini = IniFile::read(ProgramFilePath(SettingsFileName));
+    return ini ? ini->readString(u"global", u"language", QString()) : QString();
+}
+
+int RunWithoutWindow(const CommandLine &commandLine, char *programPath)
+{
+    // The toolkit sees none of the arguments: they are read already.
+    int argc = 1;
+    char *argv[] = {programPath, nullptr};
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
+    QCoreApplication::setOrganizationName(QString());
+
+    switch (commandLine.mode()) {
+    case CommandLine::Mode::Help:
+        SwitchLanguage(StoredLanguageCode());
+        WriteText(stdout, CommandLine::HelpText());
+        return 0;
+    case CommandLine::Mode::Version:
+        WriteText(stdout, QStringLiteral("Parcelo Uploader ") + FileVersionText() + QLatin1Char('\n'));
+        return 0;
+    case CommandLine::Mode::UsageError:
+        SwitchLanguage(StoredLanguageCode());
+        WriteText(stderr, commandLine.UsageErrorText());
+        return 2;
+    case CommandLine::Mode::Send:
+        return SendCommand(commandLine).Run();
+    case CommandLine::Mode::Window:
+        break;
+    }
+    return SendCommand::UsageError;
+}

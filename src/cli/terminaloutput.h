@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+#include <mutex>
+
+// Writes the text to the stream as UTF-8 and flushes it.
+void WriteText(std::FILE *stream, const QString &text);
+
+// What the --send form writes: result lines on standard output, messages and
+// one progress line on standard error. The progress line is drawn only where
+// standard error is a terminal, redrawn in place, and cleared before any
+// other line is written to either stream, so the two never mix on a screen.
+// Any thread; each call writes whole lines.
+class TerminalOutput
+{
+public:
+    // progressShown false: never a progress line (--quiet).
+    TerminalOutput(std::FILE *out, std::FILE *err, bool progressShown);
+    TerminalOutput(const TerminalOutput &) = delete;
+    TerminalOutput &operator=(const TerminalOutput &) = delete;
+
+    // One line on standard output, flushed at once.
+    void Result(const QString &line);
+    // One line on standard error.
+    void Message(const QString &line);
+    // Replaces the progress line, cut to the terminal's width.
+    void Progress(const QString &line);
+    // Takes the progress line away.
+    void ClearProgress();
+
+    bool ProgressShown() const noexcept { return progressShown; }
+
+private:
+    void clearLocked();
+    int width() const;
+
+    std::FILE *const out;
+    std::FILE *const err;
+    const bool progressShown;
+    std::mutex mutex;
+    bool progressDrawn = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "intake/fileintake.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// One file that a name on the command line stands for.
+struct NamedFile
+{
+    QString Shown;  // the name as given; below a folder, the folder as given and the rest of the path
+    QString Path;   // absolute
+    uint64_t Size = 0;
+    QueueRefusal Refusal = QueueRefusal::None;
+};
+
+// The files that the names stand for, in order, each checked by the rule of
+// the queue's gate against the limit. Each name is made absolute against the
+// base folder; a folder stands for the files below it, collected as the
+// window's adds collect them; a name of nothing is one entry refused as
+// missing; an empty name names nothing and is passed over.
+std::vector<NamedFile> CollectNamedFiles(const QStringList &names, const QString &baseFolder, int32_t limitMB);

@@ -1,0 +1,162 @@
+#include "upload/batchsender.h"
+
+#include "core/datetimetext.h"
+#include "core/format.h"
+#include "core/translate.h"
+#include "upload/serviceprotocol.h"
+#include "upload/transfererror.h"
+#include "upload/transferprogress.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// How often a wait looks whether it is to be broken off.
+constexpr std::chrono::milliseconds WaitSlice{50};
+
+} // namespace
+
+BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost,
+                         RetryPolicy::Schedule retryWaits)
+    : Progress(std::move(progress)), RetryWaits(std::move(retryWaits)),
+      Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), std::move(apiHost)))
+{
+}
+
+BatchSender::~BatchSender() = default;
+
+BatchSender::LoginOutcome BatchSender::LogIn(const QString &name, const QString &password)
+{
+    using Result = LoginOutcome::Result;
+    try {
+        Protocol->setProxy(ProxyUse, ProxyHost.get(), ProxyPort, ProxyUserName.get(), ProxyPassword.get());
+    } catch (const TransferError &failure) {
+        return {Result::Failed, failure.text()};
+    }
+    const RetryPolicy policy = retries();
+    const ServiceProtocol::LoginRun login = Protocol->LoginWithRetries(name, password, policy, *this);
+    const RetriedRun &run = login.run;
+    QString problem = login.problem;
+    if (run.waitBrokenOff || StopRequested() || (run.failure && run.failure.kind == FailureKind::BrokenOff))
+        return {Result::Stopped, {}};
+    if (run.failure) {
+        if (run.retriesUsed > 0)
+            problem = Format(Tr("%s, pokus %d/%d"), {problem, run.retriesUsed, policy.retries()});
+        return {Result::Failed, problem};
+    }
+    if (login.refused || UserId.isEmpty())
+        return {Result::Refused, {}};
+    return {Result::LoggedIn, {}};
+}
+
+BatchSender::FileOutcome BatchSender::Send(const QString &path)
+{
+    using Result = FileOutcome::Result;
+    QElapsedTimer clock;
+    clock.start();
+    const UploadAttempt upload = Protocol->UploadFile(path, UserId.get(), retries(), *this);
+    Progress->SetFileSize(0);
+
+    FileOutcome outcome;
+    outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
+    switch (upload.end) {
+    case UploadAttempt::End::Sent:
+        outcome.result = Result::Sent;
+        outcome.url = upload.url;
+        break;
+    case UploadAttempt::End::Failed:
+        outcome.result = Result::Failed;
+        outcome.reason = Protocol->OutcomeText + QStringLiteral(": ") + UploadFailureText(upload);
+        break;
+    case UploadAttempt::End::Stopped:
+        outcome.result = Result::Stopped;
+        outcome.reason = Tr("zastaveno");
+        break;
+    }
+    return outcome;
+}
+
+BatchSender::RetryWait BatchSender::CurrentRetryWait() const noexcept
+{
+    return {waitSecondsLeft.load(), waitRetry.load(), waitRetries.load()};
+}
+
+RetryPolicy BatchSender::retries() const
+{
+    return RetryPolicy(RetryPolicy::FromSetting(TransferRetries.load()), RetryWaits);
+}
+
+bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
+{
+    using namespace std::chrono;
+    waitRetry = retry;
+    waitRetries = retries;
+    const auto deadline = steady_clock::now() + wait;
+    while (!StopRequested()) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left <= milliseconds(0))
+            break;
+        // Whole seconds, a started one counted.
+        const int seconds = int((left.count() + 999) / 1000);
+        if (waitSecondsLeft.exchange(seconds) != seconds)
+            Progress->MarkChanged();
+        std::this_thread::sleep_for(std::min(left, WaitSlice));
+    }
+    waitSecondsLeft = 0;
+    waitRetry = 0;
+    waitRetries = 0;
+    Progress->MarkChanged();
+    return !StopRequested();
+}
+
+std::vector<THistoryRow> BatchSender::TakeHistoryRows()
+{
+    return std::exchange(rows, {});
+}
+
+// Only the file going out is shown: the answers are small and quick.
+void BatchSender::WorkBegin(Direction direction, int64_t countToMove)
+{
+    if (direction != Direction::Send)
+        return;
+    Progress->Begin(countToMove);
+    Progress->MarkChanged();
+}
+
+void BatchSender::WorkProgress(Direction direction, int64_t countSoFar)
+{
+    if (direction != Direction::Send)
+        return;
+    Progress->Progress(countSoFar);
+    Progress->MarkChanged();
+}
+
+void BatchSender::WorkEnd(Direction direction)
+{
+    if (direction != Direction::Send)
+        return;
+    Progress->End();
+    Progress->MarkChanged();
+}
+
+bool BatchSender::BreakOffRequested() const
+{
+    return stopRequested.load(std::memory_order_relaxed);
+}
+
+void BatchSender::SendingFile(int64_t size)
+{
+    Progress->SetFileSize(size);
+}
+
+void BatchSender::ResetStatusTexts() {}
+
+void BatchSender::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                                   const QString &)
+{
+    // As the window's history takes it: the moment the upload ended.
+    rows.push_back({DateTimeText(), path, url, outcome});
+}

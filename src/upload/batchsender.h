@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/definitions.h"
+#include "upload/retrypolicy.h"
+#include "upload/uploadevents.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ServiceProtocol;
+class TransferProgress;
+
+// Sends files one after another without a window (the --send form): logs
+// in with the settings in force and sends each file through the worker's
+// protocol, which writes each upload's activity-log entry. Logins and
+// uploads are tried again as the worker tries them ([transfer] retries=),
+// with the same waits between attempts; no desktop tells it of the network,
+// so every failed attempt counts. The history rows are kept for the caller
+// to store. Runs on one thread; RequestStop may come from any thread and
+// breaks off the exchange or wait under way.
+class BatchSender final : private IUploadEvents, private IRetryWaits
+{
+public:
+    // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
+    explicit BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost = {},
+                         RetryPolicy::Schedule retryWaits = RetryPolicy::StandardSchedule());
+    ~BatchSender() override;
+    BatchSender(const BatchSender &) = delete;
+    BatchSender &operator=(const BatchSender &) = delete;
+
+    void RequestStop() noexcept { stopRequested = true; }
+    bool StopRequested() const noexcept { return stopRequested.load(); }
+
+    struct LoginOutcome
+    {
+        enum class Result { LoggedIn, Refused, Failed, Stopped };
+        Result result = Result::Failed;
+        QString reason; // why a failed login failed
+    };
+    // Through the proxy of the settings; a service that answers with an
+    // empty identifier has refused too.
+    LoginOutcome LogIn(const QString &name, const QString &password);
+
+    struct FileOutcome
+    {
+        enum class Result { Sent, Failed, Stopped };
+        Result result = Result::Failed;
+        QString url;
+        QString reason;     // empty when sent
+        double seconds = 0; // from the first attempt to the end
+    };
+    // One file, logged in before, with its retries. Its history row is kept.
+    FileOutcome Send(const QString &path);
+
+    // The wait before a retry under way, for the progress line: the seconds
+    // left (a started one counted), the retry to come and how many are
+    // allowed; all 0 while no wait runs.
+    struct RetryWait
+    {
+        int secondsLeft = 0;
+        int retry = 0;
+        int retries = 0;
+    };
+    RetryWait CurrentRetryWait() const noexcept;
+
+    // The history rows of the uploads so far, oldest first, handed over once.
+    std::vector<THistoryRow> TakeHistoryRows();
+
+private:
+    // IUploadEvents: the protocol reports here, on the sending thread.
+    void WorkBegin(Direction direction, int64_t countToMove) override;
+    void WorkProgress(Direction direction, int64_t countSoFar) override;
+    void WorkEnd(Direction direction) override;
+    bool BreakOffRequested() const override;
+    void SendingFile(int64_t size) override;
+    void ResetStatusTexts() override;
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                          const QString &reason) override;
+    // IRetryWaits: the waits between attempts, broken off by RequestStop.
+    bool NetworkGone() const override { return false; }
+    bool WaitForNetwork() override { return true; }
+    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) override;
+
+    RetryPolicy retries() const;
+
+    const std::shared_ptr<TransferProgress> Progress;
+    const RetryPolicy::Schedule RetryWaits;
+    std::atomic<int> waitSecondsLeft{0};
+    std::atomic<int> waitRetry{0};
+    std::atomic<int> waitRetries{0};
+    std::unique_ptr<ServiceProtocol> Protocol;
+    std::vector<THistoryRow> rows;
+    std::atomic<bool> stopRequested{false};
+};

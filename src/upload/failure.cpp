@@ -1,0 +1,60 @@
+#include "upload/failure.h"
+
+#include "core/format.h"
+#include "core/translate.h"
+#include "intake/fileinfo.h"
+
+namespace {
+
+QString whatHappened(const Failure &failure)
+{
+    switch (failure.kind) {
+    case FailureKind::None:
+        return {};
+    case FailureKind::BrokenOff:
+        return Tr("přerušeno");
+    case FailureKind::ConnectionRefused:
+        return Tr("spojení odmítnuto");
+    case FailureKind::HostNotFound:
+        return Tr("server nenalezen");
+    case FailureKind::CannotConnect:
+        return Tr("nelze se spojit se serverem");
+    case FailureKind::ConnectionLost:
+        // What of the form had gone out when it ended.
+        return failure.sent > 0 ? Format(Tr("spojení přerušeno po %s"), {FormatFileSize(uint64_t(failure.sent))})
+                                : Tr("spojení přerušeno");
+    case FailureKind::TimedOut:
+        return Tr("vypršel časový limit");
+    case FailureKind::ErrorStatus:
+        return Format(Tr("HTTP %d"), {failure.status});
+    case FailureKind::ProxyRefused:
+        return Tr("proxy server nepřijal přihlašovací údaje");
+    case FailureKind::BadAnswer:
+        return Tr("nesrozumitelná odpověď služby");
+    case FailureKind::NoRedirect:
+        return Tr("služba nevrátila adresu souboru");
+    case FailureKind::ServiceRefused:
+        // The service's own words, where it gave any.
+        return failure.detail.isEmpty() ? Tr("služba soubor nepřijala") : failure.detail;
+    case FailureKind::RequestNotBuilt:
+        return Tr("požadavek nelze sestavit");
+    case FailureKind::FileUnreadable:
+        return Tr("soubor nelze číst");
+    case FailureKind::NotRegularFile:
+        return Tr("není to obyčejný soubor");
+    case FailureKind::FileChanged:
+        return Tr("soubor se při odesílání zkrátil");
+    }
+    return {};
+}
+
+} // namespace
+
+QString FailureReason(const Failure &failure)
+{
+    const QString reason = whatHappened(failure);
+    // The service has the file; only its result could not be read.
+    if (failure.resultPage && !reason.isEmpty() && failure.kind != FailureKind::ServiceRefused)
+        return Format(Tr("stránka s výsledkem: %s"), {reason});
+    return reason;
+}

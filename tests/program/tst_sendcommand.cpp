@@ -1,0 +1,576 @@
+// The real program's --send form against the stand-in service, without a
+// display: what it writes to standard output and error, its exit status,
+// and what it leaves in upload.log, log.dat and files.dat.
+
+#include "core/instancelock.h"
+#include "core/singleinstance.h"
+#include "storage/secretkeyring.h"
+#include "support/programrun.h"
+#include "support/randombytes.h"
+#include "support/standin.h"
+#include "support/testfiles.h"
+#include "support/tinyproxy.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int Timeout = 30000;
+
+// Characters that change a request unless they are escaped.
+const QByteArray Password = "Tajn\xc3\xa9&=#1 x";
+const QByteArray OldHistory = "\"1.1.2026 10:00:00\",\"/old/file.txt\",\"http://old/x\",\"v pořádku\"\r\n";
+const QByteArray StoredQueue = "/queued/stays.txt\r\n";
+
+// The files of every run, below its work folder: name and size.
+const std::vector<std::pair<QString, qint64>> Fixture = {
+    {QStringLiteral("a.txt"), 10},
+    {QStringLiteral("folder/b.bin"), 3000},
+    {QStringLiteral("big.bin"), 400 * 1024},
+    {QStringLiteral("empty.txt"), 0},
+    {QStringLiteral("tab\there \"quoted\".txt"), 5},
+    {QStringLiteral("line\nfeed.txt"), 6},
+};
+
+// The upload entries of an activity log: their text after the tag.
+QStringList uploadEntries(const QString &path)
+{
+    QStringList texts;
+    static const QRegularExpression entry(QStringLiteral("^.* \"upload\" >(.*)$"));
+    for (const QString &line : QString::fromUtf8(FileContents(path)).split(QStringLiteral("\r\n"))) {
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch())
+            texts.append(match.captured(1));
+    }
+    return texts;
+}
+
+// The address a stored upload was answered with.
+QString answeredAddress(const StandIn::Upload &upload)
+{
+    return QString::fromUtf8(upload.meta.value(QStringLiteral("result"))).section(QStringLiteral("\r\n"), 1, 1);
+}
+
+// The uploads the stand-in answered with an address, each file's name with it.
+QList<StandIn::Upload> completedUploads(const StandIn &standIn)
+{
+    QList<StandIn::Upload> done;
+    for (const StandIn::Upload &upload : standIn.uploads())
+        if (upload.meta.value(QStringLiteral("result")).startsWith("OK"))
+            done.append(upload);
+    return done;
+}
+
+} // namespace
+
+class TestSendCommand : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void runs_data();
+    void runs();
+    void jsonLines();
+    void progressOnATerminal_data();
+    void progressOnATerminal();
+    void throughTheSettingsProxy();
+    void passwordInTheKeyring();
+    void windowOnTheSameFolder();
+    void windowThatCannotBeReached();
+
+private:
+    // A fresh home whose program folder holds settings with the login lines,
+    // a queue and a history, and a work folder with the fixture's files.
+    // retries: [transfer] retries=, left out when negative (the default).
+    ProgramHome &newHome(const QByteArray &loginLines, int maxBaud = 0, const QByteArray &proxyLines = {},
+                         int retries = -1);
+    QString work(const ProgramHome &home) const { return home.root + QStringLiteral("/work"); }
+    QProcessEnvironment environment(const ProgramHome &home) const;
+    // Runs --send with the arguments in the work folder; the signal, if any,
+    // goes once that many uploads have begun.
+    ProgramOutput send(const ProgramHome &home, const QStringList &arguments, int signal = 0, int afterUploads = 1);
+
+    QTemporaryDir folder;
+    std::unique_ptr<StandIn> standIn;
+    std::vector<std::unique_ptr<ProgramHome>> homes;
+    int homeCount = 0;
+};
+
+void TestSendCommand::initTestCase()
+{
+    QVERIFY(folder.isValid());
+}
+
+void TestSendCommand::cleanup()
+{
+    standIn.reset();
+    homes.clear();
+}
+
+ProgramHome &TestSendCommand::newHome(const QByteArray &loginLines, int maxBaud, const QByteArray &proxyLines,
+                                      int retries)
+{
+    const QString root = folder.filePath(QStringLiteral("home%1").arg(++homeCount));
+    QDir().mkpath(root + QStringLiteral("/runtime"));
+    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
+    homes.push_back(std::make_unique<ProgramHome>(root, root + QStringLiteral("/runtime")));
+    ProgramHome &home = *homes.back();
+    QDir().mkpath(home.programFolder());
+    QByteArray settings = "[login]\r\n" + loginLines + proxyLines;
+    if (maxBaud || retries >= 0)
+        settings += "[transfer]\r\n";
+    if (maxBaud)
+        settings += "maxbaud=" + QByteArray::number(maxBaud) + "\r\n";
+    if (retries >= 0)
+        settings += "retries=" + QByteArray::number(retries) + "\r\n";
+    WriteFileContents(home.programFile("settings.ini"), settings);
+    WriteFileContents(home.programFile("files.dat"), StoredQueue);
+    WriteFileContents(home.programFile("log.dat"), OldHistory);
+    for (const auto &[name, size] : Fixture) {
+        MakeFile(work(home) + QLatin1Char('/') + name, 0);
+        WriteFileContents(work(home) + QLatin1Char('/') + name, RandomBytes(int(size)));
+    }
+    return home;
+}
+
+QProcessEnvironment TestSendCommand::environment(const ProgramHome &home) const
+{
+    QProcessEnvironment env = home.environment();
+    if (standIn) {
+        env.insert(QStringLiteral("PARCELO_API_HOST"), standIn->host());
+        env.insert(QStringLiteral("PARCELO_DISTRIBUTION_HOST"), standIn->host());
+    }
+    return env;
+}
+
+ProgramOutput TestSendCommand::send(const ProgramHome &home, const QStringList &arguments, int signal, int afterUploads)
+{
+    QProcess program;
+    home.start(program, QStringList{QStringLiteral("--send")} + arguments, work(home), environment(home));
+    if (signal) {
+        const bool underWay = QTest::qWaitFor(
+            [&] {
+                return standIn && standIn->requests().count(QStringLiteral("POST /ul/upload.cgi")) >= afterUploads;
+            },
+            Timeout);
+        if (!underWay)
+            return {};
+        ::kill(pid_t(program.processId()), signal);
+    }
+    return FinishedOutput(program, Timeout);
+}
+
+void TestSendCommand::runs_data()
+{
+    QTest::addColumn<QStringList>("standInArguments"); // none: no service at all
+    QTest::addColumn<QByteArray>("login");             // the settings' [login] lines
+    QTest::addColumn<int>("maxBaud");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal"); // sent once the first upload is under way
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("says");     // on standard error
+    QTest::addColumn<QStringList>("outcomes"); // "<name as given>:<sent|failed|stopped>", in order
+    QTest::addColumn<int>("retries");          // [transfer] retries=; -1 leaves the key out (the default, 3)
+    QTest::addColumn<int>("posts");            // uploads the service was sent, attempts counted; -1: no service
+
+    const QByteArray login = "name=demo\r\npass=" + Password + "\r\n";
+    const QStringList service{};
+    QTest::newRow("all sent") << service << login << 0 << QStringList{"a.txt", "folder", "./empty.txt"} << 0 << 0
+                              << QStringList{} << QStringList{"a.txt:sent", "folder/b.bin:sent", "./empty.txt:sent"} << -1 << 3;
+    // Long enough for a few progress lines, had a pipe been given any.
+    QTest::newRow("capped") << service << login << 8000 << QStringList{"big.bin"} << 0 << 0 << QStringList{}
+                            << QStringList{"big.bin:sent"} << -1 << 1;
+    QTest::newRow("one missing") << service << login << 0 << QStringList{"a.txt", "missing.txt", "folder/"} << 0 << 1
+                                 << QStringList{"Soubor missing.txt neexistuje. Nebude odeslán."}
+                                 << QStringList{"a.txt:sent", "folder/b.bin:sent"} << -1 << 2;
+    // The limit is the one the distribution server gives.
+    QTest::newRow("over the size limit")
+        << QStringList{"--size-text", "0"} << login << 0 << QStringList{"a.txt", "empty.txt"} << 0 << 1
+        << QStringList{"Soubor a.txt přesahuje povolenou velikost 0 MB. Nebude odeslán."}
+        << QStringList{"empty.txt:sent"} << -1 << 1;
+    QTest::newRow("refused login") << QStringList{"--refuse-login"} << login << 0 << QStringList{"a.txt"} << 0 << 4
+                                   << QStringList{"Služba přihlášení odmítla."} << QStringList{} << -1 << 0;
+    QTest::newRow("no login stored")
+        << service << QByteArray() << 0 << QStringList{"a.txt"} << 0 << 3
+        << QStringList{"Nejsou uloženy přihlašovací údaje. Spusťte jednou program bez --send a zadejte je"}
+        << QStringList{} << -1 << 0;
+    QTest::newRow("no password stored") << service << QByteArray("name=demo\r\n") << 0 << QStringList{"a.txt"} << 0 << 3
+                                        << QStringList{"Nejsou uloženy přihlašovací údaje."} << QStringList{} << -1 << 0;
+    // Sealed with a key this user does not have: it cannot be opened.
+    QTest::newRow("a stored password that cannot be opened")
+        << service << QByteArray("name=demo\r\npass=sealed:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\r\n")
+        << 0 << QStringList{"a.txt"} << 0 << 3 << QStringList{"Uložené heslo nelze otevřít"} << QStringList{} << -1 << 0;
+    // Each login attempt, the retry too, finds nothing listening.
+    QTest::newRow("no service") << QStringList{"<none>"} << login << 0 << QStringList{"a.txt"} << 0 << 1
+                                << QStringList{"Nepodařilo se přihlásit: Nelze se spojit se serverem", ", pokus 1/1"}
+                                << QStringList{} << 1 << -1;
+    // The big file's connection drops at every attempt, its one retry too.
+    QTest::newRow("a file that fails") << QStringList{"--drop-after", "1000"} << login << 0
+                                       << QStringList{"a.txt", "folder/b.bin"} << 0 << 1
+                                       << QStringList{"Soubor folder/b.bin se nepodařilo odeslat: chyba přenosu", ", pokus 1/1"}
+                                       << QStringList{"a.txt:sent", "folder/b.bin:failed"} << 1 << 3;
+    // The first upload is answered 503 with a Retry-After of a second: it
+    // goes out again then, and is sent.
+    QTest::newRow("sent on a retry") << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
+                                     << login << 0 << QStringList{"a.txt", "empty.txt"} << 0 << 0 << QStringList{}
+                                     << QStringList{"a.txt:sent", "empty.txt:sent"} << -1 << 3;
+    // 800 units of 1,024 bits per second: the big file takes four seconds.
+    QTest::newRow("SIGINT during a capped upload") << service << login << 800
+                                                   << QStringList{"big.bin", "a.txt"} << int(SIGINT) << 130
+                                                   << QStringList{} << QStringList{"big.bin:stopped"} << -1 << 1;
+    QTest::newRow("SIGTERM during a capped upload") << service << login << 800
+                                                    << QStringList{"a.txt", "big.bin", "empty.txt"} << int(SIGTERM)
+                                                    << 143 << QStringList{} << QStringList{"a.txt:sent", "big.bin:stopped"} << -1 << 2;
+    // No line of the history or of the output could hold it; said with the
+    // line feed written out.
+    QTest::newRow("a line feed in a name")
+        << service << login << 0 << QStringList{"line\nfeed.txt", "a.txt"} << 0 << 1
+        << QStringList{"Soubor line\\nfeed.txt má v názvu konec řádku. Nebude odeslán."} << QStringList{"a.txt:sent"} << -1 << 1;
+    // "--" in front: a file named like an option is a file.
+    QTest::newRow("a name after --") << service << login << 0 << QStringList{"--", "--json"} << 0 << 1
+                                     << QStringList{"Soubor --json neexistuje. Nebude odeslán."} << QStringList{} << -1 << 0;
+}
+
+void TestSendCommand::runs()
+{
+    QFETCH(QStringList, standInArguments);
+    QFETCH(QByteArray, login);
+    QFETCH(int, maxBaud);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QFETCH(QStringList, says);
+    QFETCH(QStringList, outcomes);
+    QFETCH(int, retries);
+    QFETCH(int, posts);
+
+    if (standInArguments != QStringList{QStringLiteral("<none>")}) {
+        standIn = std::make_unique<StandIn>();
+        QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
+                 qPrintable(standIn->error()));
+    }
+    ProgramHome &home = newHome(login, maxBaud, {}, retries);
+    // The signal comes while the stopped file goes out.
+    const auto stopped = std::find_if(outcomes.begin(), outcomes.end(),
+                                      [](const QString &outcome) { return outcome.endsWith(QLatin1String(":stopped")); });
+    const ProgramOutput result = send(home, arguments, signal, int(stopped - outcomes.begin()) + 1);
+
+    QCOMPARE(result.status, status);
+    for (const QString &text : says)
+        QVERIFY2(result.err.contains(text), qPrintable(result.err));
+    // Standard error is a pipe: no progress line.
+    QVERIFY2(!result.err.contains(QLatin1Char('\r')) && !result.err.contains(QStringLiteral("Přeneseno")),
+             qPrintable(result.err));
+
+    // Each file the service answered, in order: its line on standard output,
+    // its activity-log entry and its history row, all with the address.
+    const QList<StandIn::Upload> uploads = standIn ? completedUploads(*standIn) : QList<StandIn::Upload>{};
+    QStringList expectedOut;
+    QStringList expectedLog;
+    QByteArray expectedHistory = OldHistory;
+    QStringList names;
+    int uploadIndex = 0;
+    for (const QString &outcome : outcomes) {
+        const QString shown = outcome.section(QLatin1Char(':'), 0, -2);
+        const QString kind = outcome.section(QLatin1Char(':'), -1);
+        const QString absolute = QDir::cleanPath(work(home) + QLatin1Char('/') + shown);
+        names.append(QFileInfo(absolute).fileName());
+        QString address;
+        QString result;
+        QString detail;
+        if (kind == QLatin1String("sent")) {
+            QVERIFY2(uploadIndex < uploads.size(), qPrintable(outcome));
+            const StandIn::Upload &upload = uploads[uploadIndex++];
+            QCOMPARE(upload.data(), FileContents(absolute));
+            address = answeredAddress(upload);
+            QVERIFY(!address.isEmpty());
+            expectedOut.append(address + QLatin1Char('\t') + shown);
+            result = QStringLiteral("v pořádku");
+            detail = QStringLiteral("v pořádku - ") + address;
+        } else if (kind == QLatin1String("failed")) {
+            result = QStringLiteral("chyba přenosu");
+            // The one failing case drops the connection, at each of its retries.
+            detail = QStringLiteral("chyba přenosu (spojení přerušeno%1)")
+                         .arg(retries > 0 ? QStringLiteral(", pokus %1/%1").arg(retries) : QString());
+        } else {
+            result = QStringLiteral("zastaveno");
+        }
+        expectedLog.append(absolute + QStringLiteral(" - ") + detail);
+        expectedHistory += "\"@\",\"" + absolute.toUtf8() + "\",\"" + address.toUtf8() + "\",\"" + result.toUtf8()
+                           + "\"\r\n";
+    }
+    QCOMPARE(uploadIndex, uploads.size()); // nothing else reached the service whole
+    if (posts >= 0)
+        QCOMPARE(standIn->requests().count(QStringLiteral("POST /ul/upload.cgi")), posts);
+    QCOMPARE(result.out, expectedOut.isEmpty() ? QString() : expectedOut.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QStringList logged = uploadEntries(home.programFile("upload.log"));
+    // How much had gone out when the connection dropped depends on the moment.
+    static const QRegularExpression droppedAfter(QStringLiteral("\\(spojení přerušeno po [^,)]+"));
+    for (QString &entry : logged)
+        entry.replace(droppedAfter, QStringLiteral("(spojení přerušeno"));
+    QCOMPARE(logged, expectedLog);
+    // The new rows after the old, their times left out.
+    static const QRegularExpression time(QStringLiteral("^\"[^\"]+\","), QRegularExpression::MultilineOption);
+    QByteArray history = FileContents(home.programFile("log.dat"));
+    history = OldHistory + QString::fromUtf8(history.mid(OldHistory.size())).replace(time, QStringLiteral("\"@\",")).toUtf8();
+    QCOMPARE(history, expectedHistory);
+    QCOMPARE(FileContents(home.programFile("files.dat")), StoredQueue);
+    // The password goes nowhere but to the service.
+    for (const QByteArray &text : {result.out.toUtf8(), result.err.toUtf8(), FileContents(home.programFile("upload.log")),
+                                   FileContents(home.programFile("log.dat"))})
+        QVERIFY(!text.contains(Password) && !text.contains(QUrl::toPercentEncoding(QString::fromUtf8(Password))));
+}
+
+void TestSendCommand::jsonLines()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    const QString odd = QStringLiteral("tab\there \"quoted\".txt");
+
+    const ProgramOutput result = send(home, {"--json", "missing.txt", "a.txt", odd});
+
+    QCOMPARE(result.status, 1);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QList<QJsonObject> objects;
+    for (const QString &line : lines) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
+        const QJsonObject object = document.object();
+        QCOMPARE(object.keys(), (QStringList{"bytes", "path", "reason", "result", "seconds", "url"}));
+        QVERIFY(object.value(QStringLiteral("bytes")).isDouble() && object.value(QStringLiteral("seconds")).isDouble());
+        QVERIFY(object.value(QStringLiteral("seconds")).toDouble() >= 0);
+        objects.append(object);
+    }
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 2);
+
+    QCOMPARE(objects[0].value(QStringLiteral("path")).toString(), QStringLiteral("missing.txt"));
+    QCOMPARE(objects[0].value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+    QCOMPARE(objects[0].value(QStringLiteral("url")).toString(), QString());
+    QCOMPARE(objects[0].value(QStringLiteral("reason")).toString(),
+             QStringLiteral("Soubor missing.txt neexistuje. Nebude odeslán."));
+    for (int i = 1; i <= 2; ++i) {
+        const QString path = i == 1 ? QStringLiteral("a.txt") : odd;
+        QCOMPARE(objects[i].value(QStringLiteral("path")).toString(), path);
+        QCOMPARE(objects[i].value(QStringLiteral("result")).toString(), QStringLiteral("sent"));
+        QCOMPARE(objects[i].value(QStringLiteral("url")).toString(), answeredAddress(uploads[i - 1]));
+        QCOMPARE(objects[i].value(QStringLiteral("bytes")).toInteger(),
+                 QFileInfo(work(home) + QLatin1Char('/') + path).size());
+        QCOMPARE(objects[i].value(QStringLiteral("reason")).toString(), QString());
+    }
+}
+
+void TestSendCommand::progressOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("standInArguments");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line"); // a drawing of the line that must come; none: nothing is drawn
+    const QString progress =
+        QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%  Rychlost: [0-9]+[.,][0-9] kB/s  Do konce: [0-9:.,]+\x1b\\[K");
+    QTest::newRow("on a terminal") << QStringList{} << QStringList{} << "big.bin" << progress;
+    QTest::newRow("--quiet") << QStringList{"--quiet"} << QStringList{} << "big.bin" << QString();
+    // The first upload is answered 503 with a Retry-After of a second.
+    QTest::newRow("waiting to retry") << QStringList{}
+                                      << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
+                                      << "a.txt" << QStringLiteral("\ra.txt  Přeneseno: .*  Nový pokus za 1 s \\(1/3\\)\x1b\\[K");
+}
+
+void TestSendCommand::progressOnATerminal()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, standInArguments);
+    QFETCH(QString, file);
+    QFETCH(QString, line);
+
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
+             qPrintable(standIn->error()));
+    // About a second and a half at 2,000 units of 1,024 bits per second.
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 2000);
+
+    // Standard error goes to a terminal of the test's own.
+    int master = -1;
+    int slave = -1;
+    QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QProcess program;
+    program.setProcessEnvironment(environment(home));
+    program.setWorkingDirectory(work(home));
+    program.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    program.start(home.executable, QStringList{"--send"} + options + QStringList{file});
+    ::close(slave);
+    QByteArray terminal;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            terminal.append(buffer, got);
+            continue;
+        }
+        // Drained, and nothing more can come.
+        if (program.state() == QProcess::NotRunning)
+            break;
+        program.waitForFinished(50);
+    }
+    ::close(master);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(completedUploads(*standIn).size(), 1);
+    QCOMPARE(program.readAllStandardOutput().count('\n'), 1);
+
+    if (line.isEmpty()) {
+        QCOMPARE(terminal, QByteArray());
+        return;
+    }
+    // Redrawn in place: the file, the share, the speed and the time left,
+    // and what a retry waits for; then the line taken away before the end.
+    const QString text = QString::fromUtf8(terminal);
+    QVERIFY2(text.startsWith(QLatin1Char('\r') + file + QStringLiteral("  Přeneseno:")), qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
+    QVERIFY(!text.contains(QLatin1Char('\n')));
+}
+
+void TestSendCommand::throughTheSettingsProxy()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    TinyProxy proxy;
+    QVERIFY2(proxy.start(QStringLiteral("pu"), QStringLiteral("pp")), qPrintable(proxy.error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 0,
+                                "[proxy]\r\nuse=1\r\nhost=127.0.0.1\r\nport=" + QByteArray::number(proxy.port())
+                                    + "\r\nname=pu\r\npass=pp\r\n");
+
+    const ProgramOutput result = send(home, {"a.txt"});
+
+    QCOMPARE(result.status, 0);
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 1);
+    // The proxy's mark on the request the service received.
+    QVERIFY2(uploads[0].meta.value(QStringLiteral("via")).contains("tinyproxy"),
+             uploads[0].meta.value(QStringLiteral("via")).constData());
+    QCOMPARE(result.out, answeredAddress(uploads[0]) + QStringLiteral("\ta.txt\n"));
+}
+
+// Two --send runs while the window runs on the folder, and one after it has
+// ended: the window takes the rows of the first two into its history and
+// stores them at its close, the third run stores its own, and log.dat holds
+// every row exactly once, after the old one.
+void TestSendCommand::windowOnTheSameFolder()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedChannels);
+    home.start(window, {}, work(home), environment(home));
+    // The window listens once it has recorded its socket in the folder.
+    QVERIFY(QTest::qWaitFor([&] { return !SingleInstance::RecordedSocket(home.programFolder()).isEmpty(); }, Timeout));
+
+    QCOMPARE(send(home, {"a.txt", "folder"}).status, 0);
+    QCOMPARE(send(home, {"empty.txt"}).status, 0);
+    // The window has not stored them yet: it does so at its close.
+    QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    QCOMPARE(FileContents(home.programFile("files.dat")), StoredQueue);
+    ::kill(pid_t(window.processId()), SIGTERM);
+    QVERIFY(window.waitForFinished(Timeout));
+    QCOMPARE(window.exitCode(), 0);
+    // The queue is the window's to store; --send leaves it as it finds it.
+    const QByteArray queue = FileContents(home.programFile("files.dat"));
+    QCOMPARE(send(home, {"./a.txt"}).status, 0);
+
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 4);
+    const QStringList files{"a.txt", "folder/b.bin", "empty.txt", "a.txt"};
+    QByteArray expected = OldHistory;
+    for (int i = 0; i < files.size(); ++i)
+        expected += "\"@\",\"" + QDir::cleanPath(work(home) + QLatin1Char('/') + files[i]).toUtf8() + "\",\""
+                    + answeredAddress(uploads[i]).toUtf8() + "\",\"v pořádku\"\r\n";
+    static const QRegularExpression time(QStringLiteral("^\"[^\"]+\","), QRegularExpression::MultilineOption);
+    const QByteArray history = FileContents(home.programFile("log.dat"));
+    QCOMPARE(OldHistory + QString::fromUtf8(history.mid(OldHistory.size())).replace(time, QStringLiteral("\"@\",")).toUtf8(),
+             expected);
+    QCOMPARE(FileContents(home.programFile("files.dat")), queue);
+}
+
+// The folder is held by a program that records no socket (one that could
+// not listen): the rows are never written beside it, and the run says so.
+void TestSendCommand::windowThatCannotBeReached()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    const InstanceLock holder = InstanceLock::Take(home.programFolder());
+    QCOMPARE(holder.state(), InstanceLock::State::Held);
+
+    const ProgramOutput result = send(home, {"a.txt"});
+
+    QCOMPARE(result.status, 1);
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(result.out, answeredAddress(uploads[0]) + QStringLiteral("\ta.txt\n"));
+    QVERIFY2(result.err.contains(QStringLiteral("Historii odeslaných souborů se nepodařilo předat oknu programu, které "
+                                                "běží se složkou ")
+                                 + home.programFolder()),
+             qPrintable(result.err));
+    QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    QCOMPARE(uploadEntries(home.programFile("upload.log")).size(), 1);
+}
+
+// Run three times: on the bus of the test run (PARCELO_TEST_BUS names it:
+// "keyring" with gnome-keyring, "stalled-keyring" with a secrets service that
+// never answers) and, in the suite's own run, with no bus at all.
+void TestSendCommand::passwordInTheKeyring()
+{
+    const QString bus = qEnvironmentVariable("PARCELO_TEST_BUS");
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=keyring:login/pass\r\n");
+    if (bus == QLatin1String("keyring"))
+        QVERIFY(SecretKeyring(home.programFolder()).store(QStringLiteral("login/pass"), QString::fromUtf8(Password)));
+    QProcessEnvironment env = environment(home);
+    if (!bus.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+
+    QProcess program;
+    home.start(program, {"--send", "a.txt"}, work(home), env);
+    QVERIFY(program.waitForFinished(Timeout));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+
+    if (bus == QLatin1String("keyring")) {
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(completedUploads(*standIn).size(), 1);
+        return;
+    }
+    // No keyring answers, at once or after the bounded wait: the password is
+    // not there, which is said, and nothing goes out.
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 3);
+    QVERIFY2(err.contains(QStringLiteral("Uložené heslo nelze otevřít")), qPrintable(err));
+    QCOMPARE(standIn->requests(), QStringList());
+    QCOMPARE(FileContents(home.programFile("settings.ini")), QByteArray("[login]\r\nname=demo\r\npass=keyring:login/pass\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestSendCommand)
+#include "tst_sendcommand.moc"
