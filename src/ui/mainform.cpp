@@ -21,6 +21,7 @@
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/historyfilterbar.h"
+#include "ui/linebox.h"
 #include "ui/messageboxes.h"
 #include "ui/programlifecycle.h"
 #include "ui/queuetotalsline.h"
@@ -196,12 +197,14 @@ void TMainForm::createPages()
     setUpGrid(GridFiles, "GridFiles");
     GridFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     GridFiles->setModel(queue);
-    queueTotals = new QueueTotalsLine(*queue, TabSheetFront);
+    auto *totalsBox = new LineBox(TabSheetFront);
+    queueTotals = new QueueTotalsLine(*queue, totalsBox);
+    totalsBox->setLine(queueTotals);
     auto *frontLayout = new QVBoxLayout(TabSheetFront);
     frontLayout->setContentsMargins(0, 0, 0, 0);
     frontLayout->setSpacing(0);
     frontLayout->addWidget(GridFiles);
-    frontLayout->addWidget(queueTotals);
+    frontLayout->addWidget(totalsBox);
 
     TabSheetLog = new QWidget(MainPageControl);
     TabSheetLog->setObjectName(QStringLiteral("TabSheetLog"));
@@ -226,9 +229,13 @@ void TMainForm::createPages()
         grid->viewport()->installEventFilter(this);
     }
     // The queue's current row moved by the keyboard (the history grid reports
-    // its own, see GridHistoryClick).
-    connect(GridFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TMainForm::RefreshActionStates);
+    // its own, see GridHistoryClick). A removed current row moves on before
+    // the rows below have moved up: the states follow once they have, so no
+    // button flickers with every file sent.
+    connect(GridFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!queue->removing())
+            RefreshActionStates();
+    });
     connect(GridFiles, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenuGridFiles->popup(GridFiles->viewport()->mapToGlobal(at)); });
     connect(GridHistory, &QWidget::customContextMenuRequested, this,
@@ -327,7 +334,8 @@ void TMainForm::fitStatusPanels()
         for (const QString &text : longest[i])
             needed = std::max(needed, metrics.horizontalAdvance(text));
         const int margins = panel->contentsMargins().left() + panel->contentsMargins().right() + 2 * panel->margin();
-        panel->setFixedWidth(std::max(StatusPanelWidths[i], needed + margins + 4));
+        // Fixed both ways, so that a new text never sets the window's layout going.
+        panel->setFixedSize(std::max(StatusPanelWidths[i], needed + margins + 4), panel->sizeHint().height());
     }
 }
 
@@ -543,7 +551,7 @@ void TMainForm::ToggleTransfer()
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
     // A worker waiting to try again stops waiting at once.
-    life->uploadSwitchChanged();
+    life->wakeUploadWorker();
     queue->setSending(UploadSwitch);
     desktop->sendingSwitched();
     focusGridOfPage();

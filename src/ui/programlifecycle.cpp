@@ -5,6 +5,7 @@
 #include "core/historymodel.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
+#include "core/queuemodel.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
@@ -18,6 +19,7 @@
 #include "upload/threadupload.h"
 #include "upload/transferprogress.h"
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -74,9 +76,18 @@ void ProgramLifecycle::createUploadWorker()
     if (workerSetup.RetryWaits)
         setup.RetryWaits = *workerSetup.RetryWaits;
     worker = std::make_unique<TThreadUpload>(uploadView, progress, std::move(setup));
+    // The worker waits for work without looking: it is woken by what may
+    // give it some. A file queued, sending switched on or off, a switch-off
+    // asked for.
+    if (parts.View.Queue) {
+        connect(parts.View.Queue, &QueueModel::totalsChanged, this, &ProgramLifecycle::wakeUploadWorker);
+        connect(parts.View.Queue, &QueueModel::sendingChanged, this, &ProgramLifecycle::wakeUploadWorker);
+    }
+    if (parts.View.ActionShutdownAfter)
+        connect(parts.View.ActionShutdownAfter, &QAction::triggered, this, &ProgramLifecycle::wakeUploadWorker);
 }
 
-void ProgramLifecycle::uploadSwitchChanged()
+void ProgramLifecycle::wakeUploadWorker()
 {
     if (worker)
         worker->Wake();

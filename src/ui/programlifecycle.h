@@ -111,8 +111,9 @@ public:
     // the worker reports there.
     void retranslateUploadStatus();
 
-    // Sending was switched on or off: a wait of the worker ends at once.
-    void uploadSwitchChanged();
+    // Something that may give the worker work has changed (sending switched
+    // on or off, the queue, the switch-off request): its wait ends at once.
+    void wakeUploadWorker();
 
     // Tests watch the worker's passes; null without a worker.
     const TThreadUpload *uploadWorker() const noexcept { return worker.get(); }
