@@ -161,6 +161,8 @@ void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguag
     if (QFileInfo(historyPath).size() <= HistoryReadAtOnceBytes) {
         LoadHistory(historyPath, *parts.View.History);
         loaded.history = true;
+        // Those that came while a box of the load was open.
+        takeHandedHistoryRows();
         return;
     }
     // Rows the worker appends meanwhile come after the stored ones.
