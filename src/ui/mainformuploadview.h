@@ -63,7 +63,7 @@ public:
     // How often, at most, the progress and the views are drawn while they
     // move; less often under a speed cap, where they move slowly anyway.
     static constexpr int RedrawIntervalMs = 50;
-    static constexpr int CappedRedrawIntervalMs = 100;
+    static constexpr int CappedRedrawIntervalMs = 250;
     static int redrawInterval();
 
     MainFormUploadView(Parts parts, std::shared_ptr<TransferProgress> progress);
