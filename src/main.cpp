@@ -1,9 +1,12 @@
 #include "cli/terminalcommand.h"
+#include "cli/terminaloutput.h"
 #include "core/commandline.h"
 #include "core/languageswitch.h"
+#include "core/mocatalogue.h"
 #include "core/programfolder.h"
 #include "core/singleinstance.h"
 #include "core/terminationwatcher.h"
+#include "core/translate.h"
 #include "ui/mainform.h"
 #include "ui/programicon.h"
 #include "ui/scriptedanswers.h"
@@ -75,6 +78,57 @@ void survivePipesClosed()
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
+QtMessageHandler passedOn = nullptr;
+
+// Looked up in the catalogue itself: translators installed into an
+// application object that is still being made would be sent events it
+// cannot take yet.
+QString inProgramLanguage(const SourceText &text)
+{
+    const QString path = CatalogueFileFor(StoredLanguageCode());
+    if (!path.isEmpty())
+        if (const auto catalogue = MoCatalogue::load(path))
+            if (const QString translated = catalogue->lookup(text.source()); !translated.isEmpty())
+                return translated;
+    return QString::fromUtf8(text.source());
+}
+
+void whileToolkitStarts(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (passedOn)
+            passedOn(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    // The toolkit gives up for want of a display (its warnings before this
+    // say which one it tried), with advice to reinstall the program.
+    const QString program = QStringLiteral("parcelo-uploader: ");
+    WriteText(stderr, program
+                          + inProgramLanguage(TrNoop("Okno programu nelze otevřít: sada nástrojů Qt nenašla displej, "
+                                                     "který by mohla použít."))
+                          + QLatin1Char('\n') + program
+                          + inProgramLanguage(TrNoop("Bez okna odešle soubory parcelo-uploader --send; nápovědu "
+                                                     "vypíše parcelo-uploader --help."))
+                          + QLatin1Char('\n'));
+    // Nothing of the program folder is open or written yet, and no
+    // destructor may run inside the toolkit's half-made object.
+    std::_Exit(1);
+}
+
+// The window's application object. A start that the toolkit can give no
+// display (none named, or one it cannot reach, as over SSH) ends with status
+// 1 and a word on standard error instead of the toolkit's abort.
+std::unique_ptr<QApplication> startToolkit(int &argc, char **argv)
+{
+    passedOn = qInstallMessageHandler(whileToolkitStarts);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(passedOn);
+    passedOn = nullptr;
+    return app;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -96,7 +150,7 @@ int main(int argc, char *argv[])
     const QString token = activationToken();
 
     ToolkitArguments toolkit(commandLine.toolkitArguments());
-    QApplication app(toolkit.argc, toolkit.argv.data());
+    const std::unique_ptr<QApplication> app = startToolkit(toolkit.argc, toolkit.argv.data());
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
     QCoreApplication::setOrganizationName(QString());
     // No application display name: the toolkit would append it to every
@@ -142,12 +196,13 @@ int main(int argc, char *argv[])
     setup.ProcessArguments = startArguments;
     setup.Arguments = arguments;
     auto mainForm = std::make_unique<TMainForm>(std::move(setup));
-    QObject::connect(mainForm.get(), &TMainForm::FormClosed, &app, [](int status) { QCoreApplication::exit(status); });
+    QObject::connect(mainForm.get(), &TMainForm::FormClosed, app.get(),
+                     [](int status) { QCoreApplication::exit(status); });
     if (claim.instance)
         mainForm->AdoptSingleInstance(std::move(claim.instance));
     mainForm->FormCreate();
     mainForm->show();
-    const int status = app.exec();
+    const int status = QApplication::exec();
     mainForm.reset();
     // Everything is saved. An upload worker still stuck in the system (a
     // file on a dead mount, say) must not hold up the end, and nothing may

@@ -153,6 +153,13 @@ int SendCommand::Run()
         if (status == AllSent)
             status = SomeFailed;
     }
+    // The uploads happened and are recorded, but a script never got their
+    // addresses.
+    if (const int error = Output->ResultError()) {
+        Output->Message(StandardOutputErrorText(error));
+        if (status == AllSent)
+            status = SomeFailed;
+    }
     if (const int number = signalNumber.load())
         return 128 + number;
     return status;
@@ -187,26 +194,46 @@ int SendCommand::sendAll()
     if (sendable.empty())
         return failed ? SomeFailed : AllSent;
 
+    // Every file named has its object, one never tried too, with the
+    // reason why it was not.
+    const auto reportNotTried = [this, &sendable](size_t from, const QString &result, const QString &reason) {
+        for (size_t i = from; i < sendable.size(); ++i)
+            report(*sendable[i], result, {}, 0, reason);
+    };
     using Login = BatchSender::LoginOutcome::Result;
     const BatchSender::LoginOutcome login = Sender->LogIn(LoginName.get(), LoginPassword.get());
     switch (login.result) {
     case Login::LoggedIn:
         break;
-    case Login::Refused:
-        Output->Message(Tr("Služba přihlášení odmítla. Zadejte správné údaje v dialogu Nastavení v okně programu."));
+    case Login::Refused: {
+        const QString why =
+            Tr("Služba přihlášení odmítla. Zadejte správné údaje v dialogu Nastavení v okně programu.");
+        Output->Message(why);
+        reportNotTried(0, QStringLiteral("failed"), why);
         return LoginRefused;
-    case Login::Failed:
-        Output->Message(Format(Tr("Nepodařilo se přihlásit: %s"), {login.reason}));
+    }
+    case Login::Failed: {
+        const QString why = Format(Tr("Nepodařilo se přihlásit: %s"), {login.reason});
+        Output->Message(why);
+        reportNotTried(0, QStringLiteral("failed"), why);
         return SomeFailed;
+    }
     case Login::Stopped:
+        reportNotTried(0, QStringLiteral("stopped"), Tr("zastaveno"));
         return SomeFailed;
     }
 
     using Result = BatchSender::FileOutcome::Result;
-    for (const NamedFile *file : sendable) {
-        if (Sender->StopRequested())
+    for (size_t next = 0; next < sendable.size(); ++next) {
+        if (Sender->StopRequested()) {
+            reportNotTried(next, QStringLiteral("stopped"), Tr("zastaveno"));
+            failed = true;
             break;
-        Current->name.set(QFileInfo(file->Path).fileName());
+        }
+        const NamedFile *file = sendable[next];
+        // Written out, as in the messages: a name's escape sequences would
+        // otherwise reach the terminal and act there.
+        Current->name.set(VisibleControls(QFileInfo(file->Path).fileName()));
         const BatchSender::FileOutcome outcome = Sender->Send(file->Path);
         Current->name.set({});
         Output->ClearProgress();
@@ -232,15 +259,21 @@ void SendCommand::report(const NamedFile &file, const QString &result, const QSt
                          const QString &reason)
 {
     if (!Json) {
-        // Only what was sent: the address, a tab, the name as it was given.
+        // Only what was sent: the address, a tab, the name as it was given;
+        // on a terminal with its control characters written out. No address
+        // holds a control character: one that the service put in is written
+        // out, so the line stays one line.
         if (result == QLatin1String("sent"))
-            Output->Result(url + QLatin1Char('\t') + file.Shown);
+            Output->Result(VisibleControls(url) + QLatin1Char('\t')
+                           + (Output->ResultsOnTerminal() ? VisibleControls(file.Shown) : file.Shown));
         return;
     }
-    Output->Result(QStringLiteral("{\"path\":%1,\"result\":%2,\"url\":%3,\"bytes\":%4,\"seconds\":%5,\"reason\":%6}")
-                       .arg(jsonString(file.Shown), jsonString(result), jsonString(url))
-                       .arg(file.Size)
-                       .arg(QString::number(seconds, 'f', 3), jsonString(reason)));
+    // Put together piece by piece: a name or an address may hold "%1" or
+    // "%5C", which a chain of arg() calls would take for its placeholders.
+    Output->Result(QStringLiteral("{\"path\":") + jsonString(file.Shown) + QStringLiteral(",\"result\":")
+                   + jsonString(result) + QStringLiteral(",\"url\":") + jsonString(url) + QStringLiteral(",\"bytes\":")
+                   + QString::number(file.Size) + QStringLiteral(",\"seconds\":") + QString::number(seconds, 'f', 3)
+                   + QStringLiteral(",\"reason\":") + jsonString(reason) + QLatin1Char('}'));
 }
 
 void SendCommand::drawProgress()

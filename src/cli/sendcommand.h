@@ -22,7 +22,8 @@ public:
     // The exit statuses of the form; a signal gives 128 and its number.
     enum Status {
         AllSent = 0,
-        SomeFailed = 1, // a file failed, was missing or too large, or the login could not be made
+        SomeFailed = 1, // a file failed, was missing or too large, the login could not be made, or an
+                        // address line could not be written
         UsageError = 2,
         NoLogin = 3,
         LoginRefused = 4,

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
 
 QString StoredLanguageCode()
@@ -28,14 +29,22 @@ int RunWithoutWindow(const CommandLine &commandLine, char *programPath)
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
     QCoreApplication::setOrganizationName(QString());
 
+    // What could not be written is said on standard error, and the status
+    // is no success: a script must not take the missing text for one.
+    const auto printed = [](const QString &text) {
+        if (WriteText(stdout, text))
+            return 0;
+        const int error = errno;
+        SwitchLanguage(StoredLanguageCode());
+        WriteText(stderr, QStringLiteral("parcelo-uploader: ") + StandardOutputErrorText(error) + QLatin1Char('\n'));
+        return 1;
+    };
     switch (commandLine.mode()) {
     case CommandLine::Mode::Help:
         SwitchLanguage(StoredLanguageCode());
-        WriteText(stdout, CommandLine::HelpText());
-        return 0;
+        return printed(CommandLine::HelpText());
     case CommandLine::Mode::Version:
-        WriteText(stdout, QStringLiteral("Parcelo Uploader ") + FileVersionText() + QLatin1Char('\n'));
-        return 0;
+        return printed(QStringLiteral("Parcelo Uploader ") + FileVersionText() + QLatin1Char('\n'));
     case CommandLine::Mode::UsageError:
         SwitchLanguage(StoredLanguageCode());
         WriteText(stderr, commandLine.UsageErrorText());

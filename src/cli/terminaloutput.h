@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <mutex>
 
-// Writes the text to the stream as UTF-8 and flushes it.
-void WriteText(std::FILE *stream, const QString &text);
+// Writes the text to the stream as UTF-8 and flushes it; false when not all
+// of it got through (a full disk, a closed pipe), errno saying why.
+bool WriteText(std::FILE *stream, const QString &text);
+
+// "Na standardní výstup nelze zapisovat: ..." with the system's words for
+// the error number, in the language in force.
+QString StandardOutputErrorText(int errorNumber);
 
 // What the --send form writes: result lines on standard output, messages and
 // one progress line on standard error. The progress line is drawn only where
@@ -23,7 +28,7 @@ public:
 
     // One line on standard output, flushed at once.
     void Result(const QString &line);
-    // One line on standard error.
+    // One line on standard error, its control characters written out.
     void Message(const QString &line);
     // Replaces the progress line, cut to the terminal's width.
     void Progress(const QString &line);
@@ -31,6 +36,12 @@ public:
     void ClearProgress();
 
     bool ProgressShown() const noexcept { return progressShown; }
+    // The error number of the first result line that could not be written
+    // to standard output; 0 while all got through.
+    int ResultError();
+    // Whether standard output is a terminal, where a text's control
+    // characters would act instead of being shown.
+    bool ResultsOnTerminal() const noexcept { return resultsOnTerminal; }
 
 private:
     void clearLocked();
@@ -39,6 +50,8 @@ private:
     std::FILE *const out;
     std::FILE *const err;
     const bool progressShown;
+    const bool resultsOnTerminal;
     std::mutex mutex;
     bool progressDrawn = false;
+    int resultError = 0;
 };

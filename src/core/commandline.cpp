@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -144,8 +145,12 @@ CommandLine CommandLine::Parse(const QStringList &arguments)
     } else if (parser.isSet(QStringLiteral("version"))) {
         line.Mode_ = Mode::Version;
     } else if (parser.isSet(QStringLiteral("send"))) {
-        line.Mode_ = line.Paths.isEmpty() ? Mode::UsageError : Mode::Send;
-        if (line.Paths.isEmpty())
+        // An empty name (a script's empty "$FILE") names nothing: with no
+        // other, a run would end as if all had been sent.
+        const bool nothingNamed =
+            std::all_of(line.Paths.cbegin(), line.Paths.cend(), [](const QString &path) { return path.isEmpty(); });
+        line.Mode_ = nothingNamed ? Mode::UsageError : Mode::Send;
+        if (nothingNamed)
             line.Problem_ = Problem::SendWithoutPaths;
     } else if (line.Json || line.Quiet) {
         line.Mode_ = Mode::UsageError;

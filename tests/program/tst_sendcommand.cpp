@@ -45,6 +45,10 @@ const std::vector<std::pair<QString, qint64>> Fixture = {
     {QStringLiteral("empty.txt"), 0},
     {QStringLiteral("tab\there \"quoted\".txt"), 5},
     {QStringLiteral("line\nfeed.txt"), 6},
+    // A backslash and a "%1": the path and the address reach the JSON as they are.
+    {QStringLiteral("back\\slash %1.txt"), 7},
+    // Would clear the terminal and set its title, were it written as it is.
+    {QStringLiteral("esc\x1b[2J\x1b]0;title\x07.bin"), 300 * 1024},
 };
 
 // The upload entries of an activity log: their text after the tag.
@@ -89,8 +93,14 @@ private Q_SLOTS:
     void runs_data();
     void runs();
     void jsonLines();
+    void jsonForFilesNotTried_data();
+    void jsonForFilesNotTried();
     void progressOnATerminal_data();
     void progressOnATerminal();
+    void addressLinesOnATerminal();
+    void addressesThatCannotBeWritten();
+    void serviceTextsStayOneLine_data();
+    void serviceTextsStayOneLine();
     void throughTheSettingsProxy();
     void passwordInTheKeyring();
     void windowOnTheSameFolder();
@@ -107,6 +117,10 @@ private:
     // Runs --send with the arguments in the work folder; the signal, if any,
     // goes once that many uploads have begun.
     ProgramOutput send(const ProgramHome &home, const QStringList &arguments, int signal = 0, int afterUploads = 1);
+    // Runs --send with the arguments, the given standard streams on a terminal
+    // of the test's own; what reached the terminal once the program ended.
+    QByteArray sendOnATerminal(QProcess &program, const ProgramHome &home, const QStringList &arguments,
+                               const QList<int> &streams);
 
     QTemporaryDir folder;
     std::unique_ptr<StandIn> standIn;
@@ -176,6 +190,39 @@ ProgramOutput TestSendCommand::send(const ProgramHome &home, const QStringList &
         ::kill(pid_t(program.processId()), signal);
     }
     return FinishedOutput(program, Timeout);
+}
+
+QByteArray TestSendCommand::sendOnATerminal(QProcess &program, const ProgramHome &home, const QStringList &arguments,
+                                            const QList<int> &streams)
+{
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {};
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    program.setProcessEnvironment(environment(home));
+    program.setWorkingDirectory(work(home));
+    program.setChildProcessModifier([slave, streams] {
+        for (const int stream : streams)
+            ::dup2(slave, stream);
+    });
+    program.start(home.executable, QStringList{"--send"} + arguments);
+    ::close(slave);
+    QByteArray terminal;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            terminal.append(buffer, got);
+            continue;
+        }
+        // Drained, and nothing more can come.
+        if (program.state() == QProcess::NotRunning)
+            break;
+        program.waitForFinished(50);
+    }
+    ::close(master);
+    return terminal;
 }
 
 void TestSendCommand::runs_data()
@@ -344,13 +391,14 @@ void TestSendCommand::jsonLines()
     standIn = std::make_unique<StandIn>();
     QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
-    const QString odd = QStringLiteral("tab\there \"quoted\".txt");
+    const QStringList sent{QStringLiteral("a.txt"), QStringLiteral("tab\there \"quoted\".txt"),
+                           QStringLiteral("back\\slash %1.txt")};
 
-    const ProgramOutput result = send(home, {"--json", "missing.txt", "a.txt", odd});
+    const ProgramOutput result = send(home, QStringList{"--json", "missing.txt"} + sent);
 
     QCOMPARE(result.status, 1);
     const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 1 + sent.size());
     QList<QJsonObject> objects;
     for (const QString &line : lines) {
         QJsonParseError error;
@@ -363,21 +411,77 @@ void TestSendCommand::jsonLines()
         objects.append(object);
     }
     const QList<StandIn::Upload> uploads = completedUploads(*standIn);
-    QCOMPARE(uploads.size(), 2);
+    QCOMPARE(uploads.size(), sent.size());
 
     QCOMPARE(objects[0].value(QStringLiteral("path")).toString(), QStringLiteral("missing.txt"));
     QCOMPARE(objects[0].value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
     QCOMPARE(objects[0].value(QStringLiteral("url")).toString(), QString());
     QCOMPARE(objects[0].value(QStringLiteral("reason")).toString(),
              QStringLiteral("Soubor missing.txt neexistuje. Nebude odeslán."));
-    for (int i = 1; i <= 2; ++i) {
-        const QString path = i == 1 ? QStringLiteral("a.txt") : odd;
+    for (int i = 1; i <= sent.size(); ++i) {
+        const QString &path = sent[i - 1];
         QCOMPARE(objects[i].value(QStringLiteral("path")).toString(), path);
         QCOMPARE(objects[i].value(QStringLiteral("result")).toString(), QStringLiteral("sent"));
         QCOMPARE(objects[i].value(QStringLiteral("url")).toString(), answeredAddress(uploads[i - 1]));
         QCOMPARE(objects[i].value(QStringLiteral("bytes")).toInteger(),
                  QFileInfo(work(home) + QLatin1Char('/') + path).size());
         QCOMPARE(objects[i].value(QStringLiteral("reason")).toString(), QString());
+    }
+}
+
+void TestSendCommand::jsonForFilesNotTried_data()
+{
+    QTest::addColumn<QStringList>("standInArguments"); // none: no service at all
+    QTest::addColumn<int>("maxBaud");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal"); // sent once the first upload is under way
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("objects"); // "<path>:<result>:<the reason's beginning>", in order
+
+    const QString refused = QStringLiteral("Služba přihlášení odmítla.");
+    QTest::newRow("refused login") << QStringList{"--refuse-login"} << 0 << QStringList{"a.txt", "folder"} << 0 << 4
+                                   << QStringList{"a.txt:failed:" + refused, "folder/b.bin:failed:" + refused};
+    QTest::newRow("no service") << QStringList{"<none>"} << 0 << QStringList{"a.txt"} << 0 << 1
+                                << QStringList{"a.txt:failed:Nepodařilo se přihlásit: Nelze se spojit se serverem"};
+    // The files after the one broken off are not tried.
+    QTest::newRow("SIGINT during a capped upload")
+        << QStringList{} << 800 << QStringList{"a.txt", "big.bin", "folder", "missing.txt"} << int(SIGINT) << 130
+        << QStringList{"missing.txt:failed:Soubor missing.txt neexistuje.", "a.txt:sent:", "big.bin:stopped:zastaveno",
+                       "folder/b.bin:stopped:zastaveno"};
+}
+
+// With --json every file named has its object, also one that a refused or
+// failed login or a stop kept from being tried.
+void TestSendCommand::jsonForFilesNotTried()
+{
+    QFETCH(QStringList, standInArguments);
+    QFETCH(int, maxBaud);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QFETCH(QStringList, objects);
+
+    if (standInArguments != QStringList{QStringLiteral("<none>")}) {
+        standIn = std::make_unique<StandIn>();
+        QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
+                 qPrintable(standIn->error()));
+    }
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", maxBaud, {}, 0);
+
+    const ProgramOutput result = send(home, QStringList{"--json"} + arguments, signal, 2);
+
+    QCOMPARE(result.status, status);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), objects.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        const QStringList expected = objects[i].split(QLatin1Char(':'));
+        QCOMPARE(object.value(QStringLiteral("path")).toString(), expected[0]);
+        QCOMPARE(object.value(QStringLiteral("result")).toString(), expected[1]);
+        const QString reason = object.value(QStringLiteral("reason")).toString();
+        QVERIFY2(expected[1] == QLatin1String("sent") ? reason.isEmpty() : reason.startsWith(expected.mid(2).join(':')),
+                 qPrintable(lines[i]));
+        QCOMPARE(object.value(QStringLiteral("url")).toString().isEmpty(), expected[1] != QLatin1String("sent"));
     }
 }
 
@@ -391,6 +495,9 @@ void TestSendCommand::progressOnATerminal_data()
         QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%  Rychlost: [0-9]+[.,][0-9] kB/s  Do konce: [0-9:.,]+\x1b\\[K");
     QTest::newRow("on a terminal") << QStringList{} << QStringList{} << "big.bin" << progress;
     QTest::newRow("--quiet") << QStringList{"--quiet"} << QStringList{} << "big.bin" << QString();
+    QTest::newRow("control characters in the name")
+        << QStringList{} << QStringList{} << QStringLiteral("esc\x1b[2J\x1b]0;title\x07.bin")
+        << QStringLiteral("\resc\\\\x1b\\[2J\\\\x1b\\]0;title\\\\x07\\.bin  Přeneseno: +[0-9]+%");
     // The first upload is answered 503 with a Retry-After of a second.
     QTest::newRow("waiting to retry") << QStringList{}
                                       << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
@@ -410,31 +517,8 @@ void TestSendCommand::progressOnATerminal()
     // About a second and a half at 2,000 units of 1,024 bits per second.
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 2000);
 
-    // Standard error goes to a terminal of the test's own.
-    int master = -1;
-    int slave = -1;
-    QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
     QProcess program;
-    program.setProcessEnvironment(environment(home));
-    program.setWorkingDirectory(work(home));
-    program.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-    program.start(home.executable, QStringList{"--send"} + options + QStringList{file});
-    ::close(slave);
-    QByteArray terminal;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got > 0) {
-            terminal.append(buffer, got);
-            continue;
-        }
-        // Drained, and nothing more can come.
-        if (program.state() == QProcess::NotRunning)
-            break;
-        program.waitForFinished(50);
-    }
-    ::close(master);
+    const QByteArray terminal = sendOnATerminal(program, home, options + QStringList{file}, {STDERR_FILENO});
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(completedUploads(*standIn).size(), 1);
     QCOMPARE(program.readAllStandardOutput().count('\n'), 1);
@@ -446,10 +530,94 @@ void TestSendCommand::progressOnATerminal()
     // Redrawn in place: the file, the share, the speed and the time left,
     // and what a retry waits for; then the line taken away before the end.
     const QString text = QString::fromUtf8(terminal);
-    QVERIFY2(text.startsWith(QLatin1Char('\r') + file + QStringLiteral("  Přeneseno:")), qPrintable(text));
+    // The name's control characters written out, as in the messages.
+    const QString shown =
+        QString(file).replace(QChar(0x1b), QStringLiteral("\\x1b")).replace(QChar(0x07), QStringLiteral("\\x07"));
+    QVERIFY2(text.startsWith(QLatin1Char('\r') + shown + QStringLiteral("  Přeneseno:")), qPrintable(text));
+    // Nothing reaches the terminal but the text and the erasing of the line.
+    QVERIFY2(text.count(QChar(0x1b)) == text.count(QStringLiteral("\x1b[K")) && !text.contains(QChar(0x07)),
+             qPrintable(text));
     QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
     QVERIFY(!text.contains(QLatin1Char('\n')));
+}
+
+// On a terminal a name's control characters are written out, as in the
+// messages; into a pipe or a file the name goes as it was given.
+void TestSendCommand::addressLinesOnATerminal()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    const QString name = QStringLiteral("esc\x1b[2J\x1b]0;title\x07.bin");
+
+    QProcess program;
+    const QByteArray terminal = sendOnATerminal(program, home, {"--quiet", name}, {STDOUT_FILENO});
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(send(home, {"--quiet", name}).out.section(QLatin1Char('\t'), 1), name + QLatin1Char('\n'));
+
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 2);
+    // The terminal turns the line end into CR LF.
+    QCOMPARE(QString::fromUtf8(terminal),
+             answeredAddress(uploads[0]) + QStringLiteral("\tesc\\x1b[2J\\x1b]0;title\\x07.bin\r\n"));
+}
+
+// Standard output on a full disk: the file goes out and keeps its history
+// row, but the run does not end as if the address had reached the script.
+void TestSendCommand::addressesThatCannotBeWritten()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+
+    QProcess program;
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    home.start(program, {"--send", "a.txt"}, work(home), environment(home));
+    const ProgramOutput result = FinishedOutput(program, Timeout);
+
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Na standardní výstup nelze zapisovat: ")), qPrintable(result.err));
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 1);
+    QVERIFY(FileContents(home.programFile("log.dat")).contains(answeredAddress(uploads[0]).toUtf8()));
+}
+
+void TestSendCommand::serviceTextsStayOneLine_data()
+{
+    QTest::addColumn<QString>("resultPage");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("says"); // on standard error
+
+    // A script that reads the lines must not be handed one the service made up.
+    QTest::newRow("an address with a line feed and a tab")
+        << QStringLiteral("OK  http://x/y\nhttp://made.up/z\tother.txt") << 0
+        << QStringLiteral("http://x/y\\nhttp://made.up/z\\tother.txt\ta.txt\n") << QString();
+    // Nor may the service's words clear the terminal or set its title.
+    QTest::newRow("a fault named with escape sequences")
+        << QStringLiteral("CHYBA \x1b[2J\x1b]0;title\x07 odmítnuto") << 1 << QString()
+        << QStringLiteral("Soubor a.txt se nepodařilo odeslat: chyba přenosu: CHYBA \\x1b[2J\\x1b]0;title\\x07 odmítnuto\n");
+}
+
+void TestSendCommand::serviceTextsStayOneLine()
+{
+    QFETCH(QString, resultPage);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, says);
+
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password), "--result-text", resultPage}),
+             qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+
+    const ProgramOutput result = send(home, {"a.txt"});
+
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.out, out);
+    QVERIFY2(result.err.contains(says), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QChar(0x1b)) && !result.err.contains(QChar(0x07)), qPrintable(result.err));
 }
 
 void TestSendCommand::throughTheSettingsProxy()

@@ -86,9 +86,13 @@ private Q_SLOTS:
 
     void printsAndTouchesNothing_data();
     void printsAndTouchesNothing();
+    void standardOutputThatCannotBeWritten_data();
+    void standardOutputThatCannotBeWritten();
     void usageErrors_data();
     void usageErrors();
     void filesAfterDoubleDash();
+    void windowWithoutADisplay_data();
+    void windowWithoutADisplay();
     void optionListsAgree_data();
     void optionListsAgree();
 
@@ -178,6 +182,29 @@ void TestTerminalForms::printsAndTouchesNothing()
     QCOMPARE(treeListing(home.root), before);
 }
 
+void TestTerminalForms::standardOutputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--version") << QStringList{"--version"};
+}
+
+// Onto a full disk: a script must not take the missing text for success.
+void TestTerminalForms::standardOutputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+
+    const ProgramHome home = newHome();
+    QProcess program;
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    home.start(program, arguments);
+    const ProgramOutput result = FinishedOutput(program, 20000);
+
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("parcelo-uploader: Na standardní výstup nelze zapisovat: ")),
+             qPrintable(result.err));
+}
+
 void TestTerminalForms::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -195,6 +222,10 @@ void TestTerminalForms::usageErrors_data()
     QTest::newRow("--send without paths") << QStringList{"--send", "--quiet"} << QString()
                                           << QStringList{"Volba --send potřebuje alespoň jeden soubor nebo adresář."}
                                                  + hint;
+    // A script's empty "$FILE" names nothing.
+    QTest::newRow("--send with only empty names")
+        << QStringList{"--send", "--", "", ""} << QString()
+        << QStringList{"Volba --send potřebuje alespoň jeden soubor nebo adresář."} + hint;
     QTest::newRow("--json without --send") << QStringList{"--json", "a.txt"} << QString()
                                            << QStringList{"Volba --json platí jen spolu s --send."} + hint;
     QTest::newRow("-q without --send") << QStringList{"a.txt", "-q"} << QString()
@@ -252,6 +283,49 @@ void TestTerminalForms::filesAfterDoubleDash()
     QCOMPARE(FileContents(home.programFile("files.dat")),
              (reverse + QStringLiteral("\r\n") + help + QStringLiteral("\r\n") + send + QStringLiteral("\r\n"))
                  .toUtf8());
+}
+
+void TestTerminalForms::windowWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("says");
+
+    const QStringList czech{"parcelo-uploader: Okno programu nelze otevřít: sada nástrojů Qt nenašla displej, který by "
+                            "mohla použít.\n",
+                            "parcelo-uploader: Bez okna odešle soubory parcelo-uploader --send; nápovědu vypíše "
+                            "parcelo-uploader --help.\n"};
+    // The toolkit's own choice, as in a shell over SSH.
+    QTest::newRow("none named") << QStringList{"QT_QPA_PLATFORM="} << QString() << czech;
+    QTest::newRow("one that cannot be reached") << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:4711"} << QString()
+                                                << czech;
+    QTest::newRow("stored English") << QStringList{"QT_QPA_PLATFORM="} << QStringLiteral("en")
+                                    << QStringList{"The program's window cannot be opened: the Qt toolkit found no "
+                                                   "display it can use.",
+                                                   "Without a window, parcelo-uploader --send sends files"};
+}
+
+void TestTerminalForms::windowWithoutADisplay()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, language);
+    QFETCH(QStringList, says);
+
+    const ProgramHome home = newHome();
+    QVERIFY(QDir().mkpath(home.programFolder()));
+    if (!language.isEmpty())
+        QVERIFY(WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + language.toUtf8()));
+    const QStringList before = treeListing(home.root);
+
+    const ProgramOutput result = run(home, {"a.txt"}, environment);
+
+    // Ended by itself, not aborted by the toolkit.
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QString());
+    for (const QString &text : says)
+        QVERIFY2(result.err.contains(text), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QStringLiteral("Reinstalling")), qPrintable(result.err));
+    QCOMPARE(treeListing(home.root), before);
 }
 
 void TestTerminalForms::optionListsAgree_data()

@@ -33,6 +33,55 @@ QByteArray fetch(const QString &address)
     return curl.readAllStandardOutput();
 }
 
+// What a run of the try printed, and whether it ended by itself with status 0.
+struct TryRun
+{
+    bool ok = false;
+    QString out;
+    QString err;
+};
+
+// Runs scripts/try on the build as it is, without a display, in the folder
+// given, with the arguments.
+TryRun runTry(const QString &home, const QString &folder, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PARCELO_UPLOADER_HOME"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("PARCELO_TRY_PREPARED"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PARCELO_TRY_HOME"), home);
+    env.insert(QStringLiteral("PARCELO_BUILD_DIR"), BuildFolder);
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::SeparateChannels);
+    run.setWorkingDirectory(folder);
+    run.start(QStringLiteral("bash"), QStringList{QStringLiteral(PARCELO_SOURCE_DIR "/scripts/try")} + arguments);
+    TryRun result;
+    if (!run.waitForFinished(120000)) {
+        // SIGTERM lets the script end what it started.
+        run.terminate();
+        run.waitForFinished(10000);
+        result.err = QStringLiteral("the try did not end");
+        return result;
+    }
+    result.out = QString::fromUtf8(run.readAllStandardOutput());
+    result.err = QString::fromUtf8(run.readAllStandardError());
+    result.ok = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return result;
+}
+
+// The "ADDRESS<TAB>PATH" lines of standard output.
+QList<QPair<QString, QString>> sentLines(const QString &out)
+{
+    QList<QPair<QString, QString>> sent;
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (cells.size() == 2)
+            sent.append({cells[0], cells[1]});
+    }
+    return sent;
+}
+
 } // namespace
 
 class TstTryScript : public QObject
@@ -41,6 +90,7 @@ class TstTryScript : public QObject
 
 private Q_SLOTS:
     void sendsTheSamplesWithoutADisplay();
+    void sendsTheFilesNamedWithoutADisplay();
 };
 
 void TstTryScript::sendsTheSamplesWithoutADisplay()
@@ -53,25 +103,9 @@ void TstTryScript::sendsTheSamplesWithoutADisplay()
     const QByteArray leftQueue = "/home/user/Dokumenty/zpráva.pdf\r\n";
     QVERIFY(WriteFileContents(home + QStringLiteral("/files.dat"), leftQueue));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PARCELO_UPLOADER_HOME"})
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("PARCELO_TRY_PREPARED"), QStringLiteral("1"));
-    env.insert(QStringLiteral("PARCELO_TRY_HOME"), home);
-    env.insert(QStringLiteral("PARCELO_BUILD_DIR"), BuildFolder);
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::SeparateChannels);
-    run.start(QStringLiteral("bash"), {QStringLiteral(PARCELO_SOURCE_DIR "/scripts/try")});
-    if (!run.waitForFinished(120000)) {
-        // SIGTERM lets the script end what it started.
-        run.terminate();
-        run.waitForFinished(10000);
-        QFAIL("the try did not end");
-    }
-    const QString out = QString::fromUtf8(run.readAllStandardOutput());
-    const QString err = QString::fromUtf8(run.readAllStandardError());
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(out + err));
+    const TryRun run = runTry(home, root.path(), {});
+    const QString &out = run.out;
+    QVERIFY2(run.ok, qPrintable(run.out + run.err));
 
     // Three samples of different sizes, one of them named in Czech.
     const QDir samples(home + QStringLiteral("/samples"));
@@ -91,12 +125,7 @@ void TstTryScript::sendsTheSamplesWithoutADisplay()
     // stand-in the try started.
     const QString port = QString::fromUtf8(FileContents(home + QStringLiteral("/standin.port"))).trimmed();
     QVERIFY(!port.isEmpty());
-    QList<QPair<QString, QString>> sent; // address, path
-    for (const QString &line : out.split(QLatin1Char('\n'))) {
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        if (cells.size() == 2)
-            sent.append({cells[0], cells[1]});
-    }
+    const QList<QPair<QString, QString>> sent = sentLines(out); // address, path
     QStringList sentPaths;
     for (const auto &[address, path] : sent)
         sentPaths.append(path);
@@ -127,6 +156,37 @@ void TstTryScript::sendsTheSamplesWithoutADisplay()
     const QByteArray settings = FileContents(home + QStringLiteral("/settings.ini"));
     QVERIFY2(settings.contains("[login]\r\nname=demo\r\n"), settings.constData());
     QCOMPARE(FileContents(home + QStringLiteral("/files.dat")), leftQueue);
+}
+
+// Files named on the try's command line are the user's: a relative name
+// means the folder the try was started in, and a name that begins with a
+// dash is a file too.
+void TstTryScript::sendsTheFilesNamedWithoutADisplay()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString home = root.filePath(QStringLiteral("try-home"));
+    const QString mine = root.filePath(QStringLiteral("mine"));
+    const QStringList names{QStringLiteral("zpráva.txt"), QStringLiteral("-reverse")};
+    QVERIFY(QDir().mkpath(mine));
+    for (const QString &name : names)
+        QVERIFY(WriteFileContents(mine + QLatin1Char('/') + name, name.toUtf8() + " of the user's own\n"));
+
+    const TryRun run = runTry(home, mine, names);
+    QVERIFY2(run.ok, qPrintable(run.out + run.err));
+
+    // Each named file's line, its path as given, and the address serves it.
+    const QList<QPair<QString, QString>> sent = sentLines(run.out);
+    QCOMPARE(sent.size(), names.size());
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--storage"), home + QStringLiteral("/standin-files")}),
+             qPrintable(standIn.error()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QCOMPARE(sent[i].second, names[i]);
+        QUrl address(sent[i].first);
+        address.setPort(standIn.port());
+        QCOMPARE(fetch(address.toString(QUrl::FullyEncoded)), FileContents(mine + QLatin1Char('/') + names[i]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTryScript)
