@@ -79,6 +79,8 @@ void survivePipesClosed()
 }
 
 QtMessageHandler passedOn = nullptr;
+// The command line of a start that may have to hand it over without a display.
+const HandOverRequest *handOverWithoutDisplay = nullptr;
 
 // Looked up in the catalogue itself: translators installed into an
 // application object that is still being made would be sent events it
@@ -103,7 +105,13 @@ void whileToolkitStarts(QtMsgType type, const QMessageLogContext &context, const
         return;
     }
     // The toolkit gives up for want of a display (its warnings before this
-    // say which one it tried), with advice to reinstall the program.
+    // say which one it tried), with advice to reinstall the program. A
+    // window that runs on the folder elsewhere (this start over SSH, say)
+    // still takes the files.
+    if (handOverWithoutDisplay && SingleInstance::HandOverToHolder(ProgramFolder(), *handOverWithoutDisplay)) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     const QString program = QStringLiteral("parcelo-uploader: ");
     WriteText(stderr, program
                           + inProgramLanguage(TrNoop("Okno programu nelze otevřít: sada nástrojů Qt nenašla displej, "
@@ -118,12 +126,15 @@ void whileToolkitStarts(QtMsgType type, const QMessageLogContext &context, const
 }
 
 // The window's application object. A start that the toolkit can give no
-// display (none named, or one it cannot reach, as over SSH) ends with status
-// 1 and a word on standard error instead of the toolkit's abort.
-std::unique_ptr<QApplication> startToolkit(int &argc, char **argv)
+// display (none named, or one it cannot reach, as over SSH) hands its
+// command line to a window that runs on the folder, or else ends with
+// status 1 and a word on standard error instead of the toolkit's abort.
+std::unique_ptr<QApplication> startToolkit(int &argc, char **argv, const HandOverRequest &handOver)
 {
     passedOn = qInstallMessageHandler(whileToolkitStarts);
+    handOverWithoutDisplay = &handOver;
     auto app = std::make_unique<QApplication>(argc, argv);
+    handOverWithoutDisplay = nullptr;
     qInstallMessageHandler(passedOn);
     passedOn = nullptr;
     return app;
@@ -148,9 +159,14 @@ int main(int argc, char *argv[])
     if (commandLine.mode() != CommandLine::Mode::Window)
         return RunWithoutWindow(commandLine, argv[0]);
     const QString token = activationToken();
+    // They travel as given, with this start's folder, which relative ones mean.
+    QStringList arguments = commandLine.paths();
+    // An empty argument (a script's empty "$FILE") names nothing.
+    arguments.removeAll(QString());
+    const HandOverRequest handOver{arguments, token, QDir::currentPath()};
 
     ToolkitArguments toolkit(commandLine.toolkitArguments());
-    const std::unique_ptr<QApplication> app = startToolkit(toolkit.argc, toolkit.argv.data());
+    const std::unique_ptr<QApplication> app = startToolkit(toolkit.argc, toolkit.argv.data(), handOver);
     QCoreApplication::setApplicationName(QStringLiteral("parcelo-uploader"));
     QCoreApplication::setOrganizationName(QString());
     // No application display name: the toolkit would append it to every
@@ -159,12 +175,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // Before anything else is created or read: a start while a program runs
-    // for this program folder hands its arguments over and ends. They travel
-    // as given, with this start's folder, which relative ones mean.
-    QStringList arguments = commandLine.paths();
-    // An empty argument (a script's empty "$FILE") names nothing.
-    arguments.removeAll(QString());
-    const HandOverRequest handOver{arguments, token, QDir::currentPath()};
+    // for this program folder hands its arguments over and ends.
     SingleInstance::Claim claim = SingleInstance::ClaimInstance(ProgramFolder(), handOver);
     switch (claim.outcome) {
     case SingleInstance::Claim::Outcome::HandedOver:

@@ -36,7 +36,8 @@ namespace {
 constexpr int ProgressIntervalMs = 100;
 
 // A text as a JSON string: quotes, backslashes and control characters
-// escaped, everything else as it is.
+// escaped (the C1 ones and the line and paragraph separators too, which a
+// terminal or a line reader might act on), everything else as it is.
 QString jsonString(const QString &text)
 {
     QString out = QStringLiteral("\"");
@@ -58,7 +59,8 @@ QString jsonString(const QString &text)
             out += QStringLiteral("\\t");
             break;
         default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) || c.unicode() == 0x2028
+                || c.unicode() == 0x2029)
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;

@@ -243,6 +243,20 @@ SingleInstance::Claim SingleInstance::ClaimInstance(const QString &programFolder
     }
 }
 
+bool SingleInstance::HandOverToHolder(const QString &programFolder, const HandOverRequest &handOver,
+                                      HandOverTiming timing)
+{
+    // No record, no holder to reach: and no lock file is made here.
+    if (!InstanceLock::Peek(programFolder))
+        return false;
+    // Only the process that holds the lock is talked to, as in a claim.
+    const InstanceLock lock = InstanceLock::Take(programFolder);
+    if (lock.state() != InstanceLock::State::HeldElsewhere)
+        return false;
+    const std::optional<InstanceLock::Record> holder = lock.record();
+    return holder && HandOver(*holder, handOver, timing.AnswerMs) == HandOverOutcome::Taken;
+}
+
 SingleInstance::HandOverOutcome SingleInstance::HandOver(const InstanceLock::Record &holder,
                                                          const HandOverRequest &handOver, int answerMs)
 {

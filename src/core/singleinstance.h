@@ -64,6 +64,12 @@ public:
     static HandOverOutcome HandOver(const InstanceLock::Record &holder, const HandOverRequest &handOver, int answerMs);
     // Hands an encoded frame (HandOverFrame) to the holder the record names.
     static HandOverOutcome SendFrame(const InstanceLock::Record &holder, const QByteArray &frame, int answerMs);
+    // For a start that cannot run a window of its own (no display): hands the
+    // command line to the program that holds the folder and has recorded
+    // where it listens, without taking the folder or writing anything in
+    // it. True once the holder has it.
+    static bool HandOverToHolder(const QString &programFolder, const HandOverRequest &handOver,
+                                 HandOverTiming timing = {});
 
     // The socket the holder of the folder's lock records; empty while there
     // is no whole record.

@@ -49,6 +49,8 @@ const std::vector<std::pair<QString, qint64>> Fixture = {
     {QStringLiteral("back\\slash %1.txt"), 7},
     // Would clear the terminal and set its title, were it written as it is.
     {QStringLiteral("esc\x1b[2J\x1b]0;title\x07.bin"), 300 * 1024},
+    // The one-character CSI of the C1 set, and a line separator.
+    {QStringLiteral("c1\u009b2J\u2028.txt"), 3},
 };
 
 // The upload entries of an activity log: their text after the tag.
@@ -392,7 +394,7 @@ void TestSendCommand::jsonLines()
     QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
     const QStringList sent{QStringLiteral("a.txt"), QStringLiteral("tab\there \"quoted\".txt"),
-                           QStringLiteral("back\\slash %1.txt")};
+                           QStringLiteral("back\\slash %1.txt"), QStringLiteral("c1\u009b2J\u2028.txt")};
 
     const ProgramOutput result = send(home, QStringList{"--json", "missing.txt"} + sent);
 
@@ -401,6 +403,10 @@ void TestSendCommand::jsonLines()
     QCOMPARE(lines.size(), 1 + sent.size());
     QList<QJsonObject> objects;
     for (const QString &line : lines) {
+        // Escaped, so that no control character acts where the line is shown.
+        QVERIFY2(std::none_of(line.begin(), line.end(),
+                              [](QChar c) { return c.category() == QChar::Other_Control || c == QChar(0x2028); }),
+                 qPrintable(line));
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));

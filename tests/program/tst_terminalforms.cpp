@@ -3,6 +3,7 @@
 // completion, which must name the options the help names.
 
 #include "checks/version.h"
+#include "core/singleinstance.h"
 #include "support/programrun.h"
 #include "support/testfiles.h"
 
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void filesAfterDoubleDash();
     void windowWithoutADisplay_data();
     void windowWithoutADisplay();
+    void handOverWithoutADisplay();
     void optionListsAgree_data();
     void optionListsAgree();
 
@@ -326,6 +328,31 @@ void TestTerminalForms::windowWithoutADisplay()
         QVERIFY2(result.err.contains(text), qPrintable(result.err));
     QVERIFY2(!result.err.contains(QStringLiteral("Reinstalling")), qPrintable(result.err));
     QCOMPARE(treeListing(home.root), before);
+}
+
+// A window runs on the folder (on the desktop) and a start without a
+// display (over SSH) names a file: the file goes to the window.
+void TestTerminalForms::handOverWithoutADisplay()
+{
+    const ProgramHome home = newHome();
+    const QString work = home.root + QStringLiteral("/work");
+    const QString file = MakeFile(work + QStringLiteral("/zpráva.txt"), 4);
+    QVERIFY(home.setAnswers({"Yes"}));
+    QProcess window;
+    home.start(window, {}, work);
+    QVERIFY(QTest::qWaitFor([&] { return !SingleInstance::RecordedSocket(home.programFolder()).isEmpty(); }, 20000));
+
+    QProcess later;
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+    home.start(later, {"zpráva.txt"}, work, env);
+    const ProgramOutput result = FinishedOutput(later, 20000);
+
+    QCOMPARE(result.status, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 1 souborů do fronty?"}, 10000);
+    ::kill(pid_t(window.processId()), SIGTERM);
+    QVERIFY(window.waitForFinished(10000));
+    QCOMPARE(FileContents(home.programFile("files.dat")), (file + QStringLiteral("\r\n")).toUtf8());
 }
 
 void TestTerminalForms::optionListsAgree_data()

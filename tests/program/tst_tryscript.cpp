@@ -42,7 +42,7 @@ struct TryRun
 };
 
 // Runs scripts/try on the build as it is, without a display, in the folder
-// given, with the arguments.
+// given, with the arguments; home is PARCELO_TRY_HOME.
 TryRun runTry(const QString &home, const QString &folder, const QStringList &arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -166,13 +166,17 @@ void TstTryScript::sendsTheFilesNamedWithoutADisplay()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString home = root.filePath(QStringLiteral("try-home"));
-    const QString mine = root.filePath(QStringLiteral("mine"));
+    // Deep enough that the program folder's relative name, read from here,
+    // would name another folder.
+    const QString mine = root.filePath(QStringLiteral("one/two/mine"));
     const QStringList names{QStringLiteral("zpráva.txt"), QStringLiteral("-reverse")};
     QVERIFY(QDir().mkpath(mine));
     for (const QString &name : names)
         QVERIFY(WriteFileContents(mine + QLatin1Char('/') + name, name.toUtf8() + " of the user's own\n"));
 
-    const TryRun run = runTry(home, mine, names);
+    // The program folder named as the script has always read it: against the
+    // sources' folder.
+    const TryRun run = runTry(QDir(QStringLiteral(PARCELO_SOURCE_DIR)).relativeFilePath(home), mine, names);
     QVERIFY2(run.ok, qPrintable(run.out + run.err));
 
     // Each named file's line, its path as given, and the address serves it.
