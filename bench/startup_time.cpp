@@ -1,5 +1,5 @@
 // Time from the start of a process to its main window on the screen, to the
-// first login and the peak RSS by then: the program in three program
+// first login, to the whole history being in, and the peak RSS by then: the program in three program
 // folders (empty; a small state: logged in, sending on at start, one queued
 // file; a large state: the same with 100,000 queued files and 100,000
 // history rows) against a minimal Qt Widgets program, alternating, several
@@ -8,8 +8,9 @@
 //
 // Each start runs this benchmark again as a child in a mode of its own,
 // which measures from its own process start (the kernel's start time) to
-// the moment its window is exposed and to the moment the worker holds a
-// login, and prints them with its peak RSS.
+// the moment its window is exposed, to the moment the worker holds a login
+// and to the moment the history's rows are in, and prints them with its
+// peak RSS.
 
 #include "benchcommandline.h"
 #include "benchscratch.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -104,7 +106,21 @@ int child(int argc, char *argv[], const char *mode)
         stop = true;
         watcher.join();
     }
-    std::printf("shown %.3f\nlogin %.3f\npeak_rss_kib %ld\n", shown, loggedIn.load(), bench::statusKiB("VmHWM:"));
+    // A long history comes in after the window is shown: the peak memory
+    // counts once it is all there.
+    double historyIn = -1;
+    if (program) {
+        // As many rows as the state holds (the worker may add its own).
+        const int stored = qEnvironmentVariableIntValue("PARCELO_BENCH_HISTORY_ROWS");
+        QDeadlineTimer deadline(30000);
+        while (HistoryCount < stored && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (HistoryCount < stored)
+            std::_Exit(1);
+        historyIn = sinceProcessStart();
+    }
+    std::printf("shown %.3f\nlogin %.3f\nhistory %.3f\npeak_rss_kib %ld\n", shown, loggedIn.load(), historyIn,
+                bench::statusKiB("VmHWM:"));
     std::fflush(stdout);
     // Nothing is saved: the next start finds the same state.
     std::_Exit(0);
@@ -114,6 +130,7 @@ struct ChildRun
 {
     double shownMs = -1;
     double loginMs = -1;
+    double historyMs = -1;
     double peakRssMiB = -1;
 };
 
@@ -214,6 +231,8 @@ int main(int argc, char *argv[])
         QProcess p;
         QProcessEnvironment childEnv = env;
         childEnv.insert(QStringLiteral("PARCELO_UPLOADER_HOME"), state);
+        childEnv.insert(QStringLiteral("PARCELO_BENCH_HISTORY_ROWS"),
+                        QString::number(state == largeState ? largeRows : 0));
         p.setProcessEnvironment(childEnv);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         bench::endWithBenchmark(p);
@@ -231,6 +250,8 @@ int main(int argc, char *argv[])
                 run.shownMs = words[1].toDouble();
             else if (words[0] == "login")
                 run.loginMs = words[1].toDouble();
+            else if (words[0] == "history")
+                run.historyMs = words[1].toDouble();
             else if (words[0] == "peak_rss_kib")
                 run.peakRssMiB = words[1].toDouble() / 1024;
         }
@@ -250,7 +271,7 @@ int main(int argc, char *argv[])
         return 1;
 
     std::vector<double> minimalShown, minimalRss, emptyShown, emptyRss, smallShown, smallLogin, smallRss, largeShown,
-        largeLogin, largeRss;
+        largeLogin, largeHistory, largeRss;
     for (int i = 0; i < rounds && !failed; ++i) {
         ChildRun run = once("minimal", emptyState);
         minimalShown.push_back(run.shownMs);
@@ -265,13 +286,14 @@ int main(int argc, char *argv[])
         run = once("program-login", largeState);
         largeShown.push_back(run.shownMs);
         largeLogin.push_back(run.loginMs);
+        largeHistory.push_back(run.historyMs);
         largeRss.push_back(run.peakRssMiB);
     }
     if (failed)
         return 1;
     using bench::median;
-    std::printf("medians of %d starts each (milliseconds from the process start; peak RSS when the window is shown "
-                "or the first login is held)\n",
+    std::printf("medians of %d starts each (milliseconds from the process start; peak RSS once the window is shown, "
+                "the first login is held and the whole history is in)\n",
                 rounds);
     std::printf("minimal Qt Widgets program:  shown %7.1f ms                    peak RSS %6.1f MiB\n",
                 median(minimalShown), median(minimalRss));
@@ -281,6 +303,7 @@ int main(int argc, char *argv[])
                 median(smallShown), median(smallLogin), median(smallRss));
     std::printf("program, %6d rows each:   shown %7.1f ms, first login %7.1f ms, peak RSS %6.1f MiB (target <= 96)\n",
                 largeRows, median(largeShown), median(largeLogin), median(largeRss));
+    std::printf("program, %6d rows each:   the whole history in after %7.1f ms\n", largeRows, median(largeHistory));
     std::printf("ratio program (empty folder) / minimal: %.2f (target <= 2)\n",
                 median(emptyShown) / median(minimalShown));
     std::printf("ratio large / small state: shown %.2f (target <= 2), first login %.2f\n",

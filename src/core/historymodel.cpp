@@ -48,3 +48,23 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         return {};
     }
 }
+
+void HistoryModel::insertOlderRows(std::deque<THistoryRow> older)
+{
+    if (older.empty())
+        return;
+    if (rows.empty()) {
+        appendTaking(std::move(older));
+        return;
+    }
+    beginResetModel();
+    const int before = int(older.size());
+    rows.insert(rows.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+    // The reasons belong to this run's rows, which have moved down.
+    std::unordered_map<int, QString> moved;
+    for (auto &[row, reason] : reasons)
+        moved.emplace(row + before, std::move(reason));
+    reasons = std::move(moved);
+    syncCount();
+    endResetModel();
+}

@@ -26,6 +26,10 @@ public:
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // Rows read from the stored history after rows of this run were
+    // appended: they are older, so they go before them, as one reset.
+    void insertOlderRows(std::deque<THistoryRow> older);
+
 protected:
     void rowsCleared() override;
 

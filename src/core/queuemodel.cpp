@@ -43,12 +43,14 @@ void QueueModel::removeAt(int at)
     // The rows below move up; numbers belong to positions, so the last
     // position disappears. The moved rows keep their look while the removal
     // is announced, then their numbers change.
+    removingRow = true;
     beginRemoveRows({}, at, at);
     rows.erase(rows.begin() + at);
     syncCount();
     renumberFrom = at;
     endRemoveRows();
     renumberFrom = -1;
+    removingRow = false;
     if (at < count())
         Q_EMIT dataChanged(index(at, ColumnNumber), index(count() - 1, ColumnNumber), {Qt::DisplayRole});
     Q_EMIT totalsChanged();

@@ -33,6 +33,9 @@ public:
     // its size looked up again. What the queue file holds does not change.
     void settleRow(int index, uint64_t size, QString sizeText);
 
+    // A removal is under way: its signals are out, the rows not settled yet.
+    bool removing() const noexcept { return removingRow; }
+
     // Whether sending is switched on, as the view shows it; the window sets
     // it wherever UploadSwitch changes.
     void setSending(bool on);
@@ -59,4 +62,5 @@ private:
     // While the removal is announced, the rows from here on still show the
     // numbers they had before it.
     int renumberFrom = -1;
+    bool removingRow = false;
 };

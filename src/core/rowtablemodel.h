@@ -90,6 +90,22 @@ public:
         rowsAppended(at);
     }
 
+    // appendRows for rows in a deque, which an empty table takes whole
+    // instead of moving them one by one.
+    void appendTaking(std::deque<Row> more)
+    {
+        if (!rows.empty() || more.size() < 2) {
+            appendRows(std::vector<Row>(std::make_move_iterator(more.begin()), std::make_move_iterator(more.end())));
+            return;
+        }
+        // The empty row becomes the first one, the others come after it.
+        beginInsertRows({}, 1, int(more.size()) - 1);
+        rows.swap(more);
+        syncCount();
+        endInsertRows();
+        firstRowChanged();
+        rowsAppended(0);
+    }
     // Appends the rows in order as one insertion.
     void appendRows(std::vector<Row> more)
     {

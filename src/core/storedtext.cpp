@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 // Bytes 0x80 to 0xFF of Windows-1250; below 0x80 it is ASCII.
@@ -47,6 +49,12 @@ QString Windows1250ToText(QByteArrayView bytes)
 
 QString DecodeStoredText(QByteArrayView bytes, TextEncoding *encoding)
 {
+    // Most lines are ASCII, which reads the same either way.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (encoding)
+            *encoding = TextEncoding::Utf8;
+        return QString::fromLatin1(bytes.data(), bytes.size());
+    }
     // Stateless: a sequence cut short at the end is an error, not kept back
     // for more bytes to come.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);

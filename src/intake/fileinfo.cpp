@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cstring>
+
 void GetFileInfo(const QString &path, TFileInfo &info)
 {
     struct stat st;
@@ -18,8 +21,13 @@ void GetFileInfo(const QString &path, TFileInfo &info)
 QString FormatFileSize(uint64_t size)
 {
     constexpr uint64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
-    if (size < KiB)
-        return QString::number(size) + QStringLiteral(" B");
+    if (size < KiB) {
+        // The commonest case, made in one allocation.
+        char text[8];
+        const auto end = std::to_chars(text, text + sizeof text - 2, size).ptr;
+        std::memcpy(end, " B", 2);
+        return QString::fromLatin1(text, end + 2 - text);
+    }
 
     uint64_t divisor;
     const char *unit;

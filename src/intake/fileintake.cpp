@@ -200,7 +200,7 @@ void FileIntake::flushPending()
     if (pending.empty())
         return;
     LockHold hold(QueueLock);
-    queue.appendRows(std::move(pending));
+    queue.appendTaking(std::move(pending));
     pending.clear();
 }
 
@@ -238,10 +238,12 @@ bool FileIntake::AddFile(const QString &path)
     return addLookedUp(path, LookUpFile(path));
 }
 
-void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings)
+void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings,
+                          std::vector<FileLookup> lookedUp)
 {
     const Batch batch(*this);
-    const std::vector<FileLookup> files = LookUpFiles(paths);
+    const std::vector<FileLookup> files =
+        lookedUp.size() == size_t(paths.size()) ? std::move(lookedUp) : LookUpFiles(paths);
     // Beyond a handful of missing files, one window lists them all: nobody
     // can answer a box for each of thousands (a damaged queue file).
     const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
@@ -280,11 +282,13 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEn
     // Too large for the limit held now, but the service may allow more: the
     // row waits for its answer (SizeLimitSettled).
     TQueueRow row{path, FormatFileSize(file.size), file.size, encoding, tooLarge};
-    LockHold hold(QueueLock);
-    if (batchDepth > 0)
+    // The rows of a batch are this intake's own until they are flushed.
+    if (batchDepth > 0) {
         pending.push_back(std::move(row));
-    else
-        queue.append(std::move(row));
+        return true;
+    }
+    LockHold hold(QueueLock);
+    queue.append(std::move(row));
     return true;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "core/storedtext.h"
+#include "intake/filelookup.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
-struct FileLookup;
 struct TQueueRow;
 class QueueModel;
 
@@ -54,7 +55,9 @@ public:
     // AddFile for each path in order, the files looked up together. The
     // encodings, when given, are those the paths were stored in (one each),
     // for their rows to be written back the same way.
-    void AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings = {});
+    // The files may have been looked up already (one for each path).
+    void AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings = {},
+                  std::vector<FileLookup> lookedUp = {});
 
     // Every path made absolute against the current folder and collected, then
     // one question for the files found. An empty path names nothing.
@@ -106,7 +109,7 @@ private:
     void warn(QueueRefusal refusal, const QString &path, int limitMB);
 
     QueueModel &queue;
-    std::vector<TQueueRow> pending;
+    std::deque<TQueueRow> pending;
     int batchDepth = 0;
     int warningsShown = 0;
     bool settleWhenBatchEnds = false;

@@ -60,8 +60,18 @@ QStringList SplitHistoryFields(QStringView line)
             // Up to the next quote that is not doubled, or the end of the
             // line. A NUL ends the cell's text; the rest of the cell is skipped.
             ++at;
+            // Most cells hold no doubled quote and no NUL: taken in one piece,
+            // their text is allocated once, at its size.
+            qsizetype close = at;
+            while (close < end && line[close] != Quote && line[close].unicode() != 0)
+                ++close;
+            const bool plain = close < end && line[close] == Quote && (close + 1 == end || line[close + 1] != Quote);
+            if (plain) {
+                field = line.sliced(at, close - at).toString();
+                at = close + 1;
+            }
             bool cut = false;
-            for (;;) {
+            while (!plain) {
                 const qsizetype start = at;
                 while (at < end && line[at] != Quote && line[at].unicode() != 0)
                     ++at;
@@ -105,21 +115,33 @@ QStringList SplitHistoryFields(QStringView line)
     return fields;
 }
 
-void LoadHistory(const QString &path, HistoryModel &history)
+bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
 {
-    std::vector<THistoryRow> rows;
-    const bool readable = ReadStoredLines(path, [&rows](const QString &line, TextEncoding encoding) {
+    // The result texts are a handful: rows share them instead of each
+    // holding a copy.
+    QStringList results;
+    return ReadStoredLines(path, [&rows, &results](const QString &line, TextEncoding encoding) {
         if (line.isEmpty())
             return;
         QStringList fields = SplitHistoryFields(line);
         fields.resize(4); // a short line keeps what it has; its missing cells stay empty
+        const qsizetype known = results.indexOf(fields[3]);
+        if (known >= 0)
+            fields[3] = results[known];
+        else if (results.size() < 16)
+            results.append(fields[3]);
         rows.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
                         encoding});
     });
-    if (!readable)
+}
+
+void LoadHistory(const QString &path, HistoryModel &history)
+{
+    std::deque<THistoryRow> rows;
+    if (!ReadHistoryRows(path, rows))
         return; // the history stays as it is
     history.clear();
-    history.appendRows(std::move(rows));
+    history.appendTaking(std::move(rows));
     history.markStored();
 }
 

@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <deque>
+
 class HistoryModel;
+struct THistoryRow;
 
 // The saved history (log.dat): one line per row, oldest first, the four cells
 // each in double quotes (a quote inside doubled), separated by commas.
@@ -18,6 +21,10 @@ class HistoryModel;
 // A NUL inside a field ends that field's text: the rest of the field is
 // skipped and the fields after it are read as usual.
 QStringList SplitHistoryFields(QStringView line);
+
+// The stored rows, oldest first, as LoadHistory takes them; false without a
+// readable file. Any thread.
+bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows);
 
 // Replaces the history with the stored rows. A line with fewer than four
 // fields becomes a row whose missing cells are empty; fields after the

@@ -8,25 +8,63 @@
 
 #include <QFileInfo>
 
-void LoadQueue(const QString &path, FileIntake &intake)
+#include <utility>
+
+namespace {
+
+// The stored paths exactly as they are (not trimmed), empty lines left out.
+void readQueueFile(const QString &path, QueueFileReader::Contents &contents)
+{
+    contents.readable = ReadStoredLines(path, [&contents](QString line, TextEncoding encoding) {
+        if (line.isEmpty())
+            return;
+        contents.paths.append(std::move(line));
+        contents.encodings.push_back(encoding);
+    });
+}
+
+void addStoredFiles(QueueFileReader::Contents contents, FileIntake &intake)
 {
     // Held across every addition and its warnings: the worker begins its
     // first file only once the whole stored queue has been read.
     LockHold hold(QueueLock);
     QueueModel &queue = intake.queueModel();
     queue.clear();
-    QStringList paths;
-    std::vector<TextEncoding> encodings;
-    const bool readable = ReadStoredLines(path, [&](QString line, TextEncoding encoding) {
-        if (line.isEmpty())
-            return;
-        paths.append(std::move(line)); // exactly as stored, not trimmed
-        encodings.push_back(encoding);
-    });
-    intake.AddFiles(paths, encodings);
+    intake.AddFiles(contents.paths, contents.encodings, std::move(contents.files));
     // Every stored path made a row: the queue is what the file holds.
-    if (readable && queue.count() == paths.size())
+    if (contents.readable && queue.count() == contents.paths.size())
         queue.markStored();
+}
+
+} // namespace
+
+void LoadQueue(const QString &path, FileIntake &intake)
+{
+    QueueFileReader::Contents contents;
+    readQueueFile(path, contents);
+    addStoredFiles(std::move(contents), intake);
+}
+
+QueueFileReader::QueueFileReader(const QString &path)
+    : reading([this, path] {
+          readQueueFile(path, contents);
+          contents.files = LookUpFiles(contents.paths);
+      })
+{
+}
+
+QueueFileReader::~QueueFileReader() = default;
+
+QueueFileReader::Contents QueueFileReader::take()
+{
+    if (reading.joinable())
+        reading.join();
+    return std::exchange(contents, {});
+}
+
+void LoadQueue(QueueFileReader &reader, FileIntake &intake)
+{
+    addStoredFiles(reader.take(), intake);
 }
 
 WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &alsoQueued)

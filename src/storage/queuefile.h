@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/storedtext.h"
 #include "core/writeerror.h"
+#include "intake/filelookup.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <thread>
+#include <vector>
 
 class FileIntake;
 class QueueModel;
@@ -15,6 +20,35 @@ class QueueModel;
 // unreadable file leaves the queue empty and says nothing. Each row
 // remembers the encoding of its line.
 void LoadQueue(const QString &path, FileIntake &intake);
+
+// The stored queue read and its files looked up on a thread of its own,
+// begun while the window is made, so that the load finds that work done.
+class QueueFileReader
+{
+public:
+    explicit QueueFileReader(const QString &path);
+    // Waits for the reading to end.
+    ~QueueFileReader();
+    QueueFileReader(const QueueFileReader &) = delete;
+    QueueFileReader &operator=(const QueueFileReader &) = delete;
+
+    struct Contents
+    {
+        bool readable = false;
+        QStringList paths;
+        std::vector<TextEncoding> encodings;
+        std::vector<FileLookup> files;
+    };
+    // Waits for the reading to end; what it found, once.
+    Contents take();
+
+private:
+    Contents contents;
+    std::jthread reading;
+};
+
+// LoadQueue with what the reader found.
+void LoadQueue(QueueFileReader &reader, FileIntake &intake);
 
 // Writes every row's path, each in the encoding it was read in, and after
 // them the further paths given (files taken for the queue that have no row

@@ -10,15 +10,18 @@
 #include "core/historymodel.h"
 #include "core/historyview.h"
 #include "core/queueeditor.h"
+#include "core/programfolder.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "intake/fileinfo.h"
 #include "intake/fileintake.h"
+#include "storage/queuefile.h"
 #include "ui/applicationtitle.h"
 #include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
 #include "ui/formupdate.h"
 #include "ui/historyfilterbar.h"
+#include "ui/linebox.h"
 #include "ui/messageboxes.h"
 #include "ui/programlifecycle.h"
 #include "ui/queuetotalsline.h"
@@ -114,6 +117,9 @@ QSize TMainForm::OpeningSize() const
 
 TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(parent), setup(std::move(runSetup))
 {
+    // The stored queue is read and its files looked up while the window is
+    // made; the load in FormCreate takes the result.
+    storedQueue = std::make_unique<QueueFileReader>(ProgramFilePath(QueueFileName));
     setObjectName(QStringLiteral("MainForm"));
     resize(DesignedSize);
     setMinimumSize(510, 197);
@@ -161,6 +167,9 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     };
     parts.LayoutToStore = [this] { return LayoutToStore(); };
     parts.View.Desktop = desktop;
+    parts.View.QueueViews = {GridFiles, queueTotals};
+    parts.View.HistoryViews = {GridHistory, historyFilter};
+    parts.View.QueueTotals = queueTotals;
     ProgramLifecycle::WorkerSetup worker;
     worker.Enabled = setup.UploadWorker;
     worker.ServiceHost = setup.ServiceHost;
@@ -188,12 +197,14 @@ void TMainForm::createPages()
     setUpGrid(GridFiles, "GridFiles");
     GridFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     GridFiles->setModel(queue);
-    queueTotals = new QueueTotalsLine(*queue, TabSheetFront);
+    auto *totalsBox = new LineBox(TabSheetFront);
+    queueTotals = new QueueTotalsLine(*queue, totalsBox);
+    totalsBox->setLine(queueTotals);
     auto *frontLayout = new QVBoxLayout(TabSheetFront);
     frontLayout->setContentsMargins(0, 0, 0, 0);
     frontLayout->setSpacing(0);
     frontLayout->addWidget(GridFiles);
-    frontLayout->addWidget(queueTotals);
+    frontLayout->addWidget(totalsBox);
 
     TabSheetLog = new QWidget(MainPageControl);
     TabSheetLog->setObjectName(QStringLiteral("TabSheetLog"));
@@ -218,9 +229,13 @@ void TMainForm::createPages()
         grid->viewport()->installEventFilter(this);
     }
     // The queue's current row moved by the keyboard (the history grid reports
-    // its own, see GridHistoryClick).
-    connect(GridFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TMainForm::RefreshActionStates);
+    // its own, see GridHistoryClick). A removed current row moves on before
+    // the rows below have moved up: the states follow once they have, so no
+    // button flickers with every file sent.
+    connect(GridFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!queue->removing())
+            RefreshActionStates();
+    });
     connect(GridFiles, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenuGridFiles->popup(GridFiles->viewport()->mapToGlobal(at)); });
     connect(GridHistory, &QWidget::customContextMenuRequested, this,
@@ -319,7 +334,8 @@ void TMainForm::fitStatusPanels()
         for (const QString &text : longest[i])
             needed = std::max(needed, metrics.horizontalAdvance(text));
         const int margins = panel->contentsMargins().left() + panel->contentsMargins().right() + 2 * panel->margin();
-        panel->setFixedWidth(std::max(StatusPanelWidths[i], needed + margins + 4));
+        // Fixed both ways, so that a new text never sets the window's layout going.
+        panel->setFixedSize(std::max(StatusPanelWidths[i], needed + margins + 4), panel->sizeHint().height());
     }
 }
 
@@ -375,7 +391,7 @@ void TMainForm::FormCreate()
 
         // The settings apply the stored language and set the switch from
         // autostart; then the queue and the history.
-        life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); });
+        life->loadStoredFiles([this](const QString &code) { ApplyLanguage(code); }, std::move(storedQueue));
         queue->setSending(UploadSwitch);
         // A log entry that cannot be written is reported; the files still come.
         TakeCommandLine();
@@ -535,7 +551,7 @@ void TMainForm::ToggleTransfer()
     if (!UploadSwitch || QueueCount == 0 || ProgramLifecycle::ConfirmAbortTransfer())
         UploadSwitch = !UploadSwitch;
     // A worker waiting to try again stops waiting at once.
-    life->uploadSwitchChanged();
+    life->wakeUploadWorker();
     queue->setSending(UploadSwitch);
     desktop->sendingSwitched();
     focusGridOfPage();

@@ -32,6 +32,7 @@ class INetworkReachability;
 class MessageBoxes;
 class ProgramLifecycle;
 class QueueEditor;
+class QueueFileReader;
 class QueueModel;
 class QueueTotalsLine;
 class SingleInstance;
@@ -263,6 +264,8 @@ private:
     const MainFormSetup setup;
     std::unique_ptr<MessageBoxes> boxes;
     std::unique_ptr<FileIntake> intake;
+    // The stored queue being read, until FormCreate takes it.
+    std::unique_ptr<QueueFileReader> storedQueue;
     std::unique_ptr<QueueEditor> editor;
     std::unique_ptr<ProgramLifecycle> life;
     DesktopIntegration *desktop = nullptr;

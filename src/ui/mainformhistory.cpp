@@ -19,6 +19,7 @@
 #include "ui/forminfo.h"
 #include "ui/historydelegate.h"
 #include "ui/historyfilterbar.h"
+#include "ui/programlifecycle.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -229,6 +230,8 @@ void TMainForm::ActionClearHistoryExecute()
 {
     if (!Prompt().Confirm(Tr("Chcete smazat záznam o přenosu?")))
         return;
+    // The stored rows still being read go too.
+    life->finishHistoryLoad();
     {
         // Waits for an activity log entry being written; no box is shown while held.
         LockHold hold(LogLock);

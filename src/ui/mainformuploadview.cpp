@@ -8,6 +8,7 @@
 #include "core/uithreadcall.h"
 #include "core/userprompt.h"
 #include "ui/desktopintegration.h"
+#include "ui/repainthold.h"
 #include "ui/shutdowndlg.h"
 #include "upload/transferprogress.h"
 
@@ -27,6 +28,27 @@ MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress
 {
     for (size_t i = 0; i < statusPanels.size(); ++i)
         statusPanels[i] = parts.StatusPanels[i];
+    if (window)
+        sendingViews = new RepaintHold(&MainFormUploadView::redrawInterval, window);
+}
+
+int MainFormUploadView::redrawInterval()
+{
+    return MaxBaud > 0 ? CappedRedrawIntervalMs : RedrawIntervalMs;
+}
+
+void MainFormUploadView::viewsChanging(std::initializer_list<QWidget *> widgets)
+{
+    if (sendingViews)
+        for (QWidget *widget : widgets)
+            sendingViews->changing(widget);
+}
+
+void MainFormUploadView::viewsChanging(const std::vector<QWidget *> &widgets)
+{
+    if (sendingViews)
+        for (QWidget *widget : widgets)
+            sendingViews->changing(widget);
 }
 
 MainFormUploadView::~MainFormUploadView() = default;
@@ -38,6 +60,9 @@ void MainFormUploadView::detach()
     desktop = nullptr;
     if (redrawTimer)
         redrawTimer->stop();
+    // Whatever was held back is drawn.
+    if (sendingViews)
+        sendingViews->stop();
 }
 
 void MainFormUploadView::showPanels()
@@ -45,8 +70,11 @@ void MainFormUploadView::showPanels()
     std::array<QString, 4> texts;
     for (size_t i = 0; i < statusPanels.size(); ++i) {
         texts[i] = PanelText(panels, int(i));
-        if (statusPanels[i])
+        // A panel is drawn again only when its text changes.
+        if (statusPanels[i] && statusPanels[i]->text() != texts[i]) {
+            viewsChanging({statusPanels[i]});
             statusPanels[i]->setText(texts[i]);
+        }
     }
     if (waitPanel) {
         // Shown only while there is a wait to tell of.
@@ -73,8 +101,10 @@ bool MainFormUploadView::AskForSettings()
 void MainFormUploadView::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
                                           const QString &reason)
 {
-    if (attached && parts.History)
-        parts.History->append({DateTimeText(), path, url, outcome}, reason);
+    if (!attached || !parts.History)
+        return;
+    viewsChanging(parts.HistoryViews);
+    parts.History->append({DateTimeText(), path, url, outcome}, reason);
 }
 
 void MainFormUploadView::RemoveHeadRow(const QString &path)
@@ -83,8 +113,10 @@ void MainFormUploadView::RemoveHeadRow(const QString &path)
         return;
     LockHold hold(QueueLock);
     // A row the user has put at the top meanwhile (with sending off) stays.
-    if (QueueCount > 0 && parts.Queue->row(0).File == path)
+    if (QueueCount > 0 && parts.Queue->row(0).File == path) {
+        viewsChanging(parts.QueueViews);
         parts.Editor->RemoveQueueRow(1, QueueCount, true);
+    }
 }
 
 void MainFormUploadView::OfferShutdown()
@@ -105,8 +137,10 @@ void MainFormUploadView::ResetStatusTexts()
     phaseEndsShown = progress->Read().PhaseEnds;
     ShowIdle(panels);
     showPanels();
-    if (attached && parts.TransferShown)
+    if (attached && parts.TransferShown) {
+        viewsChanging({parts.QueueTotals});
         parts.TransferShown(0, std::nullopt);
+    }
 }
 
 void MainFormUploadView::SendingSwitchedOff()
@@ -218,7 +252,6 @@ void MainFormUploadView::notice(bool phaseEnded)
         auto *timer = new QTimer(window);
         timer->setObjectName(QStringLiteral("TimerTransferRedraw"));
         timer->setSingleShot(true);
-        timer->setInterval(RedrawIntervalMs);
         QObject::connect(timer, &QTimer::timeout, timer, [view = weak_from_this()] {
             if (const auto alive = view.lock())
                 alive->redrawTimeout();
@@ -248,6 +281,7 @@ void MainFormUploadView::redraw()
         ShowProgress(panels, now.FileSize, now.BytesSent, std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
     showPanels();
     if (parts.TransferShown) {
+        viewsChanging({parts.QueueTotals});
         const bool fileShown = now.PhaseActive && now.FileSize > 0;
         const uint64_t sent = fileShown ? uint64_t(std::clamp<int64_t>(now.BytesSent, 0, now.FileSize)) : 0;
         std::optional<double> speed;
@@ -260,11 +294,15 @@ void MainFormUploadView::redraw()
         desktop->fileShareShown(double(now.BytesSent) / double(now.FileSize));
     if (progressBar) {
         const BarUnits bar = ToBarUnits(now.BarMaximum, now.BarPosition);
+        // Drawn again only when it changes.
+        if (progressBar->maximum() != bar.Maximum || progressBar->minimum() != 0 || progressBar->value() != bar.Value)
+            viewsChanging({progressBar});
         if (progressBar->maximum() != bar.Maximum || progressBar->minimum() != 0)
             progressBar->setRange(0, bar.Maximum);
-        progressBar->setValue(bar.Value);
+        if (progressBar->value() != bar.Value)
+            progressBar->setValue(bar.Value);
     }
     // While the counts keep moving, the next drawing follows one interval later.
     if (redrawTimer && now.PhaseActive)
-        redrawTimer->start();
+        redrawTimer->start(redrawInterval());
 }

@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -21,6 +23,7 @@ class DesktopIntegration;
 class HistoryModel;
 class QueueEditor;
 class QueueModel;
+class RepaintHold;
 class TransferProgress;
 
 // The main window as the upload worker sees it: the queue and history
@@ -48,10 +51,20 @@ public:
         std::function<void(uint64_t sentOfFirst, std::optional<double> bytesPerSecond)> TransferShown;
         // Told of the sending for the desktop's sake; may be null.
         DesktopIntegration *Desktop = nullptr;
+        // What a file that leaves the queue changes (its grid and totals),
+        // and what its history row changes (its grid and counts). These, the
+        // status panels and the progress bar are drawn together at most once
+        // per redraw interval, however many files end meanwhile.
+        std::vector<QWidget *> QueueViews;
+        std::vector<QWidget *> HistoryViews;
+        QWidget *QueueTotals = nullptr;
     };
 
-    // How often, at most, the progress is drawn while it moves.
+    // How often, at most, the progress and the views are drawn while they
+    // move; less often under a speed cap, where they move slowly anyway.
     static constexpr int RedrawIntervalMs = 50;
+    static constexpr int CappedRedrawIntervalMs = 250;
+    static int redrawInterval();
 
     MainFormUploadView(Parts parts, std::shared_ptr<TransferProgress> progress);
     ~MainFormUploadView() override;
@@ -102,8 +115,12 @@ private:
     QPointer<DesktopIntegration> desktop;
     std::array<QPointer<QLabel>, 4> statusPanels;
     QPointer<QLabel> waitPanel;
-    // Owned by the window, so it is destroyed on its thread.
+    // Owned by the window, so they are destroyed on its thread.
     QPointer<QTimer> redrawTimer;
+    QPointer<RepaintHold> sendingViews;
+    // Before the sending changes the widgets.
+    void viewsChanging(std::initializer_list<QWidget *> widgets);
+    void viewsChanging(const std::vector<QWidget *> &widgets);
 
     const std::shared_ptr<TransferProgress> progress;
     StatusPanelState panels;

@@ -5,11 +5,13 @@
 #include "core/historymodel.h"
 #include "core/logindwatcher.h"
 #include "core/programfolder.h"
+#include "core/queuemodel.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
 #include "core/userprompt.h"
 #include "storage/historyfile.h"
+#include "storage/historyreader.h"
 #include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
 #include "upload/activitylog.h"
@@ -17,8 +19,10 @@
 #include "upload/threadupload.h"
 #include "upload/transferprogress.h"
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +34,9 @@ namespace {
 constexpr int CloseWaitMs = 3000;
 // How long the destructor waits for a worker the close has not seen end.
 constexpr int ReleaseWaitMs = 1000;
+// A stored history up to this size is read during the start like the other
+// files, in a few milliseconds; a longer one after the window is shown.
+constexpr qint64 HistoryReadAtOnceBytes = 1 << 20;
 // How often a termination looks again whether the load and the open boxes
 // have finished.
 constexpr int TerminationRetryMs = 20;
@@ -49,6 +56,8 @@ ProgramLifecycle::ProgramLifecycle(Parts p, WorkerSetup setup) : parts(std::move
 ProgramLifecycle::~ProgramLifecycle()
 {
     releaseUploadWorker();
+    // The reading thread ends before the history it was for.
+    historyReader.reset();
 }
 
 void ProgramLifecycle::createUploadWorker()
@@ -67,9 +76,18 @@ void ProgramLifecycle::createUploadWorker()
     if (workerSetup.RetryWaits)
         setup.RetryWaits = *workerSetup.RetryWaits;
     worker = std::make_unique<TThreadUpload>(uploadView, progress, std::move(setup));
+    // The worker waits for work without looking: it is woken by what may
+    // give it some. A file queued, sending switched on or off, a switch-off
+    // asked for.
+    if (parts.View.Queue) {
+        connect(parts.View.Queue, &QueueModel::totalsChanged, this, &ProgramLifecycle::wakeUploadWorker);
+        connect(parts.View.Queue, &QueueModel::sendingChanged, this, &ProgramLifecycle::wakeUploadWorker);
+    }
+    if (parts.View.ActionShutdownAfter)
+        connect(parts.View.ActionShutdownAfter, &QAction::triggered, this, &ProgramLifecycle::wakeUploadWorker);
 }
 
-void ProgramLifecycle::uploadSwitchChanged()
+void ProgramLifecycle::wakeUploadWorker()
 {
     if (worker)
         worker->Wake();
@@ -128,14 +146,46 @@ void ProgramLifecycle::retranslateUploadStatus()
         uploadView->showPanels();
 }
 
-void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage)
+void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguage,
+                                       std::unique_ptr<QueueFileReader> queueRead)
 {
     LoadSettings(ProgramFilePath(SettingsFileName), applyLanguage);
     layoutLoaded = LoadWindowLayout(ProgramFilePath(SettingsFileName));
     loaded.settings = true;
-    LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
+    if (queueRead)
+        LoadQueue(*queueRead, *parts.Intake);
+    else
+        LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
     loaded.queue = true;
-    LoadHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
+    const QString historyPath = ProgramFilePath(HistoryFileName);
+    if (QFileInfo(historyPath).size() <= HistoryReadAtOnceBytes) {
+        LoadHistory(historyPath, *parts.View.History);
+        loaded.history = true;
+        // Those that came while a box of the load was open.
+        takeHandedHistoryRows();
+        return;
+    }
+    // Rows the worker appends meanwhile come after the stored ones.
+    historyReader = std::make_unique<HistoryReader>(historyPath, [this] {
+        QMetaObject::invokeMethod(this, &ProgramLifecycle::finishHistoryLoad, Qt::QueuedConnection);
+    });
+}
+
+void ProgramLifecycle::finishHistoryLoad()
+{
+    if (!historyReader)
+        return;
+    std::deque<THistoryRow> rows;
+    const bool readable = historyReader->take(rows);
+    historyReader.reset();
+    HistoryModel &history = *parts.View.History;
+    const bool appendedMeanwhile = history.count() > 0;
+    if (readable) {
+        history.insertOlderRows(std::move(rows));
+        // As it was read, unless this run has added to it.
+        if (!appendedMeanwhile)
+            history.markStored();
+    }
     loaded.history = true;
     // Those that came while a box of the load was open.
     takeHandedHistoryRows();
@@ -215,6 +265,7 @@ WriteError ProgramLifecycle::saveState()
     }
     // Settings, queue and history in that order, each only once it has been
     // loaded; after a failure the files that follow are not written.
+    finishHistoryLoad();
     if (loaded.settings) {
         const std::optional<WindowLayout> layout = parts.LayoutToStore ? parts.LayoutToStore() : std::nullopt;
         if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName), layout ? &*layout : nullptr))

@@ -14,6 +14,8 @@
 #include <vector>
 
 class FileIntake;
+class HistoryReader;
+class QueueFileReader;
 class HandOverInbox;
 class INetworkReachability;
 class LogindWatcher;
@@ -80,10 +82,16 @@ public:
     // suspended and started separately, so the startup check starts between.
     void createUploadWorker();
     void startUploadWorker();
-    // Settings (applying the stored language), then queue and history.
-    void loadStoredFiles(const ApplyLanguageFunction &applyLanguage);
+    // Settings (applying the stored language), then queue and history; the
+    // queue from the reader when one was begun.
+    void loadStoredFiles(const ApplyLanguageFunction &applyLanguage, std::unique_ptr<QueueFileReader> queueRead = {});
     // The window's layout the settings held; the defaults before the load.
     const WindowLayout &storedLayout() const noexcept { return layoutLoaded; }
+    // A long stored history is read after the window is shown: its rows
+    // arrive by the event loop, or here, at once, for whatever needs the
+    // whole history now (the close, the clearing). Nothing when it is in.
+    void finishHistoryLoad();
+
     // FormCreate has ended: running from now on, and a termination that came
     // meanwhile is carried out by the event loop.
     void creationFinished();
@@ -103,8 +111,9 @@ public:
     // the worker reports there.
     void retranslateUploadStatus();
 
-    // Sending was switched on or off: a wait of the worker ends at once.
-    void uploadSwitchChanged();
+    // Something that may give the worker work has changed (sending switched
+    // on or off, the queue, the switch-off request): its wait ends at once.
+    void wakeUploadWorker();
 
     // Tests watch the worker's passes; null without a worker.
     const TThreadUpload *uploadWorker() const noexcept { return worker.get(); }
@@ -140,6 +149,7 @@ private:
     } loaded;
 
     WindowLayout layoutLoaded;
+    std::unique_ptr<HistoryReader> historyReader;
 
     TerminationWatcher *terminationWatcher = nullptr;
     LogindWatcher *logindWatcher = nullptr;

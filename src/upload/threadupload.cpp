@@ -112,19 +112,35 @@ void TThreadUpload::Loop()
 
     while (!StopRequested()) {
         ++passes;
+        bool finished = false;
         try {
-            Pass(*protocol);
+            finished = Pass(*protocol);
         } catch (const std::exception &failure) {
             // Whatever went wrong, the next pass comes as usual.
             qWarning("Parcelo Uploader: an upload pass failed: %s", failure.what());
         }
-        SleepBetweenPasses();
+        // The next file follows at once.
+        if (!finished)
+            SleepBetweenPasses();
     }
+}
+
+bool TThreadUpload::NothingToDo() noexcept
+{
+    return !UploadSwitch || (QueueCount <= 0 && !ShutdownAfter);
 }
 
 void TThreadUpload::SleepBetweenPasses()
 {
     std::unique_lock<std::mutex> hold(sleepMutex);
+    ++waits;
+    if (NothingToDo()) {
+        // Until there is something: whatever gives work wakes the worker.
+        sleepWake.wait(hold, [this] { return stopRequested.load() || !NothingToDo(); });
+        return;
+    }
+    // Work this pass could not do (a row waiting for the size limit, a
+    // login that failed, a file broken off): the next pass a moment later.
     sleepWake.wait_for(hold, PassInterval, [this] { return stopRequested.load(); });
 }
 
@@ -134,15 +150,15 @@ bool TThreadUpload::Sleep(std::chrono::milliseconds time)
     return sleepWake.wait_for(hold, time, [this] { return BreakOffRequested(); });
 }
 
-void TThreadUpload::Pass(ServiceProtocol &protocol)
+bool TThreadUpload::Pass(ServiceProtocol &protocol)
 {
     if (!UploadSwitch)
-        return;
+        return false;
     // While the desktop says the network is gone nothing is tried, and the
     // queue stays the user's to change; the pass after the wait goes on.
     if (QueueCount > 0 && NetworkGone()) {
         WaitForNetwork();
-        return;
+        return false;
     }
     int32_t count = 0;
     {
@@ -150,7 +166,7 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
         count = QueueCount;
         // Row 1 waits for the service's size limit: nothing to send yet.
         if (count > 0 && View->HeadRowPath().isEmpty())
-            return;
+            return false;
         if (count > 0)
             TransferInProgress = true;
     }
@@ -158,7 +174,7 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
         if (std::exchange(FinishedSinceEmpty, false))
             View->QueueSent();
         OfferShutdown();
-        return; // the switch stays on: files added later go out at once
+        return false; // the switch stays on: files added later go out at once
     }
     const TransferMark transfer;
 
@@ -171,14 +187,14 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
                            {LineBreak})
                     + LineBreak + failure.text());
         AskForSettings();
-        return;
+        return false;
     }
 
     if (UserId.isEmpty() && !LogIn(protocol))
-        return;
+        return false;
     if (UserId.isEmpty()) {
         AskForSettings();
-        return;
+        return false;
     }
 
     SetConnected(true);
@@ -189,7 +205,7 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
             path = View->HeadRowPath();
     }
     if (path.isEmpty())
-        return;
+        return false;
 
     // The file's size comes from the open file, once the upload has opened
     // it (SendingFile): a look-up by name here would hang on a file system
@@ -208,12 +224,13 @@ void TThreadUpload::Pass(ServiceProtocol &protocol)
         else
             View->FileEnded(path, upload.url, IUploadView::FileEnd::Sent, size);
         RemoveHeadRow(path);
-        break;
+        return true;
     case UploadAttempt::End::Stopped:
         if (upload.attempts > 0)
             View->FileEnded(path, {}, IUploadView::FileEnd::Stopped, size);
         break;
     }
+    return false;
 }
 
 bool TThreadUpload::LogIn(ServiceProtocol &protocol)

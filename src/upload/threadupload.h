@@ -29,10 +29,11 @@ struct UploadWorkerSetup
     RetryPolicy::Schedule RetryWaits = RetryPolicy::StandardSchedule();
 };
 
-// The one thread that sends the queue. About five times a second it looks
-// whether sending is switched on; if so it sends the file of queue row 1
-// (logging in first when no login is held), records the result as a history
-// row and removes the row when the file is finished with. A login or an
+// The one thread that sends the queue. While sending is switched on and the
+// queue holds files it sends the file of queue row 1 (logging in first when
+// no login is held), records the result as a history row, removes the row
+// when the file is finished with, and goes on with the next one at once;
+// with nothing to do it waits until it is woken. A login or an
 // upload that fails in a way a later attempt may cure is tried again after a
 // wait ([transfer] retries= times); while the desktop says the network is
 // gone, the worker waits for it instead. With the queue empty it offers the
@@ -56,11 +57,17 @@ public:
     // Any thread.
     void RequestStop();
     bool StopRequested() const noexcept { return stopRequested.load(); }
-    // Sending was switched on or off: a wait of the worker looks at once. Any thread.
+    // Something that may give the worker work has changed (the switch, the
+    // queue, the switch-off request): a wait of the worker looks at once.
+    // Any thread.
     void Wake();
 
     // Passes begun so far (each look at the switch is one).
     uint64_t Passes() const noexcept { return passes.load(); }
+    // Waits begun between passes. A file that is finished with is followed
+    // by the next pass at once; with nothing to do (sending off, or the queue
+    // empty and no switch-off asked for) the worker waits until Wake or a stop.
+    uint64_t Waits() const noexcept { return waits.load(); }
 
     // Workers whose body is running, in the whole process.
     static int RunningCount() noexcept;
@@ -71,8 +78,10 @@ protected:
 private:
     // The body: passes until a stop is requested.
     void Loop();
-    // One pass of the loop; it never leaves TransferInProgress set.
-    void Pass(ServiceProtocol &protocol);
+    // One pass of the loop; it never leaves TransferInProgress set. True
+    // when it finished with a file (sent, or failed for good).
+    bool Pass(ServiceProtocol &protocol);
+    static bool NothingToDo() noexcept;
     void SleepBetweenPasses();
     // Sleeps for the time or until a stop or a wake; true when stopped.
     bool Sleep(std::chrono::milliseconds time);
@@ -125,6 +134,7 @@ private:
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint64_t> passes{0};
+    std::atomic<uint64_t> waits{0};
     std::atomic<bool> loopEnded{false};
     std::mutex sleepMutex;
     std::condition_variable sleepWake;

@@ -136,6 +136,8 @@ private Q_SLOTS:
     void rowsBeforeAWarningAreAlreadyQueued();
     void fileRemovedWhileAWarningIsOpenIsWarnedToo();
     void manyFilesAreLookedUpInOrder();
+    void lookUpsFollowLinksAndFolders_data();
+    void lookUpsFollowLinksAndFolders();
     void manyMissingFilesAreListedOnce_data();
     void manyMissingFilesAreListedOnce();
     void endingMakesNoWarnings_data();
@@ -557,6 +559,50 @@ void TestFileIntake::manyFilesAreLookedUpInOrder()
         QCOMPARE(found[size_t(i)].isFile, i % 3 != 1);
         QCOMPARE(found[size_t(i)].size, uint64_t(i % 3 ? 0 : i));
     }
+}
+
+void TestFileIntake::lookUpsFollowLinksAndFolders_data()
+{
+    QTest::addColumn<QString>("name"); // in the test's folder
+    QTest::addColumn<bool>("isFile");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("file") << "sub/file" << true << qint64(7);
+    QTest::newRow("missing") << "sub/none" << false << qint64(0);
+    QTest::newRow("folder") << "sub/inner" << false << qint64(0);
+    QTest::newRow("link to a file") << "sub/to-file" << true << qint64(7);
+    QTest::newRow("dangling link") << "sub/to-none" << false << qint64(0);
+    QTest::newRow("through a linked folder") << "linked/file" << true << qint64(7);
+    QTest::newRow("up and down again") << "sub/inner/../file" << true << qint64(7);
+    QTest::newRow("dot dot at the end") << "sub/inner/.." << false << qint64(0);
+    QTest::newRow("slash at the end") << "sub/file/" << false << qint64(0);
+    QTest::newRow("in a missing folder") << "none/file" << false << qint64(0);
+    QTest::newRow("in a file") << "sub/file/x" << false << qint64(0);
+}
+
+void TestFileIntake::lookUpsFollowLinksAndFolders()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isFile);
+    QFETCH(qint64, size);
+    makeFolder(QStringLiteral("sub/inner"));
+    make(QStringLiteral("sub/file"), 7);
+    QVERIFY(QFile::link(path(QStringLiteral("sub/file")), path(QStringLiteral("sub/to-file"))));
+    QVERIFY(QFile::link(path(QStringLiteral("sub/gone")), path(QStringLiteral("sub/to-none"))));
+    QVERIFY(QFile::link(path(QStringLiteral("sub")), path(QStringLiteral("linked"))));
+    // Alone, and among others of its folder, one after another.
+    const QString tested = path(name);
+    const QString neighbour = path(QStringLiteral("sub/file"));
+    for (const QStringList &paths : {QStringList{tested}, QStringList{neighbour, tested, neighbour, tested}}) {
+        const std::vector<FileLookup> found = LookUpFiles(paths);
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const bool isTested = paths[i] == tested;
+            QCOMPARE(found[size_t(i)].isFile, isTested ? isFile : true);
+            QCOMPARE(found[size_t(i)].size, uint64_t(isTested ? size : 7));
+        }
+    }
+    const FileLookup single = LookUpFile(tested);
+    QCOMPARE(single.isFile, isFile);
+    QCOMPARE(single.size, uint64_t(size));
 }
 
 void TestFileIntake::manyMissingFilesAreListedOnce_data()

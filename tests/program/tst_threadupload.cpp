@@ -134,6 +134,7 @@ private Q_SLOTS:
     void speedChangeAppliesToTheRunningTransfer();
     void queueTotalsFollowTheTransfer();
     void filesAddedToAnEmptyQueueGoAtTheNextPass();
+    void filesFollowOneAnotherWithoutAWait();
     void fileWaitingForTheSizeLimitIsNotSent();
     void closeDuringATransfer_data();
     void closeDuringATransfer();
@@ -432,6 +433,7 @@ void TestThreadUpload::loginProblems()
     answers->then(confirm ? confirmSettings(fixed) : DialogAnswerer::Action(closeDialog));
     const QString file = makeFile(QStringLiteral("a.txt"), 1000);
     queue({file});
+    const uint64_t waitsBefore = worker()->Waits();
     toggleTransfer();
     QTRY_COMPARE_WITH_TIMEOUT(answers->shown.size(), 2, Timeout);
 
@@ -455,9 +457,9 @@ void TestThreadUpload::loginProblems()
         QTRY_VERIFY(!TransferInProgress);
         QCOMPARE(queuedFiles(), QStringList{file});
         QCOMPARE(historyCount(), 0);
-        // Nothing more is asked in the passes that follow.
-        const uint64_t passes = worker()->Passes();
-        QTRY_VERIFY(worker()->Passes() >= passes + 2);
+        // Nothing more is asked: the pass has ended, and the worker waits
+        // for sending to be switched on again.
+        QTRY_VERIFY(worker()->Waits() > waitsBefore);
         QCOMPARE(answers->shown.size(), 2);
         QVERIFY(standIn->uploads().isEmpty());
     } else {
@@ -924,8 +926,7 @@ void TestThreadUpload::filesAddedToAnEmptyQueueGoAtTheNextPass()
     toggleTransfer();
     QVERIFY(UploadSwitch);
     // The worker is waiting for files.
-    const uint64_t start = worker()->Passes();
-    QTRY_VERIFY(worker()->Passes() >= start + 2);
+    QTRY_VERIFY(worker()->Waits() > 0);
     QVERIFY(!TransferInProgress);
 
     // The first row of the history fills its empty row; later ones are inserted.
@@ -946,6 +947,33 @@ void TestThreadUpload::filesAddedToAnEmptyQueueGoAtTheNextPass()
     QVERIFY2(passOfTheRow <= passOfTheAdd + 1, qPrintable(QStringLiteral("added in pass %1, sent in pass %2")
                                                               .arg(passOfTheAdd)
                                                               .arg(passOfTheRow)));
+}
+
+void TestThreadUpload::filesFollowOneAnotherWithoutAWait()
+{
+    QVERIFY(open(Account));
+    login();
+    // Sending off: the worker waits, and files queued meanwhile do not end its wait.
+    QTRY_VERIFY(worker()->Waits() > 0);
+    const QStringList files{makeFile(QStringLiteral("1.txt"), 100), makeFile(QStringLiteral("2.txt"), 200),
+                            makeFile(QStringLiteral("3.txt"), 300)};
+    queue(files);
+    const uint64_t waits = worker()->Waits();
+    const uint64_t passes = worker()->Passes();
+    QCOMPARE(waits, worker()->Waits());
+
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(historyRow(i).Result, Sent);
+    // One pass for each file, one after the other, and the one that found
+    // the queue empty; the only wait came after it.
+    QTRY_COMPARE(worker()->Waits(), waits + 1);
+    QCOMPARE(worker()->Passes(), passes + 4);
+    // With nothing to do the worker does not look again by itself.
+    QTest::qWait(500);
+    QCOMPARE(worker()->Passes(), passes + 4);
+    QCOMPARE(worker()->Waits(), waits + 1);
 }
 
 void TestThreadUpload::fileWaitingForTheSizeLimitIsNotSent()
@@ -1031,8 +1059,7 @@ void TestThreadUpload::closeWithoutATransferAsksNothing()
     QVERIFY(open(Account));
     login();
     toggleTransfer();
-    const uint64_t start = worker()->Passes();
-    QTRY_VERIFY(worker()->Passes() >= start + 1);
+    QTRY_VERIFY(worker()->Waits() > 0);
     // Sending is on, but nothing is being sent.
     QVERIFY(form->close());
     QCOMPARE(answers->shown, QStringList());

@@ -112,13 +112,14 @@ void TestUploadShutdown::offeredAtTheNextPassAndAnsweredOnce()
     const int questions = logind->calls().count(CanPowerOffCall);
     form->findChild<QAction *>(QStringLiteral("ActionUploadSwitch"))->trigger();
     QVERIFY(UploadSwitch);
-    const uint64_t waiting = worker()->Passes();
-    QTRY_VERIFY(worker()->Passes() >= waiting + 2);
+    // The worker waits for files.
+    QTRY_VERIFY(worker()->Waits() > 0);
 
     // Asked for with sending on and nothing to send: the offer comes in the
     // worker's next pass, with the mark set while it is shown.
     answers->then(answer("ButtonNo"));
     const uint64_t passOfTheRequest = worker()->Passes();
+    const uint64_t waitsBeforeTheRequest = worker()->Waits();
     mark()->trigger();
     QVERIFY(ShutdownAfter);
     QVERIFY(mark()->isChecked());
@@ -129,8 +130,8 @@ void TestUploadShutdown::offeredAtTheNextPassAndAnsweredOnce()
     // "Ne": the request is used up, its mark goes, and it is not offered again.
     QTRY_VERIFY(!ShutdownAfter);
     QTRY_VERIFY(!mark()->isChecked());
-    const uint64_t afterAnswer = worker()->Passes();
-    QTRY_VERIFY(worker()->Passes() >= afterAnswer + 2);
+    // The pass of the offer has ended and the worker waits for work again.
+    QTRY_VERIFY(worker()->Waits() > waitsBeforeTheRequest);
     QCOMPARE(answers->shown.size(), 1);
 
     // Asked for again and answered "Ano": now logind is asked, once. Its
@@ -151,8 +152,8 @@ void TestUploadShutdown::nothingShownWithoutTheRequest()
     openWindow();
     const QStringList before = logind->calls();
     form->findChild<QAction *>(QStringLiteral("ActionUploadSwitch"))->trigger();
-    const uint64_t start = worker()->Passes();
-    QTRY_VERIFY(worker()->Passes() >= start + 3);
+    // The worker has looked and waits for files.
+    QTRY_VERIFY(worker()->Waits() > 0);
     QCOMPARE(answers->shown, QStringList());
     QVERIFY(!mark()->isChecked());
     QCOMPARE(logind->calls(), before);

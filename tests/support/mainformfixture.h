@@ -38,6 +38,16 @@ public:
     // the files given (name, contents) in the program folder.
     bool start(const QList<std::pair<QString, QByteArray>> &storedFiles = {})
     {
+        if (!create(storedFiles))
+            return false;
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
+    // The same up to the end of FormCreate: not shown, and no event handled yet.
+    bool create(const QList<std::pair<QString, QByteArray>> &storedFiles = {})
+    {
         for (const QString &name : QDir(programFolder.path()).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(programFolder.filePath(name));
         for (const auto &[name, contents] : storedFiles) {
@@ -49,9 +59,7 @@ public:
         OpenUiThreadCalls();
         form = std::make_unique<TMainForm>();
         form->FormCreate();
-        form->show();
-        form->activateWindow();
-        return QTest::qWaitForWindowActive(form.get());
+        return true;
     }
 
     void stop()

@@ -1,0 +1,23 @@
+#include "storage/historyreader.h"
+
+#include "storage/historyfile.h"
+
+HistoryReader::HistoryReader(const QString &path, std::function<void()> read)
+    : reading([this, path, read = std::move(read)] {
+          readable = ReadHistoryRows(path, rows);
+          if (read)
+              read();
+      })
+{
+}
+
+HistoryReader::~HistoryReader() = default;
+
+bool HistoryReader::take(std::deque<THistoryRow> &taken)
+{
+    if (reading.joinable())
+        reading.join();
+    taken = std::move(rows);
+    rows.clear();
+    return readable;
+}

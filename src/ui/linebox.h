@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+// Holds one line of text (a label) as wide as itself and as high as the
+// line needs, outside any layout: a text that changes with every file sent
+// then never sets the window's layouts going, which would draw the whole
+// window again each time. User-interface thread only.
+class LineBox : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LineBox)
+
+public:
+    explicit LineBox(QWidget *parent);
+
+    // The line it holds; it becomes its child.
+    void setLine(QWidget *line);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void fitHeight();
+
+    QWidget *held = nullptr;
+};
