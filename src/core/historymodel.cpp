@@ -22,12 +22,13 @@ void HistoryModel::rowsCleared()
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::ToolTipRole) {
-        // A failed row of this run says why.
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+        // A failed row of this run says why, to a screen reader too (it
+        // reads no tooltips of table cells).
         if (index.isValid() && index.column() == ColumnResult && index.row() < count())
             if (const QString why = reason(index.row()); !why.isEmpty())
                 return why;
-        return fullTextTip(index);
+        return role == Qt::ToolTipRole ? fullTextTip(index) : QVariant();
     }
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount || role != Qt::DisplayRole)
         return {};

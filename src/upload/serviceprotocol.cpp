@@ -42,8 +42,9 @@ QString loginErrorText(const HttpResult &result)
         return Tr("Odpověď serveru je příliš dlouhá.");
     if (result.headerTooLarge)
         return Tr("Hlavička odpovědi serveru je příliš dlouhá.");
+    // The program's own words for what went wrong, not libcurl's English.
     if (result.curlCode != 0)
-        return Format(Tr("Nelze se spojit se serverem: %s"), {result.errorText});
+        return Format(Tr("Nelze se spojit se serverem: %s"), {FailureReason(result.failure())});
     if (result.status == 407)
         return Tr("Proxy server nepřijal přihlašovací údaje.");
     if (result.redirects())

@@ -20,6 +20,7 @@
 #include "upload/networkreachability.h"
 #include "upload/threadupload.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -179,6 +180,14 @@ private:
     {
         const QAbstractItemModel *grid = form->findChild<QTableView *>(QStringLiteral("GridHistory"))->model();
         return grid->data(grid->index(row, 3), Qt::ToolTipRole).toString();
+    }
+    // What a screen reader is told of the history grid's result cell in the row, besides its text.
+    QString resultDescription(int row) const
+    {
+        QAccessibleInterface *grid =
+            QAccessible::queryAccessibleInterface(form->findChild<QTableView *>(QStringLiteral("GridHistory")));
+        QAccessibleInterface *cell = grid && grid->tableInterface() ? grid->tableInterface()->cellAt(row, 3) : nullptr;
+        return cell ? cell->text(QAccessible::Description) : QStringLiteral("(no cell)");
     }
     // The activity log's upload entries, each without its date and time.
     QStringList uploadEntries() const;
@@ -581,6 +590,7 @@ void TestThreadUpload::transientFailuresAreRetried()
     QCOMPARE(historyRow(0).File, file);
     QCOMPARE(historyRow(0).Result, result);
     QCOMPARE(resultTip(0), reason.isEmpty() ? result : reason);
+    QCOMPARE(resultDescription(0), reason);
     QCOMPARE(this->posts(), posts);
     const QStringList entries = uploadEntries();
     QCOMPARE(entries.size(), 1);

@@ -188,7 +188,7 @@ void TestServiceProtocol::loginFailures_data()
     };
     const QStringList elsewhere{QStringLiteral("--login-location"), QStringLiteral("/elsewhere")};
     QTest::newRow("nobody listens") << QStringList() << Peer::ClosedPort << false << 0L
-                                    << "Nelze se spojit se serverem: " << FailureKind::ConnectionRefused;
+                                    << "Nelze se spojit se serverem: spojení odmítnuto" << FailureKind::ConnectionRefused;
     QTest::newRow("error status") << status("500") << Peer::StandIn << false << 500L
                                   << "Server odpověděl chybou HTTP 500." << FailureKind::ErrorStatus;
     QTest::newRow("not found") << status("404") << Peer::StandIn << false << 404L
