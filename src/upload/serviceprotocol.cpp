@@ -25,6 +25,19 @@ namespace {
 constexpr std::chrono::seconds ConnectLimit(30);
 constexpr std::chrono::seconds StallLimit(60);
 
+// Tells the events that a result page is being read, for as long as it is.
+class ReadingResultHold
+{
+public:
+    explicit ReadingResultHold(IUploadEvents &e) : events(e) { events.ReadingResult(true); }
+    ~ReadingResultHold() { events.ReadingResult(false); }
+    ReadingResultHold(const ReadingResultHold &) = delete;
+    ReadingResultHold &operator=(const ReadingResultHold &) = delete;
+
+private:
+    IUploadEvents &events;
+};
+
 // Texts go into the query as UTF-8 with every reserved character escaped,
 // so "&", "=", "#" and blanks reach the service as they were typed.
 QString queryValue(const QString &text)
@@ -229,7 +242,10 @@ ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSou
             failure = {FailureKind::BadAnswer, post.status, QStringLiteral("the Location cannot be followed")};
         return {};
     }
-    const HttpResult page = Http.get(post.location);
+    const HttpResult page = [&] {
+        const ReadingResultHold reading(Events);
+        return Http.get(post.location);
+    }();
     if (page.failed()) {
         failure = page.failure();
         failure.resultPage = true;

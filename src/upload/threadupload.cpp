@@ -400,7 +400,14 @@ void TThreadUpload::WorkEnd(Direction)
 
 bool TThreadUpload::BreakOffRequested() const
 {
-    return stopRequested.load(std::memory_order_relaxed) || !UploadSwitch.load(std::memory_order_relaxed);
+    if (stopRequested.load(std::memory_order_relaxed))
+        return true;
+    return !UploadSwitch.load(std::memory_order_relaxed) && !readingResult.load(std::memory_order_relaxed);
+}
+
+void TThreadUpload::ReadingResult(bool reading)
+{
+    readingResult.store(reading, std::memory_order_relaxed);
 }
 
 void TThreadUpload::SendingFile(int64_t size)

@@ -108,6 +108,7 @@ private:
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
     void SendingFile(int64_t size) override;
+    void ReadingResult(bool reading) override;
     void ResetStatusTexts() override;
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
                           const QString &reason) override;
@@ -133,6 +134,8 @@ private:
     int64_t SendingSize = 0;
 
     std::atomic<bool> stopRequested{false};
+    // A result page is being read: only a stop of the worker breaks it off.
+    std::atomic<bool> readingResult{false};
     std::atomic<uint64_t> passes{0};
     std::atomic<uint64_t> waits{0};
     std::atomic<bool> loopEnded{false};

@@ -11,6 +11,11 @@ class IUploadEvents : public IWorkEvents
 public:
     // The file is open and about to be sent; its size as the open file has it.
     virtual void SendingFile(int64_t size) = 0;
+    // The service has taken the file and its result page is being read (true),
+    // or has been read (false). A stop that only ends the sending lets the page
+    // be read: the file is with the service, and without the page its address
+    // is lost. Nothing to do where every stop ends the program.
+    virtual void ReadingResult(bool /*reading*/) {}
     // The idle texts of the speed, share and time panels.
     virtual void ResetStatusTexts() = 0;
     // One history row for the upload that has just ended; reason: why it

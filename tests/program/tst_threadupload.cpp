@@ -118,6 +118,7 @@ private Q_SLOTS:
 
     void threeFilesOneLogin();
     void stopDuringAnUpload();
+    void stopWhileTheResultIsRead();
     void loginProblems_data();
     void loginProblems();
     void requestsThatCannotBeBuilt_data();
@@ -401,6 +402,34 @@ void TestThreadUpload::stopDuringAnUpload()
     QCOMPARE(standIn->uploads().size(), 1);
     QCOMPARE(standIn->uploads().first().data(), FileContents(file));
     QCOMPARE(answers->shown.size(), 1);
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// The service has the file once it redirected to the result: Stop then lets
+// the page be read, so the file is not counted as failed, nor left queued to
+// be sent twice; the files after it stay queued.
+void TestThreadUpload::stopWhileTheResultIsRead()
+{
+    QVERIFY(open(Account + QStringList{QStringLiteral("--slow-result"), QStringLiteral("500")}));
+    login();
+    const QStringList files{makeFile(QStringLiteral("1.txt"), 100), makeFile(QStringLiteral("2.txt"), 200),
+                            makeFile(QStringLiteral("3.txt"), 300)};
+    queue(files);
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(!standIn->requests().filter(QStringLiteral("GET /vysledek/")).isEmpty(), Timeout);
+    QCOMPARE(historyCount(), 0);
+
+    answers->thenClick(QMessageBox::Yes);
+    toggleTransfer();
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(historyRow(0).File, files[0]);
+    QCOMPARE(historyRow(0).Result, Sent);
+    QVERIFY(!historyRow(0).Url.isEmpty());
+    QCOMPARE(uploadEntries(), QStringList{files[0] + QStringLiteral(" - v pořádku - ") + historyRow(0).Url});
+    QCOMPARE(queuedFiles(), files.mid(1));
+    QCOMPARE(posts(), 1);
     QCOMPARE(answers->unexpected, 0);
 }
 
