@@ -166,8 +166,10 @@ private:
     // Whether the history row's file may be sent again: its transfer failed
     // or was stopped.
     bool mayBeSentAgain(int row) const;
-    // The files of the selected rows that may be sent again, each once.
-    QStringList filesToSendAgain() const;
+    // The files of the selected rows that may be sent again, each once, and
+    // none that waits in the queue already (a stopped file stays there);
+    // waiting: set when one of them does.
+    QStringList filesToSendAgain(bool &waiting) const;
     void ActionOdeslatZnovuExecute();
     void ActionCopyURLExecute();
     void ActionShowURLExecute();

@@ -10,6 +10,7 @@
 #include "core/historyview.h"
 #include "core/languageswitch.h"
 #include "core/programfolder.h"
+#include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
 #include "intake/fileintake.h"
@@ -197,14 +198,23 @@ bool TMainForm::mayBeSentAgain(int row) const
            || historyView->hasResult(row, HistoryViewModel::Result::Stopped);
 }
 
-QStringList TMainForm::filesToSendAgain() const
+QStringList TMainForm::filesToSendAgain(bool &waiting) const
 {
     QStringList files;
     QSet<QString> taken;
+    // Queued twice, a file would go out twice.
+    QSet<QString> queued;
+    for (int i = 0; i < queue->count(); ++i)
+        queued.insert(queue->row(i).File);
+    waiting = false;
     for (int row : selectedHistoryRows()) {
         if (!mayBeSentAgain(row))
             continue;
         const QString &file = history->row(row).File;
+        if (queued.contains(file)) {
+            waiting = true;
+            continue;
+        }
         if (!taken.contains(file)) {
             taken.insert(file);
             files.append(file);
@@ -215,12 +225,13 @@ QStringList TMainForm::filesToSendAgain() const
 
 void TMainForm::ActionOdeslatZnovuExecute()
 {
-    const QStringList files = filesToSendAgain();
-    if (files.isEmpty())
+    bool waiting = false;
+    const QStringList files = filesToSendAgain(waiting);
+    if (files.isEmpty() && !waiting)
         return;
     // Through the gate every add takes, with the question of a command line:
     // a file gone since gets its warning.
-    if (!intake->ConfirmAndAddFiles(files))
+    if (!files.isEmpty() && !intake->ConfirmAndAddFiles(files))
         return;
     MainPageControl->setCurrentWidget(TabSheetFront);
     focusGridOfPage();

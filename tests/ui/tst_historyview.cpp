@@ -299,21 +299,26 @@ void TestHistoryView::sendAgain_data()
     QTest::addColumn<int>("top");         // the selected block, rows from 1
     QTest::addColumn<int>("bottom");
     QTest::addColumn<QString>("gone");    // files deleted before
+    QTest::addColumn<QString>("queued");  // files in the queue before, after /tmp/q1
     QTest::addColumn<bool>("yes");        // the answer to the question
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("added");   // files added after the one queued before
     const auto asked = [](int n) { return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(n); };
 
-    QTest::newRow("a failed row") << "au b- cu" << 2 << 2 << "" << true << QStringList{asked(1)} << "b";
+    QTest::newRow("a failed row") << "au b- cu" << 2 << 2 << "" << "" << true << QStringList{asked(1)} << "b";
     QTest::newRow("failed and stopped rows among sent ones")
-        << "a- bu cs" << 1 << 3 << "" << true << QStringList{asked(2)} << "a c";
-    QTest::newRow("the same file twice, added once") << "a- as bu" << 1 << 3 << "" << true << QStringList{asked(1)}
-                                                     << "a";
-    QTest::newRow("No adds nothing") << "a- b-" << 1 << 2 << "" << false << QStringList{asked(2)} << "";
-    QTest::newRow("a file gone since") << "a- b-" << 1 << 2 << "b" << true
+        << "a- bu cs" << 1 << 3 << "" << "" << true << QStringList{asked(2)} << "a c";
+    QTest::newRow("the same file twice, added once")
+        << "a- as bu" << 1 << 3 << "" << "" << true << QStringList{asked(1)} << "a";
+    QTest::newRow("No adds nothing") << "a- b-" << 1 << 2 << "" << "" << false << QStringList{asked(2)} << "";
+    QTest::newRow("a file gone since") << "a- b-" << 1 << 2 << "b" << "" << true
                                        << QStringList{asked(2), QStringLiteral("Soubor %1\r\nneexistuje.\r\nNebude odeslán.")}
                                        << "a";
-    QTest::newRow("sent rows only") << "au bu" << 1 << 2 << "" << true << QStringList{} << "";
+    QTest::newRow("sent rows only") << "au bu" << 1 << 2 << "" << "" << true << QStringList{} << "";
+    // A stopped file stays queued: sent again, it would go out twice.
+    QTest::newRow("a stopped file still queued") << "a- bs cu" << 1 << 3 << "" << "b" << true
+                                                 << QStringList{asked(1)} << "a";
+    QTest::newRow("every file still queued") << "as b-" << 1 << 2 << "" << "a b" << true << QStringList{} << "";
 }
 
 // The files of failed and stopped rows go to the end of the queue through
@@ -324,6 +329,7 @@ void TestHistoryView::sendAgain()
     QFETCH(int, top);
     QFETCH(int, bottom);
     QFETCH(QString, gone);
+    QFETCH(QString, queued);
     QFETCH(bool, yes);
     QFETCH(QStringList, shown);
     QFETCH(QString, added);
@@ -343,11 +349,18 @@ void TestHistoryView::sendAgain()
     for (QChar letter : gone)
         QVERIFY(QFile::remove(pathOf(letter)));
     fixture.addFiles(1);
+    QStringList before{QStringLiteral("/tmp/q1")};
+    for (const QString &letter : queued.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        LockHold hold(QueueLock);
+        fixture.queueModel()->append({pathOf(letter[0]), QStringLiteral("4 B"), 4});
+        before << pathOf(letter[0]);
+    }
     fixture.showHistoryPage();
     select(top, bottom);
 
     QAction *again = fixture.action("ActionOdeslatZnovu");
-    QCOMPARE(again->isEnabled(), !shown.isEmpty());
+    // Enabled by a failed or stopped row, also one whose file waits in the queue.
+    QCOMPARE(again->isEnabled(), !shown.isEmpty() || !queued.isEmpty());
     DialogAnswerer answers;
     answers.thenClick(yes ? QMessageBox::Yes : QMessageBox::No).thenClick(QMessageBox::Ok);
     again->setEnabled(true); // run even where its state says no
@@ -357,15 +370,14 @@ void TestHistoryView::sendAgain()
         if (text.contains(u'%'))
             text = text.arg(pathOf(gone[0]));
     QCOMPARE(answers.shown, shown);
-    QStringList queued{QStringLiteral("/tmp/q1")};
     for (const QString &letter : added.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        queued << pathOf(letter[0]);
+        before << pathOf(letter[0]);
     QStringList files;
     for (int i = 0; i < fixture.queueModel()->count(); ++i)
         files << fixture.queueModel()->row(i).File;
-    QCOMPARE(files, queued);
-    // The queue is shown once files were added.
-    QCOMPARE(fixture.pages()->currentIndex(), yes && !shown.isEmpty() ? 0 : 1);
+    QCOMPARE(files, before);
+    // The queue is shown once files were added, or where they wait already.
+    QCOMPARE(fixture.pages()->currentIndex(), (yes && !shown.isEmpty()) || !queued.isEmpty() ? 0 : 1);
     QCOMPARE(fixture.historyModel()->count(), int(history.count(QLatin1Char(' ')) + 1));
 }
 
