@@ -102,6 +102,8 @@ void TMainForm::ActionExportovatZaznamExecute()
                              IUserPrompt::Sign::Warning))
         return;
 
+    // The stored rows still being read belong to it too.
+    life->finishHistoryLoad();
     // What the grid shows: the rows that match the filter, in its order.
     std::vector<int> rows;
     rows.reserve(size_t(historyView->shownCount()));

@@ -1,10 +1,14 @@
 // A long stored history is read while the window starts and its rows come in
-// by the event loop: rows of this run stay after them, and the clearing and
-// the close take them first, so nothing is lost and nothing written twice.
+// by the event loop: rows of this run stay after them, and the clearing, the
+// export and the close take them first, so nothing is lost and nothing
+// written twice.
 
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
+
+#include <QFileDialog>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -24,7 +28,7 @@ QByteArray storedHistory()
     return text;
 }
 
-enum class Step { Nothing, RowSent, Cleared };
+enum class Step { Nothing, RowSent, Cleared, Exported };
 
 } // namespace
 
@@ -55,6 +59,8 @@ void TestHistoryLoad::storedRowsComeFirst_data()
     QTest::newRow("a row sent, closed at once") << Step::RowSent << false;
     QTest::newRow("cleared, rows in") << Step::Cleared << true;
     QTest::newRow("cleared, closed at once") << Step::Cleared << false;
+    // The export writes every stored row, also those not yet shown.
+    QTest::newRow("exported, closed at once") << Step::Exported << false;
 }
 
 void TestHistoryLoad::storedRowsComeFirst()
@@ -87,6 +93,23 @@ void TestHistoryLoad::storedRowsComeFirst()
         QCOMPARE(history->count(), 0);
         expected.clear();
         expectedRows = 0;
+    } else if (step == Step::Exported) {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("h.csv"));
+        DialogAnswerer answers;
+        answers.then([dir = folder.path()](QDialog *dialog) {
+            auto *save = qobject_cast<QFileDialog *>(dialog);
+            save->setDirectory(dir);
+            save->selectFile(QStringLiteral("h.csv"));
+            static_cast<QDialog *>(save)->accept();
+        });
+        fixture.action("ActionExportovatZaznam")->trigger();
+        QCOMPARE(answers.shown.size(), 1);
+        const QByteArray exported = FileContents(path);
+        // The header, then one record per stored row.
+        QCOMPARE(exported.count("\r\n"), StoredRows + 1);
+        QVERIFY(exported.endsWith("IMG_08999.jpg,v pořádku\r\n"));
     }
 
     if (waitForTheRows) {
