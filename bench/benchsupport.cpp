@@ -52,6 +52,14 @@ long statusKiB(const char *field)
     return -1;
 }
 
+void PrepareWindowProcess(const QString &scratchFolder)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(scratchFolder + QStringLiteral("/home")));
+    qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
+}
+
 void resetPeakRss()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));

@@ -38,6 +38,12 @@ long statusKiB(const char *field);
 // Starts a new peak: the kernel sets VmHWM back to the current RSS.
 void resetPeakRss();
 
+// For a benchmark that makes the main window, before the application
+// object: offscreen unless a platform is named, the program folder in the
+// scratch folder, the distribution server (the background checks at start)
+// out of reach, so that nothing leaves the machine.
+void PrepareWindowProcess(const QString &scratchFolder);
+
 // A file of that size with bytes that vary, on disk before the clock runs so
 // that write-back does not compete with the runs.
 bool makeFile(const QString &path, qint64 size);

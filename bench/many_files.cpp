@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     const bench::Scratch scratch;
     if (!scratch.isValid())
         return 1;
-    bench::ProgramWindow::PrepareProcess(scratch.path());
+    bench::PrepareWindowProcess(scratch.path());
     QApplication app(argc, argv);
     const int fileCount = options.integer("--files");
     const qint64 fileSize = qint64(options.integer("--file-kib")) * 1024;

@@ -27,14 +27,6 @@ namespace {
 std::atomic<int> dialogsShown{0};
 }
 
-void ProgramWindow::PrepareProcess(const QString &scratchFolder)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(scratchFolder + QStringLiteral("/home")));
-    qputenv("PARCELO_DISTRIBUTION_HOST", "127.0.0.1:9");
-}
-
 namespace {
 MainFormSetup sendingTo(const QString &serviceHost)
 {

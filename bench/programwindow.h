@@ -21,11 +21,7 @@ class LatenessProbe;
 class ProgramWindow
 {
 public:
-    // Before the application object: offscreen unless a platform is named,
-    // the program folder in the scratch folder, the distribution server
-    // (the background checks at start) out of reach.
-    static void PrepareProcess(const QString &scratchFolder);
-
+    // Its process is prepared with PrepareWindowProcess (benchsupport.h).
     explicit ProgramWindow(const QString &serviceHost);
     ~ProgramWindow();
     ProgramWindow(const ProgramWindow &) = delete;

@@ -118,9 +118,7 @@ int main(int argc, char *argv[])
     const bench::Scratch root;
     if (!root.isValid())
         return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(root.filePath(QStringLiteral("program"))));
+    bench::PrepareWindowProcess(root.path());
     QApplication app(argc, argv);
     const int smallRows = options.integer("--small-rows");
     const int largeRows = options.integer("--large-rows");

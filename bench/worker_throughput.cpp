@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     const bench::Scratch scratch;
     if (!scratch.isValid())
         return 1;
-    bench::ProgramWindow::PrepareProcess(scratch.path());
+    bench::PrepareWindowProcess(scratch.path());
     QApplication app(argc, argv);
     const qint64 sizeMiB = qint64(options.number("--size-mib"));
     const int runs = options.integer("--runs");
