@@ -101,6 +101,8 @@ private Q_SLOTS:
 private:
     // A fresh home with its own runtime folder, all under one root.
     ProgramHome newHome();
+    // The home's program folder, with the language stored when one is named.
+    static bool makeProgramFolder(const ProgramHome &home, const QString &language);
     ProgramOutput run(const ProgramHome &home, const QStringList &arguments, const QStringList &environment = {});
 
     QTemporaryDir folder;
@@ -118,6 +120,13 @@ ProgramHome TestTerminalForms::newHome()
     QDir().mkpath(root + QStringLiteral("/runtime"));
     ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
     return ProgramHome(root, root + QStringLiteral("/runtime"));
+}
+
+bool TestTerminalForms::makeProgramFolder(const ProgramHome &home, const QString &language)
+{
+    return QDir().mkpath(home.programFolder())
+           && (language.isEmpty()
+               || WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + language.toUtf8()));
 }
 
 ProgramOutput TestTerminalForms::run(const ProgramHome &home, const QStringList &arguments, const QStringList &environment)
@@ -248,9 +257,7 @@ void TestTerminalForms::usageErrors()
     QFETCH(QStringList, says);
 
     const ProgramHome home = newHome();
-    QVERIFY(QDir().mkpath(home.programFolder()));
-    if (!language.isEmpty())
-        QVERIFY(WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + language.toUtf8()));
+    QVERIFY(makeProgramFolder(home, language));
     const QStringList before = treeListing(home.root);
 
     const ProgramOutput result = run(home, arguments);
@@ -314,9 +321,7 @@ void TestTerminalForms::windowWithoutADisplay()
     QFETCH(QStringList, says);
 
     const ProgramHome home = newHome();
-    QVERIFY(QDir().mkpath(home.programFolder()));
-    if (!language.isEmpty())
-        QVERIFY(WriteFileContents(home.programFile("settings.ini"), "[global]\r\nlanguage=" + language.toUtf8()));
+    QVERIFY(makeProgramFolder(home, language));
     const QStringList before = treeListing(home.root);
 
     const ProgramOutput result = run(home, {"a.txt"}, environment);
