@@ -1,10 +1,12 @@
 #include "ui/linebox.h"
 
 #include <QEvent>
+#include <QPainter>
 
 LineBox::LineBox(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LineBox::setLine(QWidget *line)
@@ -38,6 +40,7 @@ void LineBox::changeEvent(QEvent *event)
 
 bool LineBox::event(QEvent *event)
 {
+    beneath.watch(event);
     // The line asks for a new layout whenever its text changes: only its
     // height counts here, and that changes only with the font.
     if (event->type() == QEvent::LayoutRequest) {
@@ -45,4 +48,10 @@ bool LineBox::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+void LineBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    beneath.paint(painter);
 }

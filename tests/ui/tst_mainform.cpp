@@ -13,7 +13,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
+#include <QPaintEvent>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -51,6 +55,8 @@ private Q_SLOTS:
     void languageCheckMarks_data();
     void languageCheckMarks();
     void terminationRefusesTheOpenBoxFirst();
+    void newTotalsPaintOnlyTheirLine_data();
+    void newTotalsPaintOnlyTheirLine();
 
 private:
     template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
@@ -461,6 +467,115 @@ void TestMainForm::terminationRefusesTheOpenBoxFirst()
     action("ActionUploadSwitch")->trigger();
     QCOMPARE(answers.shown.size(), 1);
     DialogRunner::resetRefusing();
+}
+
+namespace {
+
+// Counts the paint events of a widget, or only those that paint where
+// another widget lies.
+struct PaintCount : QObject
+{
+    int count = 0;
+    QWidget *const widget;
+    QPointer<QWidget> over;
+    explicit PaintCount(QWidget *w, QWidget *under = nullptr) : widget(w), over(under) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            count += !over
+                     || static_cast<QPaintEvent *>(event)->region().intersects(
+                         QRect(over->mapTo(widget, QPoint(0, 0)), over->size()));
+        return false;
+    }
+};
+
+// Swallows the paint events of a widget.
+struct NoPaint : QObject
+{
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Paint; }
+};
+
+enum class WindowState { AsShown, Resized, Disabled, OtherPalette, LargerFont, OtherPageAndBack };
+
+} // namespace
+
+Q_DECLARE_METATYPE(WindowState)
+
+void TestMainForm::newTotalsPaintOnlyTheirLine_data()
+{
+    QTest::addColumn<WindowState>("state");
+    QTest::newRow("as shown") << WindowState::AsShown;
+    QTest::newRow("resized") << WindowState::Resized;
+    QTest::newRow("disabled") << WindowState::Disabled;
+    QTest::newRow("other palette") << WindowState::OtherPalette;
+    QTest::newRow("larger font") << WindowState::LargerFont;
+    QTest::newRow("other page and back") << WindowState::OtherPageAndBack;
+}
+
+void TestMainForm::newTotalsPaintOnlyTheirLine()
+{
+    QFETCH(WindowState, state);
+    form->FormCreate();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto *totals = child<QLabel>("QueueTotals");
+    auto *pages = child<QTabWidget>("MainPageControl");
+    auto setTotals = [totals](const QString &text) {
+        PaintCount line(totals);
+        totals->setText(text);
+        QTRY_VERIFY(line.count > 0);
+    };
+    // Drawn once as it starts, then the state changes what lies beneath.
+    setTotals(QStringLiteral("Ve frontě 12 souborů, 1.50 GiB, celkem zbývá 04:10:00"));
+    switch (state) {
+    case WindowState::AsShown:
+        break;
+    case WindowState::Resized:
+        form->resize(form->size() + QSize(37, -23));
+        break;
+    case WindowState::Disabled:
+        form->setEnabled(false);
+        break;
+    case WindowState::OtherPalette:
+        form->setPalette(QPalette(QColor(0x3a, 0x6e, 0x5f)));
+        break;
+    case WindowState::LargerFont: {
+        QFont font = form->font();
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+        form->setFont(font);
+        break;
+    }
+    case WindowState::OtherPageAndBack:
+        pages->setCurrentIndex(1);
+        QTRY_VERIFY(!totals->isVisible());
+        pages->setCurrentIndex(0);
+        break;
+    }
+    // Laid out again at the foot of the page, as high as the text.
+    QWidget *box = totals->parentWidget();
+    QWidget *page = box->parentWidget();
+    QTRY_COMPARE(box->height(), totals->sizeHint().height());
+    QTRY_COMPARE(box->geometry().bottom(), page->rect().bottom());
+    setTotals(QStringLiteral("Ve frontě 11 souborů, 1.40 GiB, celkem zbývá 03:55:00"));
+
+    // A new text paints its line, and nothing beneath it.
+    PaintCount window(form.get(), box), tabs(pages, box), sheet(page, box);
+    setTotals(QStringLiteral("Ve frontě 11 souborů, 1.40 GiB, celkem zbývá 03:54:59"));
+    QCOMPARE(window.count, 0);
+    QCOMPARE(tabs.count, 0);
+    QCOMPARE(sheet.count, 0);
+
+    // What the screen shows is what the window showed when the widgets
+    // beneath were painted again under each new text.
+    auto screen = [this] { return form->screen()->grabWindow(form->winId()).toImage(); };
+    const QImage shown = screen();
+    box->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    NoPaint unpainted;
+    box->installEventFilter(&unpainted);
+    PaintCount beneath(pages);
+    box->update();
+    QTRY_VERIFY(beneath.count > 0);
+    QCOMPARE(screen(), shown);
 }
 
 QTEST_MAIN(TestMainForm)

@@ -1,0 +1,69 @@
+#include "ui/backdrop.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+std::vector<Backdrop::Place> Backdrop::places() const
+{
+    std::vector<Place> list;
+    for (QWidget *w = &owner; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        list.push_back({w, w->pos(), w->size()});
+    return list;
+}
+
+void Backdrop::render(double ratio)
+{
+    pixmap = QPixmap(owner.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    // Opaque unless the window is not, so the pixmap is blitted as it is.
+    pixmap.fill(owner.window()->testAttribute(Qt::WA_TranslucentBackground) ? Qt::transparent : Qt::black);
+    std::vector<QWidget *> beneath;
+    for (QWidget *w = owner.isWindow() ? nullptr : owner.parentWidget(); w;
+         w = w->isWindow() ? nullptr : w->parentWidget())
+        beneath.push_back(w);
+    QPainter painter(&pixmap);
+    // From the window down, each one without its children, as the painting
+    // system draws them: only the window's background is always filled.
+    std::for_each(beneath.rbegin(), beneath.rend(), [&](QWidget *w) {
+        const QRect under(owner.mapTo(w, QPoint(0, 0)), owner.size());
+        w->render(&painter, QPoint(0, 0), QRegion(under),
+                  w->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+    });
+}
+
+void Backdrop::paint(QPainter &painter)
+{
+    const double ratio = owner.devicePixelRatioF();
+    std::vector<Place> now = places();
+    if (pixmap.isNull() || pixmap.devicePixelRatio() != ratio || now != drawnAt) {
+        render(ratio);
+        drawnAt = std::move(now);
+    }
+    painter.drawPixmap(0, 0, pixmap);
+}
+
+void Backdrop::watch(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LocaleChange:
+    case QEvent::ParentChange:
+    case QEvent::Polish:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        invalidate();
+        break;
+    default:
+        break;
+    }
+}

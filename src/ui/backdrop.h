@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
+
+#include <vector>
+
+class QEvent;
+class QPainter;
+class QWidget;
+
+// What the widgets under a widget paint where it lies, kept in a pixmap:
+// the widget can then be opaque to the painting system and draw this
+// instead, so a change of its own contents no longer paints every widget
+// beneath it again (a tab widget's frame, the window). Drawn again
+// whenever it may have changed. User-interface thread only.
+class Backdrop
+{
+public:
+    explicit Backdrop(QWidget &owner) : owner(owner) {}
+
+    // From the owner's paint event, before anything else is drawn.
+    void paint(QPainter &painter);
+    // From the owner's event handler: drops the pixmap on any change that
+    // may alter what lies beneath.
+    void watch(const QEvent *event);
+    void invalidate() { pixmap = QPixmap(); }
+
+private:
+    // Where the owner and each widget above it stand, up to the window:
+    // any move or resize among them makes the pixmap stale.
+    struct Place
+    {
+        QWidget *widget;
+        QPoint at;
+        QSize size;
+        bool operator==(const Place &) const = default;
+    };
+    std::vector<Place> places() const;
+    void render(double ratio);
+
+    QWidget &owner;
+    QPixmap pixmap;
+    std::vector<Place> drawnAt;
+};
