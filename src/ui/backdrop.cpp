@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+Backdrop::Backdrop(QWidget &w) : owner(w)
+{
+    owner.setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 std::vector<Backdrop::Place> Backdrop::places() const
 {
     std::vector<Place> list;
@@ -48,7 +53,12 @@ void Backdrop::paint(QPainter &painter)
 void Backdrop::watch(const QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Polish:
     case QEvent::StyleChange:
+        // Some styles clear the attribute as they polish a widget.
+        owner.setAttribute(Qt::WA_OpaquePaintEvent);
+        invalidate();
+        break;
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::EnabledChange:
@@ -58,7 +68,6 @@ void Backdrop::watch(const QEvent *event)
     case QEvent::LayoutDirectionChange:
     case QEvent::LocaleChange:
     case QEvent::ParentChange:
-    case QEvent::Polish:
     case QEvent::Show:
     case QEvent::ScreenChangeInternal:
         invalidate();

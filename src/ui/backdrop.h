@@ -18,12 +18,14 @@ class QWidget;
 class Backdrop
 {
 public:
-    explicit Backdrop(QWidget &owner) : owner(owner) {}
+    // Makes the owner opaque to the painting system.
+    explicit Backdrop(QWidget &owner);
 
     // From the owner's paint event, before anything else is drawn.
     void paint(QPainter &painter);
-    // From the owner's event handler: drops the pixmap on any change that
-    // may alter what lies beneath.
+    // From the owner's event handler, after its base class has handled the
+    // event: drops the pixmap on any change that may alter what lies
+    // beneath, and keeps the owner opaque after a style has polished it.
     void watch(const QEvent *event);
     void invalidate() { pixmap = QPixmap(); }
 

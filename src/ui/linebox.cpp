@@ -6,7 +6,6 @@
 LineBox::LineBox(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LineBox::setLine(QWidget *line)
@@ -40,14 +39,15 @@ void LineBox::changeEvent(QEvent *event)
 
 bool LineBox::event(QEvent *event)
 {
-    beneath.watch(event);
     // The line asks for a new layout whenever its text changes: only its
     // height counts here, and that changes only with the font.
     if (event->type() == QEvent::LayoutRequest) {
         fitHeight();
         return true;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    beneath.watch(event);
+    return handled;
 }
 
 void LineBox::paintEvent(QPaintEvent *)

@@ -32,6 +32,9 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class TestMainForm : public QObject
 {
@@ -55,8 +58,8 @@ private Q_SLOTS:
     void languageCheckMarks_data();
     void languageCheckMarks();
     void terminationRefusesTheOpenBoxFirst();
-    void newTotalsPaintOnlyTheirLine_data();
-    void newTotalsPaintOnlyTheirLine();
+    void sendingChangesPaintNothingBeneath_data();
+    void sendingChangesPaintNothingBeneath();
 
 private:
     template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
@@ -501,32 +504,47 @@ enum class WindowState { AsShown, Resized, Disabled, OtherPalette, LargerFont, O
 
 Q_DECLARE_METATYPE(WindowState)
 
-void TestMainForm::newTotalsPaintOnlyTheirLine_data()
+void TestMainForm::sendingChangesPaintNothingBeneath_data()
 {
+    QTest::addColumn<bool>("bar");
     QTest::addColumn<WindowState>("state");
-    QTest::newRow("as shown") << WindowState::AsShown;
-    QTest::newRow("resized") << WindowState::Resized;
-    QTest::newRow("disabled") << WindowState::Disabled;
-    QTest::newRow("other palette") << WindowState::OtherPalette;
-    QTest::newRow("larger font") << WindowState::LargerFont;
-    QTest::newRow("other page and back") << WindowState::OtherPageAndBack;
+    const std::pair<const char *, WindowState> states[] = {
+        {"as shown", WindowState::AsShown},         {"resized", WindowState::Resized},
+        {"disabled", WindowState::Disabled},        {"other palette", WindowState::OtherPalette},
+        {"larger font", WindowState::LargerFont},   {"other page and back", WindowState::OtherPageAndBack},
+    };
+    for (const bool bar : {false, true})
+        for (const auto &[name, state] : states)
+            QTest::addRow("%s, %s", bar ? "progress bar" : "totals", name) << bar << state;
 }
 
-void TestMainForm::newTotalsPaintOnlyTheirLine()
+void TestMainForm::sendingChangesPaintNothingBeneath()
 {
+    QFETCH(bool, bar);
     QFETCH(WindowState, state);
     form->FormCreate();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     auto *totals = child<QLabel>("QueueTotals");
+    auto *progress = child<QProgressBar>("ProgressBarOneFile");
     auto *pages = child<QTabWidget>("MainPageControl");
-    auto setTotals = [totals](const QString &text) {
-        PaintCount line(totals);
-        totals->setText(text);
-        QTRY_VERIFY(line.count > 0);
+    progress->setRange(0, 1000);
+    // What the transfer changes, one step after another: the totals' text
+    // or the share of the file. The window holds back the drawing of each
+    // change and then draws it, as here.
+    QWidget *changed = bar ? static_cast<QWidget *>(progress) : totals;
+    auto step = [&](int n) {
+        PaintCount drawn(changed);
+        changed->setUpdatesEnabled(false);
+        if (bar)
+            progress->setValue(150 * n);
+        else
+            totals->setText(QStringLiteral("Ve frontě %1 souborů, 1.50 GiB, celkem zbývá 04:10:%2").arg(20 - n).arg(n));
+        changed->setUpdatesEnabled(true);
+        QTRY_VERIFY(drawn.count > 0);
     };
     // Drawn once as it starts, then the state changes what lies beneath.
-    setTotals(QStringLiteral("Ve frontě 12 souborů, 1.50 GiB, celkem zbývá 04:10:00"));
+    step(1);
     switch (state) {
     case WindowState::AsShown:
         break;
@@ -551,30 +569,40 @@ void TestMainForm::newTotalsPaintOnlyTheirLine()
         pages->setCurrentIndex(0);
         break;
     }
-    // Laid out again at the foot of the page, as high as the text.
+    // The totals laid out again at the foot of their page, as high as the text.
     QWidget *box = totals->parentWidget();
-    QWidget *page = box->parentWidget();
     QTRY_COMPARE(box->height(), totals->sizeHint().height());
-    QTRY_COMPARE(box->geometry().bottom(), page->rect().bottom());
-    setTotals(QStringLiteral("Ve frontě 11 souborů, 1.40 GiB, celkem zbývá 03:55:00"));
+    QTRY_COMPARE(box->geometry().bottom(), box->parentWidget()->rect().bottom());
+    step(2);
 
-    // A new text paints its line, and nothing beneath it.
-    PaintCount window(form.get(), box), tabs(pages, box), sheet(page, box);
-    setTotals(QStringLiteral("Ve frontě 11 souborů, 1.40 GiB, celkem zbývá 03:54:59"));
-    QCOMPARE(window.count, 0);
-    QCOMPARE(tabs.count, 0);
-    QCOMPARE(sheet.count, 0);
+    // The next step paints what changed, and no widget beneath it.
+    QWidget *opaque = bar ? changed : box;
+    std::vector<std::unique_ptr<PaintCount>> beneath;
+    for (QWidget *w = opaque->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        beneath.push_back(std::make_unique<PaintCount>(w, opaque));
+    step(3);
+    for (const auto &count : beneath)
+        QVERIFY2(count->count == 0, qPrintable(count->widget->objectName() + QStringLiteral(" painted")));
 
-    // What the screen shows is what the window showed when the widgets
-    // beneath were painted again under each new text.
+    // The screen shows what it showed when the widgets beneath were
+    // painted under each step, and a plain bar over them.
     auto screen = [this] { return form->screen()->grabWindow(form->winId()).toImage(); };
     const QImage shown = screen();
-    box->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    opaque->setAttribute(Qt::WA_OpaquePaintEvent, false);
     NoPaint unpainted;
-    box->installEventFilter(&unpainted);
-    PaintCount beneath(pages);
-    box->update();
-    QTRY_VERIFY(beneath.count > 0);
+    opaque->installEventFilter(&unpainted);
+    std::optional<QProgressBar> plain;
+    if (bar) {
+        plain.emplace(progress->parentWidget());
+        plain->setGeometry(progress->geometry());
+        plain->setTextVisible(progress->isTextVisible());
+        plain->setRange(progress->minimum(), progress->maximum());
+        plain->setValue(progress->value());
+        plain->show();
+    }
+    PaintCount window(form.get(), opaque);
+    opaque->update();
+    QTRY_VERIFY(window.count > 0);
     QCOMPARE(screen(), shown);
 }
 
