@@ -34,7 +34,10 @@ MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress
 
 int MainFormUploadView::redrawInterval()
 {
-    return MaxBaud > 0 ? CappedRedrawIntervalMs : RedrawIntervalMs;
+    const int32_t cap = MaxBaud;
+    if (cap <= 0)
+        return RedrawIntervalMs;
+    return cap <= SlowCapBaud ? SlowCappedRedrawIntervalMs : CappedRedrawIntervalMs;
 }
 
 void MainFormUploadView::viewsChanging(std::initializer_list<QWidget *> widgets)

@@ -61,9 +61,13 @@ public:
     };
 
     // How often, at most, the progress and the views are drawn while they
-    // move; less often under a speed cap, where they move slowly anyway.
+    // move; less often under a speed cap, where they move slowly anyway,
+    // and still less under a low one (up to SlowCapBaud), where each
+    // drawing would cost more than the sending.
     static constexpr int RedrawIntervalMs = 50;
     static constexpr int CappedRedrawIntervalMs = 250;
+    static constexpr int SlowCappedRedrawIntervalMs = 500;
+    static constexpr int32_t SlowCapBaud = 2048; // 256 KiB/s
     static int redrawInterval();
 
     MainFormUploadView(Parts parts, std::shared_ptr<TransferProgress> progress);
