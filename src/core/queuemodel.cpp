@@ -19,9 +19,9 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     case ColumnNumber:
         return QString::number(index.row() + (renumberFrom >= 0 && index.row() >= renumberFrom ? 2 : 1));
     case ColumnFile:
-        return rows[size_t(index.row())].File;
+        return rows[size_t(index.row())].File.toString();
     case ColumnSize:
-        return rows[size_t(index.row())].SizeText;
+        return rows[size_t(index.row())].SizeText.toString();
     default:
         return {};
     }

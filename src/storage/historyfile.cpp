@@ -21,7 +21,7 @@ bool breaksTheLine(QChar c) noexcept
 // Appends a cell as it stands in the line: in quotes, a quote inside
 // doubled, and a line feed, carriage return or NUL, any of which would end
 // the line for some reader, written as a space.
-void appendQuotedCell(QString &out, const QString &cell)
+void appendQuotedCell(QString &out, QStringView cell)
 {
     out += Quote;
     const bool plain = std::none_of(cell.cbegin(), cell.cend(), [](QChar c) { return c == Quote || breaksTheLine(c); });
@@ -153,15 +153,16 @@ WriteError SaveHistory(const QString &path, HistoryModel &history)
         return std::nullopt;
     QByteArray out;
     QString line;
+    QString wide;
     for (int i = 0; i < history.count(); ++i) {
         const THistoryRow &row = history.row(i);
         if (row.Time.isEmpty())
             continue;
         line.resize(0);
-        appendQuotedCell(line, row.Time);
-        for (const QString *cell : {&row.File, &row.Url, &row.Result}) {
+        appendQuotedCell(line, Utf16Of(row.Time.view(), wide));
+        for (const QAnyStringView cell : {row.File.view(), row.Url.view(), QAnyStringView(row.Result)}) {
             line += Comma;
-            appendQuotedCell(line, *cell);
+            appendQuotedCell(line, Utf16Of(cell, wide));
         }
         AppendStoredLine(out, line, row.Encoding);
     }

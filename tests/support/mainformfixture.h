@@ -91,7 +91,7 @@ public:
     {
         QStringList numbers;
         for (int i = 0; i < queueModel()->count(); ++i)
-            numbers << queueModel()->row(i).File.mid(6);
+            numbers << queueModel()->row(i).File.toString().mid(6);
         return numbers.join(QLatin1Char(' '));
     }
 

@@ -145,7 +145,7 @@ QString TestQueueView::filesAsText() const
     QStringList numbers;
     const QueueModel *queue = this->queue();
     for (int i = 0; i < queue->count(); ++i)
-        numbers.append(queue->row(i).File.mid(6));
+        numbers.append(queue->row(i).File.toString().mid(6));
     return numbers.join(QLatin1Char(' '));
 }
 
