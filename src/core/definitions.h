@@ -77,9 +77,10 @@ inline ProgramLock &LogLock = *new ProgramLock;
 // A row of the queue. Its number is its position, so it is not stored.
 struct TQueueRow
 {
-    CompactText File;     // full path, as it was put into the queue
-    CompactText SizeText; // made when the row was added
-    uint64_t Size = 0; // bytes, when the row was added; the queue's totals add these up
+    CompactText File; // full path, as it was put into the queue
+    // Bytes, when the row was added: the size column shows them in the
+    // format of the language in force, and the queue's totals add them up.
+    uint64_t Size = 0;
     // How the stored queue wrote the path; written back the same way.
     TextEncoding Encoding = TextEncoding::Utf8;
     // Larger than the limit held when it was added, before the service's

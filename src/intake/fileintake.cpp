@@ -281,7 +281,7 @@ bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEn
 
     // Too large for the limit held now, but the service may allow more: the
     // row waits for its answer (SizeLimitSettled).
-    TQueueRow row{path, FormatFileSize(file.size), file.size, encoding, tooLarge};
+    TQueueRow row{path, file.size, encoding, tooLarge};
     // The rows of a batch are this intake's own until they are flushed.
     if (batchDepth > 0) {
         pending.push_back(std::move(row));
@@ -325,7 +325,7 @@ void FileIntake::settleHeldRows()
                 continue;
             const FileLookup file = LookUpFile(row.File);
             if (file.isFile && WithinLimit(file.size, limitMB)) {
-                queue.settleRow(i, file.size, FormatFileSize(file.size));
+                queue.settleRow(i, file.size);
                 continue;
             }
             (file.isFile ? tooLarge : missing).prepend(row.File);

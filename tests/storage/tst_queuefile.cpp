@@ -100,7 +100,7 @@ void TestQueueFile::savedPathsComeBackWithFreshSizes()
         QCOMPARE(again.data(again.index(i, QueueModel::ColumnNumber)).toString(), QString::number(i + 1));
         QCOMPARE(again.row(i).File, files[i]);
     }
-    QCOMPARE(again.row(1).SizeText, QStringLiteral("2 KiB"));
+    QCOMPARE(again.data(again.index(1, QueueModel::ColumnSize)).toString(), QStringLiteral("2 KiB"));
 }
 
 void TestQueueFile::storedFileThatVanishedIsWarnedAndDropped()

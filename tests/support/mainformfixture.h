@@ -84,7 +84,7 @@ public:
         LockHold hold(QueueLock);
         const int first = queueModel()->count() + 1;
         for (int i = first; i < first + n; ++i)
-            queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), QStringLiteral("1 B"), 1});
+            queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), 1});
     }
     // The numbers in the names of the queued files: "1 2 3".
     QString queueText() const
