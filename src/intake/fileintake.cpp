@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -152,8 +154,12 @@ QueueRefusal CheckQueuedFile(QAnyStringView path, const FileLookup &file, int32_
 {
     // A path with a line feed cannot be one line of the stored queue: it
     // would come back as other paths, or be lost at the save.
-    const bool lineFeed =
-        path.visit([](auto chars) { return std::any_of(chars.begin(), chars.end(), [](auto c) { return c == u'\n'; }); });
+    const bool lineFeed = path.visit([](auto chars) {
+        if constexpr (std::is_same_v<decltype(chars), QStringView>)
+            return chars.contains(QLatin1Char('\n'));
+        else // a byte of its own in Latin-1 and UTF-8 alike
+            return std::memchr(chars.data(), '\n', size_t(chars.size())) != nullptr;
+    });
     if (lineFeed)
         return QueueRefusal::LineFeed;
     if (!file.isFile)

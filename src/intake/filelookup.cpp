@@ -8,13 +8,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace {
 
 // Below this many paths per thread, starting a thread costs more than it saves.
 constexpr qsizetype PathsPerThread = 4096;
-constexpr unsigned MostThreads = 8;
+constexpr unsigned MostThreads = 16;
 
 FileLookup fromStat(const struct stat &st) noexcept
 {
@@ -55,7 +56,9 @@ FileLookup FolderLookups::lookUp(QByteArrayView name)
     if (!folder.isOpen())
         return statLookUp(name.toByteArray());
     // The name alone, ended by a NUL, in a buffer reused for every name.
-    leaf = name.sliced(slash + 1).toByteArray();
+    const QByteArrayView alone = name.sliced(slash + 1);
+    leaf.resize(alone.size());
+    std::memcpy(leaf.data(), alone.data(), size_t(alone.size()));
     struct stat st;
     return ::fstatat(folder.get(), leaf.constData(), &st, 0) == 0 ? fromStat(st) : FileLookup{};
 }

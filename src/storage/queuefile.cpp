@@ -21,6 +21,9 @@ namespace {
 void readLines(QByteArrayView bytes, bool fileStart, QueueFileReader::Contents &into)
 {
     FolderLookups lookups;
+    const auto lines = size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    into.rows.reserve(lines);
+    into.files.reserve(lines);
     ForEachStoredLine(bytes, fileStart, [&](QByteArrayView line) {
         TextEncoding encoding = TextEncoding::Utf8;
         CompactText path = DecodeStoredCompactText(line, &encoding);
@@ -41,7 +44,8 @@ QueueFileReader::Contents readQueueFile(const QString &path)
     QByteArray bytes;
     contents.readable = ReadStoredFile(path, bytes);
     const QByteArrayView all(bytes);
-    const unsigned threads = LookUpThreads(qsizetype(std::count(all.begin(), all.end(), '\n')));
+    // About as many lines as the file has bytes for paths of some 50 characters.
+    const unsigned threads = LookUpThreads(all.size() / 50);
     // Each share begins after a line end, the first at the start.
     std::vector<qsizetype> starts{0};
     for (unsigned t = 1; t < threads; ++t) {
