@@ -180,7 +180,8 @@ int main(int argc, char *argv[])
         clearQueue();
         intake.AddPaths({tree});
         settle();
-        return timeMs([] {}, [&] {
+        // Each run saves as after a change: an unchanged queue is not written.
+        return timeMs([&] { queue.markStored(queue.changeCount() - 1); }, [&] {
             if (const WriteError failure = SaveQueue(queueFile, queue))
                 std::printf("!! %s\n", qPrintable(*failure));
         });
@@ -208,7 +209,7 @@ int main(int argc, char *argv[])
     };
     auto historySave = [&](int rows) {
         fillHistory(rows);
-        return timeMs([] {}, [&] {
+        return timeMs([&] { history.markStored(history.changeCount() - 1); }, [&] {
             if (const WriteError failure = SaveHistory(historyFile, history))
                 std::printf("!! %s\n", qPrintable(*failure));
         });
