@@ -158,7 +158,7 @@ QueueRefusal CheckQueuedFile(QAnyStringView path, const FileLookup &file, int32_
         if constexpr (std::is_same_v<decltype(chars), QStringView>)
             return chars.contains(QLatin1Char('\n'));
         else // a byte of its own in Latin-1 and UTF-8 alike
-            return std::memchr(chars.data(), '\n', size_t(chars.size())) != nullptr;
+            return !chars.isEmpty() && std::memchr(chars.data(), '\n', size_t(chars.size())) != nullptr;
     });
     if (lineFeed)
         return QueueRefusal::LineFeed;
