@@ -180,7 +180,8 @@ int main(int argc, char *argv[])
         clearQueue();
         intake.AddPaths({tree});
         settle();
-        return timeMs([] {}, [&] {
+        // Each run saves as after a change: an unchanged queue is not written.
+        return timeMs([&] { queue.markStored(queue.changeCount() - 1); }, [&] {
             if (const WriteError failure = SaveQueue(queueFile, queue))
                 std::printf("!! %s\n", qPrintable(*failure));
         });
@@ -208,7 +209,7 @@ int main(int argc, char *argv[])
     };
     auto historySave = [&](int rows) {
         fillHistory(rows);
-        return timeMs([] {}, [&] {
+        return timeMs([&] { history.markStored(history.changeCount() - 1); }, [&] {
             if (const WriteError failure = SaveHistory(historyFile, history))
                 std::printf("!! %s\n", qPrintable(*failure));
         });
@@ -233,7 +234,7 @@ int main(int argc, char *argv[])
         std::vector<TQueueRow> more;
         more.reserve(size_t(rows));
         for (int i = 0; i < rows; ++i)
-            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 B"), 1});
+            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), 1});
         queue.appendRows(std::move(more));
     };
     auto removeRow1 = [&](int rows, bool draw) {
@@ -276,7 +277,7 @@ int main(int argc, char *argv[])
             std::vector<TQueueRow> more;
             more.reserve(size_t(tenth) * 10);
             for (int i = 0; i < tenth * 10; ++i)
-                more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), QStringLiteral("1 KiB"), 1024});
+                more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), 1024});
             queue.appendRows(std::move(more));
         }
         grid->setCurrentIndex(queue.index(0, 1));

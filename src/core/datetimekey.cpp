@@ -1,5 +1,6 @@
 #include "core/datetimekey.h"
 
+#include "core/compacttext.h"
 #include "core/datetimetext.h"
 #include "core/textfold.h"
 
@@ -102,7 +103,14 @@ int64_t DateTimeKeyReader::compose(const std::vector<int64_t> &numbers, const st
     return ((((((year * 100 + month) * 100 + day) * 100 + hour) * 100 + time[1]) * 100 + time[2]) * 1000) + time[3];
 }
 
-int64_t DateTimeKeyReader::key(QStringView text) const
+int64_t DateTimeKeyReader::key(QAnyStringView text) const
+{
+    // Widened into a buffer that a sort over many rows reuses.
+    thread_local QString wide;
+    return keyOf(Utf16Of(text, wide));
+}
+
+int64_t DateTimeKeyReader::keyOf(QStringView text) const
 {
     std::vector<int64_t> numbers;
     numbers.reserve(8);

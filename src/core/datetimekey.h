@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -21,9 +22,10 @@ public:
     DateTimeKeyReader();
 
     // -1 for a text that is no moment.
-    int64_t key(QStringView text) const;
+    int64_t key(QAnyStringView text) const;
 
 private:
+    int64_t keyOf(QStringView text) const;
     enum class Field { Day, Month, Year };
     static int64_t compose(const std::vector<int64_t> &numbers, const std::vector<Field> &order, int month,
                            int hourShift);

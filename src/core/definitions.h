@@ -3,6 +3,7 @@
 // Everything the program shares between its parts: file names, hosts,
 // defaults, the settings values, the run state and the two locks.
 
+#include "core/compacttext.h"
 #include "core/programlock.h"
 #include "core/sharedtext.h"
 #include "core/storedtext.h"
@@ -76,9 +77,10 @@ inline ProgramLock &LogLock = *new ProgramLock;
 // A row of the queue. Its number is its position, so it is not stored.
 struct TQueueRow
 {
-    QString File;     // full path, as it was put into the queue
-    QString SizeText; // made when the row was added
-    uint64_t Size = 0; // bytes, when the row was added; the queue's totals add these up
+    CompactText File; // full path, as it was put into the queue
+    // Bytes, when the row was added: the size column shows them in the
+    // format of the language in force, and the queue's totals add them up.
+    uint64_t Size = 0;
     // How the stored queue wrote the path; written back the same way.
     TextEncoding Encoding = TextEncoding::Utf8;
     // Larger than the limit held when it was added, before the service's
@@ -89,10 +91,12 @@ struct TQueueRow
 // A row of the history: one ended transfer attempt.
 struct THistoryRow
 {
-    QString Time;   // local date and time at which the attempt ended
-    QString File;   // the path that was sent
-    QString Url;    // download address; empty unless the attempt succeeded
-    QString Result; // "v pořádku", "chyba přenosu" or "zastaveno", as translated then
+    CompactText Time; // local date and time at which the attempt ended
+    CompactText File; // the path that was sent
+    CompactText Url;  // download address; empty unless the attempt succeeded
+    // "v pořádku", "chyba přenosu" or "zastaveno", as translated then: a
+    // handful of texts that the rows share.
+    QString Result;
     // How the stored history wrote the row; written back the same way.
     TextEncoding Encoding = TextEncoding::Utf8;
 };

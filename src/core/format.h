@@ -39,3 +39,8 @@ private:
 // is copied into the result as written, so a faulty catalogue text shows up
 // plainly instead of failing.
 QString Format(const QString &format, std::initializer_list<FormatArg> args = {});
+
+// "123 B", "1,5 KiB", "1024 MiB", "1,95 GiB": the size in the largest unit of
+// 1024 that it reaches, rounded to two decimals (halves away from zero), with
+// the default locale's decimal separator and trailing zeros dropped.
+QString FormatFileSize(uint64_t size);

@@ -83,8 +83,8 @@ QByteArray HandOverFrame::EncodeHistoryRows(const std::vector<THistoryRow> &rows
 {
     QByteArray payload;
     for (const THistoryRow &row : rows)
-        for (const QString *cell : {&row.Time, &row.File, &row.Url, &row.Result})
-            appendText(payload, *cell);
+        for (const QString &cell : {row.Time.toString(), row.File.toString(), row.Url.toString(), row.Result})
+            appendText(payload, cell);
     return frame(Kind::HistoryRows, payload);
 }
 

@@ -38,11 +38,11 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     const THistoryRow &r = rows[size_t(index.row())];
     switch (index.column()) {
     case ColumnTime:
-        return r.Time;
+        return r.Time.toString();
     case ColumnFile:
-        return r.File;
+        return r.File.toString();
     case ColumnUrl:
-        return r.Url;
+        return r.Url.toString();
     case ColumnResult:
         return r.Result;
     default:

@@ -7,15 +7,15 @@
 
 namespace {
 
-const QString &cell(const THistoryRow &row, int column)
+QAnyStringView cell(const THistoryRow &row, int column)
 {
     switch (column) {
     case HistoryModel::ColumnTime:
-        return row.Time;
+        return row.Time.view();
     case HistoryModel::ColumnFile:
-        return row.File;
+        return row.File.view();
     case HistoryModel::ColumnUrl:
-        return row.Url;
+        return row.Url.view();
     default:
         return row.Result;
     }
@@ -125,7 +125,7 @@ bool HistoryViewModel::accepts(int row) const
     const THistoryRow &r = source.row(row);
     if (result != Result::Any && !resultTexts[size_t(result)].contains(r.Result))
         return false;
-    return needle.isEmpty() || ContainsFolded(r.File, needle, scratch) || ContainsFolded(r.Url, needle, scratch);
+    return needle.isEmpty() || ContainsFolded(r.File.view(), needle, scratch) || ContainsFolded(r.Url.view(), needle, scratch);
 }
 
 void HistoryViewModel::setFilter(const QString &newText, Result newResult)
@@ -152,7 +152,7 @@ int64_t HistoryViewModel::timeKey(int row) const
 {
     if (!moments)
         moments = std::make_unique<DateTimeKeyReader>();
-    return moments->key(source.row(row).Time);
+    return moments->key(source.row(row).Time.view());
 }
 
 bool HistoryViewModel::before(int a, int b) const
@@ -179,7 +179,7 @@ void HistoryViewModel::sortedOrder(std::vector<int> &rows) const
         moments = std::make_unique<DateTimeKeyReader>();
         std::vector<int64_t> keys(rows.size());
         for (int i = 0; i < taken; ++i)
-            keys[size_t(i)] = moments->key(source.row(i).Time);
+            keys[size_t(i)] = moments->key(source.row(i).Time.view());
         std::sort(rows.begin(), rows.end(), [&keys](int a, int b) {
             return keys[size_t(a)] != keys[size_t(b)] ? keys[size_t(a)] < keys[size_t(b)] : a < b;
         });
@@ -189,7 +189,7 @@ void HistoryViewModel::sortedOrder(std::vector<int> &rows) const
         struct Entry
         {
             QStringView folded;
-            const QString *exact;
+            QAnyStringView exact;
             int row;
         };
         QString pool;
@@ -204,9 +204,9 @@ void HistoryViewModel::sortedOrder(std::vector<int> &rows) const
         const QStringView all(pool);
         for (int i = 0; i < taken; ++i)
             entries[size_t(i)] = {all.sliced(spans[size_t(i)].first, spans[size_t(i)].second),
-                                  &cell(source.row(i), column), i};
+                                  cell(source.row(i), column), i};
         std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-            const int compared = NaturalCompareFolded(a.folded, b.folded, *a.exact, *b.exact);
+            const int compared = NaturalCompareFolded(a.folded, b.folded, a.exact, b.exact);
             return compared != 0 ? compared < 0 : a.row < b.row;
         });
         for (size_t i = 0; i < entries.size(); ++i)

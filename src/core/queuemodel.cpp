@@ -1,5 +1,7 @@
 #include "core/queuemodel.h"
 
+#include "core/format.h"
+
 QueueModel::QueueModel(QObject *parent) : RowTable(ColumnCount, QueueCount, parent) {}
 
 QVariant QueueModel::data(const QModelIndex &index, int role) const
@@ -19,9 +21,9 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     case ColumnNumber:
         return QString::number(index.row() + (renumberFrom >= 0 && index.row() >= renumberFrom ? 2 : 1));
     case ColumnFile:
-        return rows[size_t(index.row())].File;
+        return rows[size_t(index.row())].File.toString();
     case ColumnSize:
-        return rows[size_t(index.row())].SizeText;
+        return FormatFileSize(rows[size_t(index.row())].Size);
     default:
         return {};
     }
@@ -88,7 +90,7 @@ void QueueModel::setSending(bool on)
     Q_EMIT sendingChanged(on);
 }
 
-void QueueModel::settleRow(int at, uint64_t size, QString sizeText)
+void QueueModel::settleRow(int at, uint64_t size)
 {
     if (at < 0 || at >= count())
         return;
@@ -96,7 +98,6 @@ void QueueModel::settleRow(int at, uint64_t size, QString sizeText)
     row.AwaitingSizeLimit = false;
     bytes = bytes - row.Size + size;
     row.Size = size;
-    row.SizeText = std::move(sizeText);
     Q_EMIT dataChanged(index(at, ColumnSize), index(at, ColumnSize));
     Q_EMIT totalsChanged();
 }

@@ -31,7 +31,7 @@ public:
     void swap(int first, int second);
     // The row waited for the service's size limit and may be sent now, with
     // its size looked up again. What the queue file holds does not change.
-    void settleRow(int index, uint64_t size, QString sizeText);
+    void settleRow(int index, uint64_t size);
 
     // A removal is under way: its signals are out, the rows not settled yet.
     bool removing() const noexcept { return removingRow; }

@@ -47,10 +47,29 @@ QString Windows1250ToText(QByteArrayView bytes)
     return text;
 }
 
+namespace {
+
+bool isAscii(QByteArrayView bytes) noexcept
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+CompactText DecodeStoredCompactText(QByteArrayView bytes, TextEncoding *encoding)
+{
+    if (isAscii(bytes)) {
+        if (encoding)
+            *encoding = TextEncoding::Utf8;
+        return CompactText(QLatin1StringView(bytes.data(), bytes.size()));
+    }
+    return CompactText(DecodeStoredText(bytes, encoding));
+}
+
 QString DecodeStoredText(QByteArrayView bytes, TextEncoding *encoding)
 {
     // Most lines are ASCII, which reads the same either way.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (isAscii(bytes)) {
         if (encoding)
             *encoding = TextEncoding::Utf8;
         return QString::fromLatin1(bytes.data(), bytes.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/compacttext.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -19,6 +21,10 @@ enum class TextEncoding : uint8_t { Utf8, Windows1250 };
 // leaves unassigned for the C1 control of the same number), so nothing is
 // ever replaced and the text encodes back to the same bytes.
 QString DecodeStoredText(QByteArrayView bytes, TextEncoding *encoding = nullptr);
+
+// The same, kept compactly: an ASCII line goes into the CompactText as it
+// is, with no QString made on the way.
+CompactText DecodeStoredCompactText(QByteArrayView bytes, TextEncoding *encoding = nullptr);
 
 // The bytes as Windows-1250, as above.
 QString Windows1250ToText(QByteArrayView bytes);

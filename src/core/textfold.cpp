@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -84,16 +85,15 @@ bool isDigit(QChar c)
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-} // namespace
-
-void FoldTextInto(QStringView text, QString &buffer)
+// Latin-1 texts (what most rows keep) and UTF-16 ones alike.
+template <typename View> void foldInto(View text, QString &buffer)
 {
     // Resizing within the buffer's capacity keeps its memory.
     buffer.resize(text.size());
     QChar *out = buffer.data();
     qsizetype length = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+        const auto c = char16_t(text[i].unicode());
         const uint32_t entry = entryFor(c);
         switch (entry & KindMask) {
         case Single:
@@ -106,7 +106,7 @@ void FoldTextInto(QStringView text, QString &buffer)
             buffer.resize(length);
             buffer += foldSlowly(c);
             for (qsizetype j = i + 1; j < text.size(); ++j) {
-                const char16_t next = text[j].unicode();
+                const auto next = char16_t(text[j].unicode());
                 const uint32_t e = entryFor(next);
                 if ((e & KindMask) == Single)
                     buffer += QChar(char16_t(e & 0xffffu));
@@ -120,14 +120,27 @@ void FoldTextInto(QStringView text, QString &buffer)
     buffer.resize(length);
 }
 
-QString FoldText(QStringView text)
+} // namespace
+
+void FoldTextInto(QAnyStringView text, QString &buffer)
+{
+    text.visit([&buffer](auto chars) {
+        using View = decltype(chars);
+        if constexpr (std::is_same_v<View, QStringView> || std::is_same_v<View, QLatin1StringView>)
+            foldInto(chars, buffer);
+        else
+            foldInto(QStringView(chars.toString()), buffer);
+    });
+}
+
+QString FoldText(QAnyStringView text)
 {
     QString folded;
     FoldTextInto(text, folded);
     return folded;
 }
 
-bool ContainsFolded(QStringView text, QStringView foldedNeedle, QString &buffer)
+bool ContainsFolded(QAnyStringView text, QStringView foldedNeedle, QString &buffer)
 {
     if (foldedNeedle.isEmpty())
         return true;
@@ -135,7 +148,7 @@ bool ContainsFolded(QStringView text, QStringView foldedNeedle, QString &buffer)
     return QStringView(buffer).contains(foldedNeedle);
 }
 
-int NaturalCompareFolded(QStringView a, QStringView b, QStringView exactA, QStringView exactB)
+int NaturalCompareFolded(QStringView a, QStringView b, QAnyStringView exactA, QAnyStringView exactB)
 {
     // The common beginning needs no digit rules, but for a number it ends inside.
     const qsizetype shorter = std::min(a.size(), b.size());
@@ -173,11 +186,11 @@ int NaturalCompareFolded(QStringView a, QStringView b, QStringView exactA, QStri
     }
     if (i < a.size() || j < b.size())
         return i < a.size() ? 1 : -1;
-    const int exact = exactA.compare(exactB);
+    const int exact = QAnyStringView::compare(exactA, exactB);
     return exact < 0 ? -1 : exact > 0 ? 1 : 0;
 }
 
-int NaturalCompare(QStringView a, QStringView b)
+int NaturalCompare(QAnyStringView a, QAnyStringView b)
 {
     thread_local QString foldedA, foldedB;
     FoldTextInto(a, foldedA);

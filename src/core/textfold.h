@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringView>
 
@@ -10,19 +11,19 @@
 // are first met, so folding a path costs little more than copying it.
 
 // The folded text.
-QString FoldText(QStringView text);
+QString FoldText(QAnyStringView text);
 
 // Folds the text into the buffer (its old content replaced), reusing the
 // buffer's memory: a loop over many rows allocates nothing after the first.
-void FoldTextInto(QStringView text, QString &buffer);
+void FoldTextInto(QAnyStringView text, QString &buffer);
 
 // Whether the folded needle occurs in the text, folded with the buffer.
-bool ContainsFolded(QStringView text, QStringView foldedNeedle, QString &buffer);
+bool ContainsFolded(QAnyStringView text, QStringView foldedNeedle, QString &buffer);
 
 // Natural order of two texts: folded letters by their value and runs of
 // digits by the number they make ("foto9" before "foto10"), leading zeros
 // aside. Texts that differ only in case, accents or leading zeros follow
 // their exact characters. Negative, zero or positive, like a comparison.
-int NaturalCompare(QStringView a, QStringView b);
+int NaturalCompare(QAnyStringView a, QAnyStringView b);
 // The same for texts folded already, with their exact forms for the ties.
-int NaturalCompareFolded(QStringView foldedA, QStringView foldedB, QStringView a, QStringView b);
+int NaturalCompareFolded(QStringView foldedA, QStringView foldedB, QAnyStringView a, QAnyStringView b);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/format.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,8 +15,3 @@ struct TFileInfo
 
 // Looks the path up without opening the file.
 void GetFileInfo(const QString &path, TFileInfo &info);
-
-// "123 B", "1,5 KiB", "1024 MiB", "1,95 GiB": the size in the largest unit of
-// 1024 that it reaches, rounded to two decimals (halves away from zero), with
-// the default locale's decimal separator and trailing zeros dropped.
-QString FormatFileSize(uint64_t size);

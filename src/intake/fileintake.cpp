@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -148,11 +150,17 @@ void CollectFiles(const QString &path, QStringList &files)
         FolderScan(name, files).scan();
 }
 
-QueueRefusal CheckQueuedFile(const QString &path, const FileLookup &file, int32_t limitMB)
+QueueRefusal CheckQueuedFile(QAnyStringView path, const FileLookup &file, int32_t limitMB)
 {
     // A path with a line feed cannot be one line of the stored queue: it
     // would come back as other paths, or be lost at the save.
-    if (path.contains(QLatin1Char('\n')))
+    const bool lineFeed = path.visit([](auto chars) {
+        if constexpr (std::is_same_v<decltype(chars), QStringView>)
+            return chars.contains(QLatin1Char('\n'));
+        else // a byte of its own in Latin-1 and UTF-8 alike
+            return !chars.isEmpty() && std::memchr(chars.data(), '\n', size_t(chars.size())) != nullptr;
+    });
+    if (lineFeed)
         return QueueRefusal::LineFeed;
     if (!file.isFile)
         return QueueRefusal::Missing;
@@ -235,30 +243,42 @@ void FileIntake::warn(QueueRefusal refusal, const QString &path, int limitMB)
 
 bool FileIntake::AddFile(const QString &path)
 {
-    return addLookedUp(path, LookUpFile(path));
+    return addLookedUp(TQueueRow{path}, LookUpFile(path));
 }
 
 void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings,
                           std::vector<FileLookup> lookedUp)
 {
+    std::vector<FileLookup> files = lookedUp.size() == size_t(paths.size()) ? std::move(lookedUp) : LookUpFiles(paths);
+    std::vector<TQueueRow> rows;
+    rows.reserve(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
+        rows.push_back({paths[i], 0, encoding});
+    }
+    AddRows(std::move(rows), std::move(files));
+}
+
+void FileIntake::AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> files)
+{
     const Batch batch(*this);
-    const std::vector<FileLookup> files =
-        lookedUp.size() == size_t(paths.size()) ? std::move(lookedUp) : LookUpFiles(paths);
+    // Rows the caller found nothing for are looked up here.
+    for (size_t i = files.size(); i < rows.size(); ++i)
+        files.push_back(LookUpFile(rows[i].File));
     // Beyond a handful of missing files, one window lists them all: nobody
     // can answer a box for each of thousands (a damaged queue file).
     const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
     const bool listMissing = missingCount > MissingFilesWarnedOneByOne;
     QStringList missing;
     const int warningsBefore = warningsShown;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
+    for (size_t i = 0; i < rows.size(); ++i) {
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
-        const FileLookup file = warningsShown == warningsBefore ? files[size_t(i)] : LookUpFile(paths[i]);
+        const FileLookup file = warningsShown == warningsBefore ? files[i] : LookUpFile(rows[i].File);
         if (listMissing && !file.isFile)
-            missing.append(paths[i]);
+            missing.append(rows[i].File);
         else
-            addLookedUp(paths[i], file, encoding);
+            addLookedUp(std::move(rows[i]), file);
     }
     if (missing.isEmpty())
         return;
@@ -267,21 +287,22 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
     showMissingList(missing);
 }
 
-bool FileIntake::addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding)
+bool FileIntake::addLookedUp(TQueueRow row, const FileLookup &file)
 {
     // Known first: a limit that has just come in is the one to apply.
     const bool limitKnown = UploadSizeLimitKnown.load();
     const int32_t limitMB = UploadSizeLimitMB.load();
-    const QueueRefusal refusal = CheckQueuedFile(path, file, limitMB);
+    const QueueRefusal refusal = CheckQueuedFile(row.File.view(), file, limitMB);
     const bool tooLarge = refusal == QueueRefusal::TooLarge;
     if (refusal != QueueRefusal::None && (!tooLarge || limitKnown)) {
-        warn(refusal, path, limitMB);
+        warn(refusal, row.File, limitMB);
         return false;
     }
 
+    row.Size = file.size;
     // Too large for the limit held now, but the service may allow more: the
     // row waits for its answer (SizeLimitSettled).
-    TQueueRow row{path, FormatFileSize(file.size), file.size, encoding, tooLarge};
+    row.AwaitingSizeLimit = tooLarge;
     // The rows of a batch are this intake's own until they are flushed.
     if (batchDepth > 0) {
         pending.push_back(std::move(row));
@@ -325,7 +346,7 @@ void FileIntake::settleHeldRows()
                 continue;
             const FileLookup file = LookUpFile(row.File);
             if (file.isFile && WithinLimit(file.size, limitMB)) {
-                queue.settleRow(i, file.size, FormatFileSize(file.size));
+                queue.settleRow(i, file.size);
                 continue;
             }
             (file.isFile ? tooLarge : missing).prepend(row.File);

@@ -3,6 +3,7 @@
 #include "core/storedtext.h"
 #include "intake/filelookup.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +28,7 @@ enum class QueueRefusal {
     Missing,  // no regular file at the path
     TooLarge, // larger than the limit
 };
-QueueRefusal CheckQueuedFile(const QString &path, const FileLookup &file, int32_t limitMB);
+QueueRefusal CheckQueuedFile(QAnyStringView path, const FileLookup &file, int32_t limitMB);
 
 // The warning for a refusal: the path, the line break between the file and
 // the reason and before the closing sentence, and the limit filled in.
@@ -58,6 +59,10 @@ public:
     // The files may have been looked up already (one for each path).
     void AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings = {},
                   std::vector<FileLookup> lookedUp = {});
+    // AddFiles for rows made already (the stored queue's, made while it was
+    // read), each with its path and encoding and what its file was found to
+    // be, one for each row; the rest of each row is set here.
+    void AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> files);
 
     // Every path made absolute against the current folder and collected, then
     // one question for the files found. An empty path names nothing.
@@ -98,7 +103,7 @@ private:
         FileIntake &intake;
     };
 
-    bool addLookedUp(const QString &path, const FileLookup &file, TextEncoding encoding = TextEncoding::Utf8);
+    bool addLookedUp(TQueueRow row, const FileLookup &file);
     void settleHeldRows();
     void flushPending();
     // The path as a warning shows it: a damaged line shortened.

@@ -8,13 +8,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace {
 
 // Below this many paths per thread, starting a thread costs more than it saves.
 constexpr qsizetype PathsPerThread = 4096;
-constexpr unsigned MostThreads = 8;
+constexpr unsigned MostThreads = 16;
 
 FileLookup fromStat(const struct stat &st) noexcept
 {
@@ -23,52 +24,60 @@ FileLookup fromStat(const struct stat &st) noexcept
     return {true, uint64_t(st.st_size)};
 }
 
-// Lists hold many files of one folder after another: the folder is opened
-// once and each name looked up in it, so the kernel walks the folder's path
-// once instead of for every file. Links are followed as stat(2) follows them.
-void lookUpRange(const QStringList &paths, std::vector<FileLookup> &results, qsizetype from, qsizetype to) noexcept
+void lookUpRange(const QStringList &paths, std::vector<FileLookup> &results, qsizetype from, qsizetype to)
 {
-    QByteArray folderName;
-    FileDescriptor folder;
-    for (qsizetype i = from; i < to; ++i) {
-        const QByteArray name = QFile::encodeName(paths[i]);
-        const qsizetype slash = name.lastIndexOf('/');
-        // Anything but a plain name in a folder named by an absolute path
-        // takes the usual way.
-        if (slash <= 0 || slash + 1 == name.size() || name.contains('\0') || name.at(0) != '/') {
-            results[size_t(i)] = LookUpFile(paths[i]);
-            continue;
-        }
-        const QByteArrayView inFolder = QByteArrayView(name).first(slash);
-        if (inFolder != folderName) {
-            folderName = inFolder.toByteArray();
-            folder = FileDescriptor::Open(folderName, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
-        struct stat st;
-        if (folder.isOpen())
-            results[size_t(i)] = ::fstatat(folder.get(), name.constData() + slash + 1, &st, 0) == 0 ? fromStat(st)
-                                                                                                    : FileLookup{};
-        else
-            results[size_t(i)] = LookUpFile(paths[i]);
-    }
+    FolderLookups lookups;
+    for (qsizetype i = from; i < to; ++i)
+        results[size_t(i)] = lookups.lookUp(QFile::encodeName(paths[i]));
 }
 
-} // namespace
-
-FileLookup LookUpFile(const QString &path)
+FileLookup statLookUp(const QByteArray &name)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (!StatPath(name, st))
         return {};
     return fromStat(st);
 }
 
+} // namespace
+
+FileLookup FolderLookups::lookUp(QByteArrayView name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    // Anything but a plain name in a folder named by an absolute path
+    // takes the usual way.
+    if (slash <= 0 || slash + 1 == name.size() || name.contains('\0') || name.at(0) != '/')
+        return statLookUp(name.toByteArray());
+    const QByteArrayView inFolder = name.first(slash);
+    if (inFolder != folderName) {
+        folderName = inFolder.toByteArray();
+        folder = FileDescriptor::Open(folderName, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (!folder.isOpen())
+        return statLookUp(name.toByteArray());
+    // The name alone, ended by a NUL, in a buffer reused for every name.
+    const QByteArrayView alone = name.sliced(slash + 1);
+    leaf.resize(alone.size());
+    std::memcpy(leaf.data(), alone.data(), size_t(alone.size()));
+    struct stat st;
+    return ::fstatat(folder.get(), leaf.constData(), &st, 0) == 0 ? fromStat(st) : FileLookup{};
+}
+
+unsigned LookUpThreads(qsizetype paths)
+{
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::clamp<qsizetype>(paths / PathsPerThread, 1, std::min(hardware, MostThreads)));
+}
+
+FileLookup LookUpFile(const QString &path)
+{
+    return statLookUp(QFile::encodeName(path));
+}
+
 std::vector<FileLookup> LookUpFiles(const QStringList &paths)
 {
     std::vector<FileLookup> results(size_t(paths.size()));
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const auto threads = unsigned(std::clamp<qsizetype>(paths.size() / PathsPerThread, 1, std::min(hardware, MostThreads)));
+    const unsigned threads = LookUpThreads(paths.size());
     const qsizetype share = (paths.size() + threads - 1) / threads;
     {
         std::vector<std::jthread> helpers;

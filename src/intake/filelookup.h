@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/posixfile.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +17,24 @@ struct FileLookup
 };
 
 FileLookup LookUpFile(const QString &path);
+
+// Look-ups of paths one after another, given in the file system's encoding.
+// Lists hold many files of one folder after another: the folder is opened
+// once and each name looked up in it, so the kernel walks the folder's path
+// once instead of for every file. Links are followed as stat(2) follows them.
+class FolderLookups
+{
+public:
+    FileLookup lookUp(QByteArrayView name);
+
+private:
+    QByteArray folderName;
+    QByteArray leaf;
+    FileDescriptor folder;
+};
+
+// How many threads share the look-up of that many paths.
+unsigned LookUpThreads(qsizetype paths);
 
 // The same for every path, in order. A long list is shared out among a few
 // threads: a look-up costs the kernel about a microsecond, and a folder tree

@@ -51,7 +51,8 @@ QByteArray HistoryCsv(const QStringList &header, const HistoryModel &history, co
         if (index < 0 || index >= history.count())
             continue;
         const THistoryRow &row = history.row(index);
-        appendRecord(out, record, {&row.Time, &row.File, &row.Url, &row.Result});
+        const QString cells[3] = {row.Time, row.File, row.Url};
+        appendRecord(out, record, {&cells[0], &cells[1], &cells[2], &row.Result});
     }
     return out;
 }

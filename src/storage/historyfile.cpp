@@ -21,7 +21,7 @@ bool breaksTheLine(QChar c) noexcept
 // Appends a cell as it stands in the line: in quotes, a quote inside
 // doubled, and a line feed, carriage return or NUL, any of which would end
 // the line for some reader, written as a space.
-void appendQuotedCell(QString &out, const QString &cell)
+void appendQuotedCell(QString &out, QStringView cell)
 {
     out += Quote;
     const bool plain = std::none_of(cell.cbegin(), cell.cend(), [](QChar c) { return c == Quote || breaksTheLine(c); });
@@ -39,12 +39,11 @@ void appendQuotedCell(QString &out, const QString &cell)
     out += Quote;
 }
 
-} // namespace
-
-QStringList SplitHistoryFields(QStringView line)
+// Hands each field of the line to `take` in order, as SplitHistoryFields
+// describes them: most are views into the line itself, so reading a long
+// history makes no text that its rows do not keep.
+template <typename Take> void splitFields(QStringView line, Take take)
 {
-    QStringList fields;
-    fields.reserve(4);
     const qsizetype end = line.size();
     qsizetype at = 0;
     // Between fields a NUL is a blank too.
@@ -54,8 +53,10 @@ QStringList SplitHistoryFields(QStringView line)
     };
 
     skipBlanks();
+    QString field; // a field that is not a piece of the line as it stands
     while (at < end) {
-        QString field;
+        field.resize(0);
+        QStringView cell;
         if (line[at] == Quote) {
             // Up to the next quote that is not doubled, or the end of the
             // line. A NUL ends the cell's text; the rest of the cell is skipped.
@@ -67,7 +68,7 @@ QStringList SplitHistoryFields(QStringView line)
                 ++close;
             const bool plain = close < end && line[close] == Quote && (close + 1 == end || line[close + 1] != Quote);
             if (plain) {
-                field = line.sliced(at, close - at).toString();
+                cell = line.sliced(at, close - at);
                 at = close + 1;
             }
             bool cut = false;
@@ -93,25 +94,36 @@ QStringList SplitHistoryFields(QStringView line)
                 ++at; // the closing quote
                 break;
             }
+            if (!plain)
+                cell = field;
         } else {
             const qsizetype start = at;
             while (at < end && !IsBlankOrControl(line[at]) && line[at] != Comma)
                 ++at;
-            field = line.mid(start, at - start).toString();
+            cell = line.sliced(start, at - start);
             // A NUL ends the cell; what follows it up to the next comma is no field.
             if (at < end && line[at].unicode() == 0)
                 while (at < end && line[at] != Comma)
                     ++at;
         }
-        fields.append(std::move(field));
+        take(cell);
         skipBlanks();
         if (at < end && line[at] == Comma) {
             if (at + 1 == end)
-                fields.append(QString());
+                take(QStringView());
             ++at;
             skipBlanks();
         }
     }
+}
+
+} // namespace
+
+QStringList SplitHistoryFields(QStringView line)
+{
+    QStringList fields;
+    fields.reserve(4);
+    splitFields(line, [&fields](QStringView cell) { fields.append(cell.toString()); });
     return fields;
 }
 
@@ -123,15 +135,35 @@ bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
     return ReadStoredLines(path, [&rows, &results](const QString &line, TextEncoding encoding) {
         if (line.isEmpty())
             return;
-        QStringList fields = SplitHistoryFields(line);
-        fields.resize(4); // a short line keeps what it has; its missing cells stay empty
-        const qsizetype known = results.indexOf(fields[3]);
-        if (known >= 0)
-            fields[3] = results[known];
-        else if (results.size() < 16)
-            results.append(fields[3]);
-        rows.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]),
-                        encoding});
+        // A short line keeps what it has; its missing cells stay empty.
+        THistoryRow row;
+        row.Encoding = encoding;
+        int field = 0;
+        splitFields(line, [&](QStringView cell) {
+            switch (field++) {
+            case 0:
+                row.Time = cell;
+                break;
+            case 1:
+                row.File = cell;
+                break;
+            case 2:
+                row.Url = cell;
+                break;
+            case 3:
+                if (const qsizetype known = results.indexOf(cell); known >= 0) {
+                    row.Result = results[known];
+                } else {
+                    row.Result = cell.toString();
+                    if (results.size() < 16)
+                        results.append(row.Result);
+                }
+                break;
+            default:
+                break; // fields after the fourth are ignored
+            }
+        });
+        rows.push_back(std::move(row));
     });
 }
 
@@ -153,15 +185,16 @@ WriteError SaveHistory(const QString &path, HistoryModel &history)
         return std::nullopt;
     QByteArray out;
     QString line;
+    QString wide;
     for (int i = 0; i < history.count(); ++i) {
         const THistoryRow &row = history.row(i);
         if (row.Time.isEmpty())
             continue;
         line.resize(0);
-        appendQuotedCell(line, row.Time);
-        for (const QString *cell : {&row.File, &row.Url, &row.Result}) {
+        appendQuotedCell(line, Utf16Of(row.Time.view(), wide));
+        for (const QAnyStringView cell : {row.File.view(), row.Url.view(), QAnyStringView(row.Result)}) {
             line += Comma;
-            appendQuotedCell(line, *cell);
+            appendQuotedCell(line, Utf16Of(cell, wide));
         }
         AppendStoredLine(out, line, row.Encoding);
     }

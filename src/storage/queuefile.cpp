@@ -6,21 +6,69 @@
 #include "storage/atomicfile.h"
 #include "storage/textlines.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
+#include <thread>
 
 #include <utility>
 
 namespace {
 
-// The stored paths exactly as they are (not trimmed), empty lines left out.
-void readQueueFile(const QString &path, QueueFileReader::Contents &contents)
+// The rows of whole lines, the first one at the start of the file or not.
+void readLines(QByteArrayView bytes, bool fileStart, QueueFileReader::Contents &into)
 {
-    contents.readable = ReadStoredLines(path, [&contents](QString line, TextEncoding encoding) {
-        if (line.isEmpty())
+    FolderLookups lookups;
+    const auto lines = size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    into.rows.reserve(lines);
+    into.files.reserve(lines);
+    ForEachStoredLine(bytes, fileStart, [&](QByteArrayView line) {
+        TextEncoding encoding = TextEncoding::Utf8;
+        CompactText path = DecodeStoredCompactText(line, &encoding);
+        if (path.isEmpty())
             return;
-        contents.paths.append(std::move(line));
-        contents.encodings.push_back(encoding);
+        // A line in UTF-8 is already the name as the file system has it.
+        into.files.push_back(encoding == TextEncoding::Utf8 ? lookups.lookUp(line)
+                                                            : lookups.lookUp(QFile::encodeName(path)));
+        into.rows.push_back({std::move(path), 0, encoding});
     });
+}
+
+// The stored paths exactly as they are (not trimmed), empty lines left out,
+// each with its file looked up.
+QueueFileReader::Contents readQueueFile(const QString &path)
+{
+    QueueFileReader::Contents contents;
+    QByteArray bytes;
+    contents.readable = ReadStoredFile(path, bytes);
+    const QByteArrayView all(bytes);
+    // About as many lines as the file has bytes for paths of some 50 characters.
+    const unsigned threads = LookUpThreads(all.size() / 50);
+    // Each share begins after a line end, the first at the start.
+    std::vector<qsizetype> starts{0};
+    for (unsigned t = 1; t < threads; ++t) {
+        const qsizetype lf = all.indexOf('\n', all.size() / threads * t);
+        starts.push_back(lf < 0 ? all.size() : std::max(starts.back(), lf + 1));
+    }
+    starts.push_back(all.size());
+    std::vector<QueueFileReader::Contents> shares(threads);
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back([&, t] {
+                readLines(all.sliced(starts[t], starts[t + 1] - starts[t]), false, shares[t]);
+            });
+        readLines(all.first(starts[1]), true, shares[0]);
+    } // every helper has finished here
+    contents.rows = std::move(shares[0].rows);
+    contents.files = std::move(shares[0].files);
+    for (unsigned t = 1; t < threads; ++t) {
+        std::move(shares[t].rows.begin(), shares[t].rows.end(), std::back_inserter(contents.rows));
+        contents.files.insert(contents.files.end(), shares[t].files.begin(), shares[t].files.end());
+    }
+    return contents;
 }
 
 void addStoredFiles(QueueFileReader::Contents contents, FileIntake &intake)
@@ -30,9 +78,10 @@ void addStoredFiles(QueueFileReader::Contents contents, FileIntake &intake)
     LockHold hold(QueueLock);
     QueueModel &queue = intake.queueModel();
     queue.clear();
-    intake.AddFiles(contents.paths, contents.encodings, std::move(contents.files));
+    const size_t stored = contents.rows.size();
+    intake.AddRows(std::move(contents.rows), std::move(contents.files));
     // Every stored path made a row: the queue is what the file holds.
-    if (contents.readable && queue.count() == contents.paths.size())
+    if (contents.readable && size_t(queue.count()) == stored)
         queue.markStored();
 }
 
@@ -40,18 +89,10 @@ void addStoredFiles(QueueFileReader::Contents contents, FileIntake &intake)
 
 void LoadQueue(const QString &path, FileIntake &intake)
 {
-    QueueFileReader::Contents contents;
-    readQueueFile(path, contents);
-    addStoredFiles(std::move(contents), intake);
+    addStoredFiles(readQueueFile(path), intake);
 }
 
-QueueFileReader::QueueFileReader(const QString &path)
-    : reading([this, path] {
-          readQueueFile(path, contents);
-          contents.files = LookUpFiles(contents.paths);
-      })
-{
-}
+QueueFileReader::QueueFileReader(const QString &path) : reading([this, path] { contents = readQueueFile(path); }) {}
 
 QueueFileReader::~QueueFileReader() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/definitions.h"
 #include "core/storedtext.h"
 #include "core/writeerror.h"
 #include "intake/filelookup.h"
@@ -22,7 +23,9 @@ class QueueModel;
 void LoadQueue(const QString &path, FileIntake &intake);
 
 // The stored queue read and its files looked up on a thread of its own,
-// begun while the window is made, so that the load finds that work done.
+// begun while the window is made, so that the load finds that work done. A
+// long file is shared out among a few threads, each of which decodes its
+// lines, looks their files up and makes their rows.
 class QueueFileReader
 {
 public:
@@ -35,9 +38,8 @@ public:
     struct Contents
     {
         bool readable = false;
-        QStringList paths;
-        std::vector<TextEncoding> encodings;
-        std::vector<FileLookup> files;
+        std::vector<TQueueRow> rows; // each with its path and encoding
+        std::vector<FileLookup> files; // one for each row
     };
     // Waits for the reading to end; what it found, once.
     Contents take();

@@ -7,6 +7,17 @@
 
 namespace {
 
+// A line's bytes without its CR and, for the first line of a file, without
+// the mark that some editors write at the start.
+QByteArrayView lineBytes(QByteArrayView line, bool first)
+{
+    if (first && line.startsWith("\xEF\xBB\xBF"))
+        line = line.sliced(3);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
 class LineSplitter
 {
 public:
@@ -43,17 +54,10 @@ public:
 private:
     void emit(const char *line, qsizetype size)
     {
-        // A mark at the start of the file that some editors write is no part
-        // of the first line.
-        if (first && size >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
-            line += 3;
-            size -= 3;
-        }
+        const QByteArrayView bytes = lineBytes(QByteArrayView(line, size), first);
         first = false;
-        if (size > 0 && line[size - 1] == '\r')
-            --size;
         TextEncoding encoding = TextEncoding::Utf8;
-        QString text = DecodeStoredText(QByteArrayView(line, size), &encoding);
+        QString text = DecodeStoredText(bytes, &encoding);
         take(std::move(text), encoding);
     }
 
@@ -77,6 +81,39 @@ bool ReadStoredLines(const QString &path, const std::function<void(QString line,
     if (got == 0)
         lines.finish();
     return true;
+}
+
+bool ReadStoredFile(const QString &path, QByteArray &bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 expected = file.size();
+    if (expected > 0)
+        bytes.reserve(expected);
+    char chunk[65536];
+    qint64 got;
+    while ((got = file.read(chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, got);
+    if (got < 0) {
+        // The line the failure cut short is left out.
+        const qsizetype lastEnd = bytes.lastIndexOf('\n');
+        bytes.truncate(lastEnd + 1);
+    }
+    return true;
+}
+
+void ForEachStoredLine(QByteArrayView bytes, bool fileStart, const std::function<void(QByteArrayView line)> &take)
+{
+    bool first = fileStart;
+    while (!bytes.isEmpty()) {
+        const qsizetype lf = bytes.indexOf('\n');
+        const QByteArrayView line = lf < 0 ? bytes : bytes.first(lf);
+        take(lineBytes(line, first));
+        first = false;
+        bytes = lf < 0 ? QByteArrayView() : bytes.sliced(lf + 1);
+    }
 }
 
 void AppendStoredLine(QByteArray &out, QStringView line, TextEncoding encoding)

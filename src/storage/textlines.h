@@ -18,5 +18,16 @@
 // line cut short by the failure left out.
 bool ReadStoredLines(const QString &path, const std::function<void(QString line, TextEncoding encoding)> &take);
 
+// The whole file, for a reader that shares its lines out among threads.
+// False when it does not exist or cannot be opened. A read that fails
+// part-way ends the bytes after the last whole line read.
+bool ReadStoredFile(const QString &path, QByteArray &bytes);
+
+// The lines of bytes read whole, undecoded, as ReadStoredLines hands them
+// over decoded: each without its line end, the mark at the start of the file
+// left out. `fileStart` says whether the bytes begin the file; they must
+// begin a line.
+void ForEachStoredLine(QByteArrayView bytes, bool fileStart, const std::function<void(QByteArrayView line)> &take);
+
 // Appends the line in the encoding, and its CR LF.
 void AppendStoredLine(QByteArray &out, QStringView line, TextEncoding encoding = TextEncoding::Utf8);

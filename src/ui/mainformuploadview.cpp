@@ -160,7 +160,7 @@ QString MainFormUploadView::HeadRowPath() const
         return {};
     // A file that waits for the service's size limit is not sent yet.
     const TQueueRow &head = parts.Queue->row(0);
-    return head.AwaitingSizeLimit ? QString() : head.File;
+    return head.AwaitingSizeLimit ? QString() : head.File.toString();
 }
 
 void MainFormUploadView::post(std::function<void(MainFormUploadView &)> work)

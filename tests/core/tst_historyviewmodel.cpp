@@ -36,7 +36,7 @@ QStringList shownFiles(const HistoryViewModel &view)
 {
     QStringList files;
     for (int i = 0; i < view.shownCount(); ++i)
-        files << view.history().row(view.sourceRow(i)).File.section(QLatin1Char('/'), -1);
+        files << view.history().row(view.sourceRow(i)).File.toString().section(QLatin1Char('/'), -1);
     return files;
 }
 
@@ -63,7 +63,7 @@ QStringList expectedByHand(const HistoryModel &history, const QString &query, co
         if (!results.isEmpty() && !results.contains(row.Result))
             continue;
         if (fold(row.File).contains(fold(query)) || fold(row.Url).contains(fold(query)))
-            files << row.File.section(QLatin1Char('/'), -1);
+            files << row.File.toString().section(QLatin1Char('/'), -1);
     }
     return files;
 }

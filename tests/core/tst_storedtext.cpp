@@ -1,5 +1,6 @@
 // Text of the stored files: UTF-8, or Windows-1250 in files of older versions.
 
+#include "core/compacttext.h"
 #include "core/storedtext.h"
 
 #include <QStringDecoder>
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void agreesWithTheSystemsTable();
     void writesWhatReadsBackTheSame_data();
     void writesWhatReadsBackTheSame();
+    void keptCompactly_data();
+    void keptCompactly();
 };
 
 void TestStoredText::decodes_data()
@@ -106,6 +109,42 @@ void TestStoredText::writesWhatReadsBackTheSame()
     AppendStoredText(out, text, encoding);
     QCOMPARE(out, "x" + bytes);
     QCOMPARE(DecodeStoredText(bytes), text);
+}
+
+void TestStoredText::keptCompactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ASCII") << QStringLiteral("/home/eva/Fotky/IMG_0001.jpg");
+    QTest::newRow("Latin-1 up to its last character") << QString::fromUtf16(u"caf\u00e9 \u00ff");
+    QTest::newRow("just past Latin-1") << QString::fromUtf16(u"a\u0100");
+    QTest::newRow("Czech") << QStringLiteral("/home/eva/Dokumenty/Příliš žluťoučký kůň.odt");
+    QTest::newRow("a NUL inside") << QString::fromUtf16(u"a\u0000b", 3);
+    QTest::newRow("beyond the first plane") << QString::fromUtf16(u"foto \U0001F600.jpg");
+}
+
+void TestStoredText::keptCompactly()
+{
+    QFETCH(QString, text);
+    const CompactText kept(text);
+    QCOMPARE(kept.toString(), text);
+    QCOMPARE(kept.size(), text.size());
+    QCOMPARE(kept.isEmpty(), text.isEmpty());
+    QVERIFY(kept == text);
+    QVERIFY(!(kept == QString(text + QLatin1Char('x'))));
+    QString buffer = QStringLiteral("old content");
+    QCOMPARE(Utf16Of(kept.view(), buffer).toString(), text);
+
+    CompactText copy(kept);
+    QVERIFY(copy == kept);
+    CompactText moved(std::move(copy));
+    QCOMPARE(moved.toString(), text);
+    QVERIFY(copy.isEmpty());
+    CompactText assigned(QStringLiteral("something else entirely, and longer"));
+    assigned = kept;
+    QCOMPARE(assigned.toString(), text);
+    assigned = std::move(moved);
+    QCOMPARE(assigned.toString(), text);
 }
 
 QTEST_GUILESS_MAIN(TestStoredText)

@@ -246,7 +246,7 @@ void TestFileIntake::addFileTestsTheFile()
     if (added) {
         QVERIFY(answers.shown.isEmpty());
         QCOMPARE(queuedFiles(), QStringList{candidate});
-        QCOMPARE(fixture->queue.row(0).SizeText, QStringLiteral("5 B"));
+        QCOMPARE(fixture->queue.data(fixture->queue.index(0, QueueModel::ColumnSize)).toString(), QStringLiteral("5 B"));
         QCOMPARE(fixture->queue.data(fixture->queue.index(0, QueueModel::ColumnNumber)).toString(), QStringLiteral("1"));
         QCOMPARE(QueueCount.load(), 1);
     } else {
@@ -295,7 +295,7 @@ void TestFileIntake::sizeLimitIn64Bits()
     } else {
         QCOMPARE(answers.shown, QStringList{question(1)});
         QCOMPARE(queuedFiles(), QStringList{file});
-        QCOMPARE(fixture->queue.row(0).SizeText, sizeText);
+        QCOMPARE(fixture->queue.data(fixture->queue.index(0, QueueModel::ColumnSize)).toString(), sizeText);
     }
     QCOMPARE(answers.unexpected, 0);
 }
@@ -748,7 +748,7 @@ void TestFileIntake::fileOverTheLimitWaitsForTheService()
     for (int i = 0; i < fixture->queue.count(); ++i)
         QVERIFY(!fixture->queue.row(i).AwaitingSizeLimit);
     if (kept)
-        QCOMPARE(fixture->queue.row(1).SizeText, QStringLiteral("3 GiB"));
+        QCOMPARE(fixture->queue.data(fixture->queue.index(1, QueueModel::ColumnSize)).toString(), QStringLiteral("3 GiB"));
     QCOMPARE(answers.unexpected, 0);
 }
 

@@ -173,7 +173,7 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
     const QString program = folder.filePath(QStringLiteral("program"));
     const QString historyFile = program + QStringLiteral("/log.dat");
     auto line = [](const THistoryRow &row) -> QByteArray {
-        return "\"" + row.Time.toUtf8() + "\",\"" + row.File.toUtf8() + "\",\"" + row.Url.toUtf8() + "\",\""
+        return "\"" + row.Time.toString().toUtf8() + "\",\"" + row.File.toString().toUtf8() + "\",\"" + row.Url.toString().toUtf8() + "\",\""
                + row.Result.toUtf8() + "\"\r\n";
     };
     const THistoryRow old{"1.1.2026 10:00:00", "/old", "http://x/old", "v pořádku"};

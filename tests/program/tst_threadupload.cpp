@@ -326,7 +326,7 @@ void TestThreadUpload::threeFilesOneLogin()
         const THistoryRow row = historyRow(i);
         QCOMPARE(row.File, files[i]);
         QCOMPARE(row.Result, Sent);
-        QVERIFY2(row.Url.startsWith(standIn->url(QStringLiteral("/soubory/"))), qPrintable(row.Url));
+        QVERIFY2(row.Url.toString().startsWith(standIn->url(QStringLiteral("/soubory/"))), qPrintable(row.Url.toString()));
         QVERIFY(!row.Time.isEmpty());
         QCOMPARE(uploads[i].data(), FileContents(files[i]));
         QCOMPARE(uploads[i].meta.value(QStringLiteral("filename")), QFileInfo(files[i]).fileName().toUtf8());
@@ -346,7 +346,7 @@ void TestThreadUpload::threeFilesOneLogin()
 
     const QByteArray log = FileContents(ProgramFilePath(ActivityLogFileName));
     for (int i = 0; i < 3; ++i)
-        QVERIFY(log.contains((files[i] + QStringLiteral(" - v pořádku - ") + historyRow(i).Url).toUtf8()));
+        QVERIFY(log.contains((files[i] + QStringLiteral(" - v pořádku - ") + historyRow(i).Url.toString()).toUtf8()));
     QCOMPARE(answers->shown, QStringList());
 
     // Another language shows the same state in its words.
@@ -427,7 +427,7 @@ void TestThreadUpload::stopWhileTheResultIsRead()
     QCOMPARE(historyRow(0).File, files[0]);
     QCOMPARE(historyRow(0).Result, Sent);
     QVERIFY(!historyRow(0).Url.isEmpty());
-    QCOMPARE(uploadEntries(), QStringList{files[0] + QStringLiteral(" - v pořádku - ") + historyRow(0).Url});
+    QCOMPARE(uploadEntries(), QStringList{files[0] + QStringLiteral(" - v pořádku - ") + historyRow(0).Url.toString()});
     QCOMPARE(queuedFiles(), files.mid(1));
     QCOMPARE(posts(), 1);
     QCOMPARE(answers->unexpected, 0);
@@ -624,7 +624,7 @@ void TestThreadUpload::transientFailuresAreRetried()
     const QStringList entries = uploadEntries();
     QCOMPARE(entries.size(), 1);
     if (result == Sent) {
-        QCOMPARE(entries.first(), file + QStringLiteral(" - v pořádku - ") + historyRow(0).Url);
+        QCOMPARE(entries.first(), file + QStringLiteral(" - v pořádku - ") + historyRow(0).Url.toString());
         QCOMPARE(standIn->uploads().size(), 1);
         QCOMPARE(standIn->uploads().first().data(), FileContents(file));
     } else {

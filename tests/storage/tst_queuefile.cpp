@@ -44,6 +44,7 @@ private Q_SLOTS:
     void savedPathsComeBackWithFreshSizes();
     void storedFileThatVanishedIsWarnedAndDropped();
     void linesAreReadAsStored();
+    void longQueueComesBackWholeAndInOrder();
     void awkwardPathsSurviveARoundTrip();
     void unchangedFileStaysByteForByte_data();
     void unchangedFileStaysByteForByte();
@@ -100,7 +101,7 @@ void TestQueueFile::savedPathsComeBackWithFreshSizes()
         QCOMPARE(again.data(again.index(i, QueueModel::ColumnNumber)).toString(), QString::number(i + 1));
         QCOMPARE(again.row(i).File, files[i]);
     }
-    QCOMPARE(again.row(1).SizeText, QStringLiteral("2 KiB"));
+    QCOMPARE(again.data(again.index(1, QueueModel::ColumnSize)).toString(), QStringLiteral("2 KiB"));
 }
 
 void TestQueueFile::storedFileThatVanishedIsWarnedAndDropped()
@@ -136,6 +137,50 @@ void TestQueueFile::linesAreReadAsStored()
     QCOMPARE(answers.shown, QStringList{missingText(QStringLiteral("   "))});
     QCOMPARE(queuedFiles(), (QStringList{a, spaced, c}));
     QCOMPARE(answers.unexpected, 0);
+}
+
+void TestQueueFile::longQueueComesBackWholeAndInOrder()
+{
+    // Long enough to be shared out among the look-up threads: every line
+    // must come back once, in its place, with the encoding it was written in.
+    const QByteArray folder = QFile::encodeName(fixture->dir.path());
+    make(QStringLiteral("a"));
+    make(QStringLiteral("b s mezerou"));
+    make(QStringLiteral("příliš žluťoučký.txt"));
+    const QByteArray legacy = folder + "/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd.txt";
+    const QByteArray utf8 = QFile::encodeName(fixture->dir.filePath(QStringLiteral("příliš žluťoučký.txt")));
+    const QByteArray lines[] = {folder + "/a", legacy, folder + "/b s mezerou", utf8};
+    const char *const ends[] = {"\r\n", "\n", "\r\n\r\n", "\n\n\r\n"};
+    QByteArray file = "\xEF\xBB\xBF";
+    QByteArray savedAfterFirst;
+    QStringList expected;
+    constexpr int Lines = 30011;
+    for (int i = 0; i < Lines; ++i) {
+        const QByteArray &path = lines[i % 4];
+        file += path + ends[i % 3];
+        if (i > 0)
+            savedAfterFirst += path + "\r\n";
+        expected << QString::fromUtf8(i % 4 == 1 ? utf8 : path);
+    }
+    file.chop(1); // the last line without its line feed
+    if (file.endsWith('\r'))
+        file.chop(1);
+    QVERIFY(WriteFileContents(stored, file));
+
+    DialogAnswerer answers;
+    LoadQueue(stored, fixture->intake);
+    QCOMPARE(answers.shown, QStringList());
+    QCOMPARE(queuedFiles(), expected);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(fixture->queue.row(i).Encoding, i % 4 == 1 ? TextEncoding::Windows1250 : TextEncoding::Utf8);
+
+    // Changed, the queue is written with each line in its own encoding.
+    {
+        LockHold hold(QueueLock);
+        fixture->queue.removeAt(0);
+    }
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
+    QCOMPARE(FileContents(stored), savedAfterFirst);
 }
 
 void TestQueueFile::awkwardPathsSurviveARoundTrip()

@@ -84,14 +84,14 @@ public:
         LockHold hold(QueueLock);
         const int first = queueModel()->count() + 1;
         for (int i = first; i < first + n; ++i)
-            queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), QStringLiteral("1 B"), 1});
+            queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), 1});
     }
     // The numbers in the names of the queued files: "1 2 3".
     QString queueText() const
     {
         QStringList numbers;
         for (int i = 0; i < queueModel()->count(); ++i)
-            numbers << queueModel()->row(i).File.mid(6);
+            numbers << queueModel()->row(i).File.toString().mid(6);
         return numbers.join(QLatin1Char(' '));
     }
 

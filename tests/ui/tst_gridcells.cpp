@@ -59,7 +59,7 @@ QTableView *TestGridCells::fill(const QString &grid, int column, const QString &
     if (grid == QLatin1String("queue")) {
         LockHold hold(QueueLock);
         for (const QString &file : {a, b, QStringLiteral("/tmp/x")})
-            fixture.queueModel()->append({file, QStringLiteral("1 B")});
+            fixture.queueModel()->append({file, 1});
         MainFormFixture::setCurrentRow(fixture.files(), 3);
         return fixture.files();
     }

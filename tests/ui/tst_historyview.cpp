@@ -352,7 +352,7 @@ void TestHistoryView::sendAgain()
     QStringList before{QStringLiteral("/tmp/q1")};
     for (const QString &letter : queued.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         LockHold hold(QueueLock);
-        fixture.queueModel()->append({pathOf(letter[0]), QStringLiteral("4 B"), 4});
+        fixture.queueModel()->append({pathOf(letter[0]), 4});
         before << pathOf(letter[0]);
     }
     fixture.showHistoryPage();

@@ -107,7 +107,7 @@ void TestMainForm::addFiles(int n)
 {
     LockHold hold(QueueLock);
     for (int i = 1; i <= n; ++i)
-        QueueOf(*form).append({QStringLiteral("/tmp/file%1").arg(i), QStringLiteral("1 B")});
+        QueueOf(*form).append({QStringLiteral("/tmp/file%1").arg(i), 1});
 }
 
 void TestMainForm::everyActionWaitsForPreparedViews()

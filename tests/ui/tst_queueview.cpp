@@ -137,7 +137,7 @@ void TestQueueView::addFiles(int n, const QString &name)
 {
     LockHold hold(QueueLock);
     for (int i = 1; i <= n; ++i)
-        queue()->append({name.arg(i), QStringLiteral("1 B")});
+        queue()->append({name.arg(i), 1});
 }
 
 QString TestQueueView::filesAsText() const
@@ -145,7 +145,7 @@ QString TestQueueView::filesAsText() const
     QStringList numbers;
     const QueueModel *queue = this->queue();
     for (int i = 0; i < queue->count(); ++i)
-        numbers.append(queue->row(i).File.mid(6));
+        numbers.append(queue->row(i).File.toString().mid(6));
     return numbers.join(QLatin1Char(' '));
 }
 
@@ -437,11 +437,11 @@ void TestQueueView::busyRowColours()
     font.setPixelSize(13);
     font.setBold(true);
     grid()->setFont(font);
-    // Wide letters, and numbers that fill their cell.
+    // Wide letters, and the widest size text, which fills its cell.
     {
         LockHold hold(QueueLock);
         for (int i = 0; i < files; ++i)
-            queue()->append({QStringLiteral("WWWWWWWW"), QStringLiteral("MMMM")});
+            queue()->append({QStringLiteral("WWWWWWWW"), 1048570});
     }
     // Switched on as the user does: from off, Start / Stop asks nothing.
     if (switchOn)

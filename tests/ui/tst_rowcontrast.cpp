@@ -111,8 +111,8 @@ void TestRowContrast::textReadsOnEveryRow()
     if (grid == QLatin1String("queue")) {
         {
             LockHold hold(QueueLock);
-            fixture.queueModel()->append({Blocks, Blocks});
-            fixture.queueModel()->append({QStringLiteral("/tmp/other"), QStringLiteral("1 B")});
+            fixture.queueModel()->append({Blocks, 1});
+            fixture.queueModel()->append({QStringLiteral("/tmp/other"), 1});
         }
         // Switched on as the user does (from off, Start / Stop asks nothing):
         // row 1 is the file in transfer.

@@ -81,7 +81,7 @@ void fillQueue(QueueModel &queue)
     };
     LockHold hold(QueueLock);
     for (const auto &[file, size] : files)
-        queue.append({QString::fromUtf8(file), FormatFileSize(size), size});
+        queue.append({QString::fromUtf8(file), size});
 }
 
 void fillHistory(HistoryModel &history)
