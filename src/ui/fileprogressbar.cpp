@@ -26,6 +26,7 @@ bool FileProgressBar::event(QEvent *event)
 
 void FileProgressBar::paintEvent(QPaintEvent *)
 {
+    // What QProgressBar's own paint event draws in one go, strip by strip.
     const double ratio = devicePixelRatioF();
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (drawn.size() != pixels || drawn.devicePixelRatio() != ratio) {
