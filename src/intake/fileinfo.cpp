@@ -1,14 +1,11 @@
 #include "intake/fileinfo.h"
 
+#include "core/format.h"
 #include "core/posixfile.h"
 
 #include <QFile>
-#include <QLocale>
 
 #include <sys/stat.h>
-
-#include <charconv>
-#include <cstring>
 
 void GetFileInfo(const QString &path, TFileInfo &info)
 {

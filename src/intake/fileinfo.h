@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/format.h"
-
 #include <QString>
 
 #include <cstdint>

@@ -13,7 +13,6 @@
 #include "core/programfolder.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
-#include "intake/fileinfo.h"
 #include "intake/fileintake.h"
 #include "storage/queuefile.h"
 #include "ui/applicationtitle.h"

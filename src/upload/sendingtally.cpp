@@ -3,7 +3,6 @@
 #include "core/definitions.h"
 #include "core/format.h"
 #include "core/translate.h"
-#include "intake/fileinfo.h"
 
 void SendingTally::fileSent(const QString &url, int64_t size)
 {

@@ -2,7 +2,6 @@
 
 #include "core/format.h"
 #include "core/translate.h"
-#include "intake/fileinfo.h"
 
 #include <QLocale>
 #include <QRegularExpression>

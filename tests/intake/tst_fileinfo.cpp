@@ -1,3 +1,4 @@
+#include "core/format.h"
 #include "intake/fileinfo.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 // launcher's progress recorded off the bus. The test itself runs on the same
 // X server, so it reads the clipboard the program fills.
 
-#include "intake/fileinfo.h"
+#include "core/format.h"
 #include "support/desktopsession.h"
 #include "support/programrun.h"
 #include "support/standin.h"

@@ -4,12 +4,12 @@
 
 #include "checks/version.h"
 #include "core/definitions.h"
+#include "core/format.h"
 #include "core/historymodel.h"
 #include "core/languageswitch.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
-#include "intake/fileinfo.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
