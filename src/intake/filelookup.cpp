@@ -69,6 +69,16 @@ unsigned LookUpThreads(qsizetype paths)
     return unsigned(std::clamp<qsizetype>(paths / PathsPerThread, 1, std::min(hardware, MostThreads)));
 }
 
+void LookUpInShares(unsigned threads, const std::function<void(unsigned share)> &work)
+{
+    // Joined as they go out of scope: every share has ended on return.
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads > 0 ? threads - 1 : 0);
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(work, t);
+    work(0);
+}
+
 FileLookup LookUpFile(const QString &path)
 {
     return statLookUp(QFile::encodeName(path));
@@ -79,15 +89,9 @@ std::vector<FileLookup> LookUpFiles(const QStringList &paths)
     std::vector<FileLookup> results(size_t(paths.size()));
     const unsigned threads = LookUpThreads(paths.size());
     const qsizetype share = (paths.size() + threads - 1) / threads;
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) {
-            const qsizetype from = t * share;
-            const qsizetype to = std::min(paths.size(), from + share);
-            helpers.emplace_back([&paths, &results, from, to] { lookUpRange(paths, results, from, to); });
-        }
-        lookUpRange(paths, results, 0, std::min(paths.size(), share));
-    } // every helper has finished here
+    LookUpInShares(threads, [&](unsigned t) {
+        const qsizetype from = std::min(paths.size(), t * share);
+        lookUpRange(paths, results, from, std::min(paths.size(), from + share));
+    });
     return results;
 }

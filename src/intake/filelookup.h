@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // What the file system says about a path, links followed.
@@ -35,6 +36,10 @@ private:
 
 // How many threads share the look-up of that many paths.
 unsigned LookUpThreads(qsizetype paths);
+
+// Runs work(0) to work(threads - 1) at the same time, work(0) on the calling
+// thread, and returns once every one has ended.
+void LookUpInShares(unsigned threads, const std::function<void(unsigned share)> &work);
 
 // The same for every path, in order. A long list is shared out among a few
 // threads: a look-up costs the kernel about a microsecond, and a folder tree

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 
 #include <utility>
 
@@ -54,14 +53,9 @@ QueueFileReader::Contents readQueueFile(const QString &path)
     }
     starts.push_back(all.size());
     std::vector<QueueFileReader::Contents> shares(threads);
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back([&, t] {
-                readLines(all.sliced(starts[t], starts[t + 1] - starts[t]), false, shares[t]);
-            });
-        readLines(all.first(starts[1]), true, shares[0]);
-    } // every helper has finished here
+    LookUpInShares(threads, [&](unsigned t) {
+        readLines(all.sliced(starts[t], starts[t + 1] - starts[t]), t == 0, shares[t]);
+    });
     contents.rows = std::move(shares[0].rows);
     contents.files = std::move(shares[0].files);
     for (unsigned t = 1; t < threads; ++t) {
