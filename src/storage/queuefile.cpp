@@ -112,15 +112,16 @@ WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &
         // every byte and its line ends.
         if (!queue.changedSinceStored() && alsoQueued.isEmpty() && QFileInfo::exists(path))
             return std::nullopt;
-        auto append = [&out](const QString &file, TextEncoding encoding) {
+        auto append = [&out](QStringView file, TextEncoding encoding) {
             // A name with a line feed cannot be one line of the file: written,
             // it would come back as other paths. The intake refuses such a
             // path with a warning, so no queued row is ever left out here.
             if (!file.contains(QLatin1Char('\n')))
                 AppendStoredLine(out, file, encoding);
         };
+        QString wide; // reused for every row kept in one byte per character
         for (int i = 0; i < queue.count(); ++i)
-            append(queue.row(i).File, queue.row(i).Encoding);
+            append(Utf16Of(queue.row(i).File.view(), wide), queue.row(i).Encoding);
         for (const QString &file : alsoQueued)
             append(file, TextEncoding::Utf8);
         written = queue.changeCount();
