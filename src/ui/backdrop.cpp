@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
 
 Backdrop::Backdrop(QWidget &w) : owner(w)
 {
@@ -19,20 +20,18 @@ std::vector<Backdrop::Place> Backdrop::places() const
     return list;
 }
 
-void Backdrop::render(double ratio)
+void Backdrop::render(double ratio, const std::vector<Place> &stack)
 {
     pixmap = QPixmap(owner.size() * ratio);
     pixmap.setDevicePixelRatio(ratio);
     // Opaque unless the window is not, so the pixmap is blitted as it is.
     pixmap.fill(owner.window()->testAttribute(Qt::WA_TranslucentBackground) ? Qt::transparent : Qt::black);
-    std::vector<QWidget *> beneath;
-    for (QWidget *w = owner.isWindow() ? nullptr : owner.parentWidget(); w;
-         w = w->isWindow() ? nullptr : w->parentWidget())
-        beneath.push_back(w);
     QPainter painter(&pixmap);
-    // From the window down, each one without its children, as the painting
-    // system draws them: only the window's background is always filled.
-    std::for_each(beneath.rbegin(), beneath.rend(), [&](QWidget *w) {
+    // From the window down to the parent (the stack but its first, the
+    // owner), each one without its children, as the painting system draws
+    // them: only the window's background is always filled.
+    std::for_each(stack.rbegin(), std::prev(stack.rend()), [&](const Place &place) {
+        QWidget *w = place.widget;
         const QRect under(owner.mapTo(w, QPoint(0, 0)), owner.size());
         w->render(&painter, QPoint(0, 0), QRegion(under),
                   w->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
@@ -44,7 +43,7 @@ void Backdrop::paint(QPainter &painter)
     const double ratio = owner.devicePixelRatioF();
     std::vector<Place> now = places();
     if (pixmap.isNull() || pixmap.devicePixelRatio() != ratio || now != drawnAt) {
-        render(ratio);
+        render(ratio, now);
         drawnAt = std::move(now);
     }
     painter.drawPixmap(0, 0, pixmap);

@@ -39,8 +39,9 @@ private:
         QSize size;
         bool operator==(const Place &) const = default;
     };
+    // The owner first, then each widget above it up to the window.
     std::vector<Place> places() const;
-    void render(double ratio);
+    void render(double ratio, const std::vector<Place> &stack);
 
     QWidget &owner;
     QPixmap pixmap;
