@@ -18,18 +18,27 @@ uint32_t header(const char *block) noexcept
     return value;
 }
 
+// The bytes of a block with that header: the header and the characters.
+size_t blockBytes(uint32_t value) noexcept
+{
+    return sizeof(uint32_t) + size_t(value & ~WideBit) * ((value & WideBit) ? 2 : 1);
+}
+
+char *allocate(uint32_t value)
+{
+    auto *block = static_cast<char *>(std::malloc(blockBytes(value)));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, &value, sizeof value);
+    return block;
+}
+
 char *allocate(qsizetype size, bool wide)
 {
     // The rows' texts are paths, addresses and times; none comes near the
     // 2^31 characters the header can count.
     size = std::min(size, Longest);
-    const size_t bytes = sizeof(uint32_t) + size_t(size) * (wide ? 2 : 1);
-    auto *block = static_cast<char *>(std::malloc(bytes));
-    if (!block)
-        throw std::bad_alloc();
-    const uint32_t value = uint32_t(size) | (wide ? WideBit : 0);
-    std::memcpy(block, &value, sizeof value);
-    return block;
+    return allocate(uint32_t(size) | (wide ? WideBit : 0));
 }
 
 char *duplicate(const char *block)
@@ -37,11 +46,8 @@ char *duplicate(const char *block)
     if (!block)
         return nullptr;
     const uint32_t value = header(block);
-    const size_t bytes = sizeof(uint32_t) + size_t(value & ~WideBit) * ((value & WideBit) ? 2 : 1);
-    auto *copy = static_cast<char *>(std::malloc(bytes));
-    if (!copy)
-        throw std::bad_alloc();
-    std::memcpy(copy, block, bytes);
+    char *copy = allocate(value);
+    std::memcpy(copy, block, blockBytes(value));
     return copy;
 }
 
