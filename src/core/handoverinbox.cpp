@@ -1,7 +1,7 @@
 #include "core/handoverinbox.h"
 
 #include "core/definitions.h"
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include "core/translate.h"
 #include "core/userprompt.h"
 #include "core/visiblecontrols.h"
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 #include "intake/fileinfo.h"
 #include "intake/filelookup.h"
 

@@ -1,6 +1,6 @@
 #include "intake/namedfiles.h"
 
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 #include "intake/filelookup.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 
 #include <QTest>
 
