@@ -1,7 +1,6 @@
 #include "ui/linebox.h"
 
 #include <QEvent>
-#include <QPainter>
 
 LineBox::LineBox(QWidget *parent) : QWidget(parent)
 {
@@ -45,13 +44,5 @@ bool LineBox::event(QEvent *event)
         fitHeight();
         return true;
     }
-    const bool handled = QWidget::event(event);
-    beneath.watch(event);
-    return handled;
-}
-
-void LineBox::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    beneath.paint(painter);
+    return QWidget::event(event);
 }

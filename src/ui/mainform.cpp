@@ -18,7 +18,6 @@
 #include "ui/applicationtitle.h"
 #include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
-#include "ui/fileprogressbar.h"
 #include "ui/formupdate.h"
 #include "ui/historyfilterbar.h"
 #include "ui/linebox.h"
@@ -262,7 +261,7 @@ void TMainForm::createPages()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(MainPageControl, 1);
-    ProgressBarOneFile = new FileProgressBar(central);
+    ProgressBarOneFile = new QProgressBar(central);
     ProgressBarOneFile->setObjectName(QStringLiteral("ProgressBarOneFile"));
     ProgressBarOneFile->setRange(0, 100);
     ProgressBarOneFile->setValue(0);

@@ -139,10 +139,10 @@ void TestSingleInstance::framesRoundTrip()
 void TestSingleInstance::historyRowFramesRoundTrip()
 {
     const std::vector<THistoryRow> rows{
-        {QStringLiteral("31.12.2026 4:44:13"), QStringLiteral("/home/u/žluťoučký kůň.txt"),
-         QStringLiteral("https://parcelo.cz/x"), QStringLiteral("v pořádku")},
+        HistoryRowOf(QStringLiteral("31.12.2026 4:44:13"), QStringLiteral("/home/u/žluťoučký kůň.txt"),
+         QStringLiteral("https://parcelo.cz/x"), QStringLiteral("v pořádku")),
         // A failed one: no address.
-        {QStringLiteral("31.12.2026 4:45:00"), QStringLiteral("/tmp/\"a, b\""), QString(), QStringLiteral("chyba přenosu")},
+        HistoryRowOf(QStringLiteral("31.12.2026 4:45:00"), QStringLiteral("/tmp/\"a, b\""), QString(), QStringLiteral("chyba přenosu")),
     };
     const QByteArray frame = HandOverFrame::EncodeHistoryRows(rows);
     const auto head = HandOverFrame::ReadHeader(frame.left(HandOverFrame::HeaderSize));
@@ -154,8 +154,8 @@ void TestSingleInstance::historyRowFramesRoundTrip()
     QCOMPARE(decoded->size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const THistoryRow &row = (*decoded)[i];
-        QCOMPARE((QStringList{row.Time, row.File, row.Url, row.Result}),
-                 (QStringList{rows[i].Time, rows[i].File, rows[i].Url, rows[i].Result}));
+        QCOMPARE((QStringList{row.Time.toString(), row.File.toString(), row.Url.toString(), row.Result}),
+                 (QStringList{rows[i].Time.toString(), rows[i].File.toString(), rows[i].Url.toString(), rows[i].Result}));
     }
     // Nor is one frame kind read as the other.
     QVERIFY(!HandOverFrame::DecodeHistoryRows(HandOverFrame::Encode({.Arguments = {"/a"}}).mid(HandOverFrame::HeaderSize)));

@@ -280,7 +280,7 @@ QStringList TestThreadUpload::historyFiles() const
 {
     QStringList files;
     for (int i = 0; i < historyCount(); ++i)
-        files << historyRow(i).File;
+        files << historyRow(i).File.toString();
     return files;
 }
 
@@ -298,7 +298,7 @@ QStringList TestThreadUpload::queuedFiles() const
 {
     QStringList files;
     for (int i = 0; i < QueueOf(*form).count(); ++i)
-        files << QueueOf(*form).row(i).File;
+        files << QueueOf(*form).row(i).File.toString();
     return files;
 }
 
