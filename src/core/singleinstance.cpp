@@ -351,6 +351,7 @@ bool SingleInstance::listen(QString &problem)
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
+        connect(socket, &QObject::destroyed, this, &SingleInstance::connectionEnded);
         const std::optional<Peer> peer = peerOf(socket->socketDescriptor());
         if (!peer || peer->uid != ::geteuid()) {
             socket->abort();

@@ -89,6 +89,8 @@ Q_SIGNALS:
     void handOverReceived();
     // History rows have been put in the inbox; the same applies.
     void historyRowsReceived();
+    // A connection has been dealt with and closed, whatever it brought.
+    void connectionEnded();
 
 private:
     explicit SingleInstance(InstanceLock lock);

@@ -384,13 +384,17 @@ void TestHistoryView::clearWaitsForALogEntryBeingWritten()
 {
     fixture.addHistory(QStringLiteral("uu"));
     fixture.showHistoryPage();
-    // Another thread writes a log entry under the lock and needs a moment.
+    // Another thread writes a log entry under the lock, and is still at it
+    // well after the question has been answered: a clear that did not wait
+    // for the lock would come while the writer holds it.
     std::promise<void> holding;
+    std::promise<void> answered;
     std::atomic<bool> released{false};
     std::thread writer([&] {
         LockHold hold(LogLock);
         holding.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        answered.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         released = true;
     });
     holding.get_future().wait();
@@ -398,9 +402,13 @@ void TestHistoryView::clearWaitsForALogEntryBeingWritten()
     connect(fixture.historyModel(), &QAbstractItemModel::modelAboutToBeReset, this,
             [&] { releasedWhenCleared = released; });
     DialogAnswerer answers;
-    answers.thenClick(QMessageBox::Yes);
+    answers.then([&](QDialog *box) {
+        DialogAnswerer::click(QMessageBox::Yes)(box);
+        answered.set_value();
+    });
     fixture.action("ActionClearHistory")->trigger();
     writer.join();
+    QCOMPARE(answers.shown.size(), 1);
     QCOMPARE(fixture.historyModel()->count(), 0);
     QVERIFY(releasedWhenCleared);
 }
