@@ -15,6 +15,9 @@
 // The toolkit's options (-platform, -style, -reverse, -session, ...) are
 // taken before "--" and handed to the window's application object; any
 // other word that begins with a dash is a usage error.
+//
+// Made on the main thread before any other; read-only afterwards, so any
+// thread may read it.
 class CommandLine
 {
 public:

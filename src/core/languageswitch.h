@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+// SwitchLanguage and the translators on the main thread; the look-ups on
+// any thread.
+
 // The language the user's environment asks for (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG, first set wins), without encoding and modifier, e.g.
 // "cs_CZ"; empty when none is set or it is "C"/"POSIX".

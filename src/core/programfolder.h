@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+// Any thread: the folder is worked out once, at the first call.
+
 // The folder that holds settings.ini, files.dat, log.dat and upload.log,
 // first match wins:
 //  1. the folder named by PARCELO_UPLOADER_HOME;

@@ -19,6 +19,10 @@ class QLocalSocket;
 // there, whatever its environment or its spelling of the folder, checks that
 // the peer is the lock's holder (this user, the recorded process), hands its
 // command line over and ends. It never runs beside a holder it cannot reach.
+//
+// An instance serves its connections on the thread it lives on, the
+// user-interface thread; the static calls of a later start may run on any
+// thread, and wait.
 class SingleInstance;
 
 // How long a later start tries, in milliseconds.

@@ -333,7 +333,7 @@ void TMainForm::fitStatusPanels()
         for (const QString &text : longest[i])
             needed = std::max(needed, metrics.horizontalAdvance(text));
         const int margins = panel->contentsMargins().left() + panel->contentsMargins().right() + 2 * panel->margin();
-        // Fixed both ways, so that a new text never sets the window's layout going.
+        // Fixed both ways, so that a new text never invalidates the window's layout.
         panel->setFixedSize(std::max(StatusPanelWidths[i], needed + margins + 4), panel->sizeHint().height());
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+// User-interface thread only.
+
 // Why a start does not run: the program that holds its program folder
 // cannot be reached (or does not take the command line), or the folder's
 // lock file cannot be used.
