@@ -56,7 +56,8 @@ QString DeliverHistoryRows(std::vector<THistoryRow> rows, const QString &program
         return appendToHistoryFile(path, std::move(rows));
     case InstanceLock::State::NoFolder:
     case InstanceLock::State::Unusable:
-        return UnableToWriteText(path);
+        // Which file it is, and why.
+        return lock.problem();
     case InstanceLock::State::HeldElsewhere:
         break;
     }
