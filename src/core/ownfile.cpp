@@ -109,17 +109,6 @@ OwnFile OpenOwnFile(const QString &path, int flags)
     return file;
 }
 
-bool KeepPrivate(int fd) noexcept
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if ((st.st_mode & 07777) == PrivateFile)
-        return true;
-    // Owner's rights as they are, but at least read and write.
-    return ::fchmod(fd, (st.st_mode & S_IRWXU) | PrivateFile) == 0;
-}
-
 bool MakePrivateFolder(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);

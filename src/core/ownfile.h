@@ -52,10 +52,6 @@ struct OwnFile
 // open descriptor. A file that O_CREAT makes gets mode 0600.
 OwnFile OpenOwnFile(const QString &path, int flags);
 
-// Takes group and other rights away from the open file, when it is this
-// user's regular file; true when it is private now.
-bool KeepPrivate(int fd) noexcept;
-
 // Makes the folder and the folders above it that are missing, each 0700
 // whatever the umask; folders already there keep their mode. False when it
 // is not a folder afterwards.

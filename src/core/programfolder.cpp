@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,11 +72,15 @@ void KeepProgramFolderPrivate()
             && (st.st_mode & 077) != 0)
             ::chmod(name.constData(), st.st_mode & 07700);
     }
+    // Looked at, not opened: a file is first opened by the step that reads it.
     for (const char *file : {SettingsFileName, QueueFileName, HistoryFileName, ActivityLogFileName,
-                             static_cast<const char *>(InstanceLockFileName)})
-        if (const OwnFile own = OpenOwnFile(folder + QLatin1Char('/') + QLatin1String(file), O_RDONLY | O_NOFOLLOW);
-            own.isOpen())
-            KeepPrivate(own.descriptor.get());
+                             static_cast<const char *>(InstanceLockFileName)}) {
+        const QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(file));
+        struct stat st;
+        if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && (st.st_mode & 077) != 0)
+            ::chmod(name.constData(), (st.st_mode & S_IRWXU) | S_IRUSR | S_IWUSR);
+    }
 }
 
 QStringList LocaleFolders()

@@ -45,9 +45,11 @@ std::optional<QString> ServiceWords(QByteArrayView answer)
             blank = !words.isEmpty();
             continue;
         }
-        if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+        // Other control characters stay: wherever the reason is shown or
+        // logged they are written out (VisibleControls).
+        if (code == 0)
             return std::nullopt;
-        // Read on after a cut: a control character further on still makes it no text.
+        // Read on after a cut: a NUL further on still makes it no text.
         if (cut || words.size() + (blank ? 2 : 1) > MaxServiceWords) {
             cut = true;
             continue;

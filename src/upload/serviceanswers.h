@@ -30,8 +30,8 @@ ResultAnswer ReadResultAnswer(const QByteArray &page);
 inline constexpr int MaxServiceWords = 200;
 
 // What an answer says, fit to be shown and logged as a failure's reason:
-// its line breaks and tabs each one space, trimmed, cut to MaxServiceWords
-// characters with "…" after a cut. Nothing when the answer is no text
-// (not UTF-8, or holding control characters, as a compressed or binary
-// body does): then the program says what failed in its own words.
+// each run of blanks and line breaks one space, trimmed, cut to
+// MaxServiceWords characters with "…" after a cut. Nothing when the answer
+// is no text (not UTF-8, or holding a NUL, as a compressed or binary body
+// does): then the program says what failed in its own words.
 std::optional<QString> ServiceWords(QByteArrayView answer);
