@@ -1,5 +1,7 @@
 #include "core/pluralrule.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include "ui/dialogfit.h"
 #include "ui/linklabel.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
