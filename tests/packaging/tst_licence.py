@@ -33,6 +33,7 @@ class CheckerTest(unittest.TestCase):
         "scripts/run": "#!/bin/sh\necho hi\n",
         "tools/t.py": '"""Doc."""\n',
         "packaging/completion/prog": "complete -F _p prog\n",
+        "packaging/completion/_prog": "#compdef prog\n_arguments\n",
         # Not sources: left alone whatever they hold.
         "README.md": "# Title\n",
         "po/sk.po": "msgid \"\"\n",
@@ -71,6 +72,9 @@ class CheckerTest(unittest.TestCase):
         self.assertEqual(self.missing(), (0, []))
         self.assertEqual((self.root / "src/a.h").read_text(), f"// {LINE}\n\n#pragma once\n")
         self.assertEqual((self.root / "scripts/run").read_text(), f"#!/bin/sh\n# {LINE}\necho hi\n")
+        # zsh reads "#compdef" from the first line only.
+        self.assertEqual((self.root / "packaging/completion/_prog").read_text(),
+                         f"#compdef prog\n# {LINE}\n_arguments\n")
         self.assertEqual((self.root / "CMakeLists.txt").read_text(), f"# {LINE}\nproject(x)\n")
         self.assertEqual((self.root / "README.md").read_text(), self.FILES["README.md"])
         self.assertEqual((self.root / "untracked.cpp").read_text(), "int x;\n")
