@@ -3,10 +3,12 @@
 #include "checks/backgroundrequest.h"
 #include "checks/threadstartup.h"
 #include "cli/historydelivery.h"
+#include "cli/terminalcommand.h"
 #include "cli/terminaloutput.h"
 #include "core/commandline.h"
 #include "core/definitions.h"
 #include "core/format.h"
+#include "core/instancelock.h"
 #include "core/languageswitch.h"
 #include "core/programfolder.h"
 #include "core/sharedtext.h"
@@ -113,7 +115,23 @@ int SendCommand::Run()
         int none = 0;
         signalNumber.compare_exchange_strong(none, number);
         Sender->RequestStop();
+        // A line that waits for a reader who has stopped reading is given up.
+        Output->StopWaiting();
     });
+
+    // The settings and the history must be files; whatever stands in their
+    // place is never opened, and the run ends before anything is sent.
+    SwitchLanguage(StoredLanguageCode());
+    if (const QStringList notFiles = NotRegularProgramFiles({SettingsFileName, HistoryFileName}); !notFiles.isEmpty()) {
+        for (const QString &problem : notFiles)
+            Output->Message(problem);
+        return SomeFailed;
+    }
+    // Without these only the activity log's entries, or a window's view of
+    // the rows, are lost.
+    for (const QString &problem : NotRegularProgramFiles({ActivityLogFileName, InstanceLockFileName}))
+        Output->Message(problem);
+    KeepProgramFolderPrivate();
 
     // What the window would read, and nothing written: the queue stays as it is.
     const QString settingsPath = ProgramFilePath(SettingsFileName);

@@ -1,14 +1,25 @@
 #include "cli/terminaloutput.h"
 
 #include "core/format.h"
+#include "core/standarddescriptors.h"
 #include "core/translate.h"
 #include "core/visiblecontrols.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace {
+
+// How long a write waits for room before it looks whether to go on waiting.
+constexpr int WaitSliceMs = 50;
+
+} // namespace
 
 bool WriteText(std::FILE *stream, const QString &text)
 {
@@ -30,13 +41,54 @@ QString StandardOutputErrorText(int errorNumber)
 TerminalOutput::TerminalOutput(std::FILE *o, std::FILE *e, bool shown)
     : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1), resultsOnTerminal(::isatty(::fileno(o)) == 1)
 {
+    // What stands in for a closed standard output reaches nobody.
+    if (StandardDescriptorWasClosed(::fileno(o)))
+        resultError = EBADF;
+}
+
+bool TerminalOutput::writeAll(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (std::fflush(stream) != 0)
+        return false;
+    const int fd = ::fileno(stream);
+    const char *at = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        // Room is waited for in slices, so that the end of the run can
+        // stop the wait: a write to a pipe nobody reads would never return.
+        pollfd ready{fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, stopWaiting ? 0 : WaitSliceMs);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled < 0)
+            return false;
+        if (polled == 0) {
+            if (stopWaiting) {
+                errno = EAGAIN;
+                return false;
+            }
+            continue;
+        }
+        // No more than a pipe takes in one piece once it has room at all.
+        const ssize_t n = ::write(fd, at, std::min(left, size_t(PIPE_BUF)));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        left -= size_t(n);
+    }
+    return true;
 }
 
 void TerminalOutput::Result(const QString &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
-    if (!WriteText(out, line + QLatin1Char('\n')) && resultError == 0)
+    if (resultError != 0)
+        return;
+    if (!writeAll(out, line + QLatin1Char('\n')))
         resultError = errno != 0 ? errno : EIO;
 }
 
@@ -52,20 +104,24 @@ void TerminalOutput::Message(const QString &line)
     clearLocked();
     // A message may carry the service's or the system's words: their control
     // characters are written out, so none acts on the terminal or breaks the line.
-    WriteText(err, VisibleControls(line) + QLatin1Char('\n'));
+    writeAll(err, VisibleControls(line) + QLatin1Char('\n'));
 }
 
 void TerminalOutput::Progress(const QString &line)
 {
     if (!progressShown)
         return;
-    const std::lock_guard<std::mutex> hold(mutex);
+    // Drawn from the thread that must stay free to hear a termination: a
+    // line that waits for its reader means this drawing is left out.
+    const std::unique_lock<std::mutex> hold(mutex, std::try_to_lock);
+    if (!hold.owns_lock())
+        return;
     // One column stays free, so the cursor never wraps to a line of its own.
     const int room = std::max(1, width() - 1);
     QString shown = line;
     if (shown.size() > room)
         shown = shown.left(room - 1) + QChar(0x2026);
-    WriteText(err, QStringLiteral("\r") + shown + QStringLiteral("\x1b[K"));
+    writeAll(err, QStringLiteral("\r") + shown + QStringLiteral("\x1b[K"));
     progressDrawn = true;
 }
 
@@ -79,7 +135,7 @@ void TerminalOutput::clearLocked()
 {
     if (!progressDrawn)
         return;
-    WriteText(err, QStringLiteral("\r\x1b[K"));
+    writeAll(err, QStringLiteral("\r\x1b[K"));
     progressDrawn = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -17,7 +18,10 @@ QString StandardOutputErrorText(int errorNumber);
 // one progress line on standard error. The progress line is drawn only where
 // standard error is a terminal, redrawn in place, and cleared before any
 // other line is written to either stream, so the two never mix on a screen.
-// Any thread; each call writes whole lines.
+// A stream that nobody reads (a pipe whose reader has stopped) is waited for
+// only until the run is told to end. A standard output that was closed at
+// the start counts as one that cannot be written. Any thread; each call
+// writes whole lines.
 class TerminalOutput
 {
 public:
@@ -34,6 +38,9 @@ public:
     void Progress(const QString &line);
     // Takes the progress line away.
     void ClearProgress();
+    // The run is ending: a write that would have to wait for its reader
+    // fails at once, now and from now on. Any thread; never waits.
+    void StopWaiting() noexcept { stopWaiting = true; }
 
     bool ProgressShown() const noexcept { return progressShown; }
     // The error number of the first result line that could not be written
@@ -45,6 +52,9 @@ public:
 
 private:
     void clearLocked();
+    // All of the bytes to the stream's descriptor, waiting for room as long
+    // as StopWaiting has not been called; false with errno set otherwise.
+    bool writeAll(std::FILE *stream, const QString &text);
     int width() const;
 
     std::FILE *const out;
@@ -54,4 +64,5 @@ private:
     std::mutex mutex;
     bool progressDrawn = false;
     int resultError = 0;
+    std::atomic<bool> stopWaiting{false};
 };
