@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes po/parcelo-uploader.pot, the template for translators, from the
 # texts the sources pass through Tr, TrNoop and TrPlural; or, with
 # -DCHECK=ON, fails when the committed template is not up to date.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fish completion for parcelo-uploader: its options (those that
 # parcelo-uploader --help lists), then files and folders. fish itself
 # offers only files after "--".

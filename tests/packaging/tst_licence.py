@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every source file carries its licence line: the project's tree as it is,
 and scripts/spdx itself on small trees with one fault each."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One release, one version and one date everywhere a release is named: the
 build's version, debian/changelog, the AppStream releases and the manual
 page's date."""

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the real program with files on its command line, and later starts
 // that hand theirs to the running one.
 

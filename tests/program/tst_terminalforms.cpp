@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program's forms for terminals and scripts: --help and --version,
 // usage errors, "--" before file names, and the manual page and the shell
 // completion, which must name the options the help names.

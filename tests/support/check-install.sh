@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks that it lands where a
 # desktop expects it, that the launcher and the AppStream data validate, that
 # file managers offer the program for files and folders, that the shells
