@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every header of the program says on which thread its code is used: a
 # comment that names the thread, or says any thread will do.
 #   check-thread-notes.sh SOURCE_DIR
