@@ -1,18 +1,33 @@
 #include "cli/terminaloutput.h"
 
 #include "core/format.h"
+#include "core/localecharset.h"
+#include "core/systemerror.h"
 #include "core/translate.h"
 #include "core/visiblecontrols.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-bool WriteText(std::FILE *stream, const QString &text)
+namespace {
+
+const QString ProgramPrefix = QStringLiteral("parcelo-uploader: ");
+
+// A terminal that TERM does not describe is taken for the plainest kind.
+bool terminalHasEscapes()
 {
-    const QByteArray bytes = text.toUtf8();
+    const char *term = std::getenv("TERM");
+    return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+} // namespace
+
+bool WriteBytes(std::FILE *stream, const QByteArray &bytes)
+{
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
     const int writeError = errno;
     const bool flushed = std::fflush(stream) == 0;
@@ -22,21 +37,27 @@ bool WriteText(std::FILE *stream, const QString &text)
     return written && flushed;
 }
 
+bool WriteText(std::FILE *stream, const QString &text)
+{
+    return WriteBytes(stream, InLocaleCharset(text));
+}
+
 QString StandardOutputErrorText(int errorNumber)
 {
-    return Format(Tr("Na standardní výstup nelze zapisovat: %s"), {QString::fromLocal8Bit(std::strerror(errorNumber))});
+    return Format(Tr("Na standardní výstup nelze zapisovat: %s"), {SystemErrorText(errorNumber)});
 }
 
 TerminalOutput::TerminalOutput(std::FILE *o, std::FILE *e, bool shown)
-    : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1), resultsOnTerminal(::isatty(::fileno(o)) == 1)
+    : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1), resultsOnTerminal(::isatty(::fileno(o)) == 1),
+      escapes(terminalHasEscapes())
 {
 }
 
-void TerminalOutput::Result(const QString &line)
+void TerminalOutput::Result(const QByteArray &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
-    if (!WriteText(out, line + QLatin1Char('\n')) && resultError == 0)
+    if (!WriteBytes(out, line + '\n') && resultError == 0)
         resultError = errno != 0 ? errno : EIO;
 }
 
@@ -46,13 +67,23 @@ int TerminalOutput::ResultError()
     return resultError;
 }
 
-void TerminalOutput::Message(const QString &line)
+void TerminalOutput::writeErrorLine(const QString &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
-    // A message may carry the service's or the system's words: their control
+    // A line may carry the service's or the system's words: their control
     // characters are written out, so none acts on the terminal or breaks the line.
     WriteText(err, VisibleControls(line) + QLatin1Char('\n'));
+}
+
+void TerminalOutput::Message(const QString &line)
+{
+    writeErrorLine(ProgramPrefix + line);
+}
+
+void TerminalOutput::Trace(const QString &line)
+{
+    writeErrorLine(line);
 }
 
 void TerminalOutput::Progress(const QString &line)
@@ -65,8 +96,13 @@ void TerminalOutput::Progress(const QString &line)
     QString shown = line;
     if (shown.size() > room)
         shown = shown.left(room - 1) + QChar(0x2026);
-    WriteText(err, QStringLiteral("\r") + shown + QStringLiteral("\x1b[K"));
-    progressDrawn = true;
+    QString drawn = QStringLiteral("\r") + shown;
+    if (escapes)
+        drawn += QStringLiteral("\x1b[K");
+    else if (drawnLength > shown.size())
+        drawn += QString(drawnLength - shown.size(), QLatin1Char(' '));
+    WriteText(err, drawn);
+    drawnLength = std::max<qsizetype>(1, shown.size());
 }
 
 void TerminalOutput::ClearProgress()
@@ -77,10 +113,13 @@ void TerminalOutput::ClearProgress()
 
 void TerminalOutput::clearLocked()
 {
-    if (!progressDrawn)
+    if (drawnLength == 0)
         return;
-    WriteText(err, QStringLiteral("\r\x1b[K"));
-    progressDrawn = false;
+    if (escapes)
+        WriteText(err, QStringLiteral("\r\x1b[K"));
+    else
+        WriteText(err, QStringLiteral("\r") + QString(drawnLength, QLatin1Char(' ')) + QStringLiteral("\r"));
+    drawnLength = 0;
 }
 
 int TerminalOutput::width() const
