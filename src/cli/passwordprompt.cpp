@@ -109,8 +109,9 @@ PasswordAnswer ReadPassword(const QString &prompt)
     {
         InterruptingSignals interrupting;
         if (::isatty(STDIN_FILENO) == 1) {
-            WriteText(stderr, prompt);
+            // The echo off before the prompt: what is typed after it never shows.
             const EchoOff quiet(STDIN_FILENO);
+            WriteText(stderr, prompt);
             line = readLine(STDIN_FILENO, answer.error);
         } else {
             line = readLine(STDIN_FILENO, answer.error);
