@@ -27,13 +27,31 @@ QByteArray usualCountry(const QByteArray &language)
     return language.toUpper();
 }
 
+// The locales made for the languages asked for, kept for the run.
+class MadeLocales
+{
+public:
+    MadeLocales() = default;
+    MadeLocales(const MadeLocales &) = delete;
+    MadeLocales &operator=(const MadeLocales &) = delete;
+    ~MadeLocales()
+    {
+        for (const locale_t locale : std::as_const(made))
+            if (locale)
+                ::freelocale(locale);
+    }
+
+    std::mutex mutex;
+    QHash<QByteArray, locale_t> made;
+};
+
 // A locale whose messages are in the language, made once and kept for the
 // run; null when the system has none.
 locale_t messagesLocale(const QByteArray &language)
 {
-    static std::mutex mutex;
-    static QHash<QByteArray, locale_t> made;
-    const std::lock_guard<std::mutex> hold(mutex);
+    static MadeLocales locales;
+    const std::lock_guard<std::mutex> hold(locales.mutex);
+    QHash<QByteArray, locale_t> &made = locales.made;
     if (const auto it = made.constFind(language); it != made.constEnd())
         return it.value();
 
