@@ -5,7 +5,10 @@
 #include "core/languageswitch.h"
 #include "core/mocatalogue.h"
 #include "core/programfolder.h"
+#include "core/definitions.h"
+#include "core/instancelock.h"
 #include "core/singleinstance.h"
+#include "core/standarddescriptors.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "ui/mainform.h"
@@ -172,6 +175,9 @@ std::unique_ptr<QApplication> startToolkit(int &argc, char **argv, const HandOve
 
 int main(int argc, char *argv[])
 {
+    // Before anything is opened: nothing of the program's may take the
+    // number of a closed standard stream.
+    OpenClosedStandardDescriptors();
     // Catch a termination request from the very start; it is acted on once
     // the window's event loop runs.
     TerminationWatcher::InstallTerminationHandlers();
@@ -202,6 +208,21 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.parcelo.Uploader"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    // What stands in place of the program's files is never opened: a start
+    // that cannot use them says so, in the system's language, and ends.
+    SwitchLanguage(QString());
+    if (const QStringList notFiles = NotRegularProgramFiles(
+            {SettingsFileName, QueueFileName, HistoryFileName, InstanceLockFileName});
+        !notFiles.isEmpty()) {
+        for (const QString &problem : notFiles)
+            WriteText(stderr, QStringLiteral("Parcelo Uploader: ") + problem + QLatin1Char('\n'));
+        ShowStartRefused(StartRefusal::NotRegularFiles, ProgramFolder(), notFiles);
+        return 1;
+    }
+    // Only the activity log's entries are lost.
+    for (const QString &problem : NotRegularProgramFiles({ActivityLogFileName}))
+        WriteText(stderr, QStringLiteral("Parcelo Uploader: ") + problem + QLatin1Char('\n'));
+
     // Before anything else is created or read: a start while a program runs
     // for this program folder hands its arguments over and ends.
     SingleInstance::Claim claim = SingleInstance::ClaimInstance(ProgramFolder(), handOver);
@@ -225,6 +246,7 @@ int main(int argc, char *argv[])
         break;
     }
 
+    KeepProgramFolderPrivate();
     QApplication::setWindowIcon(ProgramIcon());
     ScriptedAnswers::InstallFromEnvironment();
     // The window is first translated into the system's language; the stored

@@ -1,6 +1,7 @@
 #include "cli/logincommand.h"
 
 #include "cli/passwordprompt.h"
+#include "cli/terminalcommand.h"
 #include "cli/terminaloutput.h"
 #include "core/commandline.h"
 #include "core/definitions.h"
@@ -41,6 +42,15 @@ LoginCommand::~LoginCommand()
 
 int LoginCommand::Run()
 {
+    // The settings must be a file; whatever stands in its place is never
+    // opened or written.
+    SwitchLanguage(StoredLanguageCode());
+    if (const QStringList notFiles = NotRegularProgramFiles({SettingsFileName}); !notFiles.isEmpty()) {
+        for (const QString &problem : notFiles)
+            Output->Message(problem);
+        return NotStored;
+    }
+    KeepProgramFolderPrivate();
     const QString settingsPath = ProgramFilePath(SettingsFileName);
     // The language, the proxy and the retries, as the window reads them.
     LoadSettings(settingsPath, [](const QString &code) { SwitchLanguage(code); });

@@ -4,6 +4,7 @@
 #include "checks/threadstartup.h"
 #include "cli/historydelivery.h"
 #include "cli/nameslist.h"
+#include "cli/terminalcommand.h"
 #include "cli/terminaloutput.h"
 #include "core/commandline.h"
 #include "core/definitions.h"
@@ -126,7 +127,23 @@ int SendCommand::Run()
         int none = 0;
         signalNumber.compare_exchange_strong(none, number);
         Sender->RequestStop();
+        // A line that waits for a reader who has stopped reading is given up.
+        Output->StopWaiting();
     });
+
+    // The settings and the history must be files; whatever stands in their
+    // place is never opened, and the run ends before anything is sent.
+    SwitchLanguage(StoredLanguageCode());
+    if (const QStringList notFiles = NotRegularProgramFiles({SettingsFileName, HistoryFileName}); !notFiles.isEmpty()) {
+        for (const QString &problem : notFiles)
+            Output->Message(problem);
+        return SomeFailed;
+    }
+    // Without these only the activity log's entries, or a window's view of
+    // the rows, are lost.
+    for (const QString &problem : NotRegularProgramFiles({ActivityLogFileName, InstanceLockFileName}))
+        Output->Message(problem);
+    KeepProgramFolderPrivate();
 
     // What the window would read; the queue stays as it is.
     const QString settingsPath = ProgramFilePath(SettingsFileName);

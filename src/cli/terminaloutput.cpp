@@ -2,20 +2,27 @@
 
 #include "core/format.h"
 #include "core/localecharset.h"
+#include "core/standarddescriptors.h"
 #include "core/systemerror.h"
 #include "core/translate.h"
 #include "core/visiblecontrols.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
 const QString ProgramPrefix = QStringLiteral("parcelo-uploader: ");
+
+// How long a write waits for room before it looks whether to go on waiting.
+constexpr int WaitSliceMs = 50;
 
 // A terminal that TERM does not describe is taken for the plainest kind.
 bool terminalHasEscapes()
@@ -51,13 +58,58 @@ TerminalOutput::TerminalOutput(std::FILE *o, std::FILE *e, bool shown)
     : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1), resultsOnTerminal(::isatty(::fileno(o)) == 1),
       escapes(terminalHasEscapes())
 {
+    // What stands in for a closed standard output reaches nobody.
+    if (StandardDescriptorWasClosed(::fileno(o)))
+        resultError = EBADF;
+}
+
+bool TerminalOutput::writeAll(std::FILE *stream, const QByteArray &bytes)
+{
+    if (std::fflush(stream) != 0)
+        return false;
+    const int fd = ::fileno(stream);
+    const char *at = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        // Room is waited for in slices, so that the end of the run can
+        // stop the wait: a write to a pipe nobody reads would never return.
+        pollfd ready{fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, stopWaiting ? 0 : WaitSliceMs);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled < 0)
+            return false;
+        if (polled == 0) {
+            if (stopWaiting) {
+                errno = EAGAIN;
+                return false;
+            }
+            continue;
+        }
+        // No more than a pipe takes in one piece once it has room at all.
+        const ssize_t n = ::write(fd, at, std::min(left, size_t(PIPE_BUF)));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+bool TerminalOutput::writeText(std::FILE *stream, const QString &text)
+{
+    return writeAll(stream, InLocaleCharset(text));
 }
 
 void TerminalOutput::Result(const QByteArray &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
-    if (!WriteBytes(out, line + '\n') && resultError == 0)
+    if (resultError != 0)
+        return;
+    if (!writeAll(out, line + '\n'))
         resultError = errno != 0 ? errno : EIO;
 }
 
@@ -73,7 +125,7 @@ void TerminalOutput::writeErrorLine(const QString &line)
     clearLocked();
     // A line may carry the service's or the system's words: their control
     // characters are written out, so none acts on the terminal or breaks the line.
-    WriteText(err, VisibleControls(line) + QLatin1Char('\n'));
+    writeText(err, VisibleControls(line) + QLatin1Char('\n'));
 }
 
 void TerminalOutput::Message(const QString &line)
@@ -90,7 +142,11 @@ void TerminalOutput::Progress(const QString &line)
 {
     if (!progressShown)
         return;
-    const std::lock_guard<std::mutex> hold(mutex);
+    // Drawn from the thread that must stay free to hear a termination: a
+    // line that waits for its reader means this drawing is left out.
+    const std::unique_lock<std::mutex> hold(mutex, std::try_to_lock);
+    if (!hold.owns_lock())
+        return;
     // One column stays free, so the cursor never wraps to a line of its own.
     const int room = std::max(1, width() - 1);
     QString shown = line;
@@ -101,7 +157,7 @@ void TerminalOutput::Progress(const QString &line)
         drawn += QStringLiteral("\x1b[K");
     else if (drawnLength > shown.size())
         drawn += QString(drawnLength - shown.size(), QLatin1Char(' '));
-    WriteText(err, drawn);
+    writeText(err, drawn);
     drawnLength = std::max<qsizetype>(1, shown.size());
 }
 
@@ -116,9 +172,9 @@ void TerminalOutput::clearLocked()
     if (drawnLength == 0)
         return;
     if (escapes)
-        WriteText(err, QStringLiteral("\r\x1b[K"));
+        writeText(err, QStringLiteral("\r\x1b[K"));
     else
-        WriteText(err, QStringLiteral("\r") + QString(drawnLength, QLatin1Char(' ')) + QStringLiteral("\r"));
+        writeText(err, QStringLiteral("\r") + QString(drawnLength, QLatin1Char(' ')) + QStringLiteral("\r"));
     drawnLength = 0;
 }
 

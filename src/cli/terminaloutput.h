@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -19,11 +20,14 @@ QString StandardOutputErrorText(int errorNumber);
 
 // What the forms without a window write: result lines on standard output,
 // messages ("parcelo-uploader: ..."), the requests' trace and one progress
-// line on standard error. The progress line is drawn only where standard
-// error is a terminal, redrawn in place (with an escape that clears the
-// rest of the line, or blanks where TERM is dumb or unset), and cleared
-// before any other line is written to either stream, so the two never mix
-// on a screen. Any thread; each call writes whole lines.
+// line on standard error, messages in the locale's character set. The
+// progress line is drawn only where standard error is a terminal, redrawn
+// in place (with an escape that clears the rest of the line, or blanks where
+// TERM is dumb or unset), and cleared before any other line is written to
+// either stream, so the two never mix on a screen. A stream that nobody
+// reads (a pipe whose reader has stopped) is waited for only until the run
+// is told to end. A standard output that was closed at the start counts as
+// one that cannot be written. Any thread; each call writes whole lines.
 class TerminalOutput
 {
 public:
@@ -44,6 +48,9 @@ public:
     void Progress(const QString &line);
     // Takes the progress line away.
     void ClearProgress();
+    // The run is ending: a write that would have to wait for its reader
+    // fails at once, now and from now on. Any thread; never waits.
+    void StopWaiting() noexcept { stopWaiting = true; }
 
     bool ProgressShown() const noexcept { return progressShown; }
     // The error number of the first result line that could not be written
@@ -56,6 +63,11 @@ public:
 private:
     void clearLocked();
     void writeErrorLine(const QString &line);
+    // All of the bytes to the stream's descriptor, waiting for room as long
+    // as StopWaiting has not been called; false with errno set otherwise.
+    bool writeAll(std::FILE *stream, const QByteArray &bytes);
+    // A text for standard error, in the locale's character set.
+    bool writeText(std::FILE *stream, const QString &text);
     int width() const;
 
     std::FILE *const out;
@@ -67,4 +79,5 @@ private:
     std::mutex mutex;
     qsizetype drawnLength = 0; // of the progress line on the screen; 0: none
     int resultError = 0;
+    std::atomic<bool> stopWaiting{false};
 };

@@ -1,5 +1,7 @@
 #include "core/instancelock.h"
 
+#include "core/ownfile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -45,11 +47,18 @@ InstanceLock InstanceLock::Take(const QString &programFolder)
 {
     InstanceLock lock;
     const QString lockPath = programFolder + QLatin1Char('/') + QLatin1String(InstanceLockFileName);
-    QDir().mkpath(programFolder);
-    const QByteArray name = QFile::encodeName(lockPath);
-    lock.file = FileDescriptor::Open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (!lock.file.isOpen() && (errno == EACCES || errno == EROFS || errno == EPERM))
-        lock.file = FileDescriptor::Open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    MakePrivateFolder(programFolder);
+    // Never blocks: a FIFO (another user's in a shared folder, say) would
+    // hold the open for good.
+    OwnFile opened = OpenOwnFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW);
+    if (!opened.isOpen() && !opened.notRegular() && (opened.error == EACCES || opened.error == EROFS || opened.error == EPERM))
+        opened = OpenOwnFile(lockPath, O_RDONLY | O_NOFOLLOW);
+    if (opened.notRegular()) {
+        lock.why = NotRegularFileText(lockPath, opened.kind);
+        return lock;
+    }
+    lock.file = std::move(opened.descriptor);
+    errno = opened.error;
     if (!lock.file.isOpen() && (errno == ENOENT || errno == ENOTDIR)) {
         // A folder that cannot take the file (read-only, say): the folder
         // itself is locked. Nothing can be recorded there.
@@ -141,10 +150,9 @@ std::optional<InstanceLock::Record> InstanceLock::record() const
 
 std::optional<InstanceLock::Record> InstanceLock::Peek(const QString &programFolder)
 {
-    const QByteArray name =
-        QFile::encodeName(programFolder + QLatin1Char('/') + QLatin1String(InstanceLockFileName));
-    const FileDescriptor lockFile = FileDescriptor::Open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    return lockFile.isOpen() ? readRecord(lockFile.get()) : std::nullopt;
+    const OwnFile lockFile =
+        OpenOwnFile(programFolder + QLatin1Char('/') + QLatin1String(InstanceLockFileName), O_RDONLY | O_NOFOLLOW);
+    return lockFile.isOpen() ? readRecord(lockFile.descriptor.get()) : std::nullopt;
 }
 
 bool InstanceLock::writeRecord(const QString &socketPath)

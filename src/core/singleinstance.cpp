@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -145,7 +146,13 @@ std::optional<Peer> peerOf(qintptr descriptor)
 
 } // namespace
 
-SingleInstance::SingleInstance(InstanceLock l) : lock(std::move(l)) {}
+struct SingleInstance::Connections
+{
+    int open = 0;
+    std::map<pid_t, int> ofPeer;
+};
+
+SingleInstance::SingleInstance(InstanceLock l) : lock(std::move(l)), connections(std::make_shared<Connections>()) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -352,11 +359,22 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
         const std::optional<Peer> peer = peerOf(socket->socketDescriptor());
-        if (!peer || peer->uid != ::geteuid()) {
+        Connections &open = *connections;
+        if (!peer || peer->uid != ::geteuid() || open.open >= MaxConnections
+            || open.ofPeer[peer->pid] >= MaxConnectionsOfOnePeer) {
+            if (peer && open.ofPeer[peer->pid] == 0)
+                open.ofPeer.erase(peer->pid);
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++open.open;
+        ++open.ofPeer[peer->pid];
+        connect(socket, &QObject::destroyed, [counts = connections, pid = peer->pid] {
+            --counts->open;
+            if (--counts->ofPeer[pid] <= 0)
+                counts->ofPeer.erase(pid);
+        });
         serve(socket);
     }
 }
@@ -368,9 +386,14 @@ void SingleInstance::serve(QLocalSocket *socket)
     auto *silence = new QTimer(socket);
     silence->setSingleShot(true);
     connect(silence, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    // Nor may a peer that drips a byte now and then hold the connection.
+    auto *deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    deadline->start(connectionDeadlineMs);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, silence] {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, silence, deadline] {
         silence->start(readTimeoutMs);
         if (socket->bytesAvailable() < HandOverFrame::HeaderSize)
             return;
@@ -384,6 +407,7 @@ void SingleInstance::serve(QLocalSocket *socket)
         socket->read(HandOverFrame::HeaderSize);
         const QByteArray payload = socket->read(header->payloadLength);
         silence->stop();
+        deadline->stop();
         // One frame a connection: whatever follows it is not read.
         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         take(socket, header->kind, payload);

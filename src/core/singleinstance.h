@@ -81,6 +81,13 @@ public:
     void setInbox(HandOverInbox *inbox) noexcept { this->inbox = inbox; }
     // How long a connected peer may fall silent before its whole frame is in.
     void setReadTimeout(int ms) noexcept { readTimeoutMs = ms; }
+    // How long a connection may take for its whole frame, however it drips.
+    void setConnectionDeadline(int ms) noexcept { connectionDeadlineMs = ms; }
+    // At most this many connections at once, and this many of one process:
+    // a flood of connections is closed as it comes, so it neither uses up
+    // the program's descriptors nor keeps later starts out.
+    static constexpr int MaxConnections = 64;
+    static constexpr int MaxConnectionsOfOnePeer = 4;
     QString socketPath() const;
 
 Q_SIGNALS:
@@ -106,4 +113,9 @@ private:
     QByteArray socketFolder;
     HandOverInbox *inbox = nullptr;
     int readTimeoutMs = 2000;
+    int connectionDeadlineMs = 5000;
+    // The connections open now, in all and by process; shared with the
+    // sockets, which may outlive this object's members as it goes.
+    struct Connections;
+    std::shared_ptr<Connections> connections;
 };

@@ -255,7 +255,9 @@ ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSou
     }
     const ResultAnswer answer = ReadResultAnswer(page.body);
     if (!answer.ok) {
-        failure = {FailureKind::ServiceRefused, page.status, answer.text};
+        // A page that is no text (compressed, binary) says nothing to show.
+        failure = answer.readable ? Failure{FailureKind::ServiceRefused, page.status, answer.reason}
+                                  : Failure{FailureKind::BadAnswer, page.status, QStringLiteral("the result page is no text")};
         failure.resultPage = true;
     }
     return answer;

@@ -372,7 +372,8 @@ void TestCommandLine::failedLogEntryAtStart()
     QVERIFY(endWithSigterm(program));
 
     // The error once; the files of both command lines are queued all the same.
-    QCOMPARE(home.shownBoxes(), (QStringList{"error OK Unable to write to " + home.programFile("upload.log"),
+    QCOMPARE(home.shownBoxes(), (QStringList{"error OK Soubor " + home.programFile("upload.log")
+                                                 + " není obyčejný soubor, ale složka.",
                                              "question Yes Chcete přidat 1 souborů do fronty?",
                                              "question Yes Chcete přidat 1 souborů do fronty?"}));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, named, handed}));
@@ -525,7 +526,7 @@ void TestCommandLine::handOver_data()
                               << QStringList{} << QByteArray("@/sub\r\n") << true;
     // The entry is lost and reported; the files still come.
     QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK", "Yes"}
-                                      << QStringList{"error OK Unable to write to <log>",
+                                      << QStringList{"error OK Soubor <log> není obyčejný soubor, ale složka.",
                                                      "question Yes Chcete přidat 1 souborů do fronty?"}
                                       << QStringList{"x.txt"} << QByteArray() << false;
 }

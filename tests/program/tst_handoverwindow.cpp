@@ -143,7 +143,8 @@ void TestHandOverWindow::unwritableLogAtStartStopsNothingElse()
     form.FormCreate();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Unable to write to ") + program + QStringLiteral("/upload.log"),
+    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Soubor ") + program
+                                             + QStringLiteral("/upload.log není obyčejný soubor, ale složka."),
                                          QStringLiteral("Chcete přidat 1 souborů do fronty?")}));
     const QueueModel &queue = QueueOf(form);
     QCOMPARE(queue.count(), 2);

@@ -4,6 +4,7 @@
 
 #include "core/format.h"
 #include "core/instancelock.h"
+#include "core/posixfile.h"
 #include "core/singleinstance.h"
 #include "storage/secretkeyring.h"
 #include "support/programrun.h"
@@ -103,6 +104,10 @@ private Q_SLOTS:
     void progressOnATerminal();
     void addressLinesOnATerminal();
     void addressesThatCannotBeWritten();
+    void closedStandardStreams_data();
+    void closedStandardStreams();
+    void standardOutputNobodyReads_data();
+    void standardOutputNobodyReads();
     void serviceTextsStayOneLine_data();
     void serviceTextsStayOneLine();
     void throughTheSettingsProxy();
@@ -658,6 +663,83 @@ void TestSendCommand::addressesThatCannotBeWritten()
     QVERIFY2(result.err.contains(QStringLiteral("Na standardní výstup nelze zapisovat: ")), qPrintable(result.err));
     const QList<StandIn::Upload> uploads = completedUploads(*standIn);
     QCOMPARE(uploads.size(), 1);
+    QVERIFY(FileContents(home.programFile("log.dat")).contains(answeredAddress(uploads[0]).toUtf8()));
+}
+
+// Started with standard streams closed: none of the program's own
+// descriptors (the signal socket first) may take their numbers. Every file
+// goes out and keeps its row; that its address reached nobody is a failure.
+void TestSendCommand::closedStandardStreams_data()
+{
+    QTest::addColumn<QList<int>>("closed");
+    QTest::newRow("output") << QList<int>{STDOUT_FILENO};
+    // Its first address line would come back in as a signal (its line end is 10).
+    QTest::newRow("input and output") << QList<int>{STDIN_FILENO, STDOUT_FILENO};
+    QTest::newRow("all three") << QList<int>{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+}
+
+void TestSendCommand::closedStandardStreams()
+{
+    QFETCH(QList<int>, closed);
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+
+    QProcess program;
+    home.start(program, {"--send", "a.txt", "folder/b.bin", "empty.txt"}, work(home), environment(home), [closed] {
+        for (int fd : closed)
+            ::close(fd);
+    });
+    const ProgramOutput result = FinishedOutput(program, Timeout);
+
+    QCOMPARE(result.status, 1);
+    if (!closed.contains(STDERR_FILENO))
+        QVERIFY2(result.err.contains(QStringLiteral("Na standardní výstup nelze zapisovat: ")), qPrintable(result.err));
+    QCOMPARE(completedUploads(*standIn).size(), 3);
+    QCOMPARE(FileContents(home.programFile("log.dat")).count("\"v pořádku\""), 3 + 1);
+}
+
+// Standard output is a pipe that is full and that nobody reads: the first
+// address line waits for room. SIGINT or SIGTERM still ends the run with
+// its status, the file's history row stored.
+void TestSendCommand::standardOutputNobodyReads_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestSendCommand::standardOutputNobodyReads()
+{
+    QFETCH(int, signal);
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+
+    int pipe[2];
+    QVERIFY(::pipe2(pipe, O_CLOEXEC) == 0);
+    const FileDescriptor reading(pipe[0]);
+    const FileDescriptor writing(pipe[1]);
+    QVERIFY(::fcntl(writing.get(), F_SETPIPE_SZ, 4096) > 0);
+    QVERIFY(::fcntl(writing.get(), F_SETFL, O_NONBLOCK) == 0);
+    const QByteArray filler(4096, 'x');
+    while (::write(writing.get(), filler.constData(), size_t(filler.size())) > 0) {
+    }
+    QVERIFY(errno == EAGAIN);
+    QVERIFY(::fcntl(writing.get(), F_SETFL, 0) == 0);
+
+    QProcess program;
+    const int out = writing.get();
+    home.start(program, {"--send", "--quiet", "a.txt", "folder/b.bin"}, work(home), environment(home),
+               [out] { ::dup2(out, STDOUT_FILENO); });
+    // The first file is sent and logged; its address line cannot go out.
+    QVERIFY(QTest::qWaitFor([&] { return uploadEntries(home.programFile("upload.log")).size() == 1; }, Timeout));
+    ::kill(pid_t(program.processId()), signal);
+    const ProgramOutput result = FinishedOutput(program, Timeout);
+
+    QCOMPARE(result.status, 128 + signal);
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QVERIFY(!uploads.isEmpty());
     QVERIFY(FileContents(home.programFile("log.dat")).contains(answeredAddress(uploads[0]).toUtf8()));
 }
 
