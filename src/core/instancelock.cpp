@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/instancelock.h"
 
 #include "core/ownfile.h"
@@ -169,7 +171,10 @@ bool InstanceLock::writeRecord(const QString &socketPath)
 
 void InstanceLock::clearRecord() noexcept
 {
-    if (recorded && file.isOpen())
-        (void)::ftruncate(file.get(), 0);
+    // A (void) cast does not silence glibc's warn_unused_result under GCC.
+    // A record left behind does no harm: the next start takes the released
+    // lock and clears it.
+    if (recorded && file.isOpen() && ::ftruncate(file.get(), 0) != 0) {
+    }
     recorded = false;
 }

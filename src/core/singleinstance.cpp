@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/singleinstance.h"
 
 #include "core/definitions.h"
@@ -61,6 +63,18 @@ bool ourSocketFolder(const QByteArray &folder)
     return QFileInfo(QFile::decodeName(folder)).fileName().startsWith(QLatin1String(SocketFolderPrefix))
            && ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
            && (st.st_mode & 077) == 0;
+}
+
+// Flatpak gives each instance of the app a runtime folder and a process id
+// namespace of its own; only $XDG_RUNTIME_DIR/app/$FLATPAK_ID is shared by
+// all of them. Empty outside Flatpak.
+QByteArray flatpakAppFolder()
+{
+    const QByteArray id = qgetenv("FLATPAK_ID");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (id.isEmpty() || id.contains('/') || id.startsWith('.') || runtime.isEmpty())
+        return {};
+    return runtime + "/app/" + id;
 }
 
 // The socket and its folder that a run which did not end left behind.
@@ -142,6 +156,23 @@ std::optional<Peer> peerOf(qintptr descriptor)
     if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return std::nullopt;
     return Peer{credentials.uid, credentials.pid};
+}
+
+// The listener must be this user's, and the very process that holds the
+// lock. Another Flatpak instance runs in a process id namespace the kernel
+// cannot name it in (pid 0): there a socket in a folder of ours inside the
+// app's shared folder, which only this user's instances of the app reach,
+// has to do.
+bool isHolder(const Peer &peer, const InstanceLock::Record &holder)
+{
+    if (peer.uid != ::geteuid())
+        return false;
+    if (peer.pid == holder.Pid)
+        return true;
+    const QByteArray app = flatpakAppFolder();
+    const QByteArray folder = QFile::encodeName(QFileInfo(holder.SocketPath).path());
+    return peer.pid == 0 && !app.isEmpty() && QFile::encodeName(QFileInfo(QFile::decodeName(folder)).path()) == app
+           && ourSocketFolder(folder);
 }
 
 } // namespace
@@ -279,10 +310,9 @@ SingleInstance::HandOverOutcome SingleInstance::SendFrame(const InstanceLock::Re
     const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.isOpen() || !connectTo(fd.get(), address))
         return HandOverOutcome::Unreachable;
-    // The listener must be this user's, and the very process that holds the
-    // lock: a socket of anyone else is never given the command line.
+    // A socket of anyone else is never given the command line.
     const std::optional<Peer> peer = peerOf(fd.get());
-    if (!peer || peer->uid != ::geteuid() || peer->pid != holder.Pid)
+    if (!peer || !isHolder(*peer, holder))
         return HandOverOutcome::Unreachable;
 
     const QDeadlineTimer deadline(answerMs);
@@ -312,9 +342,12 @@ SingleInstance::HandOverOutcome SingleInstance::SendFrame(const InstanceLock::Re
 bool SingleInstance::listen(QString &problem)
 {
     // A folder of its own for the socket, made fresh (mkdtemp), so nobody can
-    // have put one in its place, in the user's runtime folder if it is
-    // private, else in the temporary folder.
+    // have put one in its place: under Flatpak in the app's shared folder,
+    // else in the user's runtime folder if it is private, else in the
+    // temporary folder.
     QList<std::pair<QByteArray, bool>> parents;
+    if (const QByteArray app = flatpakAppFolder(); !app.isEmpty())
+        parents.append({app, true});
     parents.append({qgetenv("XDG_RUNTIME_DIR"), true});
     parents.append({qgetenv("TMPDIR"), false});
     parents.append({QByteArray("/tmp"), false});

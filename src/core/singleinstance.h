@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "core/handover.h"
@@ -17,8 +19,10 @@ class QLocalSocket;
 // a socket in a folder it makes for itself, which only this user can enter,
 // and records the socket in the lock file. A later start finds the socket
 // there, whatever its environment or its spelling of the folder, checks that
-// the peer is the lock's holder (this user, the recorded process), hands its
-// command line over and ends. It never runs beside a holder it cannot reach.
+// the peer is the lock's holder (this user, the recorded process; under
+// Flatpak, where each instance has process ids of its own, this user's
+// socket in the app's shared runtime folder), hands its command line over
+// and ends. It never runs beside a holder it cannot reach.
 class SingleInstance;
 
 // How long a later start tries, in milliseconds.

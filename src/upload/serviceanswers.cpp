@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "upload/serviceanswers.h"
 #include "core/texttrim.h"
 #include "core/utf8.h"

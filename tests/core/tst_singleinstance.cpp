@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One running program per program folder: the folder's lock, the socket the
 // holder records in it, and the hand-over of a later start's command line.
 

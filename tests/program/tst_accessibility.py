@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program under Xvfb, seen as a screen reader sees it and driven
 with real keys.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The running window and the starts that hand their files to it.
 
 #include "cli/historydelivery.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What stands in the program folder in place of the program's own files: a
 // FIFO, a folder, a socket or a device as settings.ini, files.dat, log.dat,
 // instance.lock or upload.log. The real program, as a window and as

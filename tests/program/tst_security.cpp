@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What must never leak or be reachable, checked on the real program: the
 // passwords stay out of every file, log, argument list and environment, and
 // another user cannot reach the running instance.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program's --send form against the stand-in service, without a
 // display: what it writes to standard output and error, its exit status,
 // and what it leaves in upload.log, log.dat and files.dat.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program's forms for terminals and scripts: --help and --version,
 // usage errors, "--" before file names, and the manual page and the shell
 // completion, which must name the options the help names.
@@ -513,7 +515,35 @@ void TestTerminalForms::optionListsAgree_data()
     QTest::addColumn<QString>("source");
     QTest::newRow("manual page") << "manual page";
     QTest::newRow("bash completion") << "bash completion";
+    QTest::newRow("zsh completion") << "zsh completion";
+    QTest::newRow("fish completion") << "fish completion";
 }
+
+namespace {
+
+// The lines a shell printed, each a word it offers.
+QSet<QString> offeredBy(const QString &program, const QStringList &arguments)
+{
+    QProcess shell;
+    shell.start(program, arguments);
+    if (!shell.waitForFinished(10000)) {
+        shell.kill();
+        shell.waitForFinished();
+        qWarning("%s did not end", qPrintable(program));
+        return {};
+    }
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0) {
+        qWarning("%s: %s", qPrintable(program), shell.readAllStandardError().constData());
+        return {};
+    }
+    QSet<QString> offered;
+    for (const QString &line : QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.isEmpty())
+            offered.insert(line.section(QLatin1Char('\t'), 0, 0)); // fish adds a tab and the description
+    return offered;
+}
+
+} // namespace
 
 void TestTerminalForms::optionListsAgree()
 {
@@ -522,28 +552,40 @@ void TestTerminalForms::optionListsAgree()
     const ProgramHome home = newHome();
     const ProgramOutput help = run(home, {"--help"});
     QCOMPARE(help.status, 0);
-    const QSet<QString> helped = helpOptions(help.out);
+    QSet<QString> helped = helpOptions(help.out);
     // The help's own rows are read: a reader that found nothing would agree
     // with an empty list.
     QVERIFY2(helped.contains(QStringLiteral("--send")) && helped.contains(QStringLiteral("--")),
              qPrintable(help.out));
 
     QSet<QString> listed;
+    const QString completions = SourceDir + QStringLiteral("/packaging/completion");
     if (source == QLatin1String("manual page")) {
         listed = manualPageOptions(QString::fromUtf8(FileContents(SourceDir + QStringLiteral("/packaging/parcelo-uploader.1"))));
-    } else {
+    } else if (source == QLatin1String("bash completion")) {
         // What the completion offers for a lone dash.
-        QProcess bash;
-        bash.start(QStringLiteral("bash"),
-                   {QStringLiteral("-c"),
-                    QStringLiteral(". \"$1\"; COMP_WORDS=(parcelo-uploader -); COMP_CWORD=1; _parcelo_uploader; "
-                                   "printf '%s\\n' \"${COMPREPLY[@]}\""),
-                    QStringLiteral("bash"), SourceDir + QStringLiteral("/packaging/completion/parcelo-uploader")});
-        QVERIFY(bash.waitForFinished(10000));
-        QCOMPARE(bash.exitCode(), 0);
-        for (const QString &line : QString::fromUtf8(bash.readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (!line.isEmpty())
-                listed.insert(line);
+        listed = offeredBy(QStringLiteral("bash"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral(". \"$1\"; COMP_WORDS=(parcelo-uploader -); COMP_CWORD=1; _parcelo_uploader; "
+                                           "printf '%s\\n' \"${COMPREPLY[@]}\""),
+                            QStringLiteral("bash"), completions + QStringLiteral("/parcelo-uploader")});
+    } else {
+        // zsh and fish end the options at "--" themselves, without offering it.
+        helped.remove(QStringLiteral("--"));
+        if (source == QLatin1String("zsh completion")) {
+            listed = offeredBy(QStringLiteral("zsh"),
+                               {QStringLiteral("-f"), SourceDir + QStringLiteral("/tests/support/zshcomplete.zsh"),
+                                completions, QStringLiteral("parcelo-uploader -")});
+        } else {
+            const QString sourced = QStringLiteral("source ") + completions + QStringLiteral("/parcelo-uploader.fish; ");
+            listed = offeredBy(QStringLiteral("fish"), {QStringLiteral("--no-config"), QStringLiteral("-c"),
+                                                        sourced + QStringLiteral("complete -C'parcelo-uploader -'")});
+            // After "--" every word is a file.
+            QCOMPARE(offeredBy(QStringLiteral("fish"),
+                               {QStringLiteral("--no-config"), QStringLiteral("-c"),
+                                sourced + QStringLiteral("complete -C'parcelo-uploader -- -'")}),
+                     QSet<QString>());
+        }
     }
     QStringList listedSorted(listed.begin(), listed.end());
     QStringList helpedSorted(helped.begin(), helped.end());

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // scripts/try as a new user runs it on a machine without a display: the
 // stand-in service started, the sample files sent with --send, their
 // addresses printed. The addresses are then fetched over HTTP from a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program ended by SIGTERM while its upload worker is busy: the
 // transfer is broken off and recorded, the stored lists are saved, and a
 // worker stuck in the system cannot hold up the end.

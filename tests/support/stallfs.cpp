@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A FUSE file system for tests that stalls the way a dead network mount
 // does: a call into it does not return until the file system goes away.
 //

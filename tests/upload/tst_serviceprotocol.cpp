@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The login and the upload exchanges against the stand-in service: every
 // way an upload can end, and the login's answers and failures.
 
