@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program's --login and --logout against the stand-in service,
 // without a display: a machine set up from a terminal alone, the password
 // from standard input or typed without echo, stored as the settings dialog
