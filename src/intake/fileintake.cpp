@@ -165,7 +165,7 @@ QueueRefusal CheckQueuedFile(QAnyStringView path, const FileLookup &file, int32_
     if (lineFeed)
         return QueueRefusal::LineFeed;
     if (!file.isFile)
-        return QueueRefusal::Missing;
+        return file.other ? QueueRefusal::NotRegular : QueueRefusal::Missing;
     return FileIntake::WithinLimit(file.size, limitMB) ? QueueRefusal::None : QueueRefusal::TooLarge;
 }
 
@@ -179,6 +179,8 @@ QString QueueRefusalText(QueueRefusal refusal, const QString &path, const QStrin
                       {VisibleControls(path), lineBreak, limitMB});
     case QueueRefusal::Missing:
         return Format(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), {path, lineBreak, limitMB});
+    case QueueRefusal::NotRegular:
+        return Format(Tr("Soubor %s%snení běžný soubor.%1:sNebude odeslán."), {path, lineBreak, limitMB});
     case QueueRefusal::TooLarge:
         return Format(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."),
                       {path, lineBreak, limitMB});
@@ -269,7 +271,8 @@ void FileIntake::AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> fi
         files.push_back(LookUpFile(rows[i].File.toString()));
     // Beyond a handful of missing files, one window lists them all: nobody
     // can answer a box for each of thousands (a damaged queue file).
-    const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
+    const auto isMissing = [](const FileLookup &f) { return !f.isFile && !f.other; };
+    const auto missingCount = std::count_if(files.begin(), files.end(), isMissing);
     const bool listMissing = missingCount > MissingFilesWarnedOneByOne;
     QStringList missing;
     const int warningsBefore = warningsShown;
@@ -277,7 +280,7 @@ void FileIntake::AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> fi
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
         const FileLookup file = warningsShown == warningsBefore ? files[i] : LookUpFile(rows[i].File.toString());
-        if (listMissing && !file.isFile)
+        if (listMissing && isMissing(file))
             missing.append(rows[i].File.toString());
         else
             addLookedUp(std::move(rows[i]), file);
@@ -339,6 +342,7 @@ void FileIntake::settleHeldRows()
     const int32_t limitMB = UploadSizeLimitMB.load();
     QStringList missing;
     QStringList tooLarge;
+    QStringList notRegular;
     {
         LockHold hold(QueueLock);
         // From the bottom up, so the rows still to be seen keep their places.
@@ -351,13 +355,15 @@ void FileIntake::settleHeldRows()
                 queue.settleRow(i, file.size);
                 continue;
             }
-            (file.isFile ? tooLarge : missing).prepend(row.File.toString());
+            (file.isFile ? tooLarge : file.other ? notRegular : missing).prepend(row.File.toString());
             queue.removeAt(i);
         }
     }
     // The warnings name the limit that was applied.
     for (const QString &path : std::as_const(tooLarge))
         warn(QueueRefusal::TooLarge, path, limitMB);
+    for (const QString &path : std::as_const(notRegular))
+        warn(QueueRefusal::NotRegular, path, limitMB);
     if (missing.size() > MissingFilesWarnedOneByOne) {
         showMissingList(missing);
         return;

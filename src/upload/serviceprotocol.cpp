@@ -61,7 +61,9 @@ QString loginErrorText(const HttpResult &result)
     if (result.curlCode != 0)
         return Format(Tr("Nelze se spojit se serverem: %s"), {FailureReason(result.failure())});
     if (result.status == 407)
-        return Tr("Proxy server nepřijal přihlašovací údaje.");
+        return result.throughProxy
+                   ? Tr("Proxy server nepřijal přihlašovací údaje.")
+                   : Tr("Server žádá přihlášení k proxy serveru (HTTP 407), žádný proxy server ale není nastaven.");
     if (result.redirects())
         return Tr("Server odpověděl přesměrováním.");
     return Format(Tr("Server odpověděl chybou HTTP %d."), {result.status});
