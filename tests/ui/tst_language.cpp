@@ -18,7 +18,6 @@
 #include "ui/applicationtitle.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
-#include "ui/programlifecycle.h"
 #include "ui/shutdowndlg.h"
 #include "upload/sendingtally.h"
 
@@ -442,7 +441,7 @@ void TestLanguage::qtButtonsFollowTheLanguage()
                  << box->button(QMessageBox::No)->text();
         dialog->reject();
     });
-    QVERIFY(!ProgramLifecycle::ConfirmAbortTransfer());
+    QVERIFY(!Prompt().Confirm(Tr("Přerušit přenos?")));
     QCOMPARE(seen, expected);
 }
 
