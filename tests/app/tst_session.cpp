@@ -110,6 +110,9 @@ private:
     // A session talking to the stand-in, started as the window starts it.
     bool open(bool worker = true);
     QString makeFile(const QString &name, qsizetype size);
+    // Queues a file that the speed cap makes slow to send, switches sending
+    // on, and returns the file once it is going out.
+    QString startSlowTransfer(const QString &name);
     QStringList queued() const;
     // The history's results, oldest first.
     QStringList results() const;
@@ -179,6 +182,20 @@ QString TestSession::makeFile(const QString &name, qsizetype size)
     return path;
 }
 
+QString TestSession::startSlowTransfer(const QString &name)
+{
+    // 100 KiB/s for 2 MiB: long enough to be stopped in the middle.
+    MaxBaud = 800;
+    const QString file = makeFile(name, 2 * 1024 * 1024);
+    prompt->answers = {true};
+    session->addPaths({file});
+    QSignalSpy starting(session.get(), &Session::fileStarting);
+    session->toggleSending();
+    if (!QTest::qWaitFor([&] { return !starting.isEmpty() && TransferInProgress; }, Timeout))
+        return {};
+    return starting.first().at(0).toString();
+}
+
 QStringList TestSession::queued() const
 {
     QStringList files;
@@ -241,15 +258,8 @@ void TestSession::queueRunSendsEveryFile()
 void TestSession::stopBreaksTheTransferOffAndKeepsTheFile()
 {
     QVERIFY(open());
-    // Slow enough to be stopped in the middle: 100 KiB/s for 2 MB.
-    MaxBaud = 800;
-    const QString file = makeFile(QStringLiteral("velký.bin"), 2 * 1024 * 1024);
-    prompt->answers = {true};
-    session->addPaths({file});
-    QSignalSpy starting(session.get(), &Session::fileStarting);
-    session->toggleSending();
-    QTRY_VERIFY_WITH_TIMEOUT(!starting.isEmpty(), Timeout);
-    QCOMPARE(starting.first().at(0).toString(), file);
+    const QString file = startSlowTransfer(QStringLiteral("velký.bin"));
+    QCOMPARE(file, scratch->filePath(QStringLiteral("velký.bin")));
 
     // Start / Stop with files queued asks first; Yes switches off.
     prompt->answers = {true};
@@ -274,13 +284,8 @@ void TestSession::closeDuringATransfer()
 {
     QFETCH(bool, abort);
     QVERIFY(open());
-    MaxBaud = 800;
-    const QString file = makeFile(QStringLiteral("dlouhý.bin"), 2 * 1024 * 1024);
-    prompt->answers = {true};
-    session->addPaths({file});
-    QSignalSpy starting(session.get(), &Session::fileStarting);
-    session->toggleSending();
-    QTRY_VERIFY_WITH_TIMEOUT(!starting.isEmpty() && TransferInProgress, Timeout);
+    const QString file = startSlowTransfer(QStringLiteral("dlouhý.bin"));
+    QVERIFY(!file.isEmpty());
 
     QSignalSpy closed(session.get(), &Session::closed);
     QSignalSpy saving(session.get(), &Session::aboutToSave);
@@ -316,13 +321,8 @@ void TestSession::closeDuringATransfer()
 void TestSession::terminationSavesWithoutAQuestion()
 {
     QVERIFY(open());
-    MaxBaud = 800;
-    const QString file = makeFile(QStringLiteral("soubor.bin"), 2 * 1024 * 1024);
-    prompt->answers = {true};
-    session->addPaths({file});
-    QSignalSpy starting(session.get(), &Session::fileStarting);
-    session->toggleSending();
-    QTRY_VERIFY_WITH_TIMEOUT(!starting.isEmpty() && TransferInProgress, Timeout);
+    const QString file = startSlowTransfer(QStringLiteral("soubor.bin"));
+    QVERIFY(!file.isEmpty());
 
     QSignalSpy closed(session.get(), &Session::closed);
     const qsizetype asked = prompt->asked.size();
