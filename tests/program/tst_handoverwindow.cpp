@@ -94,7 +94,7 @@ void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
     QVERIFY(takenDuringLoad);
     QCOMPARE(answers.shown.size(), 1);
     QTRY_COMPARE(answers.shown.size(), 2);
-    QCOMPARE(answers.shown.at(1), QStringLiteral("Chcete přidat 1 souborů do fronty?"));
+    QCOMPARE(answers.shown.at(1), QStringLiteral("Chcete přidat 1 soubor do fronty?"));
 
     // A minimised window comes back for the next one, a relative path
     // resolved against the folder that start was made in.
@@ -144,7 +144,7 @@ void TestHandOverWindow::unwritableLogAtStartStopsNothingElse()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(answers.shown, (QStringList{QStringLiteral("Unable to write to ") + program + QStringLiteral("/upload.log"),
-                                         QStringLiteral("Chcete přidat 1 souborů do fronty?")}));
+                                         QStringLiteral("Chcete přidat 1 soubor do fronty?")}));
     const QueueModel &queue = QueueOf(form);
     QCOMPARE(queue.count(), 2);
     QCOMPARE(queue.row(1).File, named);

@@ -1,3 +1,4 @@
+#include "support/addquestion.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "ui/historydelegate.h"
@@ -303,7 +304,7 @@ void TestHistoryView::sendAgain_data()
     QTest::addColumn<bool>("yes");        // the answer to the question
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("added");   // files added after the one queued before
-    const auto asked = [](int n) { return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(n); };
+    const auto asked = AddQuestion;
 
     QTest::newRow("a failed row") << "au b- cu" << 2 << 2 << "" << "" << true << QStringList{asked(1)} << "b";
     QTest::newRow("failed and stopped rows among sent ones")

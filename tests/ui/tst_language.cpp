@@ -21,6 +21,7 @@
 #include "upload/sendingtally.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void countedTextsInEveryLanguage();
     void sendingSummaryCountsInEachLanguage_data();
     void sendingSummaryCountsInEachLanguage();
+    void countdownCountsInEachLanguage_data();
+    void countdownCountsInEachLanguage();
 
 private:
     // A start whose stored settings choose the language code, as written.
@@ -681,6 +684,44 @@ void TestLanguage::sendingSummaryCountsInEachLanguage()
     for (int i = 0; i < sent; ++i)
         addresses += QStringLiteral("http://x/%1\r\n").arg(i);
     QCOMPARE(tally.addressText(), addresses);
+}
+
+void TestLanguage::countdownCountsInEachLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("sentence"); // as a screen reader hears it
+    QTest::newRow("cs 1") << "cs" << 1 << "vteřinu." << "Pokud se nechcete rozhodnout, dojde k vypnutí za 1 vteřinu.";
+    QTest::newRow("cs 2") << "cs" << 2 << "vteřiny." << "Pokud se nechcete rozhodnout, dojde k vypnutí za 2 vteřiny.";
+    QTest::newRow("cs 5") << "cs" << 5 << "vteřin." << "Pokud se nechcete rozhodnout, dojde k vypnutí za 5 vteřin.";
+    QTest::newRow("sk 1") << "sk" << 1 << "sekundu." << "Ak sa nerozhodnete, počítač sa vypne o 1 sekundu.";
+    QTest::newRow("sk 2") << "sk" << 2 << "sekundy." << "Ak sa nerozhodnete, počítač sa vypne o 2 sekundy.";
+    QTest::newRow("sk 5") << "sk" << 5 << "sekúnd." << "Ak sa nerozhodnete, počítač sa vypne o 5 sekúnd.";
+    QTest::newRow("en 1") << "en" << 1 << "second." << "If you do not decide, the computer will shut down in 1 second.";
+    QTest::newRow("en 2") << "en" << 2 << "seconds." << "If you do not decide, the computer will shut down in 2 seconds.";
+    QTest::newRow("en 5") << "en" << 5 << "seconds." << "If you do not decide, the computer will shut down in 5 seconds.";
+}
+
+void TestLanguage::countdownCountsInEachLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(int, seconds);
+    QFETCH(QString, word);
+    QFETCH(QString, sentence);
+    SwitchLanguage(code);
+    TShutdownDlg dialog;
+    dialog.SetCountdown(seconds);
+    dialog.ShowCountdown();
+    auto *shown = dialog.findChild<QLabel *>(QStringLiteral("Label5"));
+    QCOMPARE(shown->text(), word);
+    auto *number = dialog.findChild<QLabel *>(QStringLiteral("LabelTime"));
+    QCOMPARE(number->text(), QString::number(seconds));
+    QCOMPARE(QAccessible::queryAccessibleInterface(number)->text(QAccessible::Name), sentence);
+    // The window was fitted for the longest of the forms: none is cut off.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY2(shown->width() >= shown->sizeHint().width(), qPrintable(QString::number(shown->width())));
 }
 
 QTEST_MAIN(TestLanguage)
