@@ -124,4 +124,11 @@ void TMainForm::nameForScreenReaders()
         statusPanels[i]->setAccessibleDescription(withoutColon(roles[i]));
     // The progress bar is named after the panel that shows its figure.
     ProgressBarOneFile->setAccessibleName(withoutColon(Tr("Přeneseno:")));
+    // Qt names the tab bar's scroll buttons once, in the language of that moment.
+    for (QToolButton *button : MainPageControl->tabBar()->findChildren<QToolButton *>()) {
+        if (button->objectName() == QLatin1String("ScrollLeftButton"))
+            button->setAccessibleName(QTabBar::tr("Scroll Left"));
+        else if (button->objectName() == QLatin1String("ScrollRightButton"))
+            button->setAccessibleName(QTabBar::tr("Scroll Right"));
+    }
 }

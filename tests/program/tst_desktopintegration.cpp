@@ -5,7 +5,6 @@
 // launcher's progress recorded off the bus. The test itself runs on the same
 // X server, so it reads the clipboard the program fills.
 
-#include "core/format.h"
 #include "support/desktopsession.h"
 #include "support/programrun.h"
 #include "support/standin.h"
@@ -436,8 +435,8 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
                                           ? QStringLiteral("Soubor a&amp;b &lt;gone&gt;.bin se nepodařilo odeslat.")
                                           : QStringLiteral("Soubor a&b <gone>.bin se nepodařilo odeslat."));
     QCOMPARE(sent.at(3).toString(), QStringLiteral("Odesílání skončilo."));
-    QCOMPARE(sent.at(4).toString(),
-             QStringLiteral("Odeslány 2 soubory, celkem ") + FormatFileSize(320000) + QStringLiteral(", 1 chyba."));
+    // Czech marks in a Czech text, whatever the system's locale (C here).
+    QCOMPARE(sent.at(4).toString(), QStringLiteral("Odeslány 2 soubory, celkem 312,5 KiB, 1 chyba."));
     QCOMPARE(sent.at(6).toMap().value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("cz.parcelo.Uploader"));
     const QStringList offered = sent.at(5).toStringList();
     if (actions)

@@ -372,7 +372,7 @@ void TestSendCommand::runs()
     QCOMPARE(result.out, expectedOut.isEmpty() ? QString() : expectedOut.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QStringList logged = uploadEntries(home.programFile("upload.log"));
     // How much had gone out when the connection dropped depends on the moment.
-    static const QRegularExpression droppedAfter(QStringLiteral("\\(spojení přerušeno po [^,)]+"));
+    static const QRegularExpression droppedAfter(QStringLiteral("\\(spojení přerušeno po [\\d,]+ [KMGT]?i?B"));
     for (QString &entry : logged)
         entry.replace(droppedAfter, QStringLiteral("(spojení přerušeno"));
     QCOMPARE(logged, expectedLog);

@@ -3,6 +3,7 @@
 // program's choice at start-up: tests/program/tst_programlanguage.cpp).
 
 #include "checks/version.h"
+#include "core/datetimetext.h"
 #include "core/definitions.h"
 #include "core/format.h"
 #include "core/historymodel.h"
@@ -21,6 +22,7 @@
 #include "upload/sendingtally.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -32,6 +34,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <map>
@@ -107,6 +110,9 @@ private Q_SLOTS:
     void sendingSummaryCountsInEachLanguage();
     void countdownCountsInEachLanguage_data();
     void countdownCountsInEachLanguage();
+    void fileDialogListsInTheLanguage_data();
+    void fileDialogListsInTheLanguage();
+    void datesKeepTheSystemsFormInEveryLanguage();
 
 private:
     // A start whose stored settings choose the language code, as written.
@@ -178,6 +184,10 @@ Texts TestLanguage::windowTexts() const
         panels << fixture.child<QLabel>(name)->text();
     texts[QStringLiteral("status")] = panels.join(QLatin1Char('|'));
     texts[QStringLiteral("queue totals")] = fixture.child<QLabel>("QueueTotals")->text();
+    QStringList scrollButtons;
+    for (const char *name : {"ScrollLeftButton", "ScrollRightButton"})
+        scrollButtons << pages->tabBar()->findChild<QToolButton *>(QLatin1String(name))->accessibleName();
+    texts[QStringLiteral("scroll buttons")] = scrollButtons.join(QLatin1Char('|'));
     return texts;
 }
 
@@ -209,7 +219,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                       {"queue header", "No.|file|size"},
                                       {"history header", "time|result"},
                                       {"status", "Disconnected|Speed:|Transferred:|Time left:"},
-                                      {"queue totals", "The queue is empty"}};
+                                      {"queue totals", "1 file in the queue, 2.5 MiB"},
+                                      {"scroll buttons", "Scroll Left|Scroll Right"}};
     QTest::newRow("Slovak") << "ActionLangSK" << "sk"
                             << Texts{{"MenuSoubor", "&Súbor"},
                                      {"MenuPrenos", "&Prenos"},
@@ -233,7 +244,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                      {"queue header", "č.|súbor|veľkosť"},
                                      {"history header", "čas|výsledok"},
                                      {"status", "Odpojený|Rýchlosť:|Prenesené:|Do konca:"},
-                                     {"queue totals", "Front je prázdny"}};
+                                     {"queue totals", "Vo fronte 1 súbor, 2,5 MiB"},
+                                     {"scroll buttons", "Posunúť vľavo|Posunúť vpravo"}};
     QTest::newRow("Czech") << "ActionLangCS" << "cs"
                            << Texts{{"MenuSoubor", "&Soubor"},
                                     {"MenuPrenos", "&Přenos"},
@@ -257,7 +269,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                     {"queue header", "č.|soubor|velikost"},
                                     {"history header", "čas|výsledek"},
                                     {"status", "Odpojen|Rychlost:|Přeneseno:|Do konce:"},
-                                    {"queue totals", "Fronta je prázdná"}};
+                                    {"queue totals", "Ve frontě 1 soubor, 2,5 MiB"},
+                                    {"scroll buttons", "Projíždět doleva|Projíždět doprava"}};
 }
 
 void TestLanguage::switchChangesTheWholeWindowAtOnce()
@@ -266,6 +279,10 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
     QFETCH(QString, code);
     QFETCH(Texts, expected);
     QVERIFY(fixture.start());
+    {
+        LockHold hold(QueueLock);
+        fixture.queueModel()->append({QStringLiteral("/tmp/q1"), 2621440});
+    }
     const QString caption = fixture.form->windowTitle();
     QCOMPARE(caption,
              QStringLiteral("Parcelo Uploader v. ") + FileVersionText());
@@ -722,6 +739,67 @@ void TestLanguage::countdownCountsInEachLanguage()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY2(shown->width() >= shown->sizeHint().width(), qPrintable(QString::number(shown->width())));
+}
+
+void TestLanguage::fileDialogListsInTheLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("expected"); // the folder's type, the file's size
+    QTest::newRow("Czech") << "cs" << QStringList{"Složka", "2,5 MiB"};
+    QTest::newRow("Slovak") << "sk" << QStringList{"Priečinok", "2,5 MiB"};
+    QTest::newRow("English") << "en" << QStringList{"Folder", "2.5 MiB"};
+}
+
+void TestLanguage::fileDialogListsInTheLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, expected);
+    // The tests' environment is LANG=C: the system's form is English.
+    QVERIFY(startIn(code));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("fotky")));
+    QFile file(folder.filePath(QStringLiteral("video.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(2621440));
+    file.close();
+
+    QStringList seen;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        if (files && list) {
+            files->setDirectory(folder.path());
+            const QAbstractItemModel *model = list->model();
+            auto cell = [&](const QString &name, int column) {
+                const QModelIndex root = list->rootIndex();
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    if (model->index(row, 0, root).data().toString() == name)
+                        return model->index(row, column, root).data().toString();
+                return QString();
+            };
+            if (!QTest::qWaitFor([&] { return !cell(QStringLiteral("video.bin"), 1).isEmpty(); }, 10000))
+                seen << QStringLiteral("the folder was never listed");
+            seen << cell(QStringLiteral("fotky"), 2) << cell(QStringLiteral("video.bin"), 1);
+        }
+        dialog->reject();
+    });
+    fixture.action("ActionPridatSoubor")->trigger();
+    QCOMPARE(seen, expected);
+}
+
+void TestLanguage::datesKeepTheSystemsFormInEveryLanguage()
+{
+    // Numbers follow the language; the history's times keep one form.
+    const QDateTime moment(QDate(2026, 12, 31), QTime(16, 44, 13));
+    SwitchLanguage(QStringLiteral("cs"));
+    const QString czech = DateTimeText(moment);
+    QCOMPARE(FormatFileSize(2621440), QStringLiteral("2,5 MiB"));
+    SwitchLanguage(QStringLiteral("en"));
+    QCOMPARE(FormatFileSize(2621440), QStringLiteral("2.5 MiB"));
+    QCOMPARE(DateTimeText(moment), czech);
+    QCOMPARE(DateTimeText(moment), QLocale::system().toString(moment.date(), ShortDateFormat()) + QLatin1Char(' ')
+                                       + QLocale::system().toString(moment.time(), LongTimeFormat()));
 }
 
 QTEST_MAIN(TestLanguage)
