@@ -7,6 +7,7 @@
 
 #include "core/queuemodel.h"
 #include "core/translate.h"
+#include "ui/accessibletweaks.h"
 #include "ui/menubaraccessible.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -112,7 +114,14 @@ void TMainForm::nameForScreenReaders()
         more->setAccessibleName(Tr("Další tlačítka"));
         more->setToolTip(Tr("Další tlačítka"));
     }
+    // A tool bar button is named by its caption; a tooltip that says no
+    // more than the caption is not read again as its description.
+    for (QToolButton *button : ActionMainToolBar->findChildren<QToolButton *>())
+        DropRepeatedDescription(button);
     statusBar()->setAccessibleName(Tr("Stavový řádek"));
+    // The grip in the corner is for the mouse alone.
+    for (QSizeGrip *grip : statusBar()->findChildren<QSizeGrip *>())
+        HideFromScreenReaders(grip);
     // Each panel's text is its name; what it reports is its description.
     auto withoutColon = [](QString text) {
         while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(' ')))

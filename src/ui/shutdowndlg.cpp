@@ -3,6 +3,7 @@
 #include "core/definitions.h"
 #include "core/poweroff.h"
 #include "core/translate.h"
+#include "ui/accessibletweaks.h"
 #include "ui/dialogfit.h"
 
 #include <QFrame>
@@ -58,6 +59,11 @@ TShutdownDlg::TShutdownDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::Win
     QPalette red = LabelTime->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     LabelTime->setPalette(red);
+
+    // The number is read with the whole sentence (announceCountdown); its
+    // two halves would be heard a second time.
+    HideFromScreenReaders(Label3);
+    HideFromScreenReaders(Label5);
 
     auto *countdownLine = new QHBoxLayout;
     countdownLine->setSpacing(4);

@@ -15,6 +15,7 @@
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
 #include "ui/applicationtitle.h"
+#include "ui/formsettings.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
 #include "ui/programlifecycle.h"
@@ -24,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -414,11 +416,37 @@ void TestLanguage::acceleratorsDistinctInEveryMenu()
             return;
     }
     QCOMPARE(toolKeys, 1); // the settings button
-    // The page captions share the window's accelerators too.
+    // The page captions share the window's accelerators too, and so does
+    // the label of the history's choice of result.
     for (int page = 0; page < fixture.pages()->count(); ++page) {
         claim(windowKeys, fixture.pages()->tabText(page));
         if (QTest::currentTestFailed())
             return;
+    }
+    claim(windowKeys, fixture.child<QLabel>("LabelHistoryResult")->text());
+    if (QTest::currentTestFailed())
+        return;
+
+    // The settings dialog: each label of a field and each box has a letter
+    // of its own.
+    {
+        TFormSettings settings;
+        QMap<QChar, QString> keys;
+        int marked = 0;
+        for (QWidget *control : settings.findChildren<QWidget *>()) {
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(control); label && label->buddy())
+                text = label->text();
+            else if (auto *box = qobject_cast<QCheckBox *>(control))
+                text = box->text();
+            else
+                continue;
+            claim(keys, text);
+            if (QTest::currentTestFailed())
+                return;
+            ++marked;
+        }
+        QCOMPARE(marked, 12);
     }
 
     for (const char *name : {"MenuSoubor", "MenuPrenos", "MenuJazyk", "MenuNapoveda", "PopupMenuGridFiles",
@@ -549,7 +577,7 @@ void TestLanguage::dialogsOpenInTheLanguageInForce_data()
     QTest::newRow("English") << QStringList{"en"}
                              << QStringList{"Parcelo Uploader - Settings",
                                             "Done",
-                                            "User name",
+                                            "&User name",
                                             "Information",
                                             "Copy",
                                             "About...",
@@ -568,7 +596,7 @@ void TestLanguage::dialogsOpenInTheLanguageInForce_data()
     QTest::newRow("Slovak") << QStringList{"sk"}
                             << QStringList{"Parcelo Uploader - Nastavenia",
                                            "Hotovo",
-                                           "Používateľské meno",
+                                           "&Používateľské meno",
                                            "Informačné okno",
                                            "Do schránky",
                                            "O aplikácii...",
@@ -587,7 +615,7 @@ void TestLanguage::dialogsOpenInTheLanguageInForce_data()
     QTest::newRow("Czech after English") << QStringList{"en", "cs"}
                                          << QStringList{"Parcelo Uploader - Nastavení",
                                                         "Hotovo",
-                                                        "Uživatelské jméno",
+                                                        "&Uživatelské jméno",
                                                         "Informační okno",
                                                         "Do schránky",
                                                         "O aplikaci...",
