@@ -14,6 +14,9 @@
 
 namespace {
 
+// Marks a window that has its keeper.
+constexpr char Kept[] = "parcelo-kept-on-screen";
+
 // Wayland lets no program place its own windows; it may still size them.
 bool placesWindows()
 {
@@ -112,8 +115,10 @@ QRect RoomOnScreen(const QWidget *window)
 
 void KeepOnScreen(QWidget *window)
 {
-    if (!window->findChild<ScreenKeeper *>(QString(), Qt::FindDirectChildrenOnly))
-        new ScreenKeeper(window);
+    if (window->property(Kept).toBool())
+        return;
+    window->setProperty(Kept, true);
+    new ScreenKeeper(window);
 }
 
 void FitDialogToTexts(QDialog *dialog, QSize designed)
