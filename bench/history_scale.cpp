@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Finding things in a long history, with the real main window attached
 // (offscreen): a filter applied per keystroke over 100,000 rows (typing on,
 // deleting, a fresh query, the choice of result), sorting them by each

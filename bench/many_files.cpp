@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Many small files: 1,000 files of 10 KiB sent to the benchmarks' discard
 // sink by five contenders in alternating rounds: the sink's own ceiling (a
 // sendfile() client of plain sockets on one kept-open connection), a shell

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the queue and the history scale: adding a folder tree, saving and
 // loading both lists, removing row 1 over and over, and drawing, with the
 // real main window attached (offscreen), at 10,000 and 100,000 rows by

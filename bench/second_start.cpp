@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How long a second start takes to hand a file to the running program and
 // end, against starting and ending a program that does nothing (/bin/true)
 // and against a first start up to its first question.

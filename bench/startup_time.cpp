@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Time from the start of a process to its main window on the screen, to the
 // first login, to the whole history being in, and the peak RSS by then: the program in three program
 // folders (empty; a small state: logged in, sending on at start, one queued

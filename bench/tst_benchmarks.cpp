@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The benchmarks as programs: each answers --help, refuses what it does not
 // know before doing any work, runs through with tiny sizes, ends at once on
 // SIGTERM and SIGINT, and leaves neither files nor processes behind.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The discard sink the benchmarks send to: it answers the program's own
 // client and curl the way the service does, and counts what arrived.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Upload throughput, memory, speed cap and break-off of the service upload
 // (UploadFile, the protocol layer alone), against the benchmarks' discard
 // sink on 127.0.0.1, which is faster than any client.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole program path of an upload: the worker thread, its progress
 // display and the main window (offscreen), against UploadFile alone, the
 // curl tool and the sink's own ceiling, all sending the same big file to

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The readers of the service's login and result answers on any body.
 #include "core/texttrim.h"
 #include "fuzztarget.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The message formatter on any format text, as a damaged catalogue could
 // hold it: no crash, and no result out of proportion to the text.
 #include "core/format.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The single-instance hand-over decoders: whatever a peer sends is either a
 // well-formed frame (a command line or history rows) or dropped, and a frame
 // they accept encodes back to itself.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history line splitter: any line splits without reading past its end,
 // and a line written the way the history is saved gives its cells back.
 #include "fuzztarget.h"

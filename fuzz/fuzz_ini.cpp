@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The settings file reader and writer: any bytes load, and a save keeps
 // what it read.
 #include "fuzztarget.h"

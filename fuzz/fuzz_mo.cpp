@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The message catalogue reader: any bytes are either a checked catalogue or
 // rejected, never read out of bounds.
 #include "core/mocatalogue.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The plural rule of a catalogue's header: any bytes are either a rule that
 // picks a form within its count for every number, or rejected.
 #include "core/pluralrule.h"

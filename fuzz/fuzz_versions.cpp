@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Version comparison on any two texts: never fails, and is consistent.
 #include "checks/version.h"
 #include "fuzztarget.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs a fuzz target without libFuzzer, as part of the test suite: every
 // file of its seed corpus, then a fixed number of inputs made from them by
 // deterministic mutations (flips, insertions, deletions, repeats, splices).

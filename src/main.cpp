@@ -1,10 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "cli/terminalcommand.h"
 #include "cli/terminaloutput.h"
 #include "core/commandline.h"
+#include "core/filepath.h"
 #include "core/languageswitch.h"
 #include "core/mocatalogue.h"
 #include "core/programfolder.h"
+#include "core/definitions.h"
+#include "core/instancelock.h"
 #include "core/singleinstance.h"
+#include "core/standarddescriptors.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "ui/mainform.h"
@@ -26,11 +32,12 @@
 
 namespace {
 
+// Each as its bytes: a file name need not be UTF-8 (core/filepath.h).
 QStringList processArguments(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(PathFromBytes(argv[i]));
     return arguments;
 }
 
@@ -49,7 +56,7 @@ struct ToolkitArguments
     explicit ToolkitArguments(const QStringList &arguments)
     {
         for (const QString &argument : arguments)
-            bytes.push_back(QFile::encodeName(argument));
+            bytes.push_back(PathBytes(argument));
         for (QByteArray &argument : bytes)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -170,6 +177,9 @@ std::unique_ptr<QApplication> startToolkit(int &argc, char **argv, const HandOve
 
 int main(int argc, char *argv[])
 {
+    // Before anything is opened: nothing of the program's may take the
+    // number of a closed standard stream.
+    OpenClosedStandardDescriptors();
     // Catch a termination request from the very start; it is acted on once
     // the window's event loop runs.
     TerminationWatcher::InstallTerminationHandlers();
@@ -200,6 +210,21 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.parcelo.Uploader"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    // What stands in place of the program's files is never opened: a start
+    // that cannot use them says so, in the system's language, and ends.
+    SwitchLanguage(QString());
+    if (const QStringList notFiles = NotRegularProgramFiles(
+            {SettingsFileName, QueueFileName, HistoryFileName, InstanceLockFileName});
+        !notFiles.isEmpty()) {
+        for (const QString &problem : notFiles)
+            WriteText(stderr, QStringLiteral("Parcelo Uploader: ") + problem + QLatin1Char('\n'));
+        ShowStartRefused(StartRefusal::NotRegularFiles, ProgramFolder(), notFiles);
+        return 1;
+    }
+    // Only the activity log's entries are lost.
+    for (const QString &problem : NotRegularProgramFiles({ActivityLogFileName}))
+        WriteText(stderr, QStringLiteral("Parcelo Uploader: ") + problem + QLatin1Char('\n'));
+
     // Before anything else is created or read: a start while a program runs
     // for this program folder hands its arguments over and ends.
     SingleInstance::Claim claim = SingleInstance::ClaimInstance(ProgramFolder(), handOver);
@@ -210,19 +235,20 @@ int main(int argc, char *argv[])
     case SingleInstance::Claim::Outcome::Unlockable:
         // Never beside the program that holds the folder: said on standard
         // error and in a box, and this start ends.
-        std::fprintf(stderr, "Parcelo Uploader: %s; this start ends\n", qPrintable(claim.problem));
+        std::fprintf(stderr, "parcelo-uploader: %s; this start ends\n", qPrintable(claim.problem));
         ShowStartRefused(claim.outcome == SingleInstance::Claim::Outcome::Unlockable ? StartRefusal::Unlockable
                                                                                         : StartRefusal::Unreachable,
                          ProgramFolder());
         return 1;
     case SingleInstance::Claim::Outcome::Alone:
-        std::fprintf(stderr, "Parcelo Uploader: %s; later starts cannot hand their files over\n",
+        std::fprintf(stderr, "parcelo-uploader: %s; later starts cannot hand their files over\n",
                      qPrintable(claim.problem));
         break;
     case SingleInstance::Claim::Outcome::Listening:
         break;
     }
 
+    KeepProgramFolderPrivate();
     QApplication::setWindowIcon(ProgramIcon());
     ScriptedAnswers::InstallFromEnvironment();
     // The window is first translated into the system's language; the stored

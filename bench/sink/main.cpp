@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // parcelo-bench-sink: the benchmarks' discard server on 127.0.0.1. It
 // answers the login, the upload with its redirect and the result page as the
 // service does, and drops every uploaded byte in the kernel, so that on

@@ -1,16 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "cli/historydelivery.h"
 
 #include "core/format.h"
 #include "core/handover.h"
 #include "core/historymodel.h"
 #include "core/instancelock.h"
+#include "core/ownfile.h"
 #include "core/translate.h"
 #include "core/writeerror.h"
 #include "storage/historyfile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
 
 #include <chrono>
 #include <thread>
@@ -23,10 +28,11 @@ constexpr auto RetryPause = std::chrono::milliseconds(20);
 QString appendToHistoryFile(const QString &path, std::vector<THistoryRow> rows)
 {
     // A history that is there but cannot be read is not written over.
-    QFile probe(path);
-    if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+    const OwnFile probe = OpenOwnFile(path, O_RDONLY);
+    if (probe.notRegular())
+        return NotRegularFileText(path, probe.kind);
+    if (!probe.isOpen() && probe.error != ENOENT)
         return UnableToWriteText(path);
-    probe.close();
     HistoryModel history;
     LoadHistory(path, history);
     history.appendRows(std::move(rows));
@@ -52,7 +58,8 @@ QString DeliverHistoryRows(std::vector<THistoryRow> rows, const QString &program
         return appendToHistoryFile(path, std::move(rows));
     case InstanceLock::State::NoFolder:
     case InstanceLock::State::Unusable:
-        return UnableToWriteText(path);
+        // Which file it is, and why.
+        return lock.problem();
     case InstanceLock::State::HeldElsewhere:
         break;
     }

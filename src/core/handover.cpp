@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/handover.h"
 #include "core/definitions.h"
 #include "core/utf8.h"

@@ -1,4 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/instancelock.h"
+
+#include "core/ownfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,11 +49,18 @@ InstanceLock InstanceLock::Take(const QString &programFolder)
 {
     InstanceLock lock;
     const QString lockPath = programFolder + QLatin1Char('/') + QLatin1String(InstanceLockFileName);
-    QDir().mkpath(programFolder);
-    const QByteArray name = QFile::encodeName(lockPath);
-    lock.file = FileDescriptor::Open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (!lock.file.isOpen() && (errno == EACCES || errno == EROFS || errno == EPERM))
-        lock.file = FileDescriptor::Open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    MakePrivateFolder(programFolder);
+    // Never blocks: a FIFO (another user's in a shared folder, say) would
+    // hold the open for good.
+    OwnFile opened = OpenOwnFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW);
+    if (!opened.isOpen() && !opened.notRegular() && (opened.error == EACCES || opened.error == EROFS || opened.error == EPERM))
+        opened = OpenOwnFile(lockPath, O_RDONLY | O_NOFOLLOW);
+    if (opened.notRegular()) {
+        lock.why = NotRegularFileText(lockPath, opened.kind);
+        return lock;
+    }
+    lock.file = std::move(opened.descriptor);
+    errno = opened.error;
     if (!lock.file.isOpen() && (errno == ENOENT || errno == ENOTDIR)) {
         // A folder that cannot take the file (read-only, say): the folder
         // itself is locked. Nothing can be recorded there.
@@ -141,10 +152,9 @@ std::optional<InstanceLock::Record> InstanceLock::record() const
 
 std::optional<InstanceLock::Record> InstanceLock::Peek(const QString &programFolder)
 {
-    const QByteArray name =
-        QFile::encodeName(programFolder + QLatin1Char('/') + QLatin1String(InstanceLockFileName));
-    const FileDescriptor lockFile = FileDescriptor::Open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    return lockFile.isOpen() ? readRecord(lockFile.get()) : std::nullopt;
+    const OwnFile lockFile =
+        OpenOwnFile(programFolder + QLatin1Char('/') + QLatin1String(InstanceLockFileName), O_RDONLY | O_NOFOLLOW);
+    return lockFile.isOpen() ? readRecord(lockFile.descriptor.get()) : std::nullopt;
 }
 
 bool InstanceLock::writeRecord(const QString &socketPath)
@@ -161,7 +171,10 @@ bool InstanceLock::writeRecord(const QString &socketPath)
 
 void InstanceLock::clearRecord() noexcept
 {
-    if (recorded && file.isOpen())
-        (void)::ftruncate(file.get(), 0);
+    // A (void) cast does not silence glibc's warn_unused_result under GCC.
+    // A record left behind does no harm: the next start takes the released
+    // lock and clears it.
+    if (recorded && file.isOpen() && ::ftruncate(file.get(), 0) != 0) {
+    }
     recorded = false;
 }

@@ -1,4 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/pluralrule.h"
+
+#include <QByteArray>
 
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The POSIX file calls the program makes itself rather than through QFile:
@@ -51,3 +53,9 @@ size_t ReadUpTo(int fd, void *data, size_t size) noexcept;
 // Writes every byte, going on after a signal and after a short write. False
 // when a write fails.
 bool WriteAll(int fd, const void *data, size_t size) noexcept;
+
+// Whether a file system of the type (statfs(2)'s f_type) is one of the
+// kernel's own, whose files have no size of their own: /proc/self/status
+// says 0 bytes and reads as many hundreds, /sys files say 4096 whatever
+// they hold.
+bool IsPseudoFileSystem(long type) noexcept;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/rowtablemodel.h"
 
 RowTableModel::RowTableModel(int c, std::atomic<int32_t> &n, QObject *parent)

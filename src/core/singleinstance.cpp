@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/singleinstance.h"
 
 #include "core/definitions.h"
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -60,6 +63,18 @@ bool ourSocketFolder(const QByteArray &folder)
     return QFileInfo(QFile::decodeName(folder)).fileName().startsWith(QLatin1String(SocketFolderPrefix))
            && ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
            && (st.st_mode & 077) == 0;
+}
+
+// Flatpak gives each instance of the app a runtime folder and a process id
+// namespace of its own; only $XDG_RUNTIME_DIR/app/$FLATPAK_ID is shared by
+// all of them. Empty outside Flatpak.
+QByteArray flatpakAppFolder()
+{
+    const QByteArray id = qgetenv("FLATPAK_ID");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (id.isEmpty() || id.contains('/') || id.startsWith('.') || runtime.isEmpty())
+        return {};
+    return runtime + "/app/" + id;
 }
 
 // The socket and its folder that a run which did not end left behind.
@@ -143,9 +158,32 @@ std::optional<Peer> peerOf(qintptr descriptor)
     return Peer{credentials.uid, credentials.pid};
 }
 
+// The listener must be this user's, and the very process that holds the
+// lock. Another Flatpak instance runs in a process id namespace the kernel
+// cannot name it in (pid 0): there a socket in a folder of ours inside the
+// app's shared folder, which only this user's instances of the app reach,
+// has to do.
+bool isHolder(const Peer &peer, const InstanceLock::Record &holder)
+{
+    if (peer.uid != ::geteuid())
+        return false;
+    if (peer.pid == holder.Pid)
+        return true;
+    const QByteArray app = flatpakAppFolder();
+    const QByteArray folder = QFile::encodeName(QFileInfo(holder.SocketPath).path());
+    return peer.pid == 0 && !app.isEmpty() && QFile::encodeName(QFileInfo(QFile::decodeName(folder)).path()) == app
+           && ourSocketFolder(folder);
+}
+
 } // namespace
 
-SingleInstance::SingleInstance(InstanceLock l) : lock(std::move(l)) {}
+struct SingleInstance::Connections
+{
+    int open = 0;
+    std::map<pid_t, int> ofPeer;
+};
+
+SingleInstance::SingleInstance(InstanceLock l) : lock(std::move(l)), connections(std::make_shared<Connections>()) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -272,10 +310,9 @@ SingleInstance::HandOverOutcome SingleInstance::SendFrame(const InstanceLock::Re
     const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.isOpen() || !connectTo(fd.get(), address))
         return HandOverOutcome::Unreachable;
-    // The listener must be this user's, and the very process that holds the
-    // lock: a socket of anyone else is never given the command line.
+    // A socket of anyone else is never given the command line.
     const std::optional<Peer> peer = peerOf(fd.get());
-    if (!peer || peer->uid != ::geteuid() || peer->pid != holder.Pid)
+    if (!peer || !isHolder(*peer, holder))
         return HandOverOutcome::Unreachable;
 
     const QDeadlineTimer deadline(answerMs);
@@ -305,9 +342,12 @@ SingleInstance::HandOverOutcome SingleInstance::SendFrame(const InstanceLock::Re
 bool SingleInstance::listen(QString &problem)
 {
     // A folder of its own for the socket, made fresh (mkdtemp), so nobody can
-    // have put one in its place, in the user's runtime folder if it is
-    // private, else in the temporary folder.
+    // have put one in its place: under Flatpak in the app's shared folder,
+    // else in the user's runtime folder if it is private, else in the
+    // temporary folder.
     QList<std::pair<QByteArray, bool>> parents;
+    if (const QByteArray app = flatpakAppFolder(); !app.isEmpty())
+        parents.append({app, true});
     parents.append({qgetenv("XDG_RUNTIME_DIR"), true});
     parents.append({qgetenv("TMPDIR"), false});
     parents.append({QByteArray("/tmp"), false});
@@ -352,11 +392,22 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
         const std::optional<Peer> peer = peerOf(socket->socketDescriptor());
-        if (!peer || peer->uid != ::geteuid()) {
+        Connections &open = *connections;
+        if (!peer || peer->uid != ::geteuid() || open.open >= MaxConnections
+            || open.ofPeer[peer->pid] >= MaxConnectionsOfOnePeer) {
+            if (peer && open.ofPeer[peer->pid] == 0)
+                open.ofPeer.erase(peer->pid);
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++open.open;
+        ++open.ofPeer[peer->pid];
+        connect(socket, &QObject::destroyed, [counts = connections, pid = peer->pid] {
+            --counts->open;
+            if (--counts->ofPeer[pid] <= 0)
+                counts->ofPeer.erase(pid);
+        });
         serve(socket);
     }
 }
@@ -368,9 +419,14 @@ void SingleInstance::serve(QLocalSocket *socket)
     auto *silence = new QTimer(socket);
     silence->setSingleShot(true);
     connect(silence, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    // Nor may a peer that drips a byte now and then hold the connection.
+    auto *deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    deadline->start(connectionDeadlineMs);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, silence] {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, silence, deadline] {
         silence->start(readTimeoutMs);
         if (socket->bytesAvailable() < HandOverFrame::HeaderSize)
             return;
@@ -384,6 +440,7 @@ void SingleInstance::serve(QLocalSocket *socket)
         socket->read(HandOverFrame::HeaderSize);
         const QByteArray payload = socket->read(header->payloadLength);
         silence->stop();
+        deadline->stop();
         // One frame a connection: whatever follows it is not read.
         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         take(socket, header->kind, payload);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "core/handover.h"
@@ -17,8 +19,10 @@ class QLocalSocket;
 // a socket in a folder it makes for itself, which only this user can enter,
 // and records the socket in the lock file. A later start finds the socket
 // there, whatever its environment or its spelling of the folder, checks that
-// the peer is the lock's holder (this user, the recorded process), hands its
-// command line over and ends. It never runs beside a holder it cannot reach.
+// the peer is the lock's holder (this user, the recorded process; under
+// Flatpak, where each instance has process ids of its own, this user's
+// socket in the app's shared runtime folder), hands its command line over
+// and ends. It never runs beside a holder it cannot reach.
 class SingleInstance;
 
 // How long a later start tries, in milliseconds.
@@ -81,6 +85,13 @@ public:
     void setInbox(HandOverInbox *inbox) noexcept { this->inbox = inbox; }
     // How long a connected peer may fall silent before its whole frame is in.
     void setReadTimeout(int ms) noexcept { readTimeoutMs = ms; }
+    // How long a connection may take for its whole frame, however it drips.
+    void setConnectionDeadline(int ms) noexcept { connectionDeadlineMs = ms; }
+    // At most this many connections at once, and this many of one process:
+    // a flood of connections is closed as it comes, so it neither uses up
+    // the program's descriptors nor keeps later starts out.
+    static constexpr int MaxConnections = 64;
+    static constexpr int MaxConnectionsOfOnePeer = 4;
     QString socketPath() const;
 
 Q_SIGNALS:
@@ -106,4 +117,9 @@ private:
     QByteArray socketFolder;
     HandOverInbox *inbox = nullptr;
     int readTimeoutMs = 2000;
+    int connectionDeadlineMs = 5000;
+    // The connections open now, in all and by process; shared with the
+    // sockets, which may outlive this object's members as it goes.
+    struct Connections;
+    std::shared_ptr<Connections> connections;
 };

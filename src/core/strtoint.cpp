@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/strtoint.h"
 
 std::optional<int32_t> StrToInt32(QStringView text)

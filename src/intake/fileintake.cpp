@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "intake/fileintake.h"
 
 #include "core/definitions.h"
@@ -163,7 +165,7 @@ QueueRefusal CheckQueuedFile(QAnyStringView path, const FileLookup &file, int32_
     if (lineFeed)
         return QueueRefusal::LineFeed;
     if (!file.isFile)
-        return QueueRefusal::Missing;
+        return file.other ? QueueRefusal::NotRegular : QueueRefusal::Missing;
     return FileIntake::WithinLimit(file.size, limitMB) ? QueueRefusal::None : QueueRefusal::TooLarge;
 }
 
@@ -177,6 +179,8 @@ QString QueueRefusalText(QueueRefusal refusal, const QString &path, const QStrin
                       {VisibleControls(path), lineBreak, limitMB});
     case QueueRefusal::Missing:
         return Format(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), {path, lineBreak, limitMB});
+    case QueueRefusal::NotRegular:
+        return Format(Tr("Soubor %s%snení běžný soubor.%1:sNebude odeslán."), {path, lineBreak, limitMB});
     case QueueRefusal::TooLarge:
         return Format(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."),
                       {path, lineBreak, limitMB});
@@ -267,7 +271,8 @@ void FileIntake::AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> fi
         files.push_back(LookUpFile(rows[i].File));
     // Beyond a handful of missing files, one window lists them all: nobody
     // can answer a box for each of thousands (a damaged queue file).
-    const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
+    const auto isMissing = [](const FileLookup &f) { return !f.isFile && !f.other; };
+    const auto missingCount = std::count_if(files.begin(), files.end(), isMissing);
     const bool listMissing = missingCount > MissingFilesWarnedOneByOne;
     QStringList missing;
     const int warningsBefore = warningsShown;
@@ -275,7 +280,7 @@ void FileIntake::AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> fi
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
         const FileLookup file = warningsShown == warningsBefore ? files[i] : LookUpFile(rows[i].File);
-        if (listMissing && !file.isFile)
+        if (listMissing && isMissing(file))
             missing.append(rows[i].File);
         else
             addLookedUp(std::move(rows[i]), file);
@@ -337,6 +342,7 @@ void FileIntake::settleHeldRows()
     const int32_t limitMB = UploadSizeLimitMB.load();
     QStringList missing;
     QStringList tooLarge;
+    QStringList notRegular;
     {
         LockHold hold(QueueLock);
         // From the bottom up, so the rows still to be seen keep their places.
@@ -349,13 +355,15 @@ void FileIntake::settleHeldRows()
                 queue.settleRow(i, file.size);
                 continue;
             }
-            (file.isFile ? tooLarge : missing).prepend(row.File);
+            (file.isFile ? tooLarge : file.other ? notRegular : missing).prepend(row.File);
             queue.removeAt(i);
         }
     }
     // The warnings name the limit that was applied.
     for (const QString &path : std::as_const(tooLarge))
         warn(QueueRefusal::TooLarge, path, limitMB);
+    for (const QString &path : std::as_const(notRegular))
+        warn(QueueRefusal::NotRegular, path, limitMB);
     if (missing.size() > MissingFilesWarnedOneByOne) {
         showMissingList(missing);
         return;

@@ -1,11 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "storage/inifile.h"
 #include "core/storedtext.h"
 
+#include "core/ownfile.h"
 #include "core/strtoint.h"
 #include "storage/atomicfile.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,14 +136,22 @@ QByteArray IniFile::toBytes() const
 
 std::optional<IniFile> IniFile::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return IniFile{};
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    // Only a regular file is read, and nothing in its place can block.
+    const OwnFile file = OpenOwnFile(path, O_RDONLY);
+    if (!file.isOpen())
+        return file.kind == FileKind::Missing && file.error == ENOENT ? std::optional(IniFile{}) : std::nullopt;
+    QByteArray data;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.descriptor.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        data.append(chunk, got);
+    }
     IniFile ini = fromBytes(data);
     ini.fromFile = true;
     return ini;

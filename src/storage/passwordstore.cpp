@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "storage/passwordstore.h"
 
 #include "storage/sealedbox.h"
@@ -33,6 +35,11 @@ QByteArray PasswordStore::fingerprint(const QString &password)
                        runKey.size());
     sodium_memzero(text.data(), size_t(text.size()));
     return hash;
+}
+
+bool PasswordStore::IsProtectedForm(const QString &stored)
+{
+    return stored.startsWith(KeyringPrefix) || stored.startsWith(SealedPrefix);
 }
 
 QString PasswordStore::entryName(PasswordKey key)

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "storage/sealedbox.h"
 
+#include "core/ownfile.h"
 #include "core/posixfile.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -57,7 +59,7 @@ enum class KeyState { Read, Missing, Unusable };
 KeyState readKey(const QString &path, SecretKey &key)
 {
     const QByteArray name = QFile::encodeName(path);
-    const FileDescriptor file = FileDescriptor::Open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const FileDescriptor file = FileDescriptor::Open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (!file.isOpen())
         return errno == ENOENT ? KeyState::Missing : KeyState::Unusable;
     struct stat info{};
@@ -78,7 +80,7 @@ KeyState readKey(const QString &path, SecretKey &key)
 bool createKey(const QString &path, bool replace, SecretKey &key)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!MakePrivateFolder(folder))
         return false;
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
     const FileDescriptor file(::mkstemp(temporary.data()));

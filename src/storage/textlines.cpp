@@ -1,9 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "storage/textlines.h"
 
-#include <QByteArray>
-#include <QFile>
+#include "core/ownfile.h"
 
+#include <QByteArray>
+
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,17 +73,26 @@ private:
     bool first = true;
 };
 
+// One read(2), going on after a signal.
+ssize_t readSome(int fd, char *data, size_t size) noexcept
+{
+    ssize_t got;
+    while ((got = ::read(fd, data, size)) < 0 && errno == EINTR) {
+    }
+    return got;
+}
+
 } // namespace
 
 bool ReadStoredLines(const QString &path, const std::function<void(QString line, TextEncoding encoding)> &take)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OwnFile file = OpenOwnFile(path, O_RDONLY);
+    if (!file.isOpen())
         return false;
     LineSplitter lines(take);
     char chunk[65536];
-    qint64 got;
-    while ((got = file.read(chunk, sizeof chunk)) > 0)
+    ssize_t got;
+    while ((got = readSome(file.descriptor.get(), chunk, sizeof chunk)) > 0)
         lines.feed(chunk, got);
     if (got == 0)
         lines.finish();
@@ -86,15 +102,15 @@ bool ReadStoredLines(const QString &path, const std::function<void(QString line,
 bool ReadStoredFile(const QString &path, QByteArray &bytes)
 {
     bytes.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OwnFile file = OpenOwnFile(path, O_RDONLY);
+    if (!file.isOpen())
         return false;
-    const qint64 expected = file.size();
-    if (expected > 0)
-        bytes.reserve(expected);
+    struct stat st;
+    if (::fstat(file.descriptor.get(), &st) == 0 && st.st_size > 0)
+        bytes.reserve(qsizetype(st.st_size));
     char chunk[65536];
-    qint64 got;
-    while ((got = file.read(chunk, sizeof chunk)) > 0)
+    ssize_t got;
+    while ((got = readSome(file.descriptor.get(), chunk, sizeof chunk)) > 0)
         bytes.append(chunk, got);
     if (got < 0) {
         // The line the failure cut short is left out.

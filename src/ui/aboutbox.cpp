@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ui/aboutbox.h"
 
 #include "buildconfig.h"
@@ -6,6 +8,7 @@
 #include "ui/dialogfit.h"
 #include "ui/linklabel.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TMainForm: the action list, the menus and the tool bar that show it, and
 // the language menu.
 

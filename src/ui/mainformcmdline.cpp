@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TMainForm: the files named on the command line, of this start and of later
 // starts that hand theirs over.
 

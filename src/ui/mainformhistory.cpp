@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TMainForm: the history page (copying, showing and clearing the addresses
 // of ended transfers) and the About box.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TMainForm for keyboard users and screen readers: Tab leaves the grids,
 // Ctrl+Tab and Ctrl+PageDown switch the pages, Ctrl+C copies what the page
 // is about, the bars and the panels have names, and the columns can be

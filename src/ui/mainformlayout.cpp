@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TMainForm: the layout kept from one run to the next.
 
 #include "ui/mainform.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TMainForm: adding files and editing the queue.
 
 #include "ui/mainform.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ui/startrefusal.h"
 
 #include "core/definitions.h"
@@ -7,13 +9,24 @@
 #include "ui/messageboxes.h"
 #include "ui/scriptedanswers.h"
 
-void ShowStartRefused(StartRefusal why, const QString &programFolder)
+void ShowStartRefused(StartRefusal why, const QString &programFolder, const QStringList &details)
 {
     ScriptedAnswers::InstallFromEnvironment();
     SwitchLanguage(QString());
-    const QString text = why == StartRefusal::Unreachable
-        ? Tr("Parcelo Uploader pro složku %s už běží, ale neodpovídá.%sSoubory mu nebyly předány.")
-        : Tr("Složku programu %s nelze zamknout.%sParcelo Uploader se ukončí, aby nepřepsal data jiného spuštění.");
+    QString text;
+    switch (why) {
+    case StartRefusal::Unreachable:
+        text = Tr("Parcelo Uploader pro složku %s už běží, ale neodpovídá.%sSoubory mu nebyly předány.");
+        break;
+    case StartRefusal::Unlockable:
+        text = Tr("Složku programu %s nelze zamknout.%sParcelo Uploader se ukončí, aby nepřepsal data jiného spuštění.");
+        break;
+    case StartRefusal::NotRegularFiles:
+        text = Tr("Parcelo Uploader nemůže použít své soubory ve složce %s a ukončí se.%s");
+        break;
+    }
+    QString message = Format(text, {programFolder, LineBreak});
+    message += details.join(LineBreak);
     MessageBoxes boxes;
-    boxes.ShowError(Format(text, {programFolder, LineBreak}));
+    boxes.ShowError(message);
 }

@@ -1,13 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "upload/activitylog.h"
 
 #include "core/datetimetext.h"
 #include "core/definitions.h"
+#include "core/ownfile.h"
 #include "core/visiblecontrols.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,22 +28,33 @@ WriteError writeEntry(const QString &filePath, const QString &tag, const QString
         (DateTimeText() + QStringLiteral(" \"") + tag + QStringLiteral("\" >") + text + QStringLiteral("\r\n"))
             .toUtf8();
 
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
-    QFile file(filePath);
-    const bool existed = file.exists();
-    // Unbuffered: the entry goes to the file in one write at its end.
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
-    const qint64 before = opened ? file.size() : 0;
-    bool written = opened && file.write(entry) == entry.size() && file.flush();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) {
+    MakePrivateFolder(QFileInfo(filePath).absolutePath());
+    // Only a regular file, opened without blocking: a FIFO in its place
+    // would hold the writer until someone read it.
+    OwnFile file = OpenOwnFile(filePath, O_WRONLY | O_APPEND);
+    bool created = false;
+    if (!file.isOpen() && file.error == ENOENT && !file.notRegular()) {
+        file = OpenOwnFile(filePath, O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
+        created = file.isOpen();
+        // Made by another writer meanwhile.
+        if (!file.isOpen() && file.error == EEXIST)
+            file = OpenOwnFile(filePath, O_WRONLY | O_APPEND);
+    }
+    if (file.notRegular())
+        return NotRegularFileText(filePath, file.kind);
+    if (!file.isOpen())
+        return UnableToWriteText(filePath);
+    const int fd = file.descriptor.get();
+    struct stat st;
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    // The entry goes to the file in one write at its end.
+    if (!WriteAll(fd, entry.constData(), size_t(entry.size()))) {
         // A full disk takes part of an entry; what did go in is cut off
         // again, so the next entry does not run on from half a line.
-        if (opened && !existed)
-            QFile::remove(filePath);
-        else if (opened)
-            QFile::resize(filePath, before);
+        if (created)
+            ::unlink(QFile::encodeName(filePath).constData());
+        else
+            (void)::ftruncate(fd, before);
         return UnableToWriteText(filePath);
     }
     return std::nullopt;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "upload/failure.h"
 
 #include "core/format.h"
@@ -28,6 +30,8 @@ QString whatHappened(const Failure &failure)
         return Format(Tr("HTTP %d"), {failure.status});
     case FailureKind::ProxyRefused:
         return Tr("proxy server nepřijal přihlašovací údaje");
+    case FailureKind::ProxyDemanded:
+        return Tr("server žádá přihlášení k proxy serveru (HTTP 407), žádný proxy server ale není nastaven");
     case FailureKind::BadAnswer:
         return Tr("nesrozumitelná odpověď služby");
     case FailureKind::NoRedirect:

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include <QString>
@@ -18,6 +20,7 @@ enum class FailureKind {
     TimedOut,          // a time-out of the client's own, or nothing moved for too long; may pass
     ErrorStatus,       // an answer with an error status: 408, 429 and a 5xx may pass, another 4xx will not
     ProxyRefused,      // the proxy did not accept the credentials; only new settings help
+    ProxyDemanded,     // a 407 with no proxy set: the service (or something on the way) has a fault; will not pass
     BadAnswer,         // an answer that cannot be used (too long, a header too large, not HTTP); will not pass
     NoRedirect,        // the upload was taken in without a redirect to its result; may pass
     ServiceRefused,    // the result page names a fault instead of "OK"

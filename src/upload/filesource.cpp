@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "upload/filesource.h"
 
 #include "core/posixfile.h"
@@ -7,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -96,6 +99,9 @@ void FileSource::Shared::run(const std::shared_ptr<Shared> &self, const QByteArr
     } else if (!S_ISREG(st.st_mode)) {
         // Looked at on the open file, so nothing can be swapped in between.
         failure = {FailureKind::NotRegularFile, 0, kindOfFile(st.st_mode)};
+    } else if (struct statfs fs; ::fstatfs(fd.get(), &fs) == 0 && IsPseudoFileSystem(long(fs.f_type))) {
+        // Its size is no size: what was sent would not be the file.
+        failure = {FailureKind::NotRegularFile, 0, QStringLiteral("not a regular file: a file of the kernel's own")};
     } else {
         const int flags = ::fcntl(fd.get(), F_GETFL);
         if (flags >= 0)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "upload/failure.h"
@@ -6,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class FileSource;
@@ -28,6 +31,7 @@ struct HttpResult
     int systemError = 0;      // the system's errno of a failed connection, 0 when none
     int64_t sent = 0;         // bytes of the request's body that went out
     int64_t retryAfter = 0;   // seconds the answer's Retry-After asked for, 0 when none
+    bool throughProxy = false; // the request went to a proxy of the settings
 
     // The request went wrong the way a caller has to treat as an error: no
     // complete answer, a status outside 200 to 299, or an answer that
@@ -47,6 +51,19 @@ struct HttpResult
     // not be read reads as FileUnreadable: its source knows more.
     Failure failure() const;
 };
+
+// Where the requests and the answers' status lines of every client made
+// from then on go, a line each as they go out or come in ("> GET
+// http://host/login.php?uzivatel=demo&heslo=***", "< HTTP/1.1 200 OK"),
+// with the values of the password and the user identifier masked; the
+// --verbose trace. Called on the thread of the request. Set once, before any client
+// is made; none by default.
+using RequestTrace = std::function<void(const QString &line)>;
+void SetRequestTrace(RequestTrace trace);
+
+// The line with the values of the query's secrets ("heslo", "user_id")
+// written as "***".
+QString MaskedRequestLine(const QString &line);
 
 // One libcurl easy handle, used synchronously on one thread. Cookies stay
 // with it for its life, redirects are not followed, requests use HTTP/1.1

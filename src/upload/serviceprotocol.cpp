@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "upload/serviceprotocol.h"
 
 #include "core/definitions.h"
@@ -59,7 +61,9 @@ QString loginErrorText(const HttpResult &result)
     if (result.curlCode != 0)
         return Format(Tr("Nelze se spojit se serverem: %s"), {FailureReason(result.failure())});
     if (result.status == 407)
-        return Tr("Proxy server nepřijal přihlašovací údaje.");
+        return result.throughProxy
+                   ? Tr("Proxy server nepřijal přihlašovací údaje.")
+                   : Tr("Server žádá přihlášení k proxy serveru (HTTP 407), žádný proxy server ale není nastaven.");
     if (result.redirects())
         return Tr("Server odpověděl přesměrováním.");
     return Format(Tr("Server odpověděl chybou HTTP %d."), {result.status});
@@ -253,7 +257,9 @@ ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSou
     }
     const ResultAnswer answer = ReadResultAnswer(page.body);
     if (!answer.ok) {
-        failure = {FailureKind::ServiceRefused, page.status, answer.text};
+        // A page that is no text (compressed, binary) says nothing to show.
+        failure = answer.readable ? Failure{FailureKind::ServiceRefused, page.status, answer.reason}
+                                  : Failure{FailureKind::BadAnswer, page.status, QStringLiteral("the result page is no text")};
         failure.resultPage = true;
     }
     return answer;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "upload/threadupload.h"
 
 #include "core/definitions.h"
@@ -104,7 +106,7 @@ void TThreadUpload::Loop()
         // The HTTP client and its speed cap live as long as the loop.
         protocol = std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), Host);
     } catch (const std::exception &failure) {
-        qWarning("Parcelo Uploader: the upload worker cannot start: %s", failure.what());
+        qWarning("parcelo-uploader: the upload worker cannot start: %s", failure.what());
         return;
     }
     Progress->SetFileSize(0);
@@ -117,7 +119,7 @@ void TThreadUpload::Loop()
             finished = Pass(*protocol);
         } catch (const std::exception &failure) {
             // Whatever went wrong, the next pass comes as usual.
-            qWarning("Parcelo Uploader: an upload pass failed: %s", failure.what());
+            qWarning("parcelo-uploader: an upload pass failed: %s", failure.what());
         }
         // The next file follows at once.
         if (!finished)
@@ -329,7 +331,7 @@ bool TThreadUpload::OnUiThread(const std::function<void()> &work)
         try {
             work();
         } catch (const std::exception &failure) {
-            qWarning("Parcelo Uploader: %s", failure.what());
+            qWarning("parcelo-uploader: %s", failure.what());
             failed = true;
         } catch (...) {
             failed = true;

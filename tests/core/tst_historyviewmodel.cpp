@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history as the grid shows it: folding for search, natural order, the
 // moment of a time cell, and the filtered and sorted view over the rows.
 

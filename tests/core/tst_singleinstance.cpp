@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One running program per program folder: the folder's lock, the socket the
 // holder records in it, and the hand-over of a later start's command line.
 
@@ -9,13 +11,17 @@
 #include "support/instancesocket.h"
 #include "support/testfiles.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -86,6 +92,7 @@ private Q_SLOTS:
     void handOverNeedsTheLockHolderItself();
     void staleSocketOfAKilledHolderIsCleared();
     void garbageAndSilentPeersAreDropped();
+    void drippingAndFloodingPeersAreCut();
     void busyInstanceIsWaitedFor();
     void senderThatGaveUpLeavesNothingKept();
     void endingInstanceIsWaitedFor();
@@ -462,6 +469,85 @@ void TestSingleInstance::garbageAndSilentPeersAreDropped()
     QTRY_VERIFY(!inbox.isEmpty());
     second.join();
     QCOMPARE(outcome.load(), int(SingleInstance::Claim::Outcome::HandedOver));
+}
+
+void TestSingleInstance::drippingAndFloodingPeersAreCut()
+{
+    const QString programFolder = folder(QStringLiteral("flood"));
+    HandOverInbox inbox;
+    SingleInstance::Claim running = SingleInstance::ClaimInstance(programFolder, {});
+    QVERIFY(running.instance);
+    running.instance->setInbox(&inbox);
+    const QString path = running.instance->socketPath();
+    const auto closedByServer = [](const FileDescriptor &fd) {
+        char byte;
+        const ssize_t got = ::recv(fd.get(), &byte, 1, MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    };
+
+    // A byte every 200 ms is never silent for the read time-out, and would
+    // bring its frame in whole after some seconds: the deadline ends it first.
+    running.instance->setConnectionDeadline(500);
+    const QByteArray frame = HandOverFrame::Encode({.Arguments = {QStringLiteral("/dripped")}});
+    const FileDescriptor drip = ConnectToInstance(path);
+    QVERIFY(drip.isOpen());
+    qsizetype dripped = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (closedByServer(drip))
+                return true;
+            if (dripped < frame.size() && clock.elapsed() >= 200 * dripped)
+                dripped += std::max<ssize_t>(0, ::send(drip.get(), frame.constData() + dripped, 1, MSG_NOSIGNAL));
+            return false;
+        },
+        20000));
+    QVERIFY2(dripped < frame.size(), "the whole frame went out before the connection was cut");
+    QVERIFY(inbox.isEmpty());
+
+    // Forty connections at once from one process, each with a byte of a
+    // header: all but a few are closed at once, long before any time-out.
+    running.instance->setConnectionDeadline(60000);
+    running.instance->setReadTimeout(60000);
+    std::vector<FileDescriptor> flood;
+    for (int i = 0; i < 40; ++i) {
+        flood.push_back(ConnectToInstance(path));
+        QVERIFY(flood.back().isOpen());
+        QCOMPARE(::send(flood.back().get(), "P", 1, MSG_NOSIGNAL), ssize_t(1));
+    }
+    const auto cut = [&] {
+        return int(std::count_if(flood.begin(), flood.end(), closedByServer));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(cut() >= 40 - SingleInstance::MaxConnectionsOfOnePeer, 10000);
+
+    // Another start is not kept out by them: a child hands its frame over
+    // while the flood's last connections are still open.
+    const QByteArray handOver = HandOverFrame::Encode({.Arguments = {QStringLiteral("/wanted")}});
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        char answer = 0;
+        const bool taken = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                           && ::send(fd, handOver.constData(), size_t(handOver.size()), MSG_NOSIGNAL) == handOver.size()
+                           && ::recv(fd, &answer, 1, 0) == 1 && answer == HandOverFrame::Acknowledgement;
+        ::_exit(taken ? 0 : 1);
+    }
+    int status = -1;
+    if (!QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        QFAIL("the hand-over was not answered");
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(!inbox.isEmpty());
+    QCOMPARE(inbox.first().Arguments, QStringList{QStringLiteral("/wanted")});
+    QVERIFY(cut() < 40);
 }
 
 void TestSingleInstance::busyInstanceIsWaitedFor()

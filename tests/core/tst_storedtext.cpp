@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Text of the stored files: UTF-8, or Windows-1250 in files of older versions.
 
 #include "core/compacttext.h"

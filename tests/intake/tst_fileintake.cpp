@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/definitions.h"
 #include "core/languageswitch.h"
 #include "core/queuemodel.h"
@@ -33,6 +35,11 @@ constexpr qint64 GiB = 1024 * MiB;
 QString missingText(const QString &path)
 {
     return QStringLiteral("Soubor ") + path + QStringLiteral("\r\nneexistuje.\r\nNebude odeslán.");
+}
+
+QString notRegularText(const QString &path)
+{
+    return QStringLiteral("Soubor ") + path + QStringLiteral("\r\nnení běžný soubor.\r\nNebude odeslán.");
 }
 
 // The path with its line feeds written out.
@@ -198,7 +205,10 @@ void TestFileIntake::addFileTestsTheFile_data()
     QTest::newRow("nothing there") << "missing" << false;
     QTest::newRow("a folder") << "folder" << false;
     QTest::newRow("a dangling link") << "dangling" << false;
+    // There, but no file to send: the warning says so rather than that it is missing.
     QTest::newRow("a pipe") << "fifo" << false;
+    QTest::newRow("a device") << "device" << false;
+    QTest::newRow("a file of the kernel's with no size of its own") << "proc" << false;
     QTest::newRow("a NUL that would name another file") << "nul" << false;
     QTest::newRow("an empty path") << "empty" << false;
     // A path with a line feed could not be one line of the stored queue.
@@ -229,6 +239,10 @@ void TestFileIntake::addFileTestsTheFile()
     } else if (kind == QLatin1String("fifo")) {
         candidate = path(QStringLiteral("fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(candidate).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        candidate = QStringLiteral("/dev/null");
+    } else if (kind == QLatin1String("proc")) {
+        candidate = QStringLiteral("/proc/self/status");
     } else if (kind == QLatin1String("nul")) {
         candidate = file + QChar(0) + QStringLiteral(".bak");
     } else if (kind == QLatin1String("line feed")) {
@@ -250,8 +264,10 @@ void TestFileIntake::addFileTestsTheFile()
         QCOMPARE(fixture->queue.data(fixture->queue.index(0, QueueModel::ColumnNumber)).toString(), QStringLiteral("1"));
         QCOMPARE(QueueCount.load(), 1);
     } else {
+        const bool there = kind == QLatin1String("fifo") || kind == QLatin1String("device") || kind == QLatin1String("proc");
         QCOMPARE(answers.shown, QStringList{kind.startsWith(QLatin1String("line feed")) ? lineFeedText(candidate)
-                                                                                      : missingText(candidate)});
+                                            : there                                     ? notRegularText(candidate)
+                                                                                        : missingText(candidate)});
         QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
         QCOMPARE(fixture->queue.count(), 0);
         QCOMPARE(QueueCount.load(), 0);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the message catalogues against the texts the program shows.
 
 Every text the sources pass through Tr("...") or mark with TrNoop("...") must

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The catalogue check finds what it is there to find: run on small source
 trees and catalogues, each with one fault."""
 

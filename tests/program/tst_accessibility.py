@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program under Xvfb, seen as a screen reader sees it and driven
 with real keys; and as a Wayland client of a headless Weston, seen the same
 way and driven through the accessibility tree alone.
@@ -653,7 +654,8 @@ class TreeTests(unittest.TestCase):
 
 
 def child_program(parent):
-    """The process id of the program among the children of `parent`."""
+    """The process id of the program among the children of `parent`: the
+    window, not the --login with which the first try stores its login."""
     try:
         with open(f"/proc/{parent}/task/{parent}/children") as f:
             children = f.read().split()
@@ -661,8 +663,12 @@ def child_program(parent):
         return None
     for child in children:
         try:
-            if os.path.basename(os.readlink(f"/proc/{child}/exe")) == os.path.basename(PROGRAM):
-                return int(child)
+            if os.path.basename(os.readlink(f"/proc/{child}/exe")) != os.path.basename(PROGRAM):
+                continue
+            with open(f"/proc/{child}/cmdline", "rb") as f:
+                if b"--login" in f.read().split(b"\0"):
+                    continue
+            return int(child)
         except OSError:
             continue
     return None

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the real program with files on its command line, and later starts
 // that hand theirs to the running one.
 
@@ -235,6 +237,8 @@ private Q_SLOTS:
     void neverRunsBesideAProgramItCannotReach();
     void answersOnlyFromAFileMeantForIt_data();
     void answersOnlyFromAFileMeantForIt();
+    void flatpakInstancesHandOverAcrossTheirSandboxes_data();
+    void flatpakInstancesHandOverAcrossTheirSandboxes();
 
 private:
     // A fresh home under the test's folder.
@@ -372,7 +376,8 @@ void TestCommandLine::failedLogEntryAtStart()
     QVERIFY(endWithSigterm(program));
 
     // The error once; the files of both command lines are queued all the same.
-    QCOMPARE(home.shownBoxes(), (QStringList{"error OK Unable to write to " + home.programFile("upload.log"),
+    QCOMPARE(home.shownBoxes(), (QStringList{"error OK Soubor " + home.programFile("upload.log")
+                                                 + " není obyčejný soubor, ale složka.",
                                              "question Yes Chcete přidat 1 soubor do fronty?",
                                              "question Yes Chcete přidat 1 soubor do fronty?"}));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, named, handed}));
@@ -525,7 +530,7 @@ void TestCommandLine::handOver_data()
                               << QStringList{} << QByteArray("@/sub\r\n") << true;
     // The entry is lost and reported; the files still come.
     QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK", "Yes"}
-                                      << QStringList{"error OK Unable to write to <log>",
+                                      << QStringList{"error OK Soubor <log> není obyčejný soubor, ale složka.",
                                                      "question Yes Chcete přidat 1 soubor do fronty?"}
                                       << QStringList{"x.txt"} << QByteArray() << false;
 }
@@ -959,6 +964,89 @@ void TestCommandLine::answersOnlyFromAFileMeantForIt()
     QVERIFY(endWithSigterm(program));
     QVERIFY(!QFileInfo::exists(home.answersFile() + QStringLiteral(".log")));
     QCOMPARE(FileContents(home.programFile("files.dat")), QByteArray());
+}
+
+namespace {
+
+// unshare's options that start a program in a process id namespace of its
+// own (with a user namespace where this user may not make one alone); empty
+// where neither works.
+QStringList ownPidNamespace()
+{
+    QStringList options{QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--kill-child")};
+    if (::geteuid() != 0)
+        options.prepend(QStringLiteral("--map-current-user")), options.prepend(QStringLiteral("--user"));
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), options + QStringList{QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {};
+    return options;
+}
+
+// The process unshare started: the program.
+pid_t childOf(qint64 pid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(children.readAll().trimmed().split(' ').value(0).toLong());
+}
+
+} // namespace
+
+void TestCommandLine::flatpakInstancesHandOverAcrossTheirSandboxes_data()
+{
+    QTest::addColumn<bool>("flatpak");
+    QTest::addColumn<int>("secondStatus");
+    QTest::addColumn<QString>("box"); // "@" for the program folder
+    QTest::newRow("Flatpak") << true << 0 << "question Yes Chcete přidat 1 soubor do fronty?";
+    // Outside Flatpak the holder must be the very process the lock names:
+    // the second start says it cannot hand over, and sends nothing.
+    QTest::newRow("no Flatpak")
+        << false << 1 << "error none Parcelo Uploader pro složku @ už běží, ale neodpovídá.\\r\\nSoubory mu nebyly předány.";
+}
+
+void TestCommandLine::flatpakInstancesHandOverAcrossTheirSandboxes()
+{
+    // Each "flatpak run" starts the program in a process id namespace of its
+    // own, where the other instance has no process id, and with a runtime
+    // folder of its own but for the app's folder in it.
+    QFETCH(bool, flatpak);
+    QFETCH(int, secondStatus);
+    QFETCH(QString, box);
+    const QStringList unshare = ownPidNamespace();
+    if (unshare.isEmpty())
+        QSKIP("no process id namespaces can be made here");
+
+    ProgramHome &home = newHome();
+    home.executable = QStringLiteral("unshare");
+    const QString there = home.root + QStringLiteral("/there");
+    const QString file = MakeFile(there + QStringLiteral("/x.txt"), 1);
+    QVERIFY(home.setAnswers({"Yes"}));
+    QProcessEnvironment env = home.environment();
+    const QString app = runtime + QStringLiteral("/app/cz.parcelo.Uploader");
+    if (flatpak) {
+        QVERIFY(QDir().mkpath(app));
+        QVERIFY(::chmod(QFile::encodeName(app).constData(), 0700) == 0);
+        env.insert(QStringLiteral("FLATPAK_ID"), QStringLiteral("cz.parcelo.Uploader"));
+    }
+
+    QProcess &first = start(home, unshare + QStringList{Program}, home.root, env);
+    QVERIFY(waitForInstance(home));
+    const QString socketFolder = QFileInfo(SingleInstance::RecordedSocket(home.programFolder())).path();
+    QCOMPARE(QFileInfo(socketFolder).path(), flatpak ? app : runtime);
+    QProcess &second = start(home, unshare + QStringList{Program, QStringLiteral("x.txt")}, there, env);
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), secondStatus);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{box.replace(QLatin1Char('@'), home.programFolder())}, 10000);
+
+    const pid_t program = childOf(first.processId());
+    QVERIFY(program > 0);
+    ::kill(program, SIGTERM);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(FileContents(home.programFile("files.dat")), secondStatus == 0 ? lines({file}) : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program on a desktop of the test's own (Xvfb and a private
 // session bus): desktop notifications through python3-dbusmock's
 // notification daemon, the tray icon through a StatusNotifierWatcher mock

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program against faults of the network, the service, the disk and
 // the process. Each case gives it a stored queue and history with sending on,
 // lets the fault happen, ends it, and reads what it stored: every file of the

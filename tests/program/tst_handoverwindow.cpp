@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The running window and the starts that hand their files to it.
 
 #include "cli/historydelivery.h"
@@ -143,7 +145,8 @@ void TestHandOverWindow::unwritableLogAtStartStopsNothingElse()
     form.FormCreate();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Unable to write to ") + program + QStringLiteral("/upload.log"),
+    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Soubor ") + program
+                                             + QStringLiteral("/upload.log není obyčejný soubor, ale složka."),
                                          QStringLiteral("Chcete přidat 1 soubor do fronty?")}));
     const QueueModel &queue = QueueOf(form);
     QCOMPARE(queue.count(), 2);

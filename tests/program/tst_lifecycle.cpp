@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the real program offscreen and ends it as a session would.
 
 #include "core/singleinstance.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program starts in the stored language, else in the system's, and
 // takes a catalogue beside its executable first.
 

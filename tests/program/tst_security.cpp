@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What must never leak or be reachable, checked on the real program: the
 // passwords stay out of every file, log, argument list and environment, and
 // another user cannot reach the running instance.
@@ -11,6 +13,7 @@
 #include "support/tinyproxy.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +89,12 @@ bool otherUserConnects(const QString &socketPath)
     return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 } // namespace
 
 class TestSecurity : public QObject
@@ -95,6 +104,8 @@ class TestSecurity : public QObject
 private Q_SLOTS:
     void passwordsNeverWrittenDown();
     void otherUsersCannotReachTheInstance();
+    void storedFilesArePrivate_data();
+    void storedFilesArePrivate();
 };
 
 void TestSecurity::passwordsNeverWrittenDown()
@@ -187,6 +198,95 @@ void TestSecurity::otherUsersCannotReachTheInstance()
     QCOMPARE(inbox.first().Arguments, QStringList{QStringLiteral("/mine")});
     inbox.firstDone();
     QVERIFY(inbox.isEmpty());
+}
+
+
+// Under the common umask 022 nothing the program writes may be read by
+// other users: the folder it makes for itself is 0700, every file it
+// writes 0600, and its files that others could read before are tightened.
+// A folder the user named keeps the mode the user gave it.
+void TestSecurity::storedFilesArePrivate_data()
+{
+    QTest::addColumn<bool>("named");     // PARCELO_UPLOADER_HOME names the folder
+    QTest::addColumn<bool>("existing");  // the folder and its files are there at the start, 0755 and 0644
+    QTest::addColumn<bool>("window");    // the window, else --send
+    QTest::newRow("own folder, made by the window") << false << false << true;
+    QTest::newRow("own folder of an older run, window") << false << true << true;
+    QTest::newRow("own folder of an older run, --send") << false << true << false;
+    QTest::newRow("named folder, window") << true << true << true;
+    QTest::newRow("named folder, --send") << true << true << false;
+}
+
+void TestSecurity::storedFilesArePrivate()
+{
+    QFETCH(bool, named);
+    QFETCH(bool, existing);
+    QFETCH(bool, window);
+
+    StandIn service;
+    QVERIFY2(service.start({"--account", "demo:demo"}), qPrintable(service.error()));
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("run"))));
+    ::chmod(QFile::encodeName(scratch.filePath(QStringLiteral("run"))).constData(), 0700);
+    ProgramHome home(scratch.filePath(QStringLiteral("root")), scratch.filePath(QStringLiteral("run")));
+    const QString file = scratch.filePath(QStringLiteral("photo.jpg"));
+    QVERIFY(WriteFileContents(file, QByteArray(20000, 'p')));
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("PARCELO_API_HOST"), service.host());
+    const QString dataHome = home.root + QStringLiteral("/home/data");
+    const QString folder = named ? home.programFolder() : dataHome + QStringLiteral("/parcelo-uploader");
+    if (!named)
+        env.remove(QStringLiteral("PARCELO_UPLOADER_HOME"));
+
+    const QByteArray settings = "[global]\r\nautostart=1\r\n[login]\r\nname=demo\r\npass=demo\r\n";
+    if (existing) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        for (const auto &[name, bytes] : std::initializer_list<std::pair<const char *, QByteArray>>{
+                 {"settings.ini", settings},
+                 {"files.dat", window ? file.toUtf8() + "\r\n" : QByteArray()},
+                 {"log.dat", "\"1.1.2026 10:00:00\",\"/old\",\"http://old/x\",\"v pořádku\"\r\n"},
+                 {"upload.log", "1.1.2026 10:00:00 \"upload\" >/old - v pořádku - http://old/x\r\n"}}) {
+            const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(WriteFileContents(path, bytes));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        }
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(scratch.path());
+    EndPeerWithTest(program, [] { ::umask(022); });
+    const QStringList arguments = window ? (existing ? QStringList{} : QStringList{file})
+                                         : QStringList{QStringLiteral("--send"), file};
+    if (window && !existing)
+        QVERIFY(home.setAnswers({QStringLiteral("Yes")}));
+    program.start(home.executable, arguments);
+    if (window) {
+        // A first run has no settings, so sending is off: the file named
+        // is queued (its command line logged) and stays.
+        if (existing)
+            QTRY_COMPARE_WITH_TIMEOUT(service.uploads().size(), 1, 20000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/upload.log")), 10000);
+        ::kill(pid_t(program.processId()), SIGTERM);
+    }
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+
+    QCOMPARE(modeOf(folder), named ? 0755 : 0700);
+    if (!named && !existing)
+        QCOMPARE(modeOf(dataHome), 0700);
+    QStringList expected{QStringLiteral("instance.lock"), QStringLiteral("log.dat"), QStringLiteral("upload.log")};
+    if (window || existing)
+        expected << QStringLiteral("files.dat") << QStringLiteral("settings.ini");
+    if (!window)
+        expected.removeOne(QStringLiteral("instance.lock"));
+    for (const QString &name : expected)
+        QVERIFY2(modeOf(folder + QLatin1Char('/') + name) == 0600,
+                 qPrintable(name + QStringLiteral(": %1").arg(modeOf(folder + QLatin1Char('/') + name), 0, 8)));
 }
 
 QTEST_GUILESS_MAIN(TestSecurity)

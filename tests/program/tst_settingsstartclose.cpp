@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // settings.ini read by the main window's creation and written first by its
 // close. Runs in a throwaway home without a session bus
 // (support/session-bus.sh none); the program folder is the home's data folder.

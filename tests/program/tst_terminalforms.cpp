@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program's forms for terminals and scripts: --help and --version,
 // usage errors, "--" before file names, and the manual page and the shell
 // completion, which must name the options the help names.
@@ -6,6 +8,7 @@
 #include "core/singleinstance.h"
 #include "support/programrun.h"
 #include "support/testfiles.h"
+#include "support/testlocales.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -63,7 +66,7 @@ QSet<QString> manualPageOptions(const QString &page)
     const qsizetype start = page.indexOf(QStringLiteral("\n.SH OPTIONS\n"));
     const qsizetype end = page.indexOf(QStringLiteral("\n.SH "), start + 1);
     const QStringList lines = page.mid(start, end - start).split(QLatin1Char('\n'));
-    static const QRegularExpression word(QStringLiteral(R"((?:\\-)+[a-z]*)"));
+    static const QRegularExpression word(QStringLiteral(R"((?:\\-)+(?:[A-Za-z0-9]+(?:\\-[a-z]+)*)?)"));
     QSet<QString> names;
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i] != QLatin1String(".TP"))
@@ -89,6 +92,8 @@ private Q_SLOTS:
     void printsAndTouchesNothing();
     void standardOutputThatCannotBeWritten_data();
     void standardOutputThatCannotBeWritten();
+    void textsInTheLocalesCharacterSet_data();
+    void textsInTheLocalesCharacterSet();
     void usageErrors_data();
     void usageErrors();
     void filesAfterDoubleDash();
@@ -105,9 +110,21 @@ private:
     static bool makeProgramFolder(const ProgramHome &home, const QString &language);
     ProgramOutput run(const ProgramHome &home, const QStringList &arguments, const QStringList &environment = {});
 
+    // The locales the rows ask for, made once into a folder of the test's
+    // own; a row whose locale could not be made is skipped.
+    QString locales() const { return folder.filePath(QStringLiteral("locales")); }
+    bool localeMade(const QString &name);
+
     QTemporaryDir folder;
     int homes = 0;
 };
+
+bool TestTerminalForms::localeMade(const QString &name)
+{
+    const QString territory = name.section(QLatin1Char('.'), 0, 0);
+    const QString charset = name.section(QLatin1Char('.'), 1);
+    return MakeTestLocale(locales(), territory, charset) == name;
+}
 
 void TestTerminalForms::initTestCase()
 {
@@ -163,8 +180,20 @@ void TestTerminalForms::printsAndTouchesNothing_data()
     QTest::newRow("stored Czech over the system's English")
         << QStringList{"--help"} << QByteArray("[global]\r\nlanguage=cs\r\n") << QStringList{"LANG=en_US.UTF-8"}
         << "Použití:";
+    // gettext's rule: the first language of the list the program has texts for.
+    QTest::newRow("LANGUAGE as a list") << QStringList{"--help"} << QByteArray() << QStringList{"LANGUAGE=fr:en"}
+                                        << "Usage:";
+    QTest::newRow("LANGUAGE's first with texts") << QStringList{"--help"} << QByteArray()
+                                                 << QStringList{"LANGUAGE=fr:sk_SK:en", "LANG=en_US.UTF-8"}
+                                                 << "Použitie:";
+    QTest::newRow("Czech in LANGUAGE's list") << QStringList{"--help"} << QByteArray()
+                                              << QStringList{"LANGUAGE=fr:cs:en", "LANG=en_US.UTF-8"} << "Použití:";
     QTest::newRow("--version") << QStringList{"--version"} << QByteArray() << QStringList{} << version;
-    QTest::newRow("-v") << QStringList{"-v"} << QByteArray() << QStringList{} << version;
+    // As curl and wget write it: -v is --verbose.
+    QTest::newRow("-V") << QStringList{"-V"} << QByteArray() << QStringList{} << version;
+    QTest::newRow("-version") << QStringList{"-version"} << QByteArray() << QStringList{} << version;
+    // Short options combined; the help wins over what they would need.
+    QTest::newRow("-qh") << QStringList{"-qh"} << QByteArray() << QStringList{} << "Použití:";
     // Nothing is opened or claimed, not even with a display asked for.
     QTest::newRow("--version with a toolkit option")
         << QStringList{"-platform", "xcb", "--version"} << QByteArray() << QStringList{"DISPLAY=:99"} << version;
@@ -196,24 +225,121 @@ void TestTerminalForms::printsAndTouchesNothing()
 void TestTerminalForms::standardOutputThatCannotBeWritten_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("--help") << QStringList{"--help"};
-    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::addColumn<QString>("locale");   // made for the row, none when empty
+    QTest::addColumn<QString>("language"); // stored in the settings, none when empty
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("says");
+
+    const QString czech = QStringLiteral("parcelo-uploader: Na standardní výstup nelze zapisovat: ");
+    // No Czech locale on the machine: the C library's English, quoted.
+    QTest::newRow("--help") << QStringList{"--help"} << QString() << QString() << QStringList{"LANG=C.UTF-8"}
+                            << czech + QStringLiteral("„No space left on device“\n");
+    QTest::newRow("--version") << QStringList{"--version"} << QString() << QString() << QStringList{"LANG=C.UTF-8"}
+                               << czech + QStringLiteral("„No space left on device“\n");
+    // The C library's own words in the program's language, from a locale of that language.
+    QTest::newRow("a Czech locale") << QStringList{"--help"} << QStringLiteral("cs_CZ.UTF-8") << QString()
+                                    << QStringList{"LANG=cs_CZ.UTF-8"}
+                                    << czech + QStringLiteral("Na zařízení není volné místo\n");
+    QTest::newRow("Czech texts in another locale")
+        << QStringList{"--help"} << QStringLiteral("cs_CZ.UTF-8") << QString() << QStringList{"LANG=C.UTF-8"}
+        << czech + QStringLiteral("Na zařízení není volné místo\n");
+    QTest::newRow("Slovak, stored") << QStringList{"--help"} << QStringLiteral("sk_SK.UTF-8") << QStringLiteral("sk")
+                                    << QStringList{"LANG=C.UTF-8"}
+                                    << QStringLiteral("parcelo-uploader: Na štandardný výstup nemožno zapisovať: Na "
+                                                      "zariadení už nie je žiadne miesto\n");
+    // The language the C library would take from LANGUAGE is not the program's.
+    QTest::newRow("another language first in LANGUAGE")
+        << QStringList{"--help"} << QStringLiteral("cs_CZ.UTF-8") << QStringLiteral("cs")
+        << QStringList{"LANG=cs_CZ.UTF-8", "LANGUAGE=sk"} << czech + QStringLiteral("„No space left on device“\n");
+    QTest::newRow("English") << QStringList{"--help"} << QString() << QStringLiteral("en")
+                             << QStringList{"LANG=cs_CZ.UTF-8"}
+                             << QStringLiteral("parcelo-uploader: Cannot write to standard output: No space left on "
+                                               "device\n");
 }
 
 // Onto a full disk: a script must not take the missing text for success.
 void TestTerminalForms::standardOutputThatCannotBeWritten()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, says);
 
+    if (!locale.isEmpty() && !localeMade(locale))
+        QSKIP("localedef cannot make the locale here (the locales package is missing)");
     const ProgramHome home = newHome();
+    QVERIFY(makeProgramFolder(home, language));
     QProcess program;
     program.setStandardOutputFile(QStringLiteral("/dev/full"));
-    home.start(program, arguments);
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("LOCPATH"), locales());
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QLatin1String(name));
+    for (const QString &setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    home.start(program, arguments, {}, env);
     const ProgramOutput result = FinishedOutput(program, 20000);
 
     QCOMPARE(result.status, 1);
-    QVERIFY2(result.err.contains(QStringLiteral("parcelo-uploader: Na standardní výstup nelze zapisovat: ")),
-             qPrintable(result.err));
+    QCOMPARE(result.err, says);
+}
+
+void TestTerminalForms::textsInTheLocalesCharacterSet_data()
+{
+    QTest::addColumn<QString>("locale"); // made for the row, none when empty
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("help"); // its first lines
+    QTest::addColumn<QByteArray>("error"); // what a usage error says first
+
+    QTest::newRow("UTF-8") << QString() << QStringList{"LANG=C.UTF-8"}
+                           << QByteArray("Použití:\n  parcelo-uploader [--] [SOUBOR|ADRESÁŘ]...\n")
+                           << QByteArray("parcelo-uploader: Neznámá volba '-ž'.\n");
+    QTest::newRow("Latin-2") << QStringLiteral("cs_CZ.ISO-8859-2") << QStringList{"LANG=cs_CZ.ISO-8859-2"}
+                             << QByteArray("Pou\xbeit\xed:\n  parcelo-uploader [--] [SOUBOR|ADRES\xc1\xd8]...\n")
+                             << QByteArray("parcelo-uploader: Nezn\xe1m\xe1 volba '-\xbe'.\n");
+    // The letters without their accents, not question marks.
+    QTest::newRow("C") << QString() << QStringList{"LC_ALL=C"}
+                       << QByteArray("Pouziti:\n  parcelo-uploader [--] [SOUBOR|ADRESAR]...\n")
+                       << QByteArray("parcelo-uploader: Neznama volba '-z'.\n");
+    QTest::newRow("Latin-1, which lacks some Czech letters")
+        << QStringLiteral("de_DE.ISO-8859-1") << QStringList{"LANG=de_DE.ISO-8859-1", "LANGUAGE=cs"}
+        << QByteArray("Pouzit\xed:\n  parcelo-uploader [--] [SOUBOR|ADRES\xc1R]...\n")
+        << QByteArray("parcelo-uploader: Nezn\xe1m\xe1 volba '-z'.\n");
+}
+
+// Messages as the terminal's locale shows them: gettext programs write in
+// its character set, not always in UTF-8.
+void TestTerminalForms::textsInTheLocalesCharacterSet()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, help);
+    QFETCH(QByteArray, error);
+
+    if (!locale.isEmpty() && !localeMade(locale))
+        QSKIP("localedef cannot make the locale here (the locales package is missing)");
+    const ProgramHome home = newHome();
+    QVERIFY(makeProgramFolder(home, {}));
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("LOCPATH"), locales());
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "LANG"})
+        env.remove(QLatin1String(name));
+    for (const QString &setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+
+    QProcess program;
+    home.start(program, {"--help"}, {}, env);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput().left(help.size()), help);
+
+    // The option as typed, a Czech letter in it ("-ž" in UTF-8, as a shell
+    // passes what was typed on a UTF-8 terminal).
+    home.start(program, {QStringLiteral("-ž")}, {}, env);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(program.readAllStandardError().left(error.size()), error);
 }
 
 void TestTerminalForms::usageErrors_data()
@@ -223,13 +349,28 @@ void TestTerminalForms::usageErrors_data()
     QTest::addColumn<QStringList>("says");
 
     const QStringList hint{"Nápovědu vypíše parcelo-uploader --help."};
+    // Each option named as it was typed, after the program's name.
     QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << QString()
-                                    << QStringList{"parcelo-uploader: Neznámá volba 'bogus'."} + hint;
-    QTest::newRow("unknown short option") << QStringList{"-x"} << QString() << QStringList{"'x'"} + hint;
+                                    << QStringList{"parcelo-uploader: Neznámá volba '--bogus'.\n"} + hint;
+    QTest::newRow("unknown short option") << QStringList{"-x"} << QString()
+                                          << QStringList{"parcelo-uploader: Neznámá volba '-x'.\n"} + hint;
+    // A file name written without "--" in front keeps its dash in the message.
+    QTest::newRow("a name that looks like an option") << QStringList{"-x.txt"} << QString()
+                                                      << QStringList{"parcelo-uploader: Neznámá volba '-x.txt'.\n"} + hint;
+    QTest::newRow("a group with an unknown letter") << QStringList{"--send", "-qz", "a.txt"} << QString()
+                                                    << QStringList{"parcelo-uploader: Neznámá volba '-qz'.\n"} + hint;
     QTest::newRow("a value for a switch") << QStringList{"--send=now", "a.txt"} << QString()
-                                          << QStringList{"'--send'"} + hint;
+                                          << QStringList{"parcelo-uploader: Volba '--send' nepřijímá hodnotu.\n"} + hint;
     QTest::newRow("a toolkit option without its value") << QStringList{"a.txt", "-style"} << QString()
-                                                        << QStringList{"'-style'"} + hint;
+                                                        << QStringList{"Volba '-style' potřebuje hodnotu."} + hint;
+    QTest::newRow("--files-from without its value")
+        << QStringList{"--send", "--files-from"} << QString() << QStringList{"Volba '--files-from' potřebuje hodnotu."} + hint;
+    QTest::newRow("--login without a name") << QStringList{"--login="} << QString()
+                                            << QStringList{"Volba '--login' potřebuje hodnotu."} + hint;
+    QTest::newRow("--login with a file") << QStringList{"--login", "demo", "a.txt"} << QString()
+                                         << QStringList{"Volba --login nebere žádné soubory: 'a.txt'."} + hint;
+    QTest::newRow("--send with --login") << QStringList{"--send", "a.txt", "--login", "demo"} << QString()
+                                         << QStringList{"Volby --send a --login nelze použít spolu."} + hint;
     QTest::newRow("--send without paths") << QStringList{"--send", "--quiet"} << QString()
                                           << QStringList{"Volba --send potřebuje alespoň jeden soubor nebo adresář."}
                                                  + hint;
@@ -240,13 +381,18 @@ void TestTerminalForms::usageErrors_data()
     QTest::newRow("--json without --send") << QStringList{"--json", "a.txt"} << QString()
                                            << QStringList{"Volba --json platí jen spolu s --send."} + hint;
     QTest::newRow("-q without --send") << QStringList{"a.txt", "-q"} << QString()
-                                       << QStringList{"Volba --quiet platí jen spolu s --send."} + hint;
+                                       << QStringList{"Volba -q platí jen spolu s --send."} + hint;
+    QTest::newRow("--dry-run without --send") << QStringList{"--dry-run", "a.txt"} << QString()
+                                              << QStringList{"Volba --dry-run platí jen spolu s --send."} + hint;
+    QTest::newRow("-v without --send") << QStringList{"-v", "a.txt"} << QString()
+                                       << QStringList{"Volba -v platí jen spolu s --send nebo --login."} + hint;
+    QTest::newRow("-0 without --files-from") << QStringList{"--send", "-q0", "a.txt"} << QString()
+                                             << QStringList{"Volba -0 platí jen spolu s --files-from."} + hint;
     QTest::newRow("in English") << QStringList{"--bogus"} << QStringLiteral("en")
-                                << QStringList{"parcelo-uploader: Unknown option 'bogus'.",
+                                << QStringList{"parcelo-uploader: Unknown option '--bogus'.",
                                                "For help, run parcelo-uploader --help."};
-    // The toolkit's catalogue lacks its parser's texts in Slovak; ours has them.
     QTest::newRow("in Slovak") << QStringList{"--bogus"} << QStringLiteral("sk")
-                               << QStringList{"parcelo-uploader: Neznáma voľba 'bogus'.",
+                               << QStringList{"parcelo-uploader: Neznáma voľba '--bogus'.",
                                               "Pomocníka vypíše parcelo-uploader --help."};
 }
 
@@ -369,7 +515,35 @@ void TestTerminalForms::optionListsAgree_data()
     QTest::addColumn<QString>("source");
     QTest::newRow("manual page") << "manual page";
     QTest::newRow("bash completion") << "bash completion";
+    QTest::newRow("zsh completion") << "zsh completion";
+    QTest::newRow("fish completion") << "fish completion";
 }
+
+namespace {
+
+// The lines a shell printed, each a word it offers.
+QSet<QString> offeredBy(const QString &program, const QStringList &arguments)
+{
+    QProcess shell;
+    shell.start(program, arguments);
+    if (!shell.waitForFinished(10000)) {
+        shell.kill();
+        shell.waitForFinished();
+        qWarning("%s did not end", qPrintable(program));
+        return {};
+    }
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0) {
+        qWarning("%s: %s", qPrintable(program), shell.readAllStandardError().constData());
+        return {};
+    }
+    QSet<QString> offered;
+    for (const QString &line : QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.isEmpty())
+            offered.insert(line.section(QLatin1Char('\t'), 0, 0)); // fish adds a tab and the description
+    return offered;
+}
+
+} // namespace
 
 void TestTerminalForms::optionListsAgree()
 {
@@ -378,28 +552,40 @@ void TestTerminalForms::optionListsAgree()
     const ProgramHome home = newHome();
     const ProgramOutput help = run(home, {"--help"});
     QCOMPARE(help.status, 0);
-    const QSet<QString> helped = helpOptions(help.out);
+    QSet<QString> helped = helpOptions(help.out);
     // The help's own rows are read: a reader that found nothing would agree
     // with an empty list.
     QVERIFY2(helped.contains(QStringLiteral("--send")) && helped.contains(QStringLiteral("--")),
              qPrintable(help.out));
 
     QSet<QString> listed;
+    const QString completions = SourceDir + QStringLiteral("/packaging/completion");
     if (source == QLatin1String("manual page")) {
         listed = manualPageOptions(QString::fromUtf8(FileContents(SourceDir + QStringLiteral("/packaging/parcelo-uploader.1"))));
-    } else {
+    } else if (source == QLatin1String("bash completion")) {
         // What the completion offers for a lone dash.
-        QProcess bash;
-        bash.start(QStringLiteral("bash"),
-                   {QStringLiteral("-c"),
-                    QStringLiteral(". \"$1\"; COMP_WORDS=(parcelo-uploader -); COMP_CWORD=1; _parcelo_uploader; "
-                                   "printf '%s\\n' \"${COMPREPLY[@]}\""),
-                    QStringLiteral("bash"), SourceDir + QStringLiteral("/packaging/completion/parcelo-uploader")});
-        QVERIFY(bash.waitForFinished(10000));
-        QCOMPARE(bash.exitCode(), 0);
-        for (const QString &line : QString::fromUtf8(bash.readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (!line.isEmpty())
-                listed.insert(line);
+        listed = offeredBy(QStringLiteral("bash"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral(". \"$1\"; COMP_WORDS=(parcelo-uploader -); COMP_CWORD=1; _parcelo_uploader; "
+                                           "printf '%s\\n' \"${COMPREPLY[@]}\""),
+                            QStringLiteral("bash"), completions + QStringLiteral("/parcelo-uploader")});
+    } else {
+        // zsh and fish end the options at "--" themselves, without offering it.
+        helped.remove(QStringLiteral("--"));
+        if (source == QLatin1String("zsh completion")) {
+            listed = offeredBy(QStringLiteral("zsh"),
+                               {QStringLiteral("-f"), SourceDir + QStringLiteral("/tests/support/zshcomplete.zsh"),
+                                completions, QStringLiteral("parcelo-uploader -")});
+        } else {
+            const QString sourced = QStringLiteral("source ") + completions + QStringLiteral("/parcelo-uploader.fish; ");
+            listed = offeredBy(QStringLiteral("fish"), {QStringLiteral("--no-config"), QStringLiteral("-c"),
+                                                        sourced + QStringLiteral("complete -C'parcelo-uploader -'")});
+            // After "--" every word is a file.
+            QCOMPARE(offeredBy(QStringLiteral("fish"),
+                               {QStringLiteral("--no-config"), QStringLiteral("-c"),
+                                sourced + QStringLiteral("complete -C'parcelo-uploader -- -'")}),
+                     QSet<QString>());
+        }
     }
     QStringList listedSorted(listed.begin(), listed.end());
     QStringList helpedSorted(helped.begin(), helped.end());

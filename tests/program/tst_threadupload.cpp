@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The upload worker end to end: the real worker thread and the real main
 // window (offscreen) against the stand-in service, with tinyproxy where a
 // proxy is needed. Every box is answered as a user would.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // scripts/try as a new user runs it on a machine without a display: the
 // stand-in service started, the sample files sent with --send, their
 // addresses printed. The addresses are then fetched over HTTP from a
@@ -154,7 +156,7 @@ void TstTryScript::sendsTheSamplesWithoutADisplay()
 
     // The first try's login, which --send read; the user's queue untouched.
     const QByteArray settings = FileContents(home + QStringLiteral("/settings.ini"));
-    QVERIFY2(settings.contains("[login]\r\nname=demo\r\n"), settings.constData());
+    QVERIFY2(settings.contains("[login]\r\nname=demo\r\npass=sealed:"), settings.constData());
     QCOMPARE(FileContents(home + QStringLiteral("/files.dat")), leftQueue);
 }
 

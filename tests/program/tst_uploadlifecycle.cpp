@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program ended by SIGTERM while its upload worker is busy: the
 // transfer is broken off and recorded, the stored lists are saved, and a
 // worker stuck in the system cannot hold up the end.
 
+#include "support/stallfs.h"
 #include "support/standin.h"
 #include "support/testfiles.h"
 
@@ -139,11 +142,15 @@ void TestUploadLifecycle::terminationBreaksTheTransferOff()
 
 void TestUploadLifecycle::stuckWorkerDoesNotHoldUpTheEnd()
 {
+    if (!StallFs::available())
+        QSKIP("no FUSE device here");
+    StallFs stalling;
+    QVERIFY2(stalling.start(), qPrintable(stalling.error()));
     const QString file = prepare(QStringLiteral("a.bin"), 5000, 0);
     QVERIFY(!file.isEmpty());
-    // A pipe nobody reads stands where the activity log belongs: writing the
-    // upload's entry blocks in the system for good, as a dead mount would.
-    QVERIFY(::mkfifo(QFile::encodeName(program + QStringLiteral("/upload.log")).constData(), 0600) == 0);
+    // The activity log lies on a mount that has stopped answering: opening
+    // it for the upload's entry blocks in the system for good.
+    QVERIFY(QFile::link(stalling.path("open-stalls.bin"), program + QStringLiteral("/upload.log")));
     startProgram(*uploader, *home, standIn->host());
     QVERIFY(uploader->waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(standIn->uploads().size() == 1, 20000);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The upload worker's hand-over to the switch-off offer, with the real
 // worker and main window and dbusmock's logind on a private system bus.
 

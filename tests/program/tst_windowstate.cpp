@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's layout through real starts and closes of the program: what
 // settings.ini's [window] section and historysort hold is applied within the
 // screens of the start (offscreen screens of a given size), and written back

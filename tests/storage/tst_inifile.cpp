@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "storage/inifile.h"
 #include "support/testfiles.h"
 #include "support/writeerrors.h"

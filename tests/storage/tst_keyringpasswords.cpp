@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The two passwords of settings.ini held by a real Secret Service: a private
 // session bus with an unlocked gnome-keyring-daemon, in a throwaway home
 // (support/session-bus.sh keyring). What the service holds is checked over

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A session bus whose secrets service the bus starts but that never answers
 // (support/session-bus.sh stalled-keyring): the load and the save give the
 // keyring up after a bounded wait and carry on with sealed passwords.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The two passwords of settings.ini where no Secret Service answers: sealed
 // under the user's own key file. Runs in a throwaway home without any session
 // bus (support/session-bus.sh none).

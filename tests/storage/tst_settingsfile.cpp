@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // settings.ini through LoadSettings and SaveSettings. Runs without a session
 // bus, in a throwaway home (support/session-bus.sh none).
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // An X server (Xvfb), or a headless Weston, and a session bus of a test's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A full disk for the test process itself: while a FileSizeLimit lives, no

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test command in a throwaway home on a session bus of its own:
 #   keyring          gnome-keyring-daemon with an unlocked login keyring
 #   stalled-keyring  a secrets service that the bus starts but that never answers

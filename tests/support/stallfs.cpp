@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A FUSE file system for tests that stalls the way a dead network mount
 // does: a call into it does not return until the file system goes away.
 //
@@ -94,10 +96,11 @@ int fsOpen(const char *path, struct fuse_file_info *fi)
 {
     if (!isFile(path))
         return -ENOENT;
-    if ((fi->flags & O_ACCMODE) != O_RDONLY)
-        return -EACCES;
+    // For writing too: a log on a dead mount.
     if (std::strcmp(path, "/open-stalls.bin") == 0)
         return stall("open", path);
+    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        return -EACCES;
     // Every read reaches this process: no page cache, no read-ahead.
     fi->direct_io = 1;
     return 0;

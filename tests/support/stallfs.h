@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Mounts support/stallfs.cpp, a FUSE file system whose files stall the way a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Starts the project's stand-in service (build/bin/parcelo-standin) on a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Starts tinyproxy on a free port of 127.0.0.1 with Basic authentication,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test command as a client of a headless Weston of its own, the
 # compositor of a Wayland desktop without a screen:
 #   weston-session.sh WIDTHxHEIGHT[@SCALE] COMMAND...

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Starts support/wirerecorder.py: an HTTP peer of the tests' own, sharing

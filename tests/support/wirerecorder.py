@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small HTTP/1.1 peer for tests that records every request byte for byte.
 
 It shares nothing with the stand-in service: it answers from a script the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every dialog in every language and font at the scale of the run
 // (QT_SCALE_FACTOR 1, 1.25 and 2 are separate runs): at least its designed
 // size, and no text clipped, pushed out of the window or covering another.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The settings dialog, driven as a user would through DialogAnswerer. Runs
 // in a throwaway home without a session bus (support/session-bus.sh none).
 

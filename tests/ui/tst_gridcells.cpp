@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Long paths and addresses in the grids: cut in the middle so the file
 // name stays in sight, the whole text as tooltip and as what screen readers
 // read, and columns the user can widen, which the window then leaves alone.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Finding things in the history through the real window: the filter bar,
 // the history actions on the rows it leaves, sorting by the headers, and the
 // export of what is shown, read back by Python's csv module.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A long stored history is read while the window starts and its rows come in
 // by the event loop: rows of this run stay after them, and the clearing, the
 // export and the close take them first, so nothing is lost and nothing

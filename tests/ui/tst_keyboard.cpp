@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window from the keyboard alone, with real key events sent to
 // whatever has the focus: Tab leaves the grids, Ctrl+Tab and Ctrl+PageDown
 // switch the pages, the pages' accelerators work in every language, and

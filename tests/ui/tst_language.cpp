@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The interface language: the language menu, the catalogues of the build,
 // Qt's own catalogues, and every window in the language chosen (the real
 // program's choice at start-up: tests/program/tst_programlanguage.cpp).

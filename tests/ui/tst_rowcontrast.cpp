@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The text of every coloured row against its background, measured on the
 // drawn grid: the file in transfer and the history's result colours,
 // selected or not, in a light and a dark colour scheme.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every dialog on the screen of the run, in each language: on a small screen
 // (1024 × 600 at 125 %), at scale 2 and with large fonts the window, frame
 // and title bar included, lies within the screen's available area, and its

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the user does to the window's layout is stored at the close and
 // comes back at the next start: size and place, maximised, the page shown,
 // the column widths dragged, the history's sort. On a desktop-sized

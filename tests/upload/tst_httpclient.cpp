@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The HTTP client against the stand-in service: progress phases, break-off,
 // answer caps, Location handling, proxy environment and time-outs.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the worker hears of the network: NetworkManager's word on a private
 // system bus (python3-dbusmock's NetworkManager), nothing known without it,
 // and the service on this machine needing no network at all.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The login and the upload through tinyproxy with Basic authentication.
 
 #include "core/definitions.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // When a failed exchange is tried again and after how long, and how a run
 // of attempts counts its retries while the network comes and goes.
 

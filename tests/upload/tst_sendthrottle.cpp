@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sending-speed cap on a clock of the test's own: time moves only when
 // the throttle sleeps (or a block is written), so every figure is exact and
 // nothing waits.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The login and the upload exchanges against the stand-in service: every
 // way an upload can end, and the login's answers and failures.
 
@@ -328,9 +330,20 @@ void TestServiceProtocol::uploadOutcomes_data()
     QTest::newRow("garbage answer") << args({"--result-text", "<html><b>Fehler</b></html>\n"}) << Peer::StandIn
                                     << FileKind::Small << id << Act::Nothing << 0 << failed << true << false
                                     << plainly("<html><b>Fehler</b></html>") << true << FailureKind::ServiceRefused;
+    // A page that is no text (a compressed or binary body) gives the
+    // program's own reason, and a long one is cut: neither reaches the log,
+    // the history or a script whole.
     QTest::newRow("binary junk") << args({"--result-junk", "5000"}) << Peer::StandIn << FileKind::Small << id
                                  << Act::Nothing << 0 << failed << true << false
-                                 << QStringLiteral("(?s)chyba přenosu \\(.+\\)") << true << FailureKind::ServiceRefused;
+                                 << plainly("stránka s výsledkem: nesrozumitelná odpověď služby") << true
+                                 << FailureKind::BadAnswer;
+    const QString longPage = QStringLiteral("Fehler\r\n\r\n\t<p>") + QString(3000, QLatin1Char('x'));
+    QTest::newRow("long page cut") << QStringList{QStringLiteral("--result-text"), longPage} << Peer::StandIn
+                                   << FileKind::Small << id << Act::Nothing << 0 << failed << true << false
+                                   << because(QRegularExpression::escape(QStringLiteral("Fehler <p>")
+                                                                         + QString(190, QLatin1Char('x'))
+                                                                         + QChar(0x2026)))
+                                   << true << FailureKind::ServiceRefused;
     QTest::newRow("empty result page")
         << args({"--result-text", ""}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0 << failed
         << true << false << plainly("služba soubor nepřijala") << true << FailureKind::ServiceRefused;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stand-in service's distribution files, registration page and
 // command line, which later tests rely on.
 

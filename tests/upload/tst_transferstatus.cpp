@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The texts of the status panels and the progress bar's units, from the
 // counts of a transfer.
 

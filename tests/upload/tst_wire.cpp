@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The service exchanges as they go out on the wire, seen by a recorder that
 // shares no code with the stand-in service: how many requests of each kind,
 // on which connection, and the bytes of the upload's form.

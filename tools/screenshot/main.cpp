@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // parcelo-screenshot: builds the main window and the dialogs with sample
 // data, in a throwaway program folder, and saves a picture of each into the
 // folder named on the command line.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // parcelo-standin: a small HTTP server on 127.0.0.1 that speaks the service
 // protocol and serves the distribution files, for trying the program and for
 // its tests.
