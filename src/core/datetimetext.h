@@ -8,6 +8,8 @@
 
 #include <optional>
 
+// Any thread; they read DateTimeLocale().
+
 // The date and time text of history rows and activity log entries: the
 // date in the locale's short format with a four-digit year, one space, the
 // time in the locale's long format without its time zone.

@@ -144,13 +144,13 @@ bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
         splitFields(line, [&](QStringView cell) {
             switch (field++) {
             case 0:
-                row.Time = cell;
+                row.Time = CompactText(cell);
                 break;
             case 1:
-                row.File = cell;
+                row.File = CompactText(cell);
                 break;
             case 2:
-                row.Url = cell;
+                row.Url = CompactText(cell);
                 break;
             case 3:
                 if (const qsizetype known = results.indexOf(cell); known >= 0) {

@@ -32,7 +32,7 @@ void readLines(QByteArrayView bytes, bool fileStart, QueueFileReader::Contents &
             return;
         // A line in UTF-8 is already the name as the file system has it.
         into.files.push_back(encoding == TextEncoding::Utf8 ? lookups.lookUp(line)
-                                                            : lookups.lookUp(QFile::encodeName(path)));
+                                                            : lookups.lookUp(QFile::encodeName(path.toString())));
         into.rows.push_back({std::move(path), 0, encoding});
     });
 }

@@ -13,6 +13,8 @@ class QWidget;
 // Windows as large as their texts need and no larger than the screen they
 // open on. User-interface thread only.
 
+// User-interface thread only.
+
 // Gives a dialog of fixed size its designed client size, or more where its
 // texts need it in the font, language and scale in force: nothing is ever
 // clipped, unless the screen is too small for it, whose available area (its
