@@ -285,7 +285,7 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
     QVERIFY(fixture.start());
     {
         LockHold hold(QueueLock);
-        fixture.queueModel()->append({QStringLiteral("/tmp/q1"), 2621440});
+        fixture.queueModel()->append(QueueRowOf(QStringLiteral("/tmp/q1"), 2621440));
     }
     const QString caption = fixture.form->windowTitle();
     QCOMPARE(caption,
