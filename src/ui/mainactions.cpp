@@ -5,6 +5,7 @@
 #include "app/actionstates.h"
 #include "core/definitions.h"
 #include "core/translate.h"
+#include "ui/accessibletweaks.h"
 #include "ui/actionicons.h"
 #include "ui/menubaraccessible.h"
 #include "ui/menubarstyle.h"
@@ -269,4 +270,8 @@ void MainActions::nameForScreenReaders()
         more->setAccessibleName(Tr("Další tlačítka"));
         more->setToolTip(Tr("Další tlačítka"));
     }
+    // A tool bar button is named by its caption; a tooltip that says no
+    // more than the caption is not read again as its description.
+    for (QToolButton *button : ActionMainToolBar->findChildren<QToolButton *>())
+        DropRepeatedDescription(button);
 }

@@ -18,6 +18,7 @@
 #include "ui/applicationtitle.h"
 #include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
+#include "ui/filedialogtexts.h"
 #include "ui/forminfo.h"
 #include "ui/formupdate.h"
 #include "ui/historyfilterbar.h"
@@ -44,6 +45,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -297,6 +299,13 @@ void TMainForm::retranslateUi()
     panels->retranslate();
     // The progress bar is named after the panel that shows its figure.
     ProgressBarOneFile->setAccessibleName(withoutColon(Tr("Přeneseno:")));
+    // Qt names the tab bar's scroll buttons once, in the language of that moment.
+    for (QToolButton *button : MainPageControl->tabBar()->findChildren<QToolButton *>()) {
+        if (button->objectName() == QLatin1String("ScrollLeftButton"))
+            button->setAccessibleName(QTabBar::tr("Scroll Left"));
+        else if (button->objectName() == QLatin1String("ScrollRightButton"))
+            button->setAccessibleName(QTabBar::tr("Scroll Right"));
+    }
     desktop->retranslate();
     // Once the worker reports there, the panels show its state.
     if (session->uploadWorker())
@@ -453,6 +462,7 @@ void TMainForm::ActionPridatSouborExecute()
 {
     QFileDialog dialog(this, Tr("Přidat soubor(y) do fronty"));
     dialog.setObjectName(QStringLiteral("OpenDialogFiles"));
+    FileDialogTexts::apply(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (!lastFileFolder.isEmpty())
@@ -468,6 +478,7 @@ void TMainForm::ActionPridatAdresarExecute()
 {
     QFileDialog dialog(this, titleFromCaption(actions->ActionPridatAdresar->text()));
     dialog.setObjectName(QStringLiteral("OpenDialogFolder"));
+    FileDialogTexts::apply(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -504,6 +515,7 @@ void TMainForm::ActionExportovatZaznamExecute()
 {
     QFileDialog dialog(this, Tr("Exportovat záznam přenosu"));
     dialog.setObjectName(QStringLiteral("SaveDialogHistory"));
+    FileDialogTexts::apply(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({Tr("Soubory CSV (*.csv)"), Tr("Všechny soubory (*)")});

@@ -4,9 +4,11 @@
 
 #include "core/format.h"
 #include "core/translate.h"
+#include "ui/accessibletweaks.h"
 #include "ui/repainthold.h"
 
 #include <QLabel>
+#include <QSizeGrip>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -56,6 +58,9 @@ void StatusBarPanels::retranslate()
     for (size_t i = 0; i < panels.size(); ++i)
         panels[i]->setText(StartTexts[i].translated());
     bar.setAccessibleName(Tr("Stavový řádek"));
+    // The grip in the corner is for the mouse alone.
+    for (QSizeGrip *grip : bar.findChildren<QSizeGrip *>())
+        HideFromScreenReaders(grip);
     // Each panel's text is its name; what it reports is its description.
     auto withoutColon = [](QString text) {
         while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(' ')))

@@ -41,7 +41,8 @@ const QString AbortQuestion = QStringLiteral("Přerušit přenos?");
 
 QString addQuestion(int files)
 {
-    return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(files);
+    const QString form = files == 1 ? QStringLiteral("soubor") : files <= 4 ? QStringLiteral("soubory") : QStringLiteral("souborů");
+    return QStringLiteral("Chcete přidat %1 %2 do fronty?").arg(files).arg(form);
 }
 
 // The user, as the session asks: every question must have its answer in
