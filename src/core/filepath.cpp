@@ -3,10 +3,15 @@
 #include "core/filepath.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
+constexpr QLatin1StringView UriPrefix("file://");
 
 bool isContinuation(unsigned char byte) noexcept
 {
@@ -157,4 +162,47 @@ QString ShownPath(QStringView path)
             shown += path[i];
     }
     return shown;
+}
+
+bool IsStoredPathUri(QAnyStringView text) noexcept
+{
+    return text.visit([](auto chars) {
+        return chars.size() >= UriPrefix.size() && QAnyStringView::equal(chars.first(UriPrefix.size()), UriPrefix);
+    });
+}
+
+QString StoredPathText(QStringView path)
+{
+    if (!HasRawBytes(path) && !IsStoredPathUri(path))
+        return path.toString();
+    QString stored = UriPrefix;
+    stored.reserve(UriPrefix.size() + path.size() + 16);
+    const auto escaped = [&stored](uint byte) {
+        stored += QLatin1Char('%');
+        stored += QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    };
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        if (isEscapedByte(path, i))
+            escaped(c - EscapeBase);
+        else if (c == u'%' || c < 0x20 || c == 0x7F)
+            escaped(c);
+        else
+            stored += path[i];
+    }
+    return stored;
+}
+
+QString PathFromStoredText(QStringView text)
+{
+    if (!IsStoredPathUri(text))
+        return text.toString();
+    return PathFromBytes(QByteArray::fromPercentEncoding(PathBytes(text.sliced(UriPrefix.size()))));
+}
+
+QString CurrentFolderPath()
+{
+    // getcwd(3) with a buffer of the system's own making: any length.
+    const std::unique_ptr<char, decltype(&::free)> folder(::getcwd(nullptr, 0), &::free);
+    return folder ? PathFromBytes(folder.get()) : QStringLiteral("/");
 }

@@ -3,6 +3,7 @@
 #include "storage/historyexport.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/format.h"
 #include "core/historymodel.h"
 #include "core/translate.h"
@@ -53,7 +54,8 @@ QByteArray HistoryCsv(const QStringList &header, const HistoryModel &history, co
         if (index < 0 || index >= history.count())
             continue;
         const THistoryRow &row = history.row(index);
-        const QString cells[3] = {row.Time, row.File, row.Url};
+        // CSV is text: a name that is not UTF-8 goes as it is shown.
+        const QString cells[3] = {row.Time, ShownPath(row.File.toString()), row.Url};
         appendRecord(out, record, {&cells[0], &cells[1], &cells[2], &row.Result});
     }
     return out;

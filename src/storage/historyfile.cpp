@@ -3,6 +3,7 @@
 #include "storage/historyfile.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/historymodel.h"
 #include "core/texttrim.h"
 #include "storage/atomicfile.h"
@@ -147,7 +148,11 @@ bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
                 row.Time = cell;
                 break;
             case 1:
-                row.File = cell;
+                // A name that is not UTF-8, written as a URI (core/filepath.h).
+                if (IsStoredPathUri(cell))
+                    row.File = PathFromStoredText(cell);
+                else
+                    row.File = cell;
                 break;
             case 2:
                 row.Url = cell;
@@ -194,7 +199,14 @@ WriteError SaveHistory(const QString &path, HistoryModel &history)
             continue;
         line.resize(0);
         appendQuotedCell(line, Utf16Of(row.Time.view(), wide));
-        for (const QAnyStringView cell : {row.File.view(), row.Url.view(), QAnyStringView(row.Result)}) {
+        line += Comma;
+        const QStringView file = Utf16Of(row.File.view(), wide);
+        // A name that is not UTF-8 goes in as a URI, which reads back to its bytes.
+        if (HasRawBytes(file) || IsStoredPathUri(file))
+            appendQuotedCell(line, StoredPathText(file));
+        else
+            appendQuotedCell(line, file);
+        for (const QAnyStringView cell : {row.Url.view(), QAnyStringView(row.Result)}) {
             line += Comma;
             appendQuotedCell(line, Utf16Of(cell, wide));
         }
