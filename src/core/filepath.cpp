@@ -3,6 +3,7 @@
 #include "core/filepath.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cstdlib>
 #include <memory>
 
@@ -168,6 +169,18 @@ bool IsStoredPathUri(QAnyStringView text) noexcept
 {
     return text.visit([](auto chars) {
         return chars.size() >= UriPrefix.size() && QAnyStringView::equal(chars.first(UriPrefix.size()), UriPrefix);
+    });
+}
+
+bool IsStoredAsUri(QAnyStringView path) noexcept
+{
+    if (IsStoredPathUri(path))
+        return true;
+    return path.visit([](auto chars) {
+        if constexpr (std::is_same_v<decltype(chars), QStringView>)
+            return HasRawBytes(chars);
+        else
+            return false; // Latin-1 or UTF-8 text: characters, no bytes of a name
     });
 }
 

@@ -45,3 +45,6 @@ QString StoredPathText(QStringView path);
 // with "file://", else the text itself.
 QString PathFromStoredText(QStringView text);
 bool IsStoredPathUri(QAnyStringView text) noexcept;
+// Whether the path is written as a URI: a look at the prefix alone for a
+// text kept in Latin-1, which holds no such byte.
+bool IsStoredAsUri(QAnyStringView path) noexcept;

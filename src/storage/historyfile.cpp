@@ -202,7 +202,7 @@ WriteError SaveHistory(const QString &path, HistoryModel &history)
         line += Comma;
         const QStringView file = Utf16Of(row.File.view(), wide);
         // A name that is not UTF-8 goes in as a URI, which reads back to its bytes.
-        if (HasRawBytes(file) || IsStoredPathUri(file))
+        if (IsStoredAsUri(row.File.view()))
             appendQuotedCell(line, StoredPathText(file));
         else
             appendQuotedCell(line, file);

@@ -122,23 +122,25 @@ WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &
         // every byte and its line ends.
         if (!queue.changedSinceStored() && alsoQueued.isEmpty() && QFileInfo::exists(path))
             return std::nullopt;
-        auto append = [&out](QStringView file, TextEncoding encoding) {
+        auto append = [&out](QStringView file, TextEncoding encoding, bool asUri) {
             // A name with a line feed cannot be one line of the file: written,
             // it would come back as other paths. The intake refuses such a
             // path with a warning, so no queued row is ever left out here.
             if (file.contains(QLatin1Char('\n')))
                 return;
             // A name that is not UTF-8 goes in as a URI, which reads back to its bytes.
-            if (HasRawBytes(file) || IsStoredPathUri(file))
+            if (asUri)
                 AppendStoredLine(out, StoredPathText(file), TextEncoding::Utf8);
             else
                 AppendStoredLine(out, file, encoding);
         };
         QString wide; // reused for every row kept in one byte per character
-        for (int i = 0; i < queue.count(); ++i)
-            append(Utf16Of(queue.row(i).File.view(), wide), queue.row(i).Encoding);
+        for (int i = 0; i < queue.count(); ++i) {
+            const QAnyStringView file = queue.row(i).File.view();
+            append(Utf16Of(file, wide), queue.row(i).Encoding, IsStoredAsUri(file));
+        }
         for (const QString &file : alsoQueued)
-            append(file, TextEncoding::Utf8);
+            append(file, TextEncoding::Utf8, IsStoredAsUri(file));
         written = queue.changeCount();
     }
     WriteError failed = SaveFileAtomically(path, out);
