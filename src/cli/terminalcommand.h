@@ -6,6 +6,8 @@
 
 class CommandLine;
 
+// The main thread, before and instead of any window.
+
 // The forms of the program that run without a window: --help, --version, a
 // usage error, --send, --login and --logout. Each runs in an application object without a
 // display, touches no window and opens no socket of the single instance;

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+// Any thread; they read the default locale.
+
 // The date and time text of history rows and activity log entries: the
 // date in the locale's short format with a four-digit year, one space, the
 // time in the locale's long format without its time zone.

@@ -145,6 +145,6 @@ std::optional<std::vector<THistoryRow>> HandOverFrame::DecodeHistoryRows(const Q
     std::vector<THistoryRow> rows;
     rows.reserve(size_t(texts->size() / 4));
     for (qsizetype i = 0; i < texts->size(); i += 4)
-        rows.push_back({texts->at(i), texts->at(i + 1), texts->at(i + 2), texts->at(i + 3)});
+        rows.push_back(HistoryRowOf(texts->at(i), texts->at(i + 1), texts->at(i + 2), texts->at(i + 3)));
     return rows;
 }

@@ -12,6 +12,8 @@
 
 struct THistoryRow;
 
+// Any thread: plain values and the functions that encode and decode them.
+
 // What a later start hands to the running instance: its arguments, in
 // order and as it got them, the folder it was started in (relative
 // arguments mean that folder), and the desktop's activation token (may be

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+// SwitchLanguage and the translators on the main thread; the look-ups on
+// any thread.
+
 // The language the user's environment asks for, without encoding and
 // modifier, e.g. "cs_CZ": as gettext reads it, the first entry of the list
 // in LANGUAGE ("fr:en") that the program has texts for (a catalogue in

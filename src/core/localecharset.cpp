@@ -2,6 +2,8 @@
 
 #include "core/localecharset.h"
 
+#include <QList>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>

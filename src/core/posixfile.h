@@ -2,6 +2,8 @@
 
 #pragma once
 
+// Any thread; a FileDescriptor belongs to one thread at a time.
+
 // The POSIX file calls the program makes itself rather than through QFile:
 // where it needs O_NOFOLLOW, a lock, an fsync of a folder or a descriptor
 // passed on.

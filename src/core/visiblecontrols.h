@@ -4,6 +4,8 @@
 
 #include <QString>
 
+// Any thread: a function of its argument alone.
+
 // The text with every control character written out as an escape, so that
 // it stays on one line and can pass for nothing else: "\r", "\n", "\t",
 // "\x1b" for the other C0 characters and DEL, "\u0085" for the C1 characters

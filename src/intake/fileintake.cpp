@@ -10,7 +10,7 @@
 #include "core/translate.h"
 #include "core/userprompt.h"
 #include "core/visiblecontrols.h"
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 #include "intake/fileinfo.h"
 #include "intake/filelookup.h"
 
@@ -247,7 +247,7 @@ void FileIntake::warn(QueueRefusal refusal, const QString &path, int limitMB)
 
 bool FileIntake::AddFile(const QString &path)
 {
-    return addLookedUp(TQueueRow{path}, LookUpFile(path));
+    return addLookedUp(TQueueRow{CompactText(path)}, LookUpFile(path));
 }
 
 void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings,
@@ -258,7 +258,7 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
     rows.reserve(size_t(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
-        rows.push_back({paths[i], 0, encoding});
+        rows.push_back({CompactText(paths[i]), 0, encoding});
     }
     AddRows(std::move(rows), std::move(files));
 }
@@ -268,7 +268,7 @@ void FileIntake::AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> fi
     const Batch batch(*this);
     // Rows the caller found nothing for are looked up here.
     for (size_t i = files.size(); i < rows.size(); ++i)
-        files.push_back(LookUpFile(rows[i].File));
+        files.push_back(LookUpFile(rows[i].File.toString()));
     // Beyond a handful of missing files, one window lists them all: nobody
     // can answer a box for each of thousands (a damaged queue file).
     const auto isMissing = [](const FileLookup &f) { return !f.isFile && !f.other; };
@@ -279,9 +279,9 @@ void FileIntake::AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> fi
     for (size_t i = 0; i < rows.size(); ++i) {
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
-        const FileLookup file = warningsShown == warningsBefore ? files[i] : LookUpFile(rows[i].File);
+        const FileLookup file = warningsShown == warningsBefore ? files[i] : LookUpFile(rows[i].File.toString());
         if (listMissing && isMissing(file))
-            missing.append(rows[i].File);
+            missing.append(rows[i].File.toString());
         else
             addLookedUp(std::move(rows[i]), file);
     }
@@ -300,7 +300,7 @@ bool FileIntake::addLookedUp(TQueueRow row, const FileLookup &file)
     const QueueRefusal refusal = CheckQueuedFile(row.File.view(), file, limitMB);
     const bool tooLarge = refusal == QueueRefusal::TooLarge;
     if (refusal != QueueRefusal::None && (!tooLarge || limitKnown)) {
-        warn(refusal, row.File, limitMB);
+        warn(refusal, row.File.toString(), limitMB);
         return false;
     }
 
@@ -350,12 +350,12 @@ void FileIntake::settleHeldRows()
             const TQueueRow &row = queue.row(i);
             if (!row.AwaitingSizeLimit)
                 continue;
-            const FileLookup file = LookUpFile(row.File);
+            const FileLookup file = LookUpFile(row.File.toString());
             if (file.isFile && WithinLimit(file.size, limitMB)) {
                 queue.settleRow(i, file.size);
                 continue;
             }
-            (file.isFile ? tooLarge : file.other ? notRegular : missing).prepend(row.File);
+            (file.isFile ? tooLarge : file.other ? notRegular : missing).prepend(row.File.toString());
             queue.removeAt(i);
         }
     }

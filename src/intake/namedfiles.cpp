@@ -2,7 +2,7 @@
 
 #include "intake/namedfiles.h"
 
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 #include "intake/filelookup.h"
 
 #include <set>

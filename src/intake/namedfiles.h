@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+// Any thread: it looks the files up and keeps nothing.
+
 // One file that a name on the command line stands for.
 struct NamedFile
 {

@@ -145,17 +145,14 @@ bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
         splitFields(line, [&](QStringView cell) {
             switch (field++) {
             case 0:
-                row.Time = cell;
+                row.Time = CompactText(cell);
                 break;
             case 1:
                 // A name that is not UTF-8, written as a URI (core/filepath.h).
-                if (IsStoredPathUri(cell))
-                    row.File = PathFromStoredText(cell);
-                else
-                    row.File = cell;
+                row.File = IsStoredPathUri(cell) ? CompactText(PathFromStoredText(cell)) : CompactText(cell);
                 break;
             case 2:
-                row.Url = cell;
+                row.Url = CompactText(cell);
                 break;
             case 3:
                 if (const qsizetype known = results.indexOf(cell); known >= 0) {

@@ -31,7 +31,7 @@ void readLines(QByteArrayView bytes, bool fileStart, QueueFileReader::Contents &
         if (line.startsWith("file://")) {
             name = QByteArray::fromPercentEncoding(line.sliced(7).toByteArray());
             into.files.push_back(lookups.lookUp(name));
-            into.rows.push_back({PathFromBytes(name), 0, TextEncoding::Utf8});
+            into.rows.push_back({CompactText(PathFromBytes(name)), 0, TextEncoding::Utf8});
             return;
         }
         TextEncoding encoding = TextEncoding::Utf8;

@@ -10,6 +10,9 @@
 
 struct WindowLayout;
 
+// The main thread: the window's at its start and close, or that of a run
+// without a window.
+
 // settings.ini: read once while the main window is created, written once at
 // its close. The passwords are opened and protected through Passwords().
 

@@ -6,6 +6,8 @@
 
 class QDialog;
 
+// User-interface thread only.
+
 // Gives a dialog of fixed size its designed client size, or more where its
 // texts need it in the font, language and scale in force: nothing is ever
 // clipped. Call again after the texts change.

@@ -7,6 +7,8 @@
 class QPlainTextEdit;
 class QPushButton;
 
+// User-interface thread only.
+
 // Shows a text (the download addresses of the selected transfers), lets the
 // user edit it and copy all of it to the clipboard with visible feedback.
 class TFormInfo : public QDialog

@@ -14,6 +14,8 @@ class QSpinBox;
 class LinkLabel;
 class IntegerEdit;
 
+// User-interface thread only.
+
 // What the settings dialog shows, as the user sees it: texts, the two
 // integers as they are typed, the check boxes.
 struct SettingsFields

@@ -12,6 +12,8 @@ class QLineEdit;
 class QTimer;
 class QToolButton;
 
+// User-interface thread only.
+
 // The bar above the history grid that finds rows: a text matched against
 // the file and the address, a choice of result, the count of rows shown and
 // a button that closes it. Typing is applied once it pauses, so a long

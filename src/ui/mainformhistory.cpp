@@ -178,7 +178,7 @@ QString TMainForm::getHistoryURLs() const
     for (int row : selectedHistoryRows()) {
         // The empty row (no history, or none that matches) has no address.
         if (row >= 0)
-            text += history->row(row).Url;
+            text += history->row(row).Url.toString();
         text += LineBreak;
     }
     return text;
@@ -209,12 +209,12 @@ QStringList TMainForm::filesToSendAgain(bool &waiting) const
     // Queued twice, a file would go out twice.
     QSet<QString> queued;
     for (int i = 0; i < queue->count(); ++i)
-        queued.insert(queue->row(i).File);
+        queued.insert(queue->row(i).File.toString());
     waiting = false;
     for (int row : selectedHistoryRows()) {
         if (!mayBeSentAgain(row))
             continue;
-        const QString &file = history->row(row).File;
+        const QString file = history->row(row).File.toString();
         if (queued.contains(file)) {
             waiting = true;
             continue;

@@ -94,7 +94,7 @@ void TMainForm::CopyQueuePaths()
     QStringList paths;
     for (const QModelIndex &index : std::as_const(selected))
         if (index.row() < queue->count())
-            paths << queue->row(index.row()).File;
+            paths << queue->row(index.row()).File.toString();
     // The empty row of an empty queue copies nothing.
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 
+// Any thread: plain values.
+
 // Why an exchange with the service, or the sending of a file, failed: kinds
 // that a look afterwards (a retry, the log) can tell apart. Whether trying
 // again could help is noted with each.

@@ -136,9 +136,15 @@ void TThreadUpload::SleepBetweenPasses()
 {
     std::unique_lock<std::mutex> hold(sleepMutex);
     ++waits;
+    ++looks;
     if (NothingToDo()) {
         // Until there is something: whatever gives work wakes the worker.
-        sleepWake.wait(hold, [this] { return stopRequested.load() || !NothingToDo(); });
+        waitingForWork = true;
+        sleepWake.wait(hold, [this] {
+            ++looks;
+            return stopRequested.load() || !NothingToDo();
+        });
+        waitingForWork = false;
         return;
     }
     // Work this pass could not do (a row waiting for the size limit, a

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,8 +22,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -38,6 +40,8 @@ FileDescriptor listenRaw(const QString &path)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return {};
     memcpy(address.sun_path, name.constData(), size_t(name.size()));
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd.get(), 8) != 0)
@@ -65,6 +69,28 @@ uid_t ownerOf(const QString &path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+// Waits, without running the event loop, until a connection to the
+// instance waits to be accepted.
+bool connectionPending(SingleInstance &instance)
+{
+    const auto *server = instance.findChild<QLocalServer *>();
+    if (!server)
+        return false;
+    pollfd listening{int(server->socketDescriptor()), POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&listening, 1, 10000)) < 0 && errno == EINTR) {
+    }
+    return ready == 1;
+}
+
+// Whether a socket of that name fits in a socket address.
+bool socketPathFits(const QString &folder)
+{
+    // As the program makes it: the folder, one of its own, the socket.
+    return QFile::encodeName(folder + QStringLiteral("/parcelo-uploader-XXXXXX/socket")).size()
+           < qsizetype(sizeof(sockaddr_un::sun_path));
 }
 
 // Short waits, for tests that make a start give up.
@@ -103,7 +129,11 @@ private Q_SLOTS:
 
 private:
     QString folder(const QString &name) const { return scratch.filePath(name); }
-    QTemporaryDir runtime;
+    // Where a socket of the test's own fits, whatever the length of TMPDIR.
+    QString socketPath(const QString &name) const { return runtime.filePath(name); }
+    // The user's runtime folder, short as /run/user/ID is: the program's
+    // socket fits in it, which need not be so in a long TMPDIR.
+    QTemporaryDir runtime{QStringLiteral("/tmp/parcelo-runtime-XXXXXX")};
     QTemporaryDir scratch;
 };
 
@@ -153,13 +183,13 @@ void TestSingleInstance::framesRoundTrip()
 void TestSingleInstance::historyRowFramesRoundTrip()
 {
     const std::vector<THistoryRow> rows{
-        {QStringLiteral("31.12.2026 4:44:13"), QStringLiteral("/home/u/žluťoučký kůň.txt"),
-         QStringLiteral("https://parcelo.cz/x"), QStringLiteral("v pořádku")},
+        HistoryRowOf(QStringLiteral("31.12.2026 4:44:13"), QStringLiteral("/home/u/žluťoučký kůň.txt"),
+         QStringLiteral("https://parcelo.cz/x"), QStringLiteral("v pořádku")),
         // A failed one: no address.
-        {QStringLiteral("31.12.2026 4:45:00"), QStringLiteral("/tmp/\"a, b\""), QString(), QStringLiteral("chyba přenosu")},
+        HistoryRowOf(QStringLiteral("31.12.2026 4:45:00"), QStringLiteral("/tmp/\"a, b\""), QString(), QStringLiteral("chyba přenosu")),
         // A name that is not UTF-8 keeps its bytes.
-        {QStringLiteral("31.12.2026 4:46:00"), PathFromBytes("/tmp/lat1-\xe9t\xe9.txt"), QStringLiteral("https://parcelo.cz/y"),
-         QStringLiteral("v pořádku")},
+        HistoryRowOf(QStringLiteral("31.12.2026 4:46:00"), PathFromBytes("/tmp/lat1-\xe9t\xe9.txt"),
+                     QStringLiteral("https://parcelo.cz/y"), QStringLiteral("v pořádku")),
     };
     const QByteArray frame = HandOverFrame::EncodeHistoryRows(rows);
     const auto head = HandOverFrame::ReadHeader(frame.left(HandOverFrame::HeaderSize));
@@ -171,8 +201,8 @@ void TestSingleInstance::historyRowFramesRoundTrip()
     QCOMPARE(decoded->size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const THistoryRow &row = (*decoded)[i];
-        QCOMPARE((QStringList{row.Time, row.File, row.Url, row.Result}),
-                 (QStringList{rows[i].Time, rows[i].File, rows[i].Url, rows[i].Result}));
+        QCOMPARE((QStringList{row.Time.toString(), row.File.toString(), row.Url.toString(), row.Result}),
+                 (QStringList{rows[i].Time.toString(), rows[i].File.toString(), rows[i].Url.toString(), rows[i].Result}));
         QCOMPARE(PathBytes(row.File.toString()), PathBytes(rows[i].File.toString()));
     }
     // Nor is one frame kind read as the other.
@@ -371,12 +401,14 @@ void TestSingleInstance::socketFolderIsPrivateAndFresh()
     QCOMPARE(ownerOf(socketFolder), ::geteuid());
     QVERIFY(QFileInfo(socketFolder).fileName().startsWith(QLatin1String("parcelo-uploader-")));
     QVERIFY(QFileInfo(socketFolder).fileName() != QStringLiteral("parcelo-uploader-%1").arg(::geteuid()));
+    // The first folder that may hold it and where its name fits, /tmp at
+    // the latest; never in a folder anyone may rename things in.
     if (runtimeKind == QLatin1String("private"))
         QCOMPARE(parent, runtime.path());
-    else if (tmpKind == QLatin1String("sticky"))
+    else if (tmpKind == QLatin1String("sticky") && socketPathFits(tmp))
         QCOMPARE(parent, tmp);
     else
-        QCOMPARE(parent, QStringLiteral("/tmp")); // never in a folder anyone may rename things in
+        QCOMPARE(parent, QStringLiteral("/tmp"));
     QVERIFY(parent != openRuntime);
     QCOMPARE(modeOf(socket) & 077, 0);
 }
@@ -388,7 +420,7 @@ void TestSingleInstance::handOverNeedsTheLockHolderItself()
     const QString programFolder = folder(QStringLiteral("impostor"));
     InstanceLock holder = InstanceLock::Take(programFolder);
     QCOMPARE(holder.state(), InstanceLock::State::Held);
-    const QString socket = folder(QStringLiteral("impostor.sock"));
+    const QString socket = socketPath(QStringLiteral("impostor.sock"));
     // Made before the fork: the child only makes system calls.
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -577,8 +609,9 @@ void TestSingleInstance::busyInstanceIsWaitedFor()
     std::thread second([&] {
         outcome = int(SingleInstance::ClaimInstance(programFolder, {.Arguments = {"/later"}}).outcome);
     });
-    QThread::msleep(300);
-    QCOMPARE(outcome.load(), -1);
+    // The later start has reached the program while its event loop did not
+    // run; only then does the program get to it.
+    QVERIFY(connectionPending(*running.instance));
     QTRY_COMPARE(outcome.load(), int(SingleInstance::Claim::Outcome::HandedOver));
     second.join();
     QCOMPARE(inbox.first().Arguments, QStringList{"/later"});
@@ -595,9 +628,11 @@ void TestSingleInstance::senderThatGaveUpLeavesNothingKept()
     running.instance->setInbox(&inbox);
     const auto holder = InstanceLock::Peek(programFolder);
     QVERIFY(holder);
+    QSignalSpy ended(running.instance.get(), &SingleInstance::connectionEnded);
     QCOMPARE(SingleInstance::HandOver(*holder, {.Arguments = {"/given-up"}}, 100),
              SingleInstance::HandOverOutcome::NoAnswer);
-    QTest::qWait(300); // the event loop runs: the frame is read and answered into nothing
+    // The event loop runs: the frame is read and answered into nothing.
+    QVERIFY(ended.wait());
     QVERIFY(inbox.isEmpty());
 }
 
@@ -615,6 +650,7 @@ void TestSingleInstance::endingInstanceIsWaitedFor()
     QThread *testThread = QThread::currentThread();
     std::unique_ptr<SingleInstance> next;
     std::atomic<bool> done{false};
+    QSignalSpy ended(running.instance.get(), &SingleInstance::connectionEnded);
     std::thread second([&] {
         SingleInstance::Claim claim = SingleInstance::ClaimInstance(programFolder, {.Arguments = {"/mine"}});
         if (claim.instance)
@@ -622,8 +658,8 @@ void TestSingleInstance::endingInstanceIsWaitedFor()
         next = std::move(claim.instance);
         done = true;
     });
-    QTest::qWait(300);
-    QVERIFY(!done);
+    // The later start has been told the program is ending.
+    QVERIFY(ended.wait());
     running.instance.reset(); // the program has ended
     QTRY_VERIFY(done.load());
     second.join();
@@ -650,7 +686,7 @@ void TestSingleInstance::holderThatCannotBeReachedIsNeverJoined()
     const QString programFolder = folder(QStringLiteral("held-") + holder);
     auto lock = std::make_unique<InstanceLock>(InstanceLock::Take(programFolder));
     QCOMPARE(lock->state(), InstanceLock::State::Held);
-    const QString socket = folder(QStringLiteral("held-%1.sock").arg(holder));
+    const QString socket = socketPath(QStringLiteral("held-%1.sock").arg(holder));
     FileDescriptor listening;
     std::atomic<int> accepted{0};
     std::thread peer;

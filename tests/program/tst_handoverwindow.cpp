@@ -179,11 +179,11 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
         return "\"" + row.Time.toString().toUtf8() + "\",\"" + row.File.toString().toUtf8() + "\",\"" + row.Url.toString().toUtf8() + "\",\""
                + row.Result.toUtf8() + "\"\r\n";
     };
-    const THistoryRow old{"1.1.2026 10:00:00", "/old", "http://x/old", "v pořádku"};
-    const std::vector<THistoryRow> early{{"2.1.2026 10:00:00", "/early", "http://x/1", "v pořádku"}};
-    const std::vector<THistoryRow> running{{"2.1.2026 10:00:01", "/running", QString(), "chyba přenosu"},
-                                           {"2.1.2026 10:00:02", "/running 2", "http://x/2", "v pořádku"}};
-    const std::vector<THistoryRow> ending{{"2.1.2026 10:00:03", "/ending", "http://x/3", "v pořádku"}};
+    const THistoryRow old = HistoryRowOf("1.1.2026 10:00:00", "/old", "http://x/old", "v pořádku");
+    const std::vector<THistoryRow> early{HistoryRowOf("2.1.2026 10:00:00", "/early", "http://x/1", "v pořádku")};
+    const std::vector<THistoryRow> running{HistoryRowOf("2.1.2026 10:00:01", "/running", QString(), "chyba přenosu"),
+                                           HistoryRowOf("2.1.2026 10:00:02", "/running 2", "http://x/2", "v pořádku")};
+    const std::vector<THistoryRow> ending{HistoryRowOf("2.1.2026 10:00:03", "/ending", "http://x/3", "v pořádku")};
     QVERIFY(WriteFileContents(historyFile, line(old)));
     // A stored file that is gone: its warning is open while the load runs,
     // before the history is read.
@@ -225,7 +225,7 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
     auto files = [&history] {
         QStringList files;
         for (int i = 0; i < history.count(); ++i)
-            files.append(history.row(i).File);
+            files.append(history.row(i).File.toString());
         return files;
     };
     QCOMPARE(files(), (QStringList{"/old", "/early"}));

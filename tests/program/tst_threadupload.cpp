@@ -282,7 +282,7 @@ QStringList TestThreadUpload::historyFiles() const
 {
     QStringList files;
     for (int i = 0; i < historyCount(); ++i)
-        files << historyRow(i).File;
+        files << historyRow(i).File.toString();
     return files;
 }
 
@@ -300,7 +300,7 @@ QStringList TestThreadUpload::queuedFiles() const
 {
     QStringList files;
     for (int i = 0; i < QueueOf(*form).count(); ++i)
-        files << QueueOf(*form).row(i).File;
+        files << QueueOf(*form).row(i).File.toString();
     return files;
 }
 
@@ -994,14 +994,19 @@ void TestThreadUpload::filesFollowOneAnotherWithoutAWait()
 {
     QVERIFY(open(Account));
     login();
-    // Sending off: the worker waits, and files queued meanwhile do not end its wait.
-    QTRY_VERIFY(worker()->Waits() > 0);
+    // Sending off: the worker waits for work, and files queued meanwhile
+    // wake it to look, but do not end its wait.
+    QTRY_VERIFY(worker()->WaitingForWork());
+    const uint64_t waits = worker()->Waits();
+    const uint64_t passes = worker()->Passes();
+    const uint64_t looks = worker()->Looks();
     const QStringList files{makeFile(QStringLiteral("1.txt"), 100), makeFile(QStringLiteral("2.txt"), 200),
                             makeFile(QStringLiteral("3.txt"), 300)};
     queue(files);
-    const uint64_t waits = worker()->Waits();
-    const uint64_t passes = worker()->Passes();
-    QCOMPARE(waits, worker()->Waits());
+    QTRY_VERIFY(worker()->Looks() > looks);
+    QVERIFY(worker()->WaitingForWork());
+    QCOMPARE(worker()->Waits(), waits);
+    QCOMPARE(worker()->Passes(), passes);
 
     toggleTransfer();
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
@@ -1011,8 +1016,8 @@ void TestThreadUpload::filesFollowOneAnotherWithoutAWait()
     // the queue empty; the only wait came after it.
     QTRY_COMPARE(worker()->Waits(), waits + 1);
     QCOMPARE(worker()->Passes(), passes + 4);
-    // With nothing to do the worker does not look again by itself.
-    QTest::qWait(500);
+    // With nothing to do the worker waits for a wake, not for a time.
+    QTRY_VERIFY(worker()->WaitingForWork());
     QCOMPARE(worker()->Passes(), passes + 4);
     QCOMPARE(worker()->Waits(), waits + 1);
 }

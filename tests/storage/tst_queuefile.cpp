@@ -207,7 +207,7 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
     LoadQueue(stored, intakeAgain);
     QStringList loaded;
     for (int i = 0; i < again.count(); ++i)
-        loaded.append(again.row(i).File);
+        loaded.append(again.row(i).File.toString());
     QCOMPARE(loaded, files);
 }
 

@@ -603,10 +603,10 @@ void TestLanguage::historyRowsKeepTheirLanguage()
 {
     QVERIFY(fixture.start());
     HistoryModel *history = fixture.historyModel();
-    history->append({QStringLiteral("1.1.2026 10:00:00"), QStringLiteral("/tmp/a"), QStringLiteral("http://x/1"),
-                     Tr("v pořádku")});
+    history->append(HistoryRowOf(QStringLiteral("1.1.2026 10:00:00"), QStringLiteral("/tmp/a"), QStringLiteral("http://x/1"),
+                     Tr("v pořádku")));
     fixture.action("ActionLangEN")->trigger();
-    history->append({QStringLiteral("1.1.2026 10:00:01"), QStringLiteral("/tmp/b"), QString(), Tr("zastaveno")});
+    history->append(HistoryRowOf(QStringLiteral("1.1.2026 10:00:01"), QStringLiteral("/tmp/b"), QString(), Tr("zastaveno")));
 
     const QAbstractItemModel *grid = fixture.history()->model();
     QCOMPARE(grid->index(0, HistoryModel::ColumnResult).data().toString(), QStringLiteral("v pořádku"));

@@ -143,7 +143,7 @@ void TestQueueView::addFiles(int n, const QString &name)
 {
     LockHold hold(QueueLock);
     for (int i = 1; i <= n; ++i)
-        queue()->append({name.arg(i), 1});
+        queue()->append(QueueRowOf(name.arg(i), 1));
 }
 
 QString TestQueueView::filesAsText() const
@@ -331,7 +331,7 @@ void TestQueueView::addFilesDialog()
     QCOMPARE(answers.shown, (QStringList{QStringLiteral("Přidat soubor(y) do fronty"), question(2)}));
     QCOMPARE(mode, QFileDialog::ExistingFiles);
     QCOMPARE(queue()->count(), 2);
-    QCOMPARE(QSet<QString>({queue()->row(0).File, queue()->row(1).File}), QSet<QString>({a, b}));
+    QCOMPARE(QSet<QString>({queue()->row(0).File.toString(), queue()->row(1).File.toString()}), QSet<QString>({a, b}));
     QCOMPARE(pages()->currentIndex(), 0);
     QCOMPARE(form->focusWidget(), grid());
 
@@ -447,7 +447,7 @@ void TestQueueView::busyRowColours()
     {
         LockHold hold(QueueLock);
         for (int i = 0; i < files; ++i)
-            queue()->append({QStringLiteral("WWWWWWWW"), 1048570});
+            queue()->append(QueueRowOf(QStringLiteral("WWWWWWWW"), 1048570));
     }
     // Switched on as the user does: from off, Start / Stop asks nothing.
     if (switchOn)
@@ -593,7 +593,7 @@ void TestQueueView::dropsOfLocalFiles()
         expected.append(scratch->filePath(name));
     QStringList files;
     for (int i = 0; i < queue()->count(); ++i)
-        files.append(queue()->row(i).File);
+        files.append(queue()->row(i).File.toString());
     files.sort(); // a folder's files come in the file system's order
     QCOMPARE(files, expected);
     for (qsizetype i = 0; i < files.size(); ++i)
