@@ -4,6 +4,8 @@
 
 #include "core/filepath.h"
 
+#include <QUrl>
+
 HistoryModel::HistoryModel(QObject *parent) : RowTable(ColumnCount, HistoryCount, parent) {}
 
 void HistoryModel::append(THistoryRow row, const QString &reason)
@@ -33,6 +35,13 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
             if (const QString why = reason(index.row()); !why.isEmpty())
                 return why;
         return role == Qt::ToolTipRole ? fullTextTip(index) : QVariant();
+    }
+    if (role == Qt::AccessibleTextRole) {
+        // An address is heard as it reads, not percent-encoded; the other
+        // cells as they are shown.
+        if (index.isValid() && index.column() == ColumnUrl && index.row() < count())
+            return QUrl::fromPercentEncoding(rows[size_t(index.row())].Url.toString().toUtf8());
+        return {};
     }
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount || role != Qt::DisplayRole)
         return {};

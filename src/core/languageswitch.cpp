@@ -136,6 +136,13 @@ void SwitchLanguage(const QString &requested)
                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         qt.reset();
 
+    // Numbers too (decimal marks, digit groups; Qt's own texts that ask
+    // the default locale, as the file dialog's types): the system's regional
+    // form where it is of the language shown, else the language's own.
+    const QLocale system = QLocale::system();
+    const QLocale shown(shownLanguage);
+    QLocale::setDefault(system.language() == shown.language() ? system : shown);
+
     replaceTranslator(programTranslator, std::move(program));
     replaceTranslator(qtTranslator, std::move(qt));
     languageInForce.set(shownLanguage);

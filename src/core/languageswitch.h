@@ -37,8 +37,9 @@ QString CatalogueFileFor(const QString &code);
 
 // Makes later translations use the catalogue of the code (unchanged; empty
 // for the system's language). A code without a catalogue shows the Czech
-// source texts. Qt's own texts (standard buttons, file dialogs) follow the
-// language the program then shows.
+// source texts. Qt's own texts (standard buttons, file dialogs) and the
+// default locale, which gives numbers their marks, follow the language the
+// program then shows; dates and times keep the system's (DateTimeLocale).
 void SwitchLanguage(const QString &code);
 
 // The language of the texts now shown: the catalogue's code ("en", "sk"),

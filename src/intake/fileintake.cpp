@@ -396,7 +396,10 @@ bool FileIntake::ConfirmAndAddFiles(const QStringList &files)
     for (const QString &file : files)
         if (!file.isEmpty())
             absolute.append(MakeAbsolutePath(file, base));
-    if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(absolute.size())})))
+    const int count = int(absolute.size());
+    if (!Prompt().Confirm(Format(TrPlural("Chcete přidat %d soubor do fronty?", "Chcete přidat %d soubory do fronty?",
+                                          "Chcete přidat %d souborů do fronty?", count),
+                                 {count})))
         return false;
     AddFiles(absolute);
     return true;

@@ -19,6 +19,7 @@
 #include "storage/historyexport.h"
 #include "ui/aboutbox.h"
 #include "ui/dialogrunner.h"
+#include "ui/filedialogtexts.h"
 #include "ui/forminfo.h"
 #include "ui/historydelegate.h"
 #include "ui/historyfilterbar.h"
@@ -87,6 +88,7 @@ void TMainForm::ActionExportovatZaznamExecute()
 {
     QFileDialog dialog(this, Tr("Exportovat záznam přenosu"));
     dialog.setObjectName(QStringLiteral("SaveDialogHistory"));
+    FileDialogTexts::apply(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({Tr("Soubory CSV (*.csv)"), Tr("Všechny soubory (*)")});

@@ -78,7 +78,7 @@ class TestHistoryViewModel : public QObject
 
 private Q_SLOTS:
     void init() { ResetProgramState(); }
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void cleanup() { SetDateTimeLocale(std::nullopt); }
 
     void foldsCaseAndAccents_data();
     void foldsCaseAndAccents();
@@ -186,7 +186,7 @@ void TestHistoryViewModel::momentsOfTimeCells()
     QFETCH(QString, locale);
     QFETCH(QString, earlier);
     QFETCH(QString, later);
-    QLocale::setDefault(QLocale(locale));
+    SetDateTimeLocale(QLocale(locale));
     const DateTimeKeyReader reader;
     QVERIFY2(reader.key(earlier) < reader.key(later),
              qPrintable(QStringLiteral("%1 -> %2, %3 -> %4").arg(earlier).arg(reader.key(earlier)).arg(later).arg(
@@ -340,7 +340,7 @@ void TestHistoryViewModel::sortOrders()
 {
     QFETCH(int, column);
     QFETCH(QStringList, ascending);
-    QLocale::setDefault(QLocale(QStringLiteral("cs_CZ")));
+    SetDateTimeLocale(QLocale(QStringLiteral("cs_CZ")));
     HistoryModel history;
     fill(history);
     HistoryViewModel view(history);
@@ -414,7 +414,7 @@ void TestHistoryViewModel::appendedRowsTakeTheirPlace()
     QFETCH(int, order);
     QFETCH(QString, query);
     QFETCH(QStringList, expected);
-    QLocale::setDefault(QLocale(QStringLiteral("cs_CZ")));
+    SetDateTimeLocale(QLocale(QStringLiteral("cs_CZ")));
     HistoryModel history;
     fill(history);
     HistoryViewModel view(history);

@@ -96,7 +96,7 @@ void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
     QVERIFY(takenDuringLoad);
     QCOMPARE(answers.shown.size(), 1);
     QTRY_COMPARE(answers.shown.size(), 2);
-    QCOMPARE(answers.shown.at(1), QStringLiteral("Chcete přidat 1 souborů do fronty?"));
+    QCOMPARE(answers.shown.at(1), QStringLiteral("Chcete přidat 1 soubor do fronty?"));
 
     // A minimised window comes back for the next one, a relative path
     // resolved against the folder that start was made in.
@@ -147,7 +147,7 @@ void TestHandOverWindow::unwritableLogAtStartStopsNothingElse()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(answers.shown, (QStringList{QStringLiteral("Soubor ") + program
                                              + QStringLiteral("/upload.log není obyčejný soubor, ale složka."),
-                                         QStringLiteral("Chcete přidat 1 souborů do fronty?")}));
+                                         QStringLiteral("Chcete přidat 1 soubor do fronty?")}));
     const QueueModel &queue = QueueOf(form);
     QCOMPARE(queue.count(), 2);
     QCOMPARE(queue.row(1).File, named);

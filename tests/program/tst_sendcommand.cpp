@@ -4,7 +4,6 @@
 // display: what it writes to standard output and error, its exit status,
 // and what it leaves in upload.log, log.dat and files.dat.
 
-#include "core/format.h"
 #include "core/instancelock.h"
 #include "core/posixfile.h"
 #include "core/singleinstance.h"
@@ -432,7 +431,7 @@ void TestSendCommand::runs()
     QCOMPARE(result.out, expectedOut.isEmpty() ? QString() : expectedOut.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QStringList logged = uploadEntries(home.programFile("upload.log"));
     // How much had gone out when the connection dropped depends on the moment.
-    static const QRegularExpression droppedAfter(QStringLiteral("\\(spojení přerušeno po [^,)]+"));
+    static const QRegularExpression droppedAfter(QStringLiteral("\\(spojení přerušeno po [\\d,]+ [KMGT]?i?B"));
     for (QString &entry : logged)
         entry.replace(droppedAfter, QStringLiteral("(spojení přerušeno"));
     QCOMPARE(logged, expectedLog);
@@ -894,8 +893,8 @@ void TestSendCommand::dryRunSendsNothing()
 
     QCOMPARE(result.status, 1);
     QCOMPARE(standIn->requests(), QStringList{"GET /size.txt"});
-    QVERIFY2(result.err.contains(QStringLiteral("parcelo-uploader: Odeslány by byly 2 soubory, celkem ")
-                                 + FormatFileSize(3010) + QStringLiteral(".\n")),
+    // Czech marks in a Czech text, whatever the system's locale (C here).
+    QVERIFY2(result.err.contains(QStringLiteral("parcelo-uploader: Odeslány by byly 2 soubory, celkem 2,94 KiB.\n")),
              qPrintable(result.err));
     QVERIFY2(result.err.contains(QStringLiteral("Soubor huge.bin přesahuje povolenou velikost 1 MB.")), qPrintable(result.err));
     QVERIFY2(result.err.contains(QStringLiteral("Soubor fifo není běžný soubor.")), qPrintable(result.err));

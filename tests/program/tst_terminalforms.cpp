@@ -434,7 +434,7 @@ void TestTerminalForms::filesAfterDoubleDash()
     QCOMPARE(program.exitCode(), 0);
 
     // "--" a second time is a file name too, and names nothing.
-    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 3 souborů do fronty?"});
+    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 3 soubory do fronty?"});
     QCOMPARE(FileContents(home.programFile("files.dat")),
              (reverse + QStringLiteral("\r\n") + help + QStringLiteral("\r\n") + send + QStringLiteral("\r\n"))
                  .toUtf8());
@@ -504,7 +504,7 @@ void TestTerminalForms::handOverWithoutADisplay()
     QCOMPARE(result.status, 0);
     // Nothing said of the display the toolkit did not find: the files went where they should.
     QCOMPARE(result.err, QString());
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 1 souborů do fronty?"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 1 soubor do fronty?"}, 10000);
     ::kill(pid_t(window.processId()), SIGTERM);
     QVERIFY(window.waitForFinished(10000));
     QCOMPARE(FileContents(home.programFile("files.dat")), (file + QStringLiteral("\r\n")).toUtf8());

@@ -44,6 +44,9 @@ public:
             return false;
         form->show();
         form->activateWindow();
+        // A headless Weston has no seat, so no window of it is ever active.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            return QTest::qWaitForWindowExposed(form.get());
         return QTest::qWaitForWindowActive(form.get());
     }
 

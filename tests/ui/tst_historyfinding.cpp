@@ -194,6 +194,18 @@ void TestHistoryFinding::findOpensTheBarAndEscapeClearsIt()
     fixture.child<QAbstractButton>("ButtonCloseHistoryFilter")->click();
     QCOMPARE(view().shownCount(), 15);
     QVERIFY(!filterBar()->isVisible());
+
+    // Escape closes it from the grid too, and from its choice of result.
+    for (QWidget *focus : {static_cast<QWidget *>(fixture.history()), static_cast<QWidget *>(resultChoice())}) {
+        fixture.action("ActionHledat")->trigger();
+        QTest::keyClicks(filterText(), QStringLiteral("h2"));
+        QTRY_COMPARE(view().shownCount(), 1);
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY2(!filterBar()->isVisible(), focus->metaObject()->className());
+        QCOMPARE(view().shownCount(), 15);
+    }
 }
 
 void TestHistoryFinding::resultChoiceWithText_data()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "support/addquestion.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "ui/historydelegate.h"
@@ -305,7 +306,7 @@ void TestHistoryView::sendAgain_data()
     QTest::addColumn<bool>("yes");        // the answer to the question
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("added");   // files added after the one queued before
-    const auto asked = [](int n) { return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(n); };
+    const auto asked = AddQuestion;
 
     QTest::newRow("a failed row") << "au b- cu" << 2 << 2 << "" << "" << true << QStringList{asked(1)} << "b";
     QTest::newRow("failed and stopped rows among sent ones")

@@ -6,9 +6,10 @@
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
-#include "support/namedchild.h"
+#include "support/addquestion.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformaccess.h"
+#include "support/namedchild.h"
 #include "support/testfiles.h"
 #include "ui/mainform.h"
 #include "ui/queuedelegate.h"
@@ -34,11 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString question(int files)
-{
-    return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(files);
-}
 
 const QString BusyWarning = QStringLiteral("S přenášeným souborem nelze manipulovat.");
 
@@ -328,7 +324,7 @@ void TestQueueView::addFilesDialog()
         })
         .thenClick(QMessageBox::Yes);
     run("ActionPridatSoubor");
-    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Přidat soubor(y) do fronty"), question(2)}));
+    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Přidat soubor(y) do fronty"), AddQuestion(2)}));
     QCOMPARE(mode, QFileDialog::ExistingFiles);
     QCOMPARE(queue()->count(), 2);
     QCOMPARE(QSet<QString>({queue()->row(0).File.toString(), queue()->row(1).File.toString()}), QSet<QString>({a, b}));
@@ -378,7 +374,7 @@ void TestQueueView::addFolderDialog()
     run("ActionPridatAdresar");
     QCOMPARE(answers.shown.size(), 2);
     QCOMPARE(answers.shown[0], QStringLiteral("Přidat adresář"));
-    QCOMPARE(answers.shown[1], question(3));
+    QCOMPARE(answers.shown[1], AddQuestion(3));
     QCOMPARE(startFolder, QDir(DocumentsFolder()).absolutePath());
     QCOMPARE(startFolder, home.filePath(QStringLiteral("Documents")));
     QCOMPARE(mode, QFileDialog::Directory);
@@ -587,7 +583,7 @@ void TestQueueView::dropsOfLocalFiles()
         return;
     }
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
-    QTRY_COMPARE(answers.shown, QStringList{question(asked)});
+    QTRY_COMPARE(answers.shown, QStringList{AddQuestion(asked)});
     QStringList expected;
     for (const QString &name : queued)
         expected.append(scratch->filePath(name));
