@@ -253,7 +253,7 @@ void TestByteNames::sentByTheWindow()
     QVERIFY(home.setAnswers({"Yes"}));
     QProcess window;
     start(window, home, {"archive/" + Latin1, "archive/" + Latin2});
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 2 souborů do fronty?"}, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 2 soubory do fronty?"}, Timeout);
     ::kill(pid_t(window.processId()), SIGTERM);
     QVERIFY(window.waitForFinished(Timeout));
     QCOMPARE(window.exitCode(), 0);
@@ -276,7 +276,7 @@ void TestByteNames::sentByTheWindow()
     QTRY_COMPARE_WITH_TIMEOUT(received(*standIn).size(), 4, Timeout);
     QCOMPARE(received(*standIn), (QList<QPair<QByteArray, QByteArray>>{BothReceived[0], BothReceived[0], BothReceived[1],
                                                                        BothReceived[1]}));
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 2 souborů do fronty?"}, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 2 soubory do fronty?"}, Timeout);
     // Each upload's history row is in place before the next file goes; the
     // last one's after its end.
     QTRY_VERIFY_WITH_TIMEOUT(FileContents(home.programFile("upload.log")).count(" - v pořádku - ") == 4, Timeout);
