@@ -35,6 +35,7 @@ public:
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
                           const QString &reason) override;
     void RemoveHeadRow(const QString &path) override;
+    void RequeueHeadRow(const QString &path) override;
     void OfferShutdown() override;
     void ShowConnected(bool connected) override;
     void ResetStatusTexts() override;

@@ -44,6 +44,7 @@ void ResetProgramState()
     TransferRetries = DefaultTransferRetries;
     Notifications = true;
     CloseToTray = false;
+    CopyOnSend = false;
 
     UploadSizeLimitMB = DefaultUploadSizeLimitMB;
     UploadSizeLimitKnown = true;

@@ -55,6 +55,7 @@ inline std::atomic<int32_t> MaxBaud{0}; // units of 1,024 bits per second; 0 or 
 inline std::atomic<int32_t> TransferRetries{DefaultTransferRetries};
 inline std::atomic<bool> Notifications{true}; // desktop notifications of the sending's end and failures
 inline std::atomic<bool> CloseToTray{false};  // closing the window hides it where a tray exists
+inline std::atomic<bool> CopyOnSend{false};   // each sent file's address goes to the clipboard
 
 // Run state, never stored.
 inline std::atomic<int32_t> UploadSizeLimitMB{DefaultUploadSizeLimitMB};

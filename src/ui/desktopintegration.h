@@ -36,6 +36,7 @@ public:
     {
         QWidget *MainWindow = nullptr;
         QAction *UploadSwitch = nullptr;
+        QAction *Skip = nullptr;
         QAction *ShutdownAfter = nullptr;
         QAction *Exit = nullptr;
     };
@@ -52,13 +53,15 @@ public:
 
     // The upload view, as the worker reports.
     void fileStarting(const QString &path, int64_t size);
-    void fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size);
+    // reason: why a failed file failed, for its notification.
+    void fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size,
+                   const QString &reason);
     void loginRefused();
     void queueSent();
     // The four status panels' texts, whenever they change.
     void statusShown(const std::array<QString, 4> &panels);
-    // How much of the file in transfer has been sent, 0..1.
-    void fileShareShown(double share);
+    // How much of this stretch of sending has gone, 0..1.
+    void shareShown(double share);
 
     // The window: sending was switched on or off.
     void sendingSwitched();
@@ -104,7 +107,7 @@ private:
     QString offeredAddresses;
 
     QString fileInTransfer;
-    double fileShare = 0;
+    double stretchShare = 0;
     std::array<QString, 4> panels;
     bool toldOfTray = false;
 };

@@ -74,6 +74,7 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
         outcome.reason = Protocol->OutcomeText + QStringLiteral(": ") + UploadFailureText(upload);
         break;
     case UploadAttempt::End::Stopped:
+    case UploadAttempt::End::Skipped:
         outcome.result = Result::Stopped;
         outcome.reason = Tr("zastaveno");
         break;

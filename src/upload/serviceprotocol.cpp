@@ -188,6 +188,12 @@ UploadAttempt ServiceProtocol::UploadFile(const QString &path, const QString &us
     // A stop during a wait stops the file, whatever the attempt before it did.
     if (run.waitBrokenOff)
         last.end = UploadAttempt::End::Stopped;
+    // A skipped file is sent again later, as if this had not been.
+    if (last.end == UploadAttempt::End::Stopped && Events.Skipping()) {
+        last.end = UploadAttempt::End::Skipped;
+        Events.ResetStatusTexts();
+        return last;
+    }
     if (last.attempts > 0)
         recordUpload(path, last);
     return last;
@@ -223,6 +229,7 @@ void ServiceProtocol::recordUpload(const QString &path, const UploadAttempt &upl
         logDetail = Format(Tr("chyba přenosu (%s)"), {reason});
         break;
     case UploadAttempt::End::Stopped:
+    case UploadAttempt::End::Skipped:
         OutcomeText = Tr("zastaveno");
         break;
     }

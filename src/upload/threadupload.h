@@ -59,6 +59,12 @@ public:
     // Any thread.
     void RequestStop();
     bool StopRequested() const noexcept { return stopRequested.load(); }
+    // The user skips the file: while that file is being sent (or waits to be
+    // tried again), its upload is broken off without a history row or a log
+    // entry, the file goes to the end of the queue and the next one follows
+    // at once. A request for a file that is not being sent is dropped at the
+    // end of the upload under way. Any thread.
+    void RequestSkip(const QString &path);
     // Something that may give the worker work has changed (the switch, the
     // queue, the switch-off request): a wait of the worker looks at once.
     // Any thread.
@@ -103,6 +109,10 @@ private:
     void ShowWarning(const QString &text);
     void AskForSettings();
     void RemoveHeadRow(const QString &path);
+    void RequeueHeadRow(const QString &path);
+    // Whether a skip has been asked for the file being sent; worker's thread.
+    bool SkipRequestedForSending() const;
+    void DropSkipRequest();
     void SetConnected(bool flag);
     void OfferShutdown();
     // A file has failed for good: the view hears it. Its retries, where
@@ -114,6 +124,7 @@ private:
     void WorkProgress(Direction direction, int64_t countSoFar) override;
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
+    bool Skipping() const override;
     void SendingFile(int64_t size) override;
     void ReadingResult(bool reading) override;
     void ResetStatusTexts() override;
@@ -147,6 +158,11 @@ private:
     std::atomic<uint64_t> waits{0};
     std::atomic<uint64_t> looks{0};
     std::atomic<bool> waitingForWork{false};
+    // The file the user skipped, under its own mutex; the flag says cheaply
+    // whether there is one, at every block sent.
+    std::atomic<bool> skipRequested{false};
+    mutable std::mutex skipMutex;
+    QString skipPath;
     std::atomic<bool> loopEnded{false};
     std::mutex sleepMutex;
     std::condition_variable sleepWake;

@@ -386,6 +386,12 @@ ActionStates statesOf(std::initializer_list<const char *> enabled)
          : n == "ShowUrl"       ? states.ShowUrl
          : n == "ClearHistory"  ? states.ClearHistory
          : n == "SendAgain"     ? states.SendAgain
+         : n == "Skip"          ? states.Skip
+         : n == "Postpone"      ? states.Postpone
+         : n == "CopyPath"      ? states.CopyPath
+         : n == "OpenFolder"    ? states.OpenFolder
+         : n == "OpenUrl"       ? states.OpenUrl
+         : n == "RemoveRows"    ? states.RemoveHistoryRows
          : n == "ShutdownAfter" ? states.ShutdownAfter
                                 : states.Settings) = true;
     }
@@ -406,23 +412,32 @@ void TestSession::actionStatesFollowThePageAndTheRows_data()
         << statesOf({"AddFiles", "AddFolder", "ClearQueue", "ShutdownAfter", "Settings"});
     QTest::newRow("queue page, one file")
         << 1 << false << 1 << -1
-        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "ShutdownAfter", "Settings"});
+        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "CopyPath", "OpenFolder", "ShutdownAfter",
+                     "Settings"});
     QTest::newRow("queue page, first of three")
         << 3 << false << 1 << -1
-        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveDown", "ShutdownAfter", "Settings"});
+        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveDown", "Postpone", "CopyPath",
+                     "OpenFolder", "ShutdownAfter", "Settings"});
     QTest::newRow("queue page, middle of three")
         << 3 << false << 2 << -1
-        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveUp", "MoveDown", "ShutdownAfter", "Settings"});
+        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveUp", "MoveDown", "Postpone", "CopyPath",
+                     "OpenFolder", "ShutdownAfter", "Settings"});
     QTest::newRow("queue page, last of three")
         << 3 << false << 3 << -1
-        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveUp", "ShutdownAfter", "Settings"});
+        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveUp", "CopyPath", "OpenFolder",
+                     "ShutdownAfter", "Settings"});
     QTest::newRow("history page, a row sent")
         << 3 << true << 2 << 0
-        << statesOf({"CopyUrl", "ShowUrl", "ClearHistory", "ShutdownAfter", "Settings"});
+        << statesOf({"CopyUrl", "OpenUrl", "ShowUrl", "ClearHistory", "CopyPath", "OpenFolder", "RemoveRows",
+                     "ShutdownAfter", "Settings"});
     QTest::newRow("history page, a row failed")
-        << 3 << true << 2 << 1 << statesOf({"ShowUrl", "ClearHistory", "SendAgain", "ShutdownAfter", "Settings"});
+        << 3 << true << 2 << 1
+        << statesOf({"ShowUrl", "ClearHistory", "SendAgain", "CopyPath", "OpenFolder", "RemoveRows", "ShutdownAfter",
+                     "Settings"});
     QTest::newRow("history page, a row stopped")
-        << 3 << true << 2 << 2 << statesOf({"ShowUrl", "ClearHistory", "SendAgain", "ShutdownAfter", "Settings"});
+        << 3 << true << 2 << 2
+        << statesOf({"ShowUrl", "ClearHistory", "SendAgain", "CopyPath", "OpenFolder", "RemoveRows", "ShutdownAfter",
+                     "Settings"});
     QTest::newRow("history page, no row")
         << 0 << true << 1 << -1 << statesOf({"ShowUrl", "ClearHistory", "ShutdownAfter", "Settings"});
 }
@@ -467,6 +482,11 @@ void TestSession::actionStatesFollowThePageAndTheRows()
     QCOMPARE(states.ShowUrl, expected.ShowUrl);
     QCOMPARE(states.ClearHistory, expected.ClearHistory);
     QCOMPARE(states.SendAgain, expected.SendAgain);
+    QCOMPARE(states.Postpone, expected.Postpone);
+    QCOMPARE(states.CopyPath, expected.CopyPath);
+    QCOMPARE(states.OpenFolder, expected.OpenFolder);
+    QCOMPARE(states.OpenUrl, expected.OpenUrl);
+    QCOMPARE(states.RemoveHistoryRows, expected.RemoveHistoryRows);
     QVERIFY(states == expected);
 }
 

@@ -93,7 +93,11 @@ private:
     void addFiles(int n, const QString &name = QStringLiteral("/tmp/f%1"));
     QString filesAsText() const; // "1 3 4": the numbers in the names of the queued files
     QString make(const QString &relative) const;
-    void setCurrentRow(int row) { grid()->setCurrentIndex(queue()->index(row - 1, 1)); }
+    void setCurrentRow(int row)
+    {
+        grid()->selectionModel()->setCurrentIndex(queue()->index(row - 1, 1),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     int currentRow() const { return grid()->currentIndex().row() + 1; }
 
     QTemporaryDir home;
