@@ -254,6 +254,8 @@ void TMainForm::ActionClearHistoryExecute()
         LockHold hold(LogLock);
         history->clear();
     }
+    // Stored at once, as the journal's rows are.
+    life->historyCleared();
     RefreshActionStates();
 }
 

@@ -2,7 +2,6 @@
 
 #include "ui/mainformuploadview.h"
 
-#include "core/datetimetext.h"
 #include "core/definitions.h"
 #include "core/historymodel.h"
 #include "core/queueeditor.h"
@@ -24,7 +23,7 @@
 #include <chrono>
 
 MainFormUploadView::MainFormUploadView(Parts p, std::shared_ptr<TransferProgress> counts)
-    : parts(std::move(p)), window(parts.Window), progressBar(parts.ProgressBarOneFile),
+    : parts(std::move(p)), storeRow(parts.StoreHistoryRow), window(parts.Window), progressBar(parts.ProgressBarOneFile),
       shutdownAction(parts.ActionShutdownAfter), desktop(parts.Desktop), waitPanel(parts.WaitPanel),
       progress(std::move(counts))
 {
@@ -103,13 +102,19 @@ bool MainFormUploadView::AskForSettings()
     return attached && parts.EditSettings && parts.EditSettings();
 }
 
-void MainFormUploadView::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
-                                          const QString &reason)
+HistoryFilePlace MainFormUploadView::StoreHistoryRow(const THistoryRow &row, const std::function<bool()> &giveUp)
+{
+    return storeRow ? storeRow(row, giveUp) : HistoryFilePlace{};
+}
+
+void MainFormUploadView::AppendHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place)
 {
     if (!attached || !parts.History)
         return;
     viewsChanging(parts.HistoryViews);
-    parts.History->append(HistoryRowOf(DateTimeText(), path, url, outcome), reason);
+    parts.History->append(row, reason);
+    if (parts.HistoryRowShown)
+        parts.HistoryRowShown(row, place);
 }
 
 void MainFormUploadView::RemoveHeadRow(const QString &path)

@@ -60,6 +60,12 @@ public:
         std::vector<QWidget *> QueueViews;
         std::vector<QWidget *> HistoryViews;
         QWidget *QueueTotals = nullptr;
+        // The stored history: each finished file's row goes in on the
+        // worker's thread before the file leaves the queue. It is kept for
+        // the worker's whole life, also once the window has gone.
+        std::function<HistoryFilePlace(const THistoryRow &, const std::function<bool()> &giveUp)> StoreHistoryRow;
+        // A stored row has been shown: user-interface thread.
+        std::function<void(const THistoryRow &, const HistoryFilePlace &)> HistoryRowShown;
     };
 
     // How often, at most, the progress and the views are drawn while they
@@ -85,8 +91,8 @@ public:
 
     void ShowWarning(const QString &text) override;
     bool AskForSettings() override;
-    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
-                          const QString &reason) override;
+    HistoryFilePlace StoreHistoryRow(const THistoryRow &row, const std::function<bool()> &giveUp) override;
+    void AppendHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place) override;
     void RemoveHeadRow(const QString &path) override;
     void OfferShutdown() override;
     void ShowConnected(bool connected) override;
@@ -114,6 +120,8 @@ private:
     void post(std::function<void(MainFormUploadView &)> work);
 
     Parts parts;
+    // Read on the worker's thread; never changed after the start.
+    const std::function<HistoryFilePlace(const THistoryRow &, const std::function<bool()> &)> storeRow;
     bool attached = true;
     QPointer<QWidget> window;
     QPointer<QProgressBar> progressBar;

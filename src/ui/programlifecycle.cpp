@@ -13,6 +13,7 @@
 #include "core/uithreadcall.h"
 #include "core/userprompt.h"
 #include "storage/historyfile.h"
+#include "storage/historyjournal.h"
 #include "storage/historyreader.h"
 #include "storage/queuefile.h"
 #include "ui/dialogrunner.h"
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // How long the close lets the worker finish breaking its transfer off, so
@@ -42,10 +45,16 @@ constexpr qint64 HistoryReadAtOnceBytes = 1 << 20;
 // How often a termination looks again whether the load and the open boxes
 // have finished.
 constexpr int TerminationRetryMs = 20;
+// How long the close or a clearing waits for another run's append to the
+// history (a few milliseconds as a rule): one that holds it longer is
+// stuck, and the program must still end.
+constexpr int HistoryLockWaitMs = 1500;
 
 } // namespace
 
-ProgramLifecycle::ProgramLifecycle(Parts p, WorkerSetup setup) : parts(std::move(p)), workerSetup(std::move(setup))
+ProgramLifecycle::ProgramLifecycle(Parts p, WorkerSetup setup)
+    : parts(std::move(p)), workerSetup(std::move(setup)),
+      journal(std::make_shared<HistoryJournal>(ProgramFilePath(HistoryFileName)))
 {
     terminationWatcher = new TerminationWatcher(this);
     connect(terminationWatcher, &TerminationWatcher::terminationRequested, this,
@@ -67,7 +76,19 @@ void ProgramLifecycle::createUploadWorker()
     if (!workerSetup.Enabled || worker)
         return;
     auto progress = std::make_shared<TransferProgress>();
-    uploadView = std::make_shared<MainFormUploadView>(parts.View, progress);
+    MainFormUploadView::Parts view = parts.View;
+    view.StoreHistoryRow = [journal = journal](const THistoryRow &row, const std::function<bool()> &giveUp) {
+        std::vector<HistoryFilePlace> places;
+        if (const WriteError failed = journal->append({row}, {giveUp, {}}, &places)) {
+            qWarning("Parcelo Uploader: %s; the history row waits", qPrintable(*failed));
+            return HistoryFilePlace{};
+        }
+        return places.back();
+    };
+    view.HistoryRowShown = [this](const THistoryRow &row, const HistoryFilePlace &place) {
+        historyRowShown(row, place);
+    };
+    uploadView = std::make_shared<MainFormUploadView>(std::move(view), progress);
     TThreadUpload::Setup setup;
     setup.ApiHost = workerSetup.ServiceHost;
     setup.Network = workerSetup.Network;
@@ -159,16 +180,19 @@ void ProgramLifecycle::loadStoredFiles(const ApplyLanguageFunction &applyLanguag
     else
         LoadQueue(ProgramFilePath(QueueFileName), *parts.Intake);
     loaded.queue = true;
+    // What is in the file now; rows appended from here on are not read but
+    // come to the history as they are appended.
     const QString historyPath = ProgramFilePath(HistoryFileName);
-    if (QFileInfo(historyPath).size() <= HistoryReadAtOnceBytes) {
-        LoadHistory(historyPath, *parts.View.History);
+    historyKnown = HistoryFileEnd(historyPath);
+    if (historyKnown.Offset <= HistoryReadAtOnceBytes) {
+        LoadHistory(historyPath, *parts.View.History, historyKnown.Offset);
         loaded.history = true;
         // Those that came while a box of the load was open.
         takeHandedHistoryRows();
         return;
     }
     // Rows the worker appends meanwhile come after the stored ones.
-    historyReader = std::make_unique<HistoryReader>(historyPath, [this] {
+    historyReader = std::make_unique<HistoryReader>(historyPath, historyKnown.Offset, [this] {
         QMetaObject::invokeMethod(this, &ProgramLifecycle::finishHistoryLoad, Qt::QueuedConnection);
     });
 }
@@ -197,9 +221,80 @@ void ProgramLifecycle::takeHandedHistoryRows()
 {
     if (!loaded.history || !parts.HandOvers || !parts.View.History)
         return;
-    std::vector<THistoryRow> rows = parts.HandOvers->takeHistoryRows();
-    if (!rows.empty())
-        parts.View.History->appendRows(std::move(rows));
+    std::vector<THistoryRow> toStore;
+    std::vector<THistoryRow> shown;
+    for (PlacedHistoryRow &handed : parts.HandOvers->takeHistoryRows()) {
+        const HistoryFilePlace &place = handed.Place;
+        if (place.Inode == 0) {
+            toStore.push_back(handed.Row);
+        } else if (historyKnown.Inode != 0 && (!place.sameFile(historyKnown) || place.Offset < historyKnown.Offset)) {
+            // Read with the file, or gone with a clear.
+            continue;
+        } else if (!placesShown.insert(place.Offset).second) {
+            continue; // told twice
+        }
+        shown.push_back(std::move(handed.Row));
+    }
+    // Rows a run handed over to be stored go in as the worker's do.
+    if (!toStore.empty())
+        if (const WriteError failed = journal->append(std::move(toStore)))
+            qWarning("Parcelo Uploader: %s; the history rows wait", qPrintable(*failed));
+    if (!shown.empty())
+        parts.View.History->appendRows(std::move(shown));
+}
+
+void ProgramLifecycle::historyCleared()
+{
+    clearedWaiting = journal->takeWaiting();
+    HistoryFilePlace written;
+    HistoryFilePlace replaced;
+    // A run stuck holding the lock is not waited for long: the clearing is
+    // then stored at the close.
+    const QDeadlineTimer deadline(HistoryLockWaitMs);
+    const WriteError failed = ReplaceHistoryFile(journal->path(), QByteArray(),
+                                                 {[&deadline] { return deadline.hasExpired(); }, {}}, &written,
+                                                 &replaced);
+    rewriteHistory = bool(failed);
+    if (failed) {
+        Prompt().ShowError(*failed);
+        return;
+    }
+    clearedFile = replaced;
+    historyKnown = written;
+    placesShown.clear();
+}
+
+void ProgramLifecycle::historyRowShown(const THistoryRow &row, const HistoryFilePlace &place)
+{
+    // Stored, or waiting, before a clear that came before it was shown: it
+    // is no row the user cleared, and goes into the history anew.
+    const bool clearedUnseen =
+        place.Inode != 0 ? place.sameFile(clearedFile)
+                         : std::any_of(clearedWaiting.begin(), clearedWaiting.end(), [&row](const THistoryRow &waited) {
+                               return waited.Time == row.Time && waited.File == row.File && waited.Url == row.Url
+                                      && waited.Result == row.Result;
+                           });
+    if (clearedUnseen)
+        if (const WriteError failed = journal->append({row}))
+            qWarning("Parcelo Uploader: %s; the history row waits", qPrintable(*failed));
+}
+
+WriteError ProgramLifecycle::storeHistory()
+{
+    const QDeadlineTimer deadline(HistoryLockWaitMs);
+    const HistoryLockWait wait{[&deadline] { return deadline.hasExpired(); }, {}};
+    // Without a history file, one is made at the close, as the history is
+    // (the user may have removed it while the program ran).
+    const bool missing = loaded.history && !QFileInfo::exists(journal->path());
+    if (!rewriteHistory && !missing)
+        return journal->flush(wait);
+    // A clear that could not be stored, or a file that is not there: the
+    // history as it is now, the rows waiting among them.
+    if (WriteError failed = ReplaceHistoryFile(journal->path(), StoredHistoryBytes(*parts.View.History), wait))
+        return failed;
+    (void)journal->takeWaiting();
+    rewriteHistory = false;
+    return std::nullopt;
 }
 
 void ProgramLifecycle::creationFinished()
@@ -265,21 +360,24 @@ WriteError ProgramLifecycle::saveState()
                 qWarning("parcelo-uploader: %s", qPrintable(*failure));
         handedOver = parts.HandOvers->keptFiles();
     }
-    // Settings, queue and history in that order, each only once it has been
-    // loaded; after a failure the files that follow are not written.
+    // Settings, history and queue in that order, each only once it has been
+    // loaded; after a failure the files that follow are not written. The
+    // history's rows went in as each file ended; what could not go in then
+    // goes now, before the queue, so that no file leaves the stored queue
+    // without its row.
     finishHistoryLoad();
     if (loaded.settings) {
         const std::optional<WindowLayout> layout = parts.LayoutToStore ? parts.LayoutToStore() : std::nullopt;
         if (WriteError failure = SaveSettings(ProgramFilePath(SettingsFileName), layout ? &*layout : nullptr))
             return failure;
     }
+    takeHandedHistoryRows();
+    if (WriteError failure = storeHistory())
+        return failure;
     if (loaded.queue)
         if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *parts.View.Queue, handedOver))
             return failure;
-    if (!loaded.history)
-        return std::nullopt;
-    takeHandedHistoryRows();
-    return SaveHistory(ProgramFilePath(HistoryFileName), *parts.View.History);
+    return std::nullopt;
 }
 
 void ProgramLifecycle::requestTermination()

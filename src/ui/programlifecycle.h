@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "core/historyplace.h"
 #include "core/writeerror.h"
 #include "storage/settingsfile.h"
 #include "storage/windowlayout.h"
@@ -13,9 +14,11 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class FileIntake;
+class HistoryJournal;
 class HistoryReader;
 class QueueFileReader;
 class HandOverInbox;
@@ -99,8 +102,13 @@ public:
     void creationFinished();
 
     // History rows handed over by runs without a window join the history,
-    // once it has been loaded (before, the load would replace them).
+    // once it has been loaded (before, the load would replace them): each
+    // stored row once, a row to store through the journal.
     void takeHandedHistoryRows();
+
+    // The user has cleared the history: the stored history is written anew
+    // at once; when that fails it is said, and tried again at the close.
+    void historyCleared();
 
     // A close request for the window (its close box, "&Konec", the
     // application): true when the window may close.
@@ -133,6 +141,12 @@ private:
 
     void stopUploadWorker();
     void releaseUploadWorker();
+    // The rows waiting in the journal, or the whole history after a clear
+    // that could not be stored; before the queue is saved.
+    WriteError storeHistory();
+    // A row the worker stored is shown: one whose place went with a clear it
+    // did not see is stored again.
+    void historyRowShown(const THistoryRow &row, const HistoryFilePlace &place);
 
     Parts parts;
     const WorkerSetup workerSetup;
@@ -152,6 +166,16 @@ private:
 
     WindowLayout layoutLoaded;
     std::unique_ptr<HistoryReader> historyReader;
+    // log.dat, appended to as each file ends; shared with the worker's view.
+    std::shared_ptr<HistoryJournal> journal;
+    // The history file and how much of it the history holds from the load
+    // (or from the last clear); rows of another run beyond it are shown once.
+    HistoryFilePlace historyKnown;
+    std::set<int64_t> placesShown;
+    // What the last clear replaced, and the rows that waited then.
+    HistoryFilePlace clearedFile;
+    std::vector<THistoryRow> clearedWaiting;
+    bool rewriteHistory = false;
 
     TerminationWatcher *terminationWatcher = nullptr;
     LogindWatcher *logindWatcher = nullptr;

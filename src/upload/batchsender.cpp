@@ -21,9 +21,9 @@ constexpr std::chrono::milliseconds WaitSlice{50};
 
 } // namespace
 
-BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost,
+BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, HistoryStore store, QString apiHost,
                          RetryPolicy::Schedule retryWaits)
-    : Progress(std::move(progress)), RetryWaits(std::move(retryWaits)),
+    : Progress(std::move(progress)), RetryWaits(std::move(retryWaits)), Store(std::move(store)),
       Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), std::move(apiHost)))
 {
 }
@@ -114,11 +114,6 @@ bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int
     return !StopRequested();
 }
 
-std::vector<THistoryRow> BatchSender::TakeHistoryRows()
-{
-    return std::exchange(rows, {});
-}
-
 // Only the file going out is shown: the answers are small and quick.
 void BatchSender::WorkBegin(Direction direction, int64_t countToMove)
 {
@@ -160,5 +155,6 @@ void BatchSender::AppendHistoryRow(const QString &path, const QString &url, cons
                                    const QString &)
 {
     // As the window's history takes it: the moment the upload ended.
-    rows.push_back(HistoryRowOf(DateTimeText(), path, url, outcome));
+    if (Store)
+        Store(HistoryRowOf(DateTimeText(), path, url, outcome));
 }
