@@ -32,7 +32,6 @@
 #include "upload/workevents.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QThread>
 #include <QTimer>
 
@@ -239,7 +238,7 @@ int SendCommand::sendAll()
     }
 
     const int32_t limitMB = UploadSizeLimitMB.load();
-    const std::vector<NamedFile> files = CollectNamedFiles(names, QDir::currentPath(), limitMB);
+    const std::vector<NamedFile> files = CollectNamedFiles(names, CurrentFolderPath(), limitMB);
     bool failed = false;
     std::vector<const NamedFile *> sendable;
     for (const NamedFile &file : files) {

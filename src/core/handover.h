@@ -29,16 +29,18 @@ struct HandOverRequest
 // A frame on the socket: "PUH2", its kind (32 bits, little endian), the
 // payload's length (32 bits), then the payload. A command line's payload
 // holds the activation token, the working folder and each argument, each as
-// a 32-bit length followed by UTF-8 bytes. Arguments travel as given, not
+// a 32-bit length followed by its bytes: UTF-8 for the token, the name's own
+// bytes (not always UTF-8) for the folder and the arguments. Arguments travel as given, not
 // made absolute, so any argument list the system lets a program have fits:
 // the kernel allows at most 6 MiB of argument strings, which take at most
 // 15 MiB here (an argument of one byte costs five).
 //
 // History rows, of uploads a run without a window has made, travel as their
-// time, path, address and result, each row four such texts: rows for the
-// running program to store. Rows that are stored already travel with where
-// they lie in the history file, so that the running program shows each
-// once: its device, inode and offset in decimal, then the four texts.
+// time, path, address and result, each row four such texts, the path as its
+// bytes: rows for the running program to store. Rows that are stored
+// already travel with where they lie in the history file, so that the
+// running program shows each once: its device, inode and offset in
+// decimal, then the four texts.
 //
 // The instance answers a frame with one byte: "K" once it has what the frame
 // carries where a close cannot lose it, "E" when it is ending and takes no
