@@ -6,6 +6,7 @@
 // file cannot take it.
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "storage/historyfile.h"
 #include "storage/historyjournal.h"
 #include "support/filesizelimit.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void appendLeavesOldBytesAlone_data();
     void appendLeavesOldBytesAlone();
     void madeFileIsPrivate();
+    void nameThatIsNotUtf8KeepsItsBytes();
     void concurrentWritersNeverLoseOrDoubleARow();
     void heldLockIsWaitedForOrGivenUp();
     void rewriteWhileWaitingIsFollowed();
@@ -157,6 +159,17 @@ void TestHistoryJournal::madeFileIsPrivate()
     QVERIFY(!failed);
     QCOMPARE(modeOf(path), 0600);
     QCOMPARE(modeOf(QFileInfo(path).path()), 0700);
+}
+
+void TestHistoryJournal::nameThatIsNotUtf8KeepsItsBytes()
+{
+    const QString path = fresh("log.dat");
+    const QString name = PathFromBytes("/tmp/p\xf8\xedli\x9a.bin");
+    QVERIFY(!AppendHistoryRows(path, {HistoryRowOf(QStringLiteral("t"), name, QString(), QStringLiteral("v pořádku"))}));
+    std::deque<THistoryRow> rows;
+    QVERIFY(ReadHistoryRows(path, rows));
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(PathBytes(rows[0].File.toString()), QByteArray("/tmp/p\xf8\xedli\x9a.bin"));
 }
 
 // Writers that each open the file themselves, as separate runs do, append
