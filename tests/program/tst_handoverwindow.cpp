@@ -265,7 +265,7 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
 
     // A window that has saved for its end takes nothing more; the rows are
     // in the file all the same, and the run is not held up.
-    auto *server = form->findChild<QLocalServer *>();
+    auto *server = TMainForm::TestAccess::session(*form).findChild<QLocalServer *>();
     QVERIFY(server);
     const auto [endingFailed, endingPlaced] = store(ending);
     QVERIFY(!endingFailed);
