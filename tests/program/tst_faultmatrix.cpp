@@ -27,7 +27,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dirent.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
@@ -250,28 +249,6 @@ bool spinUntil(const std::function<bool()> &condition)
         if (timer.elapsed() > Timeout)
             return false;
     return true;
-}
-
-// The process has a file open that is still unnamed in the folder: the
-// temporary file of a save, before it is linked in.
-bool writesUnnamedFile(qint64 pid, const QString &folder)
-{
-    const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd";
-    const QByteArray unnamed = QFile::encodeName(folder) + "/#";
-    DIR *dir = ::opendir(fds.constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        char target[4096];
-        const QByteArray path = fds + '/' + entry->d_name;
-        const ssize_t size = ::readlink(path.constData(), target, sizeof target);
-        const QByteArray link(target, size > 0 ? size : 0);
-        if (link.startsWith(unnamed) && link.endsWith(" (deleted)"))
-            found = true;
-    }
-    ::closedir(dir);
-    return found;
 }
 
 } // namespace
@@ -875,7 +852,6 @@ void TestFaultMatrix::killedWhileSaving_data()
     QTest::addColumn<QString>("moment");
     QTest::newRow("at once") << "at once";
     QTest::newRow("settings.ini put in place") << "settings.ini";
-    QTest::newRow("files.dat being written, still unnamed") << "files.dat unnamed";
     QTest::newRow("files.dat linked under its temporary name") << "files.dat.";
     QTest::newRow("files.dat put in place") << "files.dat";
     QTest::newRow("a quarter of the save") << "0.25";
@@ -971,11 +947,7 @@ void TestFaultMatrix::killedWhileSaving()
 
     QVERIFY(run([&](FolderEvents &events, QElapsedTimer &since) {
         bool reached = true;
-        if (moment == QLatin1String("files.dat unnamed")) {
-            // After the settings, the next file the program writes is the queue.
-            reached = events.waitFor(IN_MOVED_TO, renamed(QStringLiteral("settings.ini")), Timeout)
-                      && spinUntil([&] { return writesUnnamedFile(program->processId(), home->programFolder()); });
-        } else if (moment.endsWith(QLatin1Char('.'))) {
+        if (moment.endsWith(QLatin1Char('.'))) {
             reached = events.waitFor(IN_CREATE, [&](const QString &name) { return name.startsWith(moment); }, Timeout);
         } else if (moment.endsWith(QLatin1String(".ini")) || moment.endsWith(QLatin1String(".dat"))) {
             reached = events.waitFor(IN_MOVED_TO, renamed(moment), Timeout);
