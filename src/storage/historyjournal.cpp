@@ -139,7 +139,9 @@ WriteError AppendHistoryRows(const QString &path, const std::vector<THistoryRow>
     // Whole, and on the disk, or not at all: what a failed write put in is
     // cut off again.
     if (!WriteAll(fd.get(), out.constData(), size_t(out.size())) || ::fdatasync(fd.get()) != 0) {
-        (void)::ftruncate(fd.get(), before);
+        if (::ftruncate(fd.get(), before) != 0) {
+            // The piece stays; the next append starts a line of its own after it.
+        }
         return UnableToWriteText(path);
     }
     if (places)
