@@ -177,6 +177,7 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     worker.ServiceHost = setup.ServiceHost;
     worker.Network = setup.Network;
     worker.RetryWaits = setup.RetryWaits;
+    worker.Limits = setup.Limits;
     life = std::make_unique<ProgramLifecycle>(std::move(parts), std::move(worker));
     connect(life.get(), &ProgramLifecycle::closed, this, &TMainForm::FormClosed);
 }

@@ -4,6 +4,7 @@
 
 #include "core/handover.h"
 #include "core/writeerror.h"
+#include "upload/transferlimits.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -56,6 +57,8 @@ struct MainFormSetup
     // given) and the waits before its retries (the standard ones when none).
     std::shared_ptr<const INetworkReachability> Network;
     std::optional<std::vector<std::chrono::milliseconds>> RetryWaits;
+    // How long its exchanges may take; the ones in force when none.
+    std::optional<TransferLimits> Limits;
 };
 
 // The program's only lasting window: the queue and the history on two pages,

@@ -81,14 +81,15 @@ void MainFormUploadView::showPanels()
             statusPanels[i]->setText(texts[i]);
         }
     }
+    const QString wait = WaitText(panels);
     if (waitPanel) {
-        // Shown only while there is a wait to tell of.
-        const QString wait = WaitText(panels);
-        waitPanel->setText(wait);
-        waitPanel->setVisible(!wait.isEmpty());
+        // Shown only while there is a wait to tell of that panel 0 does not.
+        const QString beside = panels.WaitShown == StatusPanelState::Wait::Answer ? QString() : wait;
+        waitPanel->setText(beside);
+        waitPanel->setVisible(!beside.isEmpty());
     }
     if (desktop)
-        desktop->statusShown(texts);
+        desktop->statusShown(texts, wait);
 }
 
 void MainFormUploadView::ShowWarning(const QString &text)
@@ -203,6 +204,23 @@ void MainFormUploadView::NetworkWaitShown()
 {
     post([](MainFormUploadView &view) {
         view.panels.WaitShown = StatusPanelState::Wait::Network;
+        view.showPanels();
+    });
+}
+
+void MainFormUploadView::AnswerWaitShown()
+{
+    post([](MainFormUploadView &view) {
+        view.panels.WaitShown = StatusPanelState::Wait::Answer;
+        view.showPanels();
+    });
+}
+
+void MainFormUploadView::ResultPageWaitShown(int secondsLeft)
+{
+    post([secondsLeft](MainFormUploadView &view) {
+        view.panels.WaitShown = StatusPanelState::Wait::ResultPage;
+        view.panels.RetrySeconds = secondsLeft;
         view.showPanels();
     });
 }

@@ -75,6 +75,8 @@ void ProgramLifecycle::createUploadWorker()
     // as long as the worker may ask it.
     if (!setup.Network && !IsLoopbackHost(setup.ApiHost.isEmpty() ? ApiHost() : setup.ApiHost))
         setup.Network = std::make_shared<DesktopReachability>();
+    if (workerSetup.Limits)
+        setup.Limits = *workerSetup.Limits;
     if (workerSetup.RetryWaits)
         setup.RetryWaits = *workerSetup.RetryWaits;
     worker = std::make_unique<TThreadUpload>(uploadView, progress, std::move(setup));

@@ -6,6 +6,7 @@
 #include "storage/settingsfile.h"
 #include "storage/windowlayout.h"
 #include "ui/mainformuploadview.h"
+#include "upload/transferlimits.h"
 
 #include <QObject>
 #include <QString>
@@ -69,6 +70,8 @@ public:
         std::shared_ptr<const INetworkReachability> Network;
         // The waits before its retries; the standard ones when none.
         std::optional<std::vector<std::chrono::milliseconds>> RetryWaits;
+        // How long its exchanges may take; the ones in force when none.
+        std::optional<TransferLimits> Limits;
     };
 
     ProgramLifecycle(Parts parts, WorkerSetup worker);

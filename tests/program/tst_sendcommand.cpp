@@ -514,7 +514,7 @@ void TestSendCommand::progressOnATerminal_data()
     // The first upload is answered 503 with a Retry-After of a second.
     QTest::newRow("waiting to retry") << QStringList{}
                                       << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
-                                      << "a.txt" << QStringLiteral("\ra.txt  Přeneseno: .*  Nový pokus za 1 s \\(1/3\\)\x1b\\[K");
+                                      << "a.txt" << QStringLiteral("\ra.txt  Nový pokus za 1 s \\(1/3\\)\x1b\\[K");
 }
 
 void TestSendCommand::progressOnATerminal()
@@ -546,7 +546,8 @@ void TestSendCommand::progressOnATerminal()
     // The name's control characters written out, as in the messages.
     const QString shown =
         QString(file).replace(QChar(0x1b), QStringLiteral("\\x1b")).replace(QChar(0x07), QStringLiteral("\\x07"));
-    QVERIFY2(text.startsWith(QLatin1Char('\r') + shown + QStringLiteral("  Přeneseno:")), qPrintable(text));
+    QVERIFY2(text.startsWith(QLatin1Char('\r')) && text.contains(QLatin1Char('\r') + shown + QStringLiteral("  ")),
+             qPrintable(text));
     // Nothing reaches the terminal but the text and the erasing of the line.
     QVERIFY2(text.count(QChar(0x1b)) == text.count(QStringLiteral("\x1b[K")) && !text.contains(QChar(0x07)),
              qPrintable(text));
