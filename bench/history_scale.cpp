@@ -89,7 +89,7 @@ int main(int argc, char *argv[])
     const char *folders[] = {"Dokumenty", "Fotky", "Videa", "Zálohy", "Plocha"};
     for (int i = 0; i < Rows; ++i) {
         const bool sent = i % 13 != 0;
-        rows.push_back({QStringLiteral("%1.%2.%3 %4:%5:%6")
+        rows.push_back(HistoryRowOf(QStringLiteral("%1.%2.%3 %4:%5:%6")
                             .arg(1 + i % 28)
                             .arg(1 + i / 28 % 12)
                             .arg(2020 + i / 20000 % 8)
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
                         sent ? QStringLiteral("http://parcelo.test/soubory/%1/%2").arg(i * 7919 % 100003).arg(i)
                              : QString(),
                         sent ? QStringLiteral("v pořádku")
-                             : (i % 2 ? QStringLiteral("chyba přenosu") : QStringLiteral("zastaveno"))});
+                             : (i % 2 ? QStringLiteral("chyba přenosu") : QStringLiteral("zastaveno"))));
     }
     history.appendRows(std::move(rows));
     form.findChild<QTabWidget *>(QStringLiteral("MainPageControl"))->setCurrentIndex(1);
@@ -201,9 +201,9 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 200; ++i) {
             QElapsedTimer timer;
             timer.start();
-            history.append({QStringLiteral("1.1.2026 10:00:00"),
+            history.append(HistoryRowOf(QStringLiteral("1.1.2026 10:00:00"),
                             QStringLiteral("/home/eva/Plocha/projekt %1.txt").arg(i),
-                            QStringLiteral("http://parcelo.test/soubory/x/%1").arg(i), QStringLiteral("v pořádku")});
+                            QStringLiteral("http://parcelo.test/soubory/x/%1").arg(i), QStringLiteral("v pořádku")));
             appends.push_back(double(timer.nsecsElapsed()) / 1e3);
             settle();
         }

@@ -204,9 +204,9 @@ int main(int argc, char *argv[])
     auto fillHistory = [&](int rows) {
         history.clear();
         for (int i = 0; i < rows; ++i)
-            history.append({QStringLiteral("31.12.2026 4:44:%1").arg(i % 60),
+            history.append(HistoryRowOf(QStringLiteral("31.12.2026 4:44:%1").arg(i % 60),
                             QStringLiteral("/home/eva/Dokumenty/složka, \"%1\"/soubor %1.bin").arg(i),
-                            QStringLiteral("http://127.0.0.1/f/%1").arg(i), QStringLiteral("v pořádku")});
+                            QStringLiteral("http://127.0.0.1/f/%1").arg(i), QStringLiteral("v pořádku")));
         settle();
     };
     auto historySave = [&](int rows) {
@@ -236,7 +236,7 @@ int main(int argc, char *argv[])
         std::vector<TQueueRow> more;
         more.reserve(size_t(rows));
         for (int i = 0; i < rows; ++i)
-            more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), 1});
+            more.push_back(QueueRowOf(QStringLiteral("/tmp/soubor %1").arg(i), 1));
         queue.appendRows(std::move(more));
     };
     auto removeRow1 = [&](int rows, bool draw) {
@@ -279,7 +279,7 @@ int main(int argc, char *argv[])
             std::vector<TQueueRow> more;
             more.reserve(size_t(tenth) * 10);
             for (int i = 0; i < tenth * 10; ++i)
-                more.push_back({QStringLiteral("/tmp/soubor %1").arg(i), 1024});
+                more.push_back(QueueRowOf(QStringLiteral("/tmp/soubor %1").arg(i), 1024));
             queue.appendRows(std::move(more));
         }
         grid->setCurrentIndex(queue.index(0, 1));

@@ -3,6 +3,7 @@
 #include "cli/terminalcommand.h"
 #include "cli/terminaloutput.h"
 #include "core/commandline.h"
+#include "core/filepath.h"
 #include "core/languageswitch.h"
 #include "core/mocatalogue.h"
 #include "core/programfolder.h"
@@ -19,7 +20,6 @@
 #include "upload/threadupload.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 
 #include <csignal>
@@ -31,11 +31,12 @@
 
 namespace {
 
+// Each as its bytes: a file name need not be UTF-8 (core/filepath.h).
 QStringList processArguments(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(PathFromBytes(argv[i]));
     return arguments;
 }
 
@@ -54,7 +55,7 @@ struct ToolkitArguments
     explicit ToolkitArguments(const QStringList &arguments)
     {
         for (const QString &argument : arguments)
-            bytes.push_back(QFile::encodeName(argument));
+            bytes.push_back(PathBytes(argument));
         for (QByteArray &argument : bytes)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -197,7 +198,7 @@ int main(int argc, char *argv[])
     QStringList arguments = commandLine.paths();
     // An empty argument (a script's empty "$FILE") names nothing.
     arguments.removeAll(QString());
-    const HandOverRequest handOver{arguments, token, QDir::currentPath()};
+    const HandOverRequest handOver{arguments, token, CurrentFolderPath()};
 
     ToolkitArguments toolkit(commandLine.toolkitArguments());
     const std::unique_ptr<QApplication> app = startToolkit(toolkit.argc, toolkit.argv.data(), handOver);
@@ -233,13 +234,13 @@ int main(int argc, char *argv[])
     case SingleInstance::Claim::Outcome::Unlockable:
         // Never beside the program that holds the folder: said on standard
         // error and in a box, and this start ends.
-        std::fprintf(stderr, "Parcelo Uploader: %s; this start ends\n", qPrintable(claim.problem));
+        std::fprintf(stderr, "parcelo-uploader: %s; this start ends\n", qPrintable(claim.problem));
         ShowStartRefused(claim.outcome == SingleInstance::Claim::Outcome::Unlockable ? StartRefusal::Unlockable
                                                                                         : StartRefusal::Unreachable,
                          ProgramFolder());
         return 1;
     case SingleInstance::Claim::Outcome::Alone:
-        std::fprintf(stderr, "Parcelo Uploader: %s; later starts cannot hand their files over\n",
+        std::fprintf(stderr, "parcelo-uploader: %s; later starts cannot hand their files over\n",
                      qPrintable(claim.problem));
         break;
     case SingleInstance::Claim::Outcome::Listening:

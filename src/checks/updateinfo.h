@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+// Any thread: functions of their arguments alone.
+
 // The update information file: its first line is the newest version, the
 // other lines are its news, one paragraph a line.
 namespace UpdateInfo {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+// Any thread: nothing here keeps state.
+
 // The version text of the program, four numbers joined by "." (for example
 // 0.1.0.1), fixed when the program is built.
 QString FileVersionText();

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+// The main thread of a run without a window; it may wait, for at most the
+// timing given, on the window that runs on the folder.
+
 // Puts the history rows of a run without a window into the program folder's
 // history, so that log.dat is never torn and no row is lost to a window or
 // stored twice: a window that runs on the folder is handed the rows (it

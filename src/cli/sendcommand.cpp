@@ -5,15 +5,19 @@
 #include "checks/backgroundrequest.h"
 #include "checks/threadstartup.h"
 #include "cli/historydelivery.h"
+#include "cli/nameslist.h"
 #include "cli/terminalcommand.h"
 #include "cli/terminaloutput.h"
 #include "core/commandline.h"
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/format.h"
 #include "core/instancelock.h"
+#include "core/localecharset.h"
 #include "core/languageswitch.h"
 #include "core/programfolder.h"
 #include "core/sharedtext.h"
+#include "core/systemerror.h"
 #include "core/terminationwatcher.h"
 #include "core/translate.h"
 #include "core/visiblecontrols.h"
@@ -21,13 +25,12 @@
 #include "storage/inifile.h"
 #include "storage/settingsfile.h"
 #include "upload/batchsender.h"
+#include "upload/httpclient.h"
 #include "upload/transferprogress.h"
 #include "upload/transferstatus.h"
 #include "upload/workevents.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -101,14 +104,22 @@ struct SendCommand::CurrentFile
 };
 
 SendCommand::SendCommand(const CommandLine &commandLine)
-    : Names(commandLine.paths()), Json(commandLine.json()),
+    : Names(commandLine.paths()), ListSource(commandLine.filesFrom()), NullSeparated(commandLine.nullSeparated()),
+      Json(commandLine.json()), DryRun(commandLine.dryRun()), Verbose(commandLine.verbose()),
       Output(std::make_unique<TerminalOutput>(stdout, stderr, !commandLine.quiet())),
-      Progress(std::make_shared<TransferProgress>()), Sender(std::make_unique<BatchSender>(Progress)),
-      Current(std::make_unique<CurrentFile>())
+      Progress(std::make_shared<TransferProgress>()), Current(std::make_unique<CurrentFile>())
 {
+    // Before the sender makes its HTTP clients: each takes the trace as it is made.
+    if (Verbose)
+        SetRequestTrace([output = Output.get()](const QString &line) { output->Trace(line); });
+    Sender = std::make_unique<BatchSender>(Progress);
 }
 
-SendCommand::~SendCommand() = default;
+SendCommand::~SendCommand()
+{
+    Sender.reset();
+    SetRequestTrace({});
+}
 
 int SendCommand::Run()
 {
@@ -137,19 +148,23 @@ int SendCommand::Run()
         Output->Message(problem);
     KeepProgramFolderPrivate();
 
-    // What the window would read, and nothing written: the queue stays as it is.
+    // What the window would read; the queue stays as it is.
     const QString settingsPath = ProgramFilePath(SettingsFileName);
     LoadSettings(settingsPath, [](const QString &code) { SwitchLanguage(code); });
-    if (LoginName.isEmpty() || LoginPassword.isEmpty()) {
+    // A dry run needs no login: it sends nothing.
+    if (!DryRun && (LoginName.isEmpty() || LoginPassword.isEmpty())) {
         const QString stored = IniFile::read(settingsPath).value_or(IniFile{}).readString(u"login", u"pass", {});
         if (!LoginName.isEmpty() && !stored.isEmpty())
-            Output->Message(Tr("Uložené heslo nelze otevřít: klíčenka neodpověděla nebo klíč chybí. Zadejte heslo "
-                               "znovu v dialogu Nastavení v okně programu."));
+            Output->Message(Tr("Uložené heslo nelze otevřít: klíčenka neodpověděla nebo klíč chybí. Uložte heslo "
+                               "znovu příkazem parcelo-uploader --login JMÉNO nebo v dialogu Nastavení v okně "
+                               "programu."));
         else
-            Output->Message(Tr("Nejsou uloženy přihlašovací údaje. Spusťte jednou program bez --send a zadejte je "
-                               "v dialogu Nastavení."));
+            Output->Message(Tr("Nejsou uloženy přihlašovací údaje. Uložte je příkazem parcelo-uploader --login "
+                               "JMÉNO nebo v dialogu Nastavení v okně programu."));
         return NoLogin;
     }
+    if (!DryRun)
+        sealClearPasswords(settingsPath);
 
     // Stored last on the sending thread, read after it has ended: Qt's wait
     // orders the two out of a thread sanitizer's sight, the atomic says it
@@ -201,8 +216,21 @@ int SendCommand::sendAll()
     if (Sender->StopRequested())
         return SomeFailed;
 
+    QStringList names = Names;
+    if (!ListSource.isEmpty()) {
+        const NamesList list = ReadNamesList(ListSource, NullSeparated, [this] { return Sender->StopRequested(); });
+        if (list.error) {
+            const QString source = ListSource == QLatin1String("-") ? Tr("standardní vstup") : VisibleControls(ListSource);
+            Output->Message(Format(Tr("Seznam souborů %s nelze číst: %s"), {source, SystemErrorText(list.error)}));
+            return SomeFailed;
+        }
+        if (Sender->StopRequested())
+            return SomeFailed;
+        names += list.names;
+    }
+
     const int32_t limitMB = UploadSizeLimitMB.load();
-    const std::vector<NamedFile> files = CollectNamedFiles(Names, QDir::currentPath(), limitMB);
+    const std::vector<NamedFile> files = CollectNamedFiles(names, CurrentFolderPath(), limitMB);
     bool failed = false;
     std::vector<const NamedFile *> sendable;
     for (const NamedFile &file : files) {
@@ -215,8 +243,15 @@ int SendCommand::sendAll()
         report(file, QStringLiteral("failed"), {}, 0, why);
         failed = true;
     }
-    if (sendable.empty())
-        return failed ? SomeFailed : AllSent;
+    if (sendable.empty()) {
+        // Only empty folders, or a list without names: a run that sent
+        // nothing is no success.
+        if (!failed)
+            Output->Message(Tr("Není co odeslat: jmenované adresáře a seznamy neobsahují žádný soubor."));
+        return SomeFailed;
+    }
+    if (DryRun)
+        return reportDryRun(sendable, failed);
 
     // Every file named has its object, one never tried too, with the
     // reason why it was not.
@@ -264,7 +299,7 @@ int SendCommand::sendAll()
         const NamedFile *file = sendable[next];
         // Written out, as in the messages: a name's escape sequences would
         // otherwise reach the terminal and act there.
-        Current->name.set(VisibleControls(QFileInfo(file->Path).fileName()));
+        Current->name.set(VisibleControls(file->Path.section(QLatin1Char('/'), -1)));
         const BatchSender::FileOutcome outcome = Sender->Send(file->Path);
         Current->name.set({});
         Output->ClearProgress();
@@ -286,26 +321,65 @@ int SendCommand::sendAll()
     return failed ? SomeFailed : AllSent;
 }
 
+void SendCommand::sealClearPasswords(const QString &settingsPath)
+{
+    // Only while no window runs on the folder: it writes the settings at its
+    // close, and seals them then.
+    const InstanceLock lock = InstanceLock::Take(ProgramFolder());
+    if (lock.state() != InstanceLock::State::Held)
+        return;
+    if (const WriteError problem = SealClearPasswords(settingsPath))
+        Output->Message(*problem);
+}
+
+int SendCommand::reportDryRun(const std::vector<const NamedFile *> &files, bool failed)
+{
+    uint64_t total = 0;
+    for (const NamedFile *file : files) {
+        total += file->Size;
+        if (Json)
+            report(*file, QStringLiteral("dry-run"), {}, 0, {});
+        else
+            Output->Result(QByteArray::number(qulonglong(file->Size)) + '\t' + shownName(*file));
+    }
+    const int count = int(files.size());
+    Output->Message(Format(TrPlural("Odeslán by byl %d soubor, celkem %s.", "Odeslány by byly %d soubory, celkem %s.",
+                                    "Odesláno by bylo %d souborů, celkem %s.", count),
+                           {count, FormatFileSize(total)}));
+    return failed ? SomeFailed : AllSent;
+}
+
+QByteArray SendCommand::shownName(const NamedFile &file) const
+{
+    // On a terminal written out, so that its control characters and bytes
+    // cannot act there; into a pipe or a file its bytes as they were given.
+    return Output->ResultsOnTerminal() ? InLocaleCharset(VisibleControls(file.Shown)) : PathBytes(file.Shown);
+}
+
 void SendCommand::report(const NamedFile &file, const QString &result, const QString &url, double seconds,
                          const QString &reason, int attempts)
 {
     if (!Json) {
-        // Only what was sent: the address, a tab, the name as it was given;
-        // on a terminal with its control characters written out. No address
-        // holds a control character: one that the service put in is written
-        // out, so the line stays one line.
+        // Only what was sent: the address, a tab, the name as it was given.
+        // No address holds a control character: one that the service put in
+        // is written out, so the line stays one line.
         if (result == QLatin1String("sent"))
-            Output->Result(VisibleControls(url) + QLatin1Char('\t')
-                           + (Output->ResultsOnTerminal() ? VisibleControls(file.Shown) : file.Shown));
+            Output->Result(VisibleControls(url).toUtf8() + '\t' + shownName(file));
         return;
     }
     // Put together piece by piece: a name or an address may hold "%1" or
     // "%5C", which a chain of arg() calls would take for its placeholders.
-    Output->Result(QStringLiteral("{\"path\":") + jsonString(file.Shown) + QStringLiteral(",\"result\":")
-                   + jsonString(result) + QStringLiteral(",\"url\":") + jsonString(url) + QStringLiteral(",\"bytes\":")
-                   + QString::number(file.Size) + QStringLiteral(",\"seconds\":") + QString::number(seconds, 'f', 3)
-                   + QStringLiteral(",\"reason\":") + jsonString(reason) + QStringLiteral(",\"attempts\":")
-                   + QString::number(attempts) + QLatin1Char('}'));
+    // A name that is not UTF-8 is shown with its bytes written out, and
+    // given as its bytes too, for a script to find the file by.
+    QString line = QStringLiteral("{\"path\":") + jsonString(ShownPath(file.Shown));
+    if (HasRawBytes(file.Shown))
+        line += QStringLiteral(",\"path_bytes\":\"") + QString::fromLatin1(PathBytes(file.Shown).toBase64())
+                + QLatin1Char('"');
+    line += QStringLiteral(",\"result\":") + jsonString(result) + QStringLiteral(",\"url\":") + jsonString(url)
+            + QStringLiteral(",\"bytes\":") + QString::number(file.Size) + QStringLiteral(",\"seconds\":")
+            + QString::number(seconds, 'f', 3) + QStringLiteral(",\"reason\":") + jsonString(reason)
+            + QStringLiteral(",\"attempts\":") + QString::number(attempts) + QLatin1Char('}');
+    Output->Result(line.toUtf8());
 }
 
 void SendCommand::drawProgress()

@@ -2,11 +2,13 @@
 
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class BatchSender;
 class CommandLine;
@@ -14,10 +16,13 @@ class TerminalOutput;
 class TransferProgress;
 struct NamedFile;
 
-// The --send form: sends the named files and folders without a window, with
-// the program folder's settings, login, proxy and speed cap, and stores
-// their history rows. Never asks a question. SIGINT and SIGTERM break the
-// upload under way off and end the run.
+// The --send form: sends the named files and folders (and those of a list,
+// --files-from) without a window, each file once, with the program
+// folder's settings, login, proxy and speed cap, and stores their history
+// rows; a password the settings hold in the clear is sealed first. A dry
+// run only says what would be sent. Never asks a question. SIGINT and
+// SIGTERM break the upload under way off and end the run. Run on the main
+// thread; the sending runs on a thread of its own.
 class SendCommand
 {
 public:
@@ -46,10 +51,20 @@ private:
     // it the service may have seen.
     void report(const NamedFile &file, const QString &result, const QString &url, double seconds,
                 const QString &reason, int attempts = 0);
+    // What a dry run would send, each file with its size; the exit status.
+    int reportDryRun(const std::vector<const NamedFile *> &files, bool failed);
+    // The name as given, for a line of standard output.
+    QByteArray shownName(const NamedFile &file) const;
+    // A password the settings hold in the clear, sealed while no window runs.
+    void sealClearPasswords(const QString &settingsPath);
     void drawProgress();
 
     const QStringList Names;
+    const QString ListSource;
+    const bool NullSeparated;
     const bool Json;
+    const bool DryRun;
+    const bool Verbose;
     std::unique_ptr<TerminalOutput> Output;
     std::shared_ptr<TransferProgress> Progress;
     std::unique_ptr<BatchSender> Sender;

@@ -3,6 +3,7 @@
 #include "cli/terminalcommand.h"
 
 #include "checks/version.h"
+#include "cli/logincommand.h"
 #include "cli/sendcommand.h"
 #include "cli/terminaloutput.h"
 #include "core/commandline.h"
@@ -53,6 +54,9 @@ int RunWithoutWindow(const CommandLine &commandLine, char *programPath)
         return 2;
     case CommandLine::Mode::Send:
         return SendCommand(commandLine).Run();
+    case CommandLine::Mode::Login:
+    case CommandLine::Mode::Logout:
+        return LoginCommand(commandLine).Run();
     case CommandLine::Mode::Window:
         break;
     }

@@ -3,13 +3,16 @@
 #include "cli/terminaloutput.h"
 
 #include "core/format.h"
+#include "core/localecharset.h"
 #include "core/standarddescriptors.h"
+#include "core/systemerror.h"
 #include "core/translate.h"
 #include "core/visiblecontrols.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <poll.h>
@@ -18,14 +21,22 @@
 
 namespace {
 
+const QString ProgramPrefix = QStringLiteral("parcelo-uploader: ");
+
 // How long a write waits for room before it looks whether to go on waiting.
 constexpr int WaitSliceMs = 50;
 
+// A terminal that TERM does not describe is taken for the plainest kind.
+bool terminalHasEscapes()
+{
+    const char *term = std::getenv("TERM");
+    return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
 } // namespace
 
-bool WriteText(std::FILE *stream, const QString &text)
+bool WriteBytes(std::FILE *stream, const QByteArray &bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
     const int writeError = errno;
     const bool flushed = std::fflush(stream) == 0;
@@ -35,22 +46,27 @@ bool WriteText(std::FILE *stream, const QString &text)
     return written && flushed;
 }
 
+bool WriteText(std::FILE *stream, const QString &text)
+{
+    return WriteBytes(stream, InLocaleCharset(text));
+}
+
 QString StandardOutputErrorText(int errorNumber)
 {
-    return Format(Tr("Na standardní výstup nelze zapisovat: %s"), {QString::fromLocal8Bit(std::strerror(errorNumber))});
+    return Format(Tr("Na standardní výstup nelze zapisovat: %s"), {SystemErrorText(errorNumber)});
 }
 
 TerminalOutput::TerminalOutput(std::FILE *o, std::FILE *e, bool shown)
-    : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1), resultsOnTerminal(::isatty(::fileno(o)) == 1)
+    : out(o), err(e), progressShown(shown && ::isatty(::fileno(e)) == 1), resultsOnTerminal(::isatty(::fileno(o)) == 1),
+      escapes(terminalHasEscapes())
 {
     // What stands in for a closed standard output reaches nobody.
     if (StandardDescriptorWasClosed(::fileno(o)))
         resultError = EBADF;
 }
 
-bool TerminalOutput::writeAll(std::FILE *stream, const QString &text)
+bool TerminalOutput::writeAll(std::FILE *stream, const QByteArray &bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     if (std::fflush(stream) != 0)
         return false;
     const int fd = ::fileno(stream);
@@ -84,13 +100,18 @@ bool TerminalOutput::writeAll(std::FILE *stream, const QString &text)
     return true;
 }
 
-void TerminalOutput::Result(const QString &line)
+bool TerminalOutput::writeText(std::FILE *stream, const QString &text)
+{
+    return writeAll(stream, InLocaleCharset(text));
+}
+
+void TerminalOutput::Result(const QByteArray &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
     if (resultError != 0)
         return;
-    if (!writeAll(out, line + QLatin1Char('\n')))
+    if (!writeAll(out, line + '\n'))
         resultError = errno != 0 ? errno : EIO;
 }
 
@@ -100,13 +121,23 @@ int TerminalOutput::ResultError()
     return resultError;
 }
 
-void TerminalOutput::Message(const QString &line)
+void TerminalOutput::writeErrorLine(const QString &line)
 {
     const std::lock_guard<std::mutex> hold(mutex);
     clearLocked();
-    // A message may carry the service's or the system's words: their control
+    // A line may carry the service's or the system's words: their control
     // characters are written out, so none acts on the terminal or breaks the line.
-    writeAll(err, VisibleControls(line) + QLatin1Char('\n'));
+    writeText(err, VisibleControls(line) + QLatin1Char('\n'));
+}
+
+void TerminalOutput::Message(const QString &line)
+{
+    writeErrorLine(ProgramPrefix + line);
+}
+
+void TerminalOutput::Trace(const QString &line)
+{
+    writeErrorLine(line);
 }
 
 namespace {
@@ -155,8 +186,13 @@ void TerminalOutput::Progress(const QString &name, const QString &said)
         return;
     // One column stays free, so the cursor never wraps to a line of its own.
     const QString shown = FittedProgressLine(name, said, std::max(1, width() - 1));
-    writeAll(err, QStringLiteral("\r") + shown + QStringLiteral("\x1b[K"));
-    progressDrawn = true;
+    QString drawn = QStringLiteral("\r") + shown;
+    if (escapes)
+        drawn += QStringLiteral("\x1b[K");
+    else if (drawnLength > shown.size())
+        drawn += QString(drawnLength - shown.size(), QLatin1Char(' '));
+    writeText(err, drawn);
+    drawnLength = std::max<qsizetype>(1, shown.size());
 }
 
 void TerminalOutput::ClearProgress()
@@ -167,10 +203,13 @@ void TerminalOutput::ClearProgress()
 
 void TerminalOutput::clearLocked()
 {
-    if (!progressDrawn)
+    if (drawnLength == 0)
         return;
-    writeAll(err, QStringLiteral("\r\x1b[K"));
-    progressDrawn = false;
+    if (escapes)
+        writeText(err, QStringLiteral("\r\x1b[K"));
+    else
+        writeText(err, QStringLiteral("\r") + QString(drawnLength, QLatin1Char(' ')) + QStringLiteral("\r"));
+    drawnLength = 0;
 }
 
 int TerminalOutput::width() const

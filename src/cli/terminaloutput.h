@@ -2,15 +2,19 @@
 
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 
-// Writes the text to the stream as UTF-8 and flushes it; false when not all
-// of it got through (a full disk, a closed pipe), errno saying why.
+// Writes the text to the stream in the locale's character set
+// (core/localecharset.h) and flushes it; false when not all of it got
+// through (a full disk, a closed pipe), errno saying why.
 bool WriteText(std::FILE *stream, const QString &text);
+// The same for bytes written as they are.
+bool WriteBytes(std::FILE *stream, const QByteArray &bytes);
 
 // The name, two blanks and what is said of it in at most room characters:
 // the name shortened in its middle with "…" first, then, with no room for
@@ -21,14 +25,16 @@ QString FittedProgressLine(const QString &name, const QString &said, int room);
 // the error number, in the language in force.
 QString StandardOutputErrorText(int errorNumber);
 
-// What the --send form writes: result lines on standard output, messages and
-// one progress line on standard error. The progress line is drawn only where
-// standard error is a terminal, redrawn in place, and cleared before any
-// other line is written to either stream, so the two never mix on a screen.
-// A stream that nobody reads (a pipe whose reader has stopped) is waited for
-// only until the run is told to end. A standard output that was closed at
-// the start counts as one that cannot be written. Any thread; each call
-// writes whole lines.
+// What the forms without a window write: result lines on standard output,
+// messages ("parcelo-uploader: ..."), the requests' trace and one progress
+// line on standard error, messages in the locale's character set. The
+// progress line is drawn only where standard error is a terminal, redrawn
+// in place (with an escape that clears the rest of the line, or blanks where
+// TERM is dumb or unset), and cleared before any other line is written to
+// either stream, so the two never mix on a screen. A stream that nobody
+// reads (a pipe whose reader has stopped) is waited for only until the run
+// is told to end. A standard output that was closed at the start counts as
+// one that cannot be written. Any thread; each call writes whole lines.
 class TerminalOutput
 {
 public:
@@ -37,10 +43,14 @@ public:
     TerminalOutput(const TerminalOutput &) = delete;
     TerminalOutput &operator=(const TerminalOutput &) = delete;
 
-    // One line on standard output, flushed at once.
-    void Result(const QString &line);
-    // One line on standard error, its control characters written out.
+    // One line on standard output, its bytes as they are, flushed at once.
+    void Result(const QByteArray &line);
+    // One message on standard error after the program's name, its control
+    // characters written out.
     void Message(const QString &line);
+    // One line of the requests' trace on standard error, as it is but for
+    // its control characters.
+    void Trace(const QString &line);
     // Replaces the progress line with the name and what is said of it,
     // fitted to the terminal's width: the name is shortened in its middle
     // first, so that what is said stays whole as long as it fits at all.
@@ -61,17 +71,22 @@ public:
 
 private:
     void clearLocked();
+    void writeErrorLine(const QString &line);
     // All of the bytes to the stream's descriptor, waiting for room as long
     // as StopWaiting has not been called; false with errno set otherwise.
-    bool writeAll(std::FILE *stream, const QString &text);
+    bool writeAll(std::FILE *stream, const QByteArray &bytes);
+    // A text for standard error, in the locale's character set.
+    bool writeText(std::FILE *stream, const QString &text);
     int width() const;
 
     std::FILE *const out;
     std::FILE *const err;
     const bool progressShown;
     const bool resultsOnTerminal;
+    // The terminal understands the escape that clears to the end of a line.
+    const bool escapes;
     std::mutex mutex;
-    bool progressDrawn = false;
+    qsizetype drawnLength = 0; // of the progress line on the screen; 0: none
     int resultError = 0;
     std::atomic<bool> stopWaiting{false};
 };

@@ -14,16 +14,17 @@
 // otherwise, behind a single pointer. The queue and the history keep their
 // rows' texts this way, so that a list of 100,000 rows holds less than half
 // of what QStrings would. A copy copies the characters; the texts are
-// written once and read many times, on one thread at a time.
+// written once and read many times, on one thread at a time. Both ways
+// between a QString and a CompactText copy the characters, so neither is
+// implicit: a call site shows where it pays for one.
 class CompactText
 {
 public:
     CompactText() noexcept = default;
-    // Not explicit: rows are made from the QStrings the program works with.
-    CompactText(QStringView text);
-    CompactText(const QString &text) : CompactText(QStringView(text)) {}
-    CompactText(QLatin1StringView text);
-    CompactText(const char *utf8) : CompactText(QString::fromUtf8(utf8)) {}
+    explicit CompactText(QStringView text);
+    explicit CompactText(const QString &text) : CompactText(QStringView(text)) {}
+    explicit CompactText(QLatin1StringView text);
+    explicit CompactText(const char *utf8) : CompactText(QString::fromUtf8(utf8)) {}
     CompactText(const CompactText &other);
     CompactText(CompactText &&other) noexcept : block(other.block) { other.block = nullptr; }
     CompactText &operator=(const CompactText &other);
@@ -35,7 +36,6 @@ public:
     // The characters where they are, in whichever width they are kept.
     QAnyStringView view() const noexcept;
     QString toString() const { return view().toString(); }
-    operator QString() const { return toString(); }
 
     friend bool operator==(const CompactText &a, const CompactText &b) noexcept
     {

@@ -21,7 +21,7 @@ bool isDigit(QChar c)
 
 DateTimeKeyReader::DateTimeKeyReader()
 {
-    const QLocale locale;
+    const QLocale locale = DateTimeLocale();
     for (QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat})
         for (int month = 1; month <= 12; ++month) {
             monthNames << FoldText(locale.monthName(month, type));

@@ -17,6 +17,9 @@
 // written elsewhere (day first, year first, month first) is read in the
 // first of those orders that gives a valid date. Cheap enough per row for
 // sorting a long history: no date object is built.
+//
+// One reader per thread: it is made from the default locale of the moment
+// and is not shared.
 class DateTimeKeyReader
 {
 public:

@@ -2,12 +2,27 @@
 
 #include "core/datetimetext.h"
 
-#include <QLocale>
 #include <QRegularExpression>
+
+namespace {
+
+std::optional<QLocale> chosenLocale;
+
+} // namespace
+
+QLocale DateTimeLocale()
+{
+    return chosenLocale.value_or(QLocale::system());
+}
+
+void SetDateTimeLocale(const std::optional<QLocale> &locale)
+{
+    chosenLocale = locale;
+}
 
 QString ShortDateFormat()
 {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    QString format = DateTimeLocale().dateFormat(QLocale::ShortFormat);
     // Widen a two-digit year; a format that already has four digits stays.
     static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
     format.replace(twoDigitYear, QStringLiteral("yyyy"));
@@ -16,7 +31,7 @@ QString ShortDateFormat()
 
 QString LongTimeFormat()
 {
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    QString format = DateTimeLocale().timeFormat(QLocale::LongFormat);
     // Drop the time-zone part ("t", "tt", "ttt", "tttt") and the blanks around it.
     static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z])t+(?![A-Za-z])\\s*"));
     format.replace(zone, QStringLiteral(" "));
@@ -25,7 +40,7 @@ QString LongTimeFormat()
 
 QString DateTimeText(const QDateTime &moment)
 {
-    const QLocale locale;
+    const QLocale locale = DateTimeLocale();
     return locale.toString(moment.date(), ShortDateFormat()) + QLatin1Char(' ')
            + locale.toString(moment.time(), LongTimeFormat());
 }

@@ -103,5 +103,15 @@ struct THistoryRow
     TextEncoding Encoding = TextEncoding::Utf8;
 };
 
+// Rows made from plain texts, each copied into the row.
+inline TQueueRow QueueRowOf(const QString &file, uint64_t size = 0)
+{
+    return {CompactText(file), size};
+}
+inline THistoryRow HistoryRowOf(const QString &time, const QString &file, const QString &url, const QString &result)
+{
+    return {CompactText(time), CompactText(file), CompactText(url), result};
+}
+
 // Puts every settings value and run-state item back to its initial value.
 void ResetProgramState();

@@ -8,6 +8,9 @@
 #include <initializer_list>
 #include <variant>
 
+// Any thread: Format and FormatFileSize keep no state and read only the
+// default locale.
+
 // One argument of Format: a signed or unsigned integer, a floating-point
 // number or a text.
 class FormatArg

@@ -3,7 +3,7 @@
 #include "core/handoverinbox.h"
 
 #include "core/definitions.h"
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 
 #include <utility>
 

@@ -2,6 +2,10 @@
 
 #include "core/historymodel.h"
 
+#include "core/filepath.h"
+
+#include <QUrl>
+
 HistoryModel::HistoryModel(QObject *parent) : RowTable(ColumnCount, HistoryCount, parent) {}
 
 void HistoryModel::append(THistoryRow row, const QString &reason)
@@ -32,6 +36,13 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
                 return why;
         return role == Qt::ToolTipRole ? fullTextTip(index) : QVariant();
     }
+    if (role == Qt::AccessibleTextRole) {
+        // An address is heard as it reads, not percent-encoded; the other
+        // cells as they are shown.
+        if (index.isValid() && index.column() == ColumnUrl && index.row() < count())
+            return QUrl::fromPercentEncoding(rows[size_t(index.row())].Url.toString().toUtf8());
+        return {};
+    }
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount || role != Qt::DisplayRole)
         return {};
     // The empty row of an empty history shows nothing.
@@ -42,7 +53,8 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case ColumnTime:
         return r.Time.toString();
     case ColumnFile:
-        return r.File.toString();
+        // A name that is not UTF-8 is shown with those bytes written out.
+        return ShownPath(r.File.toString());
     case ColumnUrl:
         return r.Url.toString();
     case ColumnResult:

@@ -19,6 +19,9 @@
 // writable by others, a link, not a plain file) is never used. Where the
 // folder cannot take a file (read-only, no lock file in it), the folder
 // itself is locked and nothing is recorded.
+//
+// Used by one thread at a time: the one that took it, or the one it was
+// moved to.
 class InstanceLock
 {
 public:

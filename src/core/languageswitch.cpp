@@ -4,6 +4,7 @@
 
 #include "core/motranslator.h"
 #include "core/programfolder.h"
+#include "core/sharedtext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@ namespace {
 
 std::unique_ptr<QTranslator> programTranslator;
 std::unique_ptr<QTranslator> qtTranslator;
+SharedText languageInForce;
 
 // The language of the texts written into the program.
 const QString SourceLanguage = QStringLiteral("cs");
@@ -32,42 +34,20 @@ bool isPlainCode(const QString &code)
     return true;
 }
 
-QString effectiveCode(const QString &code)
+QString effectiveCode(const QString &code, const QStringList &localeFolders)
 {
-    return code.isEmpty() ? SystemLanguageCode() : code;
+    return code.isEmpty() ? SystemLanguageCode(localeFolders) : code;
 }
 
-void replaceTranslator(std::unique_ptr<QTranslator> &slot, std::unique_ptr<QTranslator> next)
+// A language name from the environment without its encoding and modifier.
+QString plainLanguage(QString value)
 {
-    if (slot)
-        QCoreApplication::removeTranslator(slot.get());
-    slot = std::move(next);
-    if (slot)
-        QCoreApplication::installTranslator(slot.get());
+    value = value.section(QLatin1Char('.'), 0, 0); // encoding
+    return value.section(QLatin1Char('@'), 0, 0); // modifier
 }
 
-} // namespace
-
-QString SystemLanguageCode()
+CatalogueFile catalogueFor(const QString &code, const QStringList &localeFolders)
 {
-    for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        QString value = qEnvironmentVariable(variable);
-        if (value.isEmpty())
-            continue;
-        value = value.section(QLatin1Char(':'), 0, 0);      // LANGUAGE is a list
-        value = value.section(QLatin1Char('.'), 0, 0);      // encoding
-        value = value.section(QLatin1Char('@'), 0, 0);      // modifier
-        if (value == QLatin1String("C") || value == QLatin1String("POSIX"))
-            return {};
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
-}
-
-CatalogueFile FindCatalogue(const QString &requested, const QStringList &localeFolders)
-{
-    const QString code = effectiveCode(requested);
     QStringList candidates;
     if (isPlainCode(code))
         candidates << code;
@@ -81,6 +61,54 @@ CatalogueFile FindCatalogue(const QString &requested, const QStringList &localeF
                 return {path, candidate};
         }
     return {};
+}
+
+void replaceTranslator(std::unique_ptr<QTranslator> &slot, std::unique_ptr<QTranslator> next)
+{
+    if (slot)
+        QCoreApplication::removeTranslator(slot.get());
+    slot = std::move(next);
+    if (slot)
+        QCoreApplication::installTranslator(slot.get());
+}
+
+} // namespace
+
+QString SystemLanguageCode(const QStringList &localeFolders)
+{
+    // A list, the first language with texts winning: "fr:en" is English
+    // where there are no French texts.
+    const QStringList wanted = qEnvironmentVariable("LANGUAGE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &entry : wanted) {
+        const QString code = plainLanguage(entry);
+        if (code == SourceLanguage || code.startsWith(SourceLanguage + QLatin1Char('_'))
+            || !catalogueFor(code, localeFolders).path.isEmpty())
+            return code;
+    }
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = plainLanguage(qEnvironmentVariable(variable));
+        if (value == QLatin1String("C") || value == QLatin1String("POSIX"))
+            return {};
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+QString SystemLanguageCode()
+{
+    return SystemLanguageCode(LocaleFolders());
+}
+
+QString LanguageInForce()
+{
+    const QString code = languageInForce.get();
+    return code.isEmpty() ? SourceLanguage : code;
+}
+
+CatalogueFile FindCatalogue(const QString &requested, const QStringList &localeFolders)
+{
+    return catalogueFor(effectiveCode(requested, localeFolders), localeFolders);
 }
 
 QString CatalogueFileFor(const QString &code)
@@ -108,8 +136,16 @@ void SwitchLanguage(const QString &requested)
                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         qt.reset();
 
+    // Numbers too (decimal marks, digit groups; Qt's own texts that ask
+    // the default locale, as the file dialog's types): the system's regional
+    // form where it is of the language shown, else the language's own.
+    const QLocale system = QLocale::system();
+    const QLocale shown(shownLanguage);
+    QLocale::setDefault(system.language() == shown.language() ? system : shown);
+
     replaceTranslator(programTranslator, std::move(program));
     replaceTranslator(qtTranslator, std::move(qt));
+    languageInForce.set(shownLanguage);
 }
 
 QList<QStringList> TextsInEveryLanguage(const QList<const char *> &czechSources, const QStringList &localeFolders)

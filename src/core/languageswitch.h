@@ -5,9 +5,16 @@
 #include <QString>
 #include <QStringList>
 
-// The language the user's environment asks for (LANGUAGE, LC_ALL,
-// LC_MESSAGES, LANG, first set wins), without encoding and modifier, e.g.
-// "cs_CZ"; empty when none is set or it is "C"/"POSIX".
+// SwitchLanguage and the translators on the main thread; the look-ups on
+// any thread.
+
+// The language the user's environment asks for, without encoding and
+// modifier, e.g. "cs_CZ": as gettext reads it, the first entry of the list
+// in LANGUAGE ("fr:en") that the program has texts for (a catalogue in
+// one of the folders, or Czech, the language it is written in), else the
+// first of LC_ALL, LC_MESSAGES and LANG that is set; empty when none is set
+// or it is "C"/"POSIX". The second form looks in the program's folders.
+QString SystemLanguageCode(const QStringList &localeFolders);
 QString SystemLanguageCode();
 
 // Where a code's catalogue lies, and the code of the folder that held it
@@ -30,9 +37,14 @@ QString CatalogueFileFor(const QString &code);
 
 // Makes later translations use the catalogue of the code (unchanged; empty
 // for the system's language). A code without a catalogue shows the Czech
-// source texts. Qt's own texts (standard buttons, file dialogs) follow the
-// language the program then shows.
+// source texts. Qt's own texts (standard buttons, file dialogs) and the
+// default locale, which gives numbers their marks, follow the language the
+// program then shows; dates and times keep the system's (DateTimeLocale).
 void SwitchLanguage(const QString &code);
+
+// The language of the texts now shown: the catalogue's code ("en", "sk"),
+// or "cs" for the program's own texts. Any thread.
+QString LanguageInForce();
 
 // Each source text with its translations in every catalogue of the given
 // locale folders, each spelling once, the source first: what a stored text

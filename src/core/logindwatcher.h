@@ -8,6 +8,9 @@
 // Listens for logind's announcement of a shutdown or reboot, holding a delay
 // inhibitor meanwhile so that the program has a moment to save its state.
 // Without a system bus or logind it does nothing.
+//
+// User-interface thread only (its D-Bus replies arrive through the event
+// loop).
 class LogindWatcher : public QObject
 {
     Q_OBJECT

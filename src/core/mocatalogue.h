@@ -16,6 +16,8 @@
 // as a whole. Message ids are looked up by their exact bytes; a plural entry
 // is found by its singular id and gives its first form; lookupPlural picks
 // the form for a count by the rule of the catalogue's header.
+//
+// Read-only once loaded: any thread may look up texts.
 class MoCatalogue
 {
 public:

@@ -10,6 +10,8 @@
 // program lives in one domain, the translation context "default" that Tr
 // asks in. A text of another context (one of Qt's own) is answered only by
 // an entry with that context as its msgctxt.
+//
+// Installed on the main thread; Qt asks it from any thread that translates.
 class MoTranslator : public QTranslator
 {
     Q_OBJECT

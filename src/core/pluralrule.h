@@ -13,6 +13,8 @@
 // what such rules use is understood (n, whole numbers, ! * / % + - < <= > >=
 // == != && || ?: and parentheses); anything else, or nesting deeper than a
 // rule ever needs, is rejected.
+//
+// Read-only once parsed: any thread.
 class PluralRule
 {
 public:

@@ -2,6 +2,8 @@
 
 #pragma once
 
+// Any thread; a FileDescriptor belongs to one thread at a time.
+
 // The POSIX file calls the program makes itself rather than through QFile:
 // where it needs O_NOFOLLOW, a lock, an fsync of a folder or a descriptor
 // passed on.
@@ -53,3 +55,9 @@ size_t ReadUpTo(int fd, void *data, size_t size) noexcept;
 // Writes every byte, going on after a signal and after a short write. False
 // when a write fails.
 bool WriteAll(int fd, const void *data, size_t size) noexcept;
+
+// Whether a file system of the type (statfs(2)'s f_type) is one of the
+// kernel's own, whose files have no size of their own: /proc/self/status
+// says 0 bytes and reads as many hundreds, /sys files say 4096 whatever
+// they hold.
+bool IsPseudoFileSystem(long type) noexcept;

@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 
+// Any thread: the folder is worked out once, at the first call.
+
 // The folder that holds settings.ini, files.dat, log.dat and upload.log,
 // first match wins:
 //  1. the folder named by PARCELO_UPLOADER_HOME;

@@ -15,6 +15,9 @@
 // columns that always shows at least one row (an empty one when it holds
 // none), header texts set from outside, and a program-wide counter kept
 // equal to the number of rows.
+//
+// User-interface thread only, as every model; the counter may be read
+// from any.
 class RowTableModel : public QAbstractTableModel
 {
     Q_OBJECT

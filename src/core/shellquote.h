@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+// Any thread: functions of their arguments alone.
+
 // The argument as a POSIX shell reads it back: unchanged when it holds only
 // characters that no shell treats specially, else in single quotes (a single
 // quote inside becomes '\'').

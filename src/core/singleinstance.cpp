@@ -391,6 +391,7 @@ bool SingleInstance::listen(QString &problem)
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
+        connect(socket, &QObject::destroyed, this, &SingleInstance::connectionEnded);
         const std::optional<Peer> peer = peerOf(socket->socketDescriptor());
         Connections &open = *connections;
         if (!peer || peer->uid != ::geteuid() || open.open >= MaxConnections

@@ -23,6 +23,10 @@ class QLocalSocket;
 // Flatpak, where each instance has process ids of its own, this user's
 // socket in the app's shared runtime folder), hands its command line over
 // and ends. It never runs beside a holder it cannot reach.
+//
+// An instance serves its connections on the thread it lives on, the
+// user-interface thread; the static calls of a later start may run on any
+// thread, and wait.
 class SingleInstance;
 
 // How long a later start tries, in milliseconds.
@@ -100,6 +104,8 @@ Q_SIGNALS:
     void handOverReceived();
     // History rows have been put in the inbox; the same applies.
     void historyRowsReceived();
+    // A connection has been dealt with and closed, whatever it brought.
+    void connectionEnded();
 
 private:
     explicit SingleInstance(InstanceLock lock);

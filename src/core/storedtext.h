@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+// Any thread: functions of their arguments alone.
+
 // The program's stored files are UTF-8, but files written by older versions
 // on Windows hold Czech and Slovak text in Windows-1250. Each line (or
 // value) is read in whichever of the two it is written in, and written back

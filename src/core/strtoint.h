@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+// Any thread: functions of their arguments alone.
+
 // Reads a signed 32-bit integer: decimal digits, or hexadecimal after "$" or
 // "0x", with one optional leading sign. Anything else (spaces, a fraction, a
 // unit, a value out of range, an empty text) gives no value.

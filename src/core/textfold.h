@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+// Any thread: the table of folded characters holds atomic entries.
+
 // Texts compared the way a person searching them expects: without regard to
 // letter case or accents, so that "prilis" finds "Příliš". Folding takes a
 // letter to its lower-case base letter (decomposed, its marks dropped, case

@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+// Any thread: functions of their arguments alone.
+
 // Blanks and control characters: every code up to 32 (space, tab, the line
 // ends, NUL and the other controls).
 constexpr bool IsBlankOrControl(QChar c) noexcept

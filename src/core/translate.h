@@ -11,6 +11,8 @@ QString lookup(const char *czechSource);
 QString lookupPlural(const char *one, const char *few, const char *many, int count);
 }
 
+// Any thread: Qt reads the installed translators under a lock of its own.
+
 // Every text the user sees is a Czech source text passed through here: it
 // returns the text in the current interface language (the source text itself
 // where the catalogue has no entry). Texts with placeholders are translated

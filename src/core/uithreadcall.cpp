@@ -17,6 +17,17 @@
 namespace {
 
 std::atomic<bool> closed{false};
+std::atomic<int> waiting{0};
+
+// Counts a caller for as long as it waits.
+class WaitingMark
+{
+public:
+    WaitingMark() noexcept { ++waiting; }
+    ~WaitingMark() { --waiting; }
+    WaitingMark(const WaitingMark &) = delete;
+    WaitingMark &operator=(const WaitingMark &) = delete;
+};
 
 struct CallState
 {
@@ -42,6 +53,11 @@ void OpenUiThreadCalls()
 bool UiThreadCallsClosed()
 {
     return closed;
+}
+
+int UiThreadCallsWaiting()
+{
+    return waiting.load();
 }
 
 bool OnUiThread()
@@ -133,6 +149,7 @@ bool RunOnUiThread(const std::function<void()> &work)
         state->doneSignal.notify_all();
     });
 
+    const WaitingMark mark;
     std::unique_lock<std::mutex> hold(state->mutex);
     for (;;) {
         if (state->doneSignal.wait_for(hold, std::chrono::milliseconds(20), [&] { return state->done; }))

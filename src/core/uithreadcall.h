@@ -27,3 +27,6 @@ bool UiThreadCallsClosed();
 
 // True on the thread that runs the application's event loop.
 bool OnUiThread();
+
+// Callers on other threads that wait for their work to run at this moment.
+int UiThreadCallsWaiting();

@@ -7,6 +7,8 @@
 
 // How code outside the windows shows its modal boxes. The windows install
 // the real implementation (message boxes); tests may install their own.
+//
+// User-interface thread only: other threads ask through a UI-thread call.
 class IUserPrompt
 {
 public:

@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+// Any thread: a function of its argument alone.
+
 // UTF-8 bytes as text, every character kept. QString::fromUtf8 drops a
 // byte-order mark at the start, which would change a value that happens to
 // begin with one (U+FEFF) on its way through a file or an answer.

@@ -2,6 +2,10 @@
 
 #include "core/visiblecontrols.h"
 
+#include "core/filepath.h"
+
+#include <algorithm>
+
 namespace {
 
 bool isControl(char16_t c) noexcept
@@ -11,8 +15,9 @@ bool isControl(char16_t c) noexcept
 
 } // namespace
 
-QString VisibleControls(const QString &text)
+QString VisibleControls(const QString &given)
 {
+    const QString text = HasRawBytes(given) ? ShownPath(given) : given;
     if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isControl(c.unicode()); }))
         return text;
     QString out;

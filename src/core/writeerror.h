@@ -6,6 +6,8 @@
 
 #include <optional>
 
+// Any thread: a plain value.
+
 // What a write of a file returns: nothing when it succeeded, else the text
 // to show the user as it stands. Each caller decides what a failure skips.
 using WriteError = std::optional<QString>;

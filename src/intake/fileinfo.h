@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+// Any thread; the look-up may wait on the file system.
+
 // A file's size in bytes and the text the queue shows for it.
 struct TFileInfo
 {

@@ -3,18 +3,17 @@
 #include "intake/fileintake.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/format.h"
 #include "core/posixfile.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
 #include "core/userprompt.h"
 #include "core/visiblecontrols.h"
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 #include "intake/fileinfo.h"
 #include "intake/filelookup.h"
 
-#include <QDir>
-#include <QFile>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -109,7 +108,7 @@ public:
             start = entry.end;
             switch (entry.type) {
             case DT_REG:
-                files.append(QFile::decodeName(path));
+                files.append(PathFromBytes(path));
                 break;
             case DT_DIR:
                 scan();
@@ -120,7 +119,7 @@ public:
                 if (!StatPath(path, st))
                     break;
                 if (S_ISREG(st.st_mode))
-                    files.append(QFile::decodeName(path));
+                    files.append(PathFromBytes(path));
                 else if (S_ISDIR(st.st_mode))
                     scan();
                 break;
@@ -142,7 +141,7 @@ private:
 
 void CollectFiles(const QString &path, QStringList &files)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathBytes(path);
     struct stat st;
     if (!StatPath(name, st))
         return;
@@ -165,7 +164,7 @@ QueueRefusal CheckQueuedFile(QAnyStringView path, const FileLookup &file, int32_
     if (lineFeed)
         return QueueRefusal::LineFeed;
     if (!file.isFile)
-        return QueueRefusal::Missing;
+        return file.other ? QueueRefusal::NotRegular : QueueRefusal::Missing;
     return FileIntake::WithinLimit(file.size, limitMB) ? QueueRefusal::None : QueueRefusal::TooLarge;
 }
 
@@ -179,6 +178,8 @@ QString QueueRefusalText(QueueRefusal refusal, const QString &path, const QStrin
                       {VisibleControls(path), lineBreak, limitMB});
     case QueueRefusal::Missing:
         return Format(Tr("Soubor %s%sneexistuje.%1:sNebude odeslán."), {path, lineBreak, limitMB});
+    case QueueRefusal::NotRegular:
+        return Format(Tr("Soubor %s%snení běžný soubor.%1:sNebude odeslán."), {path, lineBreak, limitMB});
     case QueueRefusal::TooLarge:
         return Format(Tr("Soubor %s%spřesahuje povolenou velikost %d MB.%1:sNebude odeslán."),
                       {path, lineBreak, limitMB});
@@ -216,7 +217,8 @@ void FileIntake::flushPending()
 
 QString FileIntake::shownPath(const QString &path)
 {
-    return path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
+    const QString shown = ShownPath(path);
+    return shown.size() > LongestShownPath ? shown.left(LongestShownPath) + QChar(0x2026) : shown;
 }
 
 void FileIntake::showMissingList(const QStringList &paths)
@@ -245,7 +247,7 @@ void FileIntake::warn(QueueRefusal refusal, const QString &path, int limitMB)
 
 bool FileIntake::AddFile(const QString &path)
 {
-    return addLookedUp(TQueueRow{path}, LookUpFile(path));
+    return addLookedUp(TQueueRow{CompactText(path)}, LookUpFile(path));
 }
 
 void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding> encodings,
@@ -256,7 +258,7 @@ void FileIntake::AddFiles(const QStringList &paths, std::span<const TextEncoding
     rows.reserve(size_t(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TextEncoding encoding = size_t(i) < encodings.size() ? encodings[size_t(i)] : TextEncoding::Utf8;
-        rows.push_back({paths[i], 0, encoding});
+        rows.push_back({CompactText(paths[i]), 0, encoding});
     }
     AddRows(std::move(rows), std::move(files));
 }
@@ -266,19 +268,20 @@ void FileIntake::AddRows(std::vector<TQueueRow> rows, std::vector<FileLookup> fi
     const Batch batch(*this);
     // Rows the caller found nothing for are looked up here.
     for (size_t i = files.size(); i < rows.size(); ++i)
-        files.push_back(LookUpFile(rows[i].File));
+        files.push_back(LookUpFile(rows[i].File.toString()));
     // Beyond a handful of missing files, one window lists them all: nobody
     // can answer a box for each of thousands (a damaged queue file).
-    const auto missingCount = std::count_if(files.begin(), files.end(), [](const FileLookup &f) { return !f.isFile; });
+    const auto isMissing = [](const FileLookup &f) { return !f.isFile && !f.other; };
+    const auto missingCount = std::count_if(files.begin(), files.end(), isMissing);
     const bool listMissing = missingCount > MissingFilesWarnedOneByOne;
     QStringList missing;
     const int warningsBefore = warningsShown;
     for (size_t i = 0; i < rows.size(); ++i) {
         // Once a box has been open the user may have changed the files
         // meanwhile: the rest are looked up again, one by one.
-        const FileLookup file = warningsShown == warningsBefore ? files[i] : LookUpFile(rows[i].File);
-        if (listMissing && !file.isFile)
-            missing.append(rows[i].File);
+        const FileLookup file = warningsShown == warningsBefore ? files[i] : LookUpFile(rows[i].File.toString());
+        if (listMissing && isMissing(file))
+            missing.append(rows[i].File.toString());
         else
             addLookedUp(std::move(rows[i]), file);
     }
@@ -297,7 +300,7 @@ bool FileIntake::addLookedUp(TQueueRow row, const FileLookup &file)
     const QueueRefusal refusal = CheckQueuedFile(row.File.view(), file, limitMB);
     const bool tooLarge = refusal == QueueRefusal::TooLarge;
     if (refusal != QueueRefusal::None && (!tooLarge || limitKnown)) {
-        warn(refusal, row.File, limitMB);
+        warn(refusal, row.File.toString(), limitMB);
         return false;
     }
 
@@ -339,6 +342,7 @@ void FileIntake::settleHeldRows()
     const int32_t limitMB = UploadSizeLimitMB.load();
     QStringList missing;
     QStringList tooLarge;
+    QStringList notRegular;
     {
         LockHold hold(QueueLock);
         // From the bottom up, so the rows still to be seen keep their places.
@@ -346,18 +350,20 @@ void FileIntake::settleHeldRows()
             const TQueueRow &row = queue.row(i);
             if (!row.AwaitingSizeLimit)
                 continue;
-            const FileLookup file = LookUpFile(row.File);
+            const FileLookup file = LookUpFile(row.File.toString());
             if (file.isFile && WithinLimit(file.size, limitMB)) {
                 queue.settleRow(i, file.size);
                 continue;
             }
-            (file.isFile ? tooLarge : missing).prepend(row.File);
+            (file.isFile ? tooLarge : file.other ? notRegular : missing).prepend(row.File.toString());
             queue.removeAt(i);
         }
     }
     // The warnings name the limit that was applied.
     for (const QString &path : std::as_const(tooLarge))
         warn(QueueRefusal::TooLarge, path, limitMB);
+    for (const QString &path : std::as_const(notRegular))
+        warn(QueueRefusal::NotRegular, path, limitMB);
     if (missing.size() > MissingFilesWarnedOneByOne) {
         showMissingList(missing);
         return;
@@ -369,7 +375,7 @@ void FileIntake::settleHeldRows()
 void FileIntake::AddPaths(const QStringList &paths)
 {
     QStringList files;
-    const QString base = QDir::currentPath();
+    const QString base = CurrentFolderPath();
     for (const QString &path : paths)
         if (!path.isEmpty()) // made absolute it would be the current folder
             CollectPath(MakeAbsolutePath(path, base), files);
@@ -386,11 +392,14 @@ bool FileIntake::ConfirmAndAddFiles(const QStringList &files)
     // An empty path names nothing: it is neither counted nor warned about.
     QStringList absolute;
     absolute.reserve(files.size());
-    const QString base = QDir::currentPath();
+    const QString base = CurrentFolderPath();
     for (const QString &file : files)
         if (!file.isEmpty())
             absolute.append(MakeAbsolutePath(file, base));
-    if (!Prompt().Confirm(Format(Tr("Chcete přidat %d souborů do fronty?"), {int(absolute.size())})))
+    const int count = int(absolute.size());
+    if (!Prompt().Confirm(Format(TrPlural("Chcete přidat %d soubor do fronty?", "Chcete přidat %d soubory do fronty?",
+                                          "Chcete přidat %d souborů do fronty?", count),
+                                 {count})))
         return false;
     AddFiles(absolute);
     return true;

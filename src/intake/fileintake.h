@@ -27,7 +27,8 @@ void CollectFiles(const QString &path, QStringList &files);
 enum class QueueRefusal {
     None,
     LineFeed, // a line feed in the path, which no line of the stored queue can hold
-    Missing,  // no regular file at the path
+    Missing,  // nothing at the path, or a folder
+    NotRegular, // a FIFO, a device, a socket or a kernel's pseudo file: there, but not a file to send
     TooLarge, // larger than the limit
 };
 QueueRefusal CheckQueuedFile(QAnyStringView path, const FileLookup &file, int32_t limitMB);

@@ -2,12 +2,13 @@
 
 #include "intake/filelookup.h"
 
+#include "core/filepath.h"
 #include "core/posixfile.h"
 
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,18 +20,47 @@ namespace {
 constexpr qsizetype PathsPerThread = 4096;
 constexpr unsigned MostThreads = 16;
 
-FileLookup fromStat(const struct stat &st) noexcept
+// Whether the device holds such a file system: asked once per device and
+// thread, as a list of files nearly always lies on one device.
+template <typename StatFs> bool onPseudoFileSystem(dev_t device, const StatFs &statOf)
 {
-    if (!S_ISREG(st.st_mode))
-        return {};
-    return {true, uint64_t(st.st_size)};
+    thread_local dev_t lastDevice = 0;
+    thread_local bool lastAnswer = false;
+    thread_local bool known = false;
+    if (known && device == lastDevice)
+        return lastAnswer;
+    struct statfs fs;
+    if (statOf(fs) != 0)
+        return false; // not known this time: asked again next time
+    lastDevice = device;
+    lastAnswer = IsPseudoFileSystem(long(fs.f_type));
+    known = true;
+    return lastAnswer;
+}
+
+template <typename StatFs> FileLookup fromStat(const struct stat &st, const StatFs &statOf)
+{
+    FileLookup file;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    if (S_ISDIR(st.st_mode)) {
+        file.folder = true;
+        return file;
+    }
+    if (!S_ISREG(st.st_mode) || onPseudoFileSystem(st.st_dev, statOf)) {
+        file.other = true;
+        return file;
+    }
+    file.isFile = true;
+    file.size = uint64_t(st.st_size);
+    return file;
 }
 
 void lookUpRange(const QStringList &paths, std::vector<FileLookup> &results, qsizetype from, qsizetype to)
 {
     FolderLookups lookups;
     for (qsizetype i = from; i < to; ++i)
-        results[size_t(i)] = lookups.lookUp(QFile::encodeName(paths[i]));
+        results[size_t(i)] = lookups.lookUp(PathBytes(paths[i]));
 }
 
 FileLookup statLookUp(const QByteArray &name)
@@ -38,7 +68,7 @@ FileLookup statLookUp(const QByteArray &name)
     struct stat st;
     if (!StatPath(name, st))
         return {};
-    return fromStat(st);
+    return fromStat(st, [&name](struct statfs &fs) { return ::statfs(name.constData(), &fs); });
 }
 
 } // namespace
@@ -62,7 +92,10 @@ FileLookup FolderLookups::lookUp(QByteArrayView name)
     leaf.resize(alone.size());
     std::memcpy(leaf.data(), alone.data(), size_t(alone.size()));
     struct stat st;
-    return ::fstatat(folder.get(), leaf.constData(), &st, 0) == 0 ? fromStat(st) : FileLookup{};
+    if (::fstatat(folder.get(), leaf.constData(), &st, 0) != 0)
+        return {};
+    // Its own file system, not the folder's: it may be a mount point or a link.
+    return fromStat(st, [name](struct statfs &fs) { return ::statfs(name.toByteArray().constData(), &fs); });
 }
 
 unsigned LookUpThreads(qsizetype paths)
@@ -83,7 +116,7 @@ void LookUpInShares(unsigned threads, const std::function<void(unsigned share)> 
 
 FileLookup LookUpFile(const QString &path)
 {
-    return statLookUp(QFile::encodeName(path));
+    return statLookUp(PathBytes(path));
 }
 
 std::vector<FileLookup> LookUpFiles(const QStringList &paths)

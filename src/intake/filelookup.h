@@ -12,11 +12,21 @@
 #include <functional>
 #include <vector>
 
+#include <sys/types.h>
+
 // What the file system says about a path, links followed.
 struct FileLookup
 {
-    bool isFile = false; // a regular file (a folder, a device or a pipe is none)
+    bool isFile = false; // a regular file with a real size (a folder, a device or a pipe is none)
+    // Something that is neither a folder nor such a file: a FIFO, a device,
+    // a socket, or a file of a kernel's file system (/proc, /sys) whose size
+    // says nothing of what reading it gives.
+    bool other = false;
+    bool folder = false;
     uint64_t size = 0;
+    // Which file it is, for telling two names of one file apart.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 FileLookup LookUpFile(const QString &path);

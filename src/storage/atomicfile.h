@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+// Any thread; the last of two saves of one path at once wins whole.
+
 // Replaces the file at the path with the data as one step: the data go to a
 // temporary file in the same folder, which is flushed to disk and renamed
 // over the old file. A failed or interrupted save leaves the old file whole.

@@ -3,6 +3,7 @@
 #include "storage/historyexport.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/format.h"
 #include "core/historymodel.h"
 #include "core/translate.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-void appendField(QString &record, const QString &field)
+void appendField(QString &record, QStringView field)
 {
     const bool quoted = field.contains(QLatin1Char('"')) || field.contains(QLatin1Char(','))
                         || field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
@@ -27,15 +28,15 @@ void appendField(QString &record, const QString &field)
     record += QLatin1Char('"');
 }
 
-void appendRecord(QByteArray &out, QString &record, std::initializer_list<const QString *> fields)
+void appendRecord(QByteArray &out, QString &record, std::initializer_list<QStringView> fields)
 {
     record.resize(0);
     bool first = true;
-    for (const QString *field : fields) {
+    for (const QStringView field : fields) {
         if (!first)
             record += QLatin1Char(',');
         first = false;
-        appendField(record, *field);
+        appendField(record, field);
     }
     record += QStringLiteral("\r\n");
     out += record.toUtf8();
@@ -48,13 +49,16 @@ QByteArray HistoryCsv(const QStringList &header, const HistoryModel &history, co
     QByteArray out;
     QString record;
     const QString h[4] = {header.value(0), header.value(1), header.value(2), header.value(3)};
-    appendRecord(out, record, {&h[0], &h[1], &h[2], &h[3]});
+    appendRecord(out, record, {h[0], h[1], h[2], h[3]});
+    // Reused for the cells kept one byte a character.
+    QString widened[3];
     for (int index : rows) {
         if (index < 0 || index >= history.count())
             continue;
         const THistoryRow &row = history.row(index);
-        const QString cells[3] = {row.Time, row.File, row.Url};
-        appendRecord(out, record, {&cells[0], &cells[1], &cells[2], &row.Result});
+        // CSV is text: a name that is not UTF-8 goes as it is shown.
+        const QString file = ShownPath(Utf16Of(row.File.view(), widened[1]));
+        appendRecord(out, record, {Utf16Of(row.Time.view(), widened[0]), file, Utf16Of(row.Url.view(), widened[2]), row.Result});
     }
     return out;
 }

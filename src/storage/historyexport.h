@@ -12,6 +12,8 @@
 
 class HistoryModel;
 
+// User-interface thread, which owns the history model they read.
+
 // The history as a CSV file for spreadsheets and scripts: RFC 4180 records
 // (a field in double quotes, a quote inside doubled, where it holds a
 // comma, a quote, a CR or an LF), CR LF after every record, UTF-8 without a

@@ -29,6 +29,8 @@
 //   changed is not written at all;
 // - a value is UTF-8, or Windows-1250 in files of older versions
 //   (core/storedtext.h); new values are written in UTF-8.
+//
+// One thread at a time: it holds the file's lines and nothing shared.
 class IniFile
 {
 public:

@@ -37,6 +37,11 @@ QByteArray PasswordStore::fingerprint(const QString &password)
     return hash;
 }
 
+bool PasswordStore::IsProtectedForm(const QString &stored)
+{
+    return stored.startsWith(KeyringPrefix) || stored.startsWith(SealedPrefix);
+}
+
 QString PasswordStore::entryName(PasswordKey key)
 {
     return key == PasswordKey::Login ? QStringLiteral("login/pass") : QStringLiteral("proxy/pass");

@@ -49,6 +49,9 @@ public:
     // Forgets what was read (a fresh run).
     void clear();
 
+    // Whether the value read from the file is one of the two protected forms.
+    static bool IsProtectedForm(const QString &stored);
+
     // The entry name of the key in the keyring ("login/pass").
     static QString entryName(PasswordKey key);
 

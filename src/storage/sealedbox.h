@@ -10,6 +10,8 @@
 // secret.key (mode 0600) in the user's own data folder, made at first need.
 // It is kept apart from the program folder, so a copied program folder does
 // not carry the key with it.
+//
+// Any thread; each box reads the key for itself.
 class SealedBox
 {
 public:

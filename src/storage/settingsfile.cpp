@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 constexpr QStringView Global = u"global";
@@ -92,6 +94,49 @@ WriteError SaveSettings(const QString &path, const WindowLayout *layout)
     if (layout)
         WriteWindowLayout(*ini, *layout);
     // Flushed to disk and renamed over the old file in one step.
+    return ini->save(path);
+}
+
+WriteError StoreLogin(const QString &path, const QString &name, const QString &password)
+{
+    std::optional<IniFile> ini = IniFile::read(path);
+    if (!ini)
+        return UnableToWriteText(path);
+    const QString folder = folderOf(path);
+    PasswordStore &passwords = Passwords();
+    // What the file holds now, so that an item of the keyring it names is
+    // replaced or removed rather than left behind.
+    const QString stored = ini->readString(Login, u"pass", QString());
+    if (name.isEmpty() && password.isEmpty() && stored.isEmpty() && ini->readString(Login, u"name", {}).isEmpty())
+        return std::nullopt;
+    passwords.open(PasswordKey::Login, stored, folder);
+    passwords.passwordEntered(PasswordKey::Login);
+    const PasswordStore::Protected login = passwords.protect(PasswordKey::Login, password, folder);
+    if (login.Error)
+        return login.Error;
+    ini->writeString(Login, u"name", name);
+    ini->writeString(Login, u"pass", login.StoredForm);
+    return ini->save(path);
+}
+
+WriteError SealClearPasswords(const QString &path)
+{
+    std::optional<IniFile> ini = IniFile::read(path);
+    if (!ini)
+        return UnableToWriteText(path);
+    const QString folder = folderOf(path);
+    PasswordStore &passwords = Passwords();
+    for (const auto &[section, key] : {std::pair{Login, PasswordKey::Login}, std::pair{Proxy, PasswordKey::Proxy}}) {
+        const QString stored = ini->readString(section, u"pass", QString());
+        if (stored.isEmpty() || PasswordStore::IsProtectedForm(stored))
+            continue;
+        passwords.open(key, stored, folder);
+        const PasswordStore::Protected sealed = passwords.protect(key, stored, folder);
+        if (sealed.Error)
+            return sealed.Error;
+        ini->writeString(section, u"pass", sealed.StoredForm);
+    }
+    // Unchanged, it is not written.
     return ini->save(path);
 }
 

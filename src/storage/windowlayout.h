@@ -26,6 +26,9 @@ class IniFile;
 //   [global] historysort=       the history's sort: a column (time, file,
 //                               url, result) and asc or desc ("file,desc");
 //                               empty: the stored order
+//
+// Plain values: any thread; the window reads and applies them on the
+// user-interface thread.
 struct WindowLayout
 {
     enum class Page { Queue, History };

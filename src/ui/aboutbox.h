@@ -8,6 +8,8 @@ class QLabel;
 class QPushButton;
 class LinkLabel;
 
+// User-interface thread only.
+
 // The product name, the running version and the links to the service's home
 // page, the maker, the help page and the forum.
 class TAboutBox : public QDialog

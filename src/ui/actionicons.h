@@ -4,6 +4,8 @@
 
 #include <QIcon>
 
+// User-interface thread only.
+
 // The ten pictures that the window's actions share, by role.
 enum class ActionIcon { Add, Remove, Up, Down, StartStop, About, Settings, Exit, CopyUrl, Clear };
 inline constexpr int ActionIconCount = 10;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+// User-interface thread only.
+
 // The application's title: "Parcelo - Uploader" from the start, the main
 // window's caption once its views are prepared. It titles the standard
 // error box. It is deliberately not the toolkit's application display

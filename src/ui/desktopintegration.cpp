@@ -8,12 +8,12 @@
 #include "core/launcherentry.h"
 #include "core/pacedcall.h"
 #include "core/translate.h"
+#include "core/visiblecontrols.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -87,7 +87,7 @@ void DesktopIntegration::fileEnded(const QString &path, const QString &url, IUpl
         batch.fileFailed();
         failureInBatch = true;
         notify(int(DesktopNotifications::Kind::FileFailed), Tr("Chyba přenosu."),
-               Format(Tr("Soubor %s se nepodařilo odeslat."), {QFileInfo(path).fileName()}), false, true);
+               Format(Tr("Soubor %s se nepodařilo odeslat."), {VisibleControls(path.section(QLatin1Char('/'), -1))}), false, true);
         break;
     case IUploadView::FileEnd::Stopped:
     case IUploadView::FileEnd::SentAgain:
@@ -163,7 +163,8 @@ void DesktopIntegration::showToolTip()
     QStringList lines{QStringLiteral("Parcelo Uploader")};
     // A wait is what the sending is doing: it comes first.
     if (!fileInTransfer.isEmpty())
-        lines << QFileInfo(fileInTransfer).fileName() << waitShown << panels[2] << panels[1] << panels[3];
+        lines << VisibleControls(fileInTransfer.section(QLatin1Char('/'), -1)) << waitShown << panels[2] << panels[1]
+              << panels[3];
     else if (!waitShown.isEmpty())
         lines << panels[0] << waitShown;
     else

@@ -6,6 +6,8 @@
 
 class QDialog;
 
+// User-interface thread only.
+
 // A dialog that knows its own refusing answer (for example "No" rather than
 // closing), used when the program must end while the dialog is open.
 class RefusableDialog

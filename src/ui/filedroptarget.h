@@ -8,6 +8,8 @@
 class QMimeData;
 class QWidget;
 
+// User-interface thread only.
+
 // Makes a widget accept local files dropped on it. The drop is accepted (as a
 // copy) at once and the paths are announced afterwards, from the event loop,
 // so whatever the paths lead to (a question, warnings) never holds up the

@@ -33,12 +33,14 @@ TFormInfo::TFormInfo(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     MemoInfo->setAutoFillBackground(true);
     // Tab leaves the text for the buttons; the addresses need no tabs.
     MemoInfo->setTabChangesFocus(true);
+    MemoInfo->installEventFilter(this);
 
     ButtonCopy = new QPushButton(this);
     ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
     ButtonOK = new QPushButton(this);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    // Enter presses the focused button; elsewhere it means OK.
+    // Enter presses the focused button; elsewhere it means OK. Escape closes
+    // the window, as in every dialog, and leaves the clipboard alone.
     ButtonOK->setDefault(true);
     ButtonCopy->setAutoDefault(true);
     connect(ButtonCopy, &QPushButton::clicked, this, &TFormInfo::ButtonCopyClick);
@@ -88,14 +90,21 @@ void TFormInfo::FillInfo(const QString &text)
     MemoInfo->setPlainText(text);
 }
 
-void TFormInfo::keyPressEvent(QKeyEvent *event)
+bool TFormInfo::eventFilter(QObject *watched, QEvent *event)
 {
-    // Escape copies, as the window's cancel button; only OK and the close box close it.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ButtonCopy->click();
-        return;
+    // Enter in the text presses OK, as in any field of a dialog; Shift+Enter
+    // breaks the line.
+    if (watched == MemoInfo && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier)
+                MemoInfo->insertPlainText(QStringLiteral("\n"));
+            else
+                ButtonOK->click();
+            return true;
+        }
     }
-    QDialog::keyPressEvent(event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormInfo::setMemoBackground(QPalette::ColorRole role)

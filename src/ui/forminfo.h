@@ -7,8 +7,11 @@
 class QPlainTextEdit;
 class QPushButton;
 
+// User-interface thread only.
+
 // Shows a text (the download addresses of the selected transfers), lets the
 // user edit it and copy all of it to the clipboard with visible feedback.
+// Escape closes it, as any dialog. User-interface thread only.
 class TFormInfo : public QDialog
 {
     Q_OBJECT
@@ -20,7 +23,7 @@ public:
     void FillInfo(const QString &text);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "ui/dialogfit.h"
 #include "ui/integeredit.h"
 #include "ui/linklabel.h"
+#include "ui/messageboxes.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,6 +56,35 @@ QLabel *labelFor(QWidget *field, const char *name)
     return label;
 }
 
+// Asks for room for all of its content, so the dialog is as large as its
+// groups need; only a screen too small for them makes it scroll.
+class WholeContentScrollArea : public QScrollArea
+{
+public:
+    explicit WholeContentScrollArea(QWidget *parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The fields inside take the focus, not the area.
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        const int frame = 2 * frameWidth();
+        return content + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const int line = fontMetrics().height();
+        const int width = widget() ? widget()->minimumSizeHint().width() : 0;
+        return {width + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 4 * line};
+    }
+};
+
 } // namespace
 
 TFormSettings::TFormSettings(QWidget *parent) : QDialog(parent)
@@ -63,7 +95,13 @@ TFormSettings::TFormSettings(QWidget *parent) : QDialog(parent)
 
 void TFormSettings::FormCreate()
 {
-    GroupBoxLogin = named(new QGroupBox(this), "GroupBoxLogin");
+    // The groups scroll on a screen too small for them; the buttons below
+    // stay in view. Made first, so the fields come first in the Tab order.
+    ScrollAreaGroups = named(new WholeContentScrollArea(this), "ScrollAreaGroups");
+    auto *groups = named(new QWidget, "SettingsGroups");
+    ScrollAreaGroups->setWidget(groups);
+
+    GroupBoxLogin = named(new QGroupBox(groups), "GroupBoxLogin");
     LabeledEditUser = named(new QLineEdit(GroupBoxLogin), "LabeledEditUser");
     LabelUser = labelFor(LabeledEditUser, "LabelUser");
     LabeledEditPassword = passwordField(GroupBoxLogin, "LabeledEditPassword");
@@ -82,7 +120,7 @@ void TFormSettings::FormCreate()
     login->addWidget(LinkRegURL, 2, 1, Qt::AlignLeft);
     login->setVerticalSpacing(RowSpacing);
 
-    GroupBoxParams = named(new QGroupBox(this), "GroupBoxParams");
+    GroupBoxParams = named(new QGroupBox(groups), "GroupBoxParams");
     CheckBoxAutoStart = named(new QCheckBox(GroupBoxParams), "CheckBoxAutoStart");
     CheckBoxProxy = named(new QCheckBox(GroupBoxParams), "CheckBoxProxy");
     // Every change of the box, by the user or by the filling.
@@ -130,7 +168,7 @@ void TFormSettings::FormCreate()
     params->setColumnStretch(1, 1);
     params->setColumnStretch(2, 1);
 
-    GroupBoxDesktop = named(new QGroupBox(this), "GroupBoxDesktop");
+    GroupBoxDesktop = named(new QGroupBox(groups), "GroupBoxDesktop");
     CheckBoxNotifications = named(new QCheckBox(GroupBoxDesktop), "CheckBoxNotifications");
     CheckBoxCloseToTray = named(new QCheckBox(GroupBoxDesktop), "CheckBoxCloseToTray");
     auto *desktop = new QVBoxLayout(GroupBoxDesktop);
@@ -138,21 +176,29 @@ void TFormSettings::FormCreate()
     desktop->addWidget(CheckBoxCloseToTray);
     desktop->setSpacing(RowSpacing);
 
-    // No cancel button: the close box and Escape end the dialog without OK.
+    // "Zrušit" discards what was typed; Escape and the close box ask first.
     ButtonOK = named(new QPushButton(this), "ButtonOK");
     ButtonOK->setDefault(true);
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+    ButtonCancel = named(new QPushButton(this), "ButtonCancel");
+    ButtonCancel->setAutoDefault(false);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TFormSettings::refuse);
+
+    auto *groupsLayout = new QVBoxLayout(groups);
+    groupsLayout->setContentsMargins(0, 0, 0, 0);
+    groupsLayout->addWidget(GroupBoxLogin);
+    groupsLayout->addSpacing(RowSpacing);
+    groupsLayout->addWidget(GroupBoxParams);
+    groupsLayout->addSpacing(RowSpacing);
+    groupsLayout->addWidget(GroupBoxDesktop);
+    groupsLayout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBoxLogin);
-    layout->addSpacing(RowSpacing);
-    layout->addWidget(GroupBoxParams);
-    layout->addSpacing(RowSpacing);
-    layout->addWidget(GroupBoxDesktop);
-    layout->addStretch(1);
+    layout->addWidget(ScrollAreaGroups, 1);
     layout->addLayout(buttons);
 
     retranslateUi();
@@ -162,28 +208,35 @@ void TFormSettings::FormCreate()
 void TFormSettings::retranslateUi()
 {
     setWindowTitle(Tr("Parcelo Uploader - Nastavení"));
+    // Alt and the marked letter go to the field or box.
     GroupBoxLogin->setTitle(Tr("Přihlašovací údaje"));
-    LabelUser->setText(Tr("Uživatelské jméno"));
+    LabelUser->setText(Tr("&Uživatelské jméno"));
     LabeledEditUser->setToolTip(Tr("přihlašovací jméno ke službě Parcelo"));
-    LabelPassword->setText(Tr("Heslo"));
+    LabelPassword->setText(Tr("&Heslo"));
     LabeledEditPassword->setToolTip(Tr("heslo ke službě Parcelo"));
     LinkRegURL->setText(Tr("Zaregistrovat se na Parcelo"));
     GroupBoxParams->setTitle(Tr("Parametry přenosu"));
-    CheckBoxAutoStart->setText(Tr("Po spuštění zahájit odesílání"));
-    CheckBoxProxy->setText(Tr("Použít proxy"));
-    LabelProxyHost->setText(Tr("Adresa (název)"));
-    LabelProxyPort->setText(Tr("Port"));
-    LabelProxyUser->setText(Tr("Uživatelské jméno"));
-    LabelProxyPassword->setText(Tr("Heslo"));
-    LabelMaxBaud->setText(Tr("Max. rychlost"));
+    CheckBoxAutoStart->setText(Tr("Po &spuštění zahájit odesílání"));
+    CheckBoxProxy->setText(Tr("Použít &proxy"));
+    LabelProxyHost->setText(Tr("&Adresa (název)"));
+    LabelProxyPort->setText(Tr("P&ort"));
+    LabelProxyUser->setText(Tr("Uživatelské &jméno"));
+    LabelProxyPassword->setText(Tr("H&eslo"));
+    LabelMaxBaud->setText(Tr("&Max. rychlost"));
     LabelMaxBaudUnit->setText(Tr("kb/s"));
-    LabelRetries->setText(Tr("Opakovat při chybě"));
+    LabelRetries->setText(Tr("Opa&kovat při chybě"));
     LabelRetriesUnit->setText(Tr("krát"));
     SpinEditRetries->setToolTip(Tr("Kolikrát zkusit znovu odeslat soubor, když spojení nebo služba selže"));
     GroupBoxDesktop->setTitle(Tr("Pracovní plocha"));
-    CheckBoxNotifications->setText(Tr("Oznamovat konec odesílání a chyby"));
-    CheckBoxCloseToTray->setText(Tr("Po zavření okna běžet dál v oznamovací oblasti"));
+    CheckBoxNotifications->setText(Tr("Oznamovat konec odesílání a &chyby"));
+    CheckBoxCloseToTray->setText(Tr("Po &zavření okna běžet dál v oznamovací oblasti"));
     ButtonOK->setText(Tr("Hotovo"));
+    ButtonCancel->setText(Tr("Zrušit"));
+    // The login's and the proxy's fields have labels of the same words.
+    LabeledEditUser->setAccessibleName(Tr("Uživatelské jméno k účtu"));
+    LabeledEditPassword->setAccessibleName(Tr("Heslo k účtu"));
+    LabeledEditProxyUser->setAccessibleName(Tr("Uživatelské jméno k proxy"));
+    LabeledEditProxyPassword->setAccessibleName(Tr("Heslo k proxy"));
 
     // A fixed dialog border, as large as the texts of this language need.
     FitDialogToTexts(this, DesignedSize);
@@ -204,6 +257,8 @@ void TFormSettings::fill(const SettingsFields &f)
     SpinEditRetries->setValue(f.Retries);
     CheckBoxNotifications->setChecked(f.Notifications);
     CheckBoxCloseToTray->setChecked(f.CloseToTray);
+    // As the controls show it (a port beyond the highest is shown as that).
+    filled = fields();
 }
 
 SettingsFields TFormSettings::fields() const
@@ -255,6 +310,19 @@ void TFormSettings::CheckBoxProxyClick()
 void TFormSettings::FormActivate()
 {
     setProxyItems();
+}
+
+void TFormSettings::refuse()
+{
+    QDialog::reject();
+}
+
+void TFormSettings::reject()
+{
+    // Escape and the close box: what was typed is not lost by a slip.
+    if (fields() != filled && !MessageBoxes(this).Confirm(Tr("Zahodit změny nastavení?")))
+        return;
+    QDialog::reject();
 }
 
 void TFormSettings::changeEvent(QEvent *event)

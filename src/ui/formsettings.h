@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "ui/dialogrunner.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -10,9 +12,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class LinkLabel;
 class IntegerEdit;
+
+// User-interface thread only.
 
 // What the settings dialog shows, as the user sees it: texts, the two
 // integers as they are typed, the check boxes.
@@ -30,13 +35,17 @@ struct SettingsFields
     int Retries = 0;
     bool Notifications = true;
     bool CloseToTray = false;
+
+    bool operator==(const SettingsFields &) const = default;
 };
 
 // The settings dialog: login, proxy, speed cap, retries and autostart, and how the
 // program shows itself on the desktop. It changes
 // nothing by itself; TMainForm::EditSettings fills it and copies its values
 // back. Its only action of its own is opening the registration page.
-class TFormSettings : public QDialog
+// "Zrušit" discards what was typed; Escape and the close box ask first.
+// User-interface thread only.
+class TFormSettings : public QDialog, public RefusableDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormSettings)
@@ -54,6 +63,11 @@ public:
 
     // Enables the four proxy fields as the check box says.
     void setProxyItems();
+
+    // Ends without OK and without a question (the program is ending).
+    void refuse() override;
+    // Escape and the close box: asks before typed changes are discarded.
+    void reject() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -93,4 +107,8 @@ private:
     QCheckBox *CheckBoxNotifications = nullptr;
     QCheckBox *CheckBoxCloseToTray = nullptr;
     QPushButton *ButtonOK = nullptr;
+    QPushButton *ButtonCancel = nullptr;
+    QScrollArea *ScrollAreaGroups = nullptr;
+    // What the controls showed after fill(), against which changes are told.
+    SettingsFields filled;
 };

@@ -5,6 +5,7 @@
 #include "checks/updateinfo.h"
 #include "core/format.h"
 #include "core/translate.h"
+#include "ui/dialogfit.h"
 #include "ui/linklabel.h"
 
 #include <QGuiApplication>
@@ -140,9 +141,13 @@ void TFormUpdate::layOut()
     PanelInfo->setFixedHeight(infoHeight);
     PanelProgress->setFixedHeight(progressHeight);
     PanelButtons->setFixedHeight(buttonsHeight);
-    const int height = std::max(DesignedSize.height(), infoHeight + progressHeight + NewsHeight + buttonsHeight);
+    int height = std::max(DesignedSize.height(), infoHeight + progressHeight + NewsHeight + buttonsHeight);
+    // The news box gives up its room on a screen too small for the rest.
+    if (const QRect room = RoomOnScreen(this); room.isValid())
+        height = std::min(height, std::max(room.height(), infoHeight + progressHeight + buttonsHeight));
     if (minimumSize() != QSize(width, height) || maximumSize() != QSize(width, height))
         setFixedSize(width, height);
+    KeepOnScreen(this);
 
     // Each label as wide as its text, its left edge centring it in the
     // panel: the current version first, then the new one.

@@ -10,6 +10,8 @@ class QPushButton;
 class QWidget;
 class LinkLabel;
 
+// User-interface thread only.
+
 // Announces a newer version with its news and a link to the package.
 class TFormUpdate : public QDialog
 {

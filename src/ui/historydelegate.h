@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 
+// User-interface thread only.
+
 // Draws the data cells of the history grid: every cell of a row on one
 // colour (the selection colour for a selected row, otherwise a light colour
 // by the result cell's text compared with the current translations of the

@@ -4,13 +4,14 @@
 
 #include "core/format.h"
 #include "core/translate.h"
+#include "ui/accessibletweaks.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -32,6 +33,11 @@ HistoryFilterBar::HistoryFilterBar(QWidget *parent) : QWidget(parent)
     ComboResult->setObjectName(QStringLiteral("ComboHistoryResult"));
     for (size_t i = 0; i < std::size(Choices); ++i)
         ComboResult->addItem(QString());
+    // Screen readers name a choice by its value and read its label beside it.
+    LabelResult = new QLabel(this);
+    LabelResult->setObjectName(QStringLiteral("LabelHistoryResult"));
+    LabelResult->setTextFormat(Qt::PlainText);
+    LabelResult->setBuddy(ComboResult);
     LabelShown = new QLabel(this);
     LabelShown->setObjectName(QStringLiteral("LabelHistoryShown"));
     LabelShown->setTextFormat(Qt::PlainText);
@@ -39,14 +45,24 @@ HistoryFilterBar::HistoryFilterBar(QWidget *parent) : QWidget(parent)
     ButtonClose->setObjectName(QStringLiteral("ButtonCloseHistoryFilter"));
     ButtonClose->setAutoRaise(true);
     ButtonClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    DropRepeatedDescription(ButtonClose);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 2, 2);
     layout->addWidget(EditFilter, 1);
+    layout->addWidget(LabelResult);
     layout->addWidget(ComboResult);
     layout->addWidget(LabelShown);
     layout->addWidget(ButtonClose);
     setFocusProxy(EditFilter);
+    // Escape closes the bar wherever the focus is on its page, the grid included.
+    if (parent) {
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), parent, this, &HistoryFilterBar::close,
+                                     Qt::WidgetWithChildrenShortcut);
+        escape->setObjectName(QStringLiteral("ShortcutCloseHistoryFilter"));
+        escape->setEnabled(false);
+        escapeKey = escape;
+    }
 
     typingPause = new QTimer(this);
     typingPause->setSingleShot(true);
@@ -71,6 +87,8 @@ HistoryFilterBar::HistoryFilterBar(QWidget *parent) : QWidget(parent)
 void HistoryFilterBar::open()
 {
     show();
+    if (escapeKey)
+        escapeKey->setEnabled(true);
     EditFilter->setFocus(Qt::ShortcutFocusReason);
     EditFilter->selectAll();
 }
@@ -85,6 +103,8 @@ void HistoryFilterBar::close()
     }
     ComboResult->setCurrentIndex(0);
     hide();
+    if (escapeKey)
+        escapeKey->setEnabled(false);
     Q_EMIT filterChanged(QString(), HistoryViewModel::Result::Any);
     if (wasVisible)
         Q_EMIT closed();
@@ -118,22 +138,16 @@ void HistoryFilterBar::showCounts(int shown, int total)
 void HistoryFilterBar::retranslate()
 {
     EditFilter->setPlaceholderText(Tr("Hledat soubor nebo URL"));
-    EditFilter->setAccessibleName(Tr("Hledat soubor nebo URL"));
+    // The placeholder is what screen readers hear as the description.
+    EditFilter->setAccessibleName(Tr("Hledaný text"));
+    for (QToolButton *clear : EditFilter->findChildren<QToolButton *>())
+        clear->setAccessibleName(Tr("Smazat hledaný text"));
     ComboResult->setItemText(0, Tr("všechny výsledky"));
     ComboResult->setItemText(1, Tr("v pořádku"));
     ComboResult->setItemText(2, Tr("chyba přenosu"));
     ComboResult->setItemText(3, Tr("zastaveno"));
-    ComboResult->setAccessibleName(Tr("výsledek"));
+    LabelResult->setText(Tr("&Výsledek:"));
     ButtonClose->setToolTip(Tr("Zavřít hledání"));
     ButtonClose->setAccessibleName(Tr("Zavřít hledání"));
     showCounts(shownRows, totalRows);
-}
-
-void HistoryFilterBar::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

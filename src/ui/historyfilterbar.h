@@ -9,14 +9,18 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QShortcut;
 class QTimer;
 class QToolButton;
+
+// User-interface thread only.
 
 // The bar above the history grid that finds rows: a text matched against
 // the file and the address, a choice of result, the count of rows shown and
 // a button that closes it. Typing is applied once it pauses, so a long
 // history never holds the keyboard up; the choice of result at once.
-// Escape, or the close button, closes the bar and clears the filter.
+// Escape anywhere on its page, or the close button, closes the bar and
+// clears the filter.
 class HistoryFilterBar : public QWidget
 {
     Q_OBJECT
@@ -46,17 +50,16 @@ Q_SIGNALS:
     // Closed by the user; the filter is already cleared.
     void closed();
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void applyNow();
 
     QLineEdit *EditFilter = nullptr;
+    QLabel *LabelResult = nullptr;
     QComboBox *ComboResult = nullptr;
     QLabel *LabelShown = nullptr;
     QToolButton *ButtonClose = nullptr;
     QTimer *typingPause = nullptr;
+    QShortcut *escapeKey = nullptr; // on the page that holds the bar
     int shownRows = 0;
     int totalRows = 0;
 };

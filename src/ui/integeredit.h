@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+// User-interface thread only.
+
 // A right-aligned field for a signed integer: digits and one leading sign
 // only. Optionally a value above a maximum is set to the maximum as it is
 // typed, and a negative value is drawn in red.

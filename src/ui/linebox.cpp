@@ -3,7 +3,6 @@
 #include "ui/linebox.h"
 
 #include <QEvent>
-#include <QPainter>
 
 LineBox::LineBox(QWidget *parent) : QWidget(parent)
 {
@@ -47,13 +46,5 @@ bool LineBox::event(QEvent *event)
         fitHeight();
         return true;
     }
-    const bool handled = QWidget::event(event);
-    beneath.watch(event);
-    return handled;
-}
-
-void LineBox::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    beneath.paint(painter);
+    return QWidget::event(event);
 }

@@ -2,16 +2,12 @@
 
 #pragma once
 
-#include "ui/backdrop.h"
-
 #include <QWidget>
 
 // Holds one line of text (a label) as wide as itself and as high as the
 // line needs, outside any layout: a text that changes with every file sent
-// then never sets the window's layouts going, which would draw the whole
-// window again each time. It paints what lies beneath it from a pixmap,
-// so a new text paints only the box and its line, not the page, the tab
-// widget and the window under them. User-interface thread only.
+// then never invalidates the window's layouts, whose relayout would repaint
+// the whole window each time. User-interface thread only.
 class LineBox : public QWidget
 {
     Q_OBJECT
@@ -27,11 +23,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fitHeight();
 
     QWidget *held = nullptr;
-    Backdrop beneath{*this};
 };

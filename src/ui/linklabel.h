@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QUrl>
 
+// User-interface thread only.
+
 // A link drawn as blue text that is underlined under the pointer and opens
 // its address in the web browser when clicked, or with Enter or Space when
 // it has the keyboard focus. The text is always plain text. It shows a

@@ -20,7 +20,6 @@
 #include "ui/applicationtitle.h"
 #include "ui/desktopintegration.h"
 #include "ui/dialogrunner.h"
-#include "ui/fileprogressbar.h"
 #include "ui/formupdate.h"
 #include "ui/historyfilterbar.h"
 #include "ui/linebox.h"
@@ -265,7 +264,7 @@ void TMainForm::createPages()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(MainPageControl, 1);
-    ProgressBarOneFile = new FileProgressBar(central);
+    ProgressBarOneFile = new QProgressBar(central);
     ProgressBarOneFile->setObjectName(QStringLiteral("ProgressBarOneFile"));
     ProgressBarOneFile->setRange(0, 100);
     ProgressBarOneFile->setValue(0);
@@ -337,7 +336,7 @@ void TMainForm::fitStatusPanels()
         for (const QString &text : longest[i])
             needed = std::max(needed, metrics.horizontalAdvance(text));
         const int margins = panel->contentsMargins().left() + panel->contentsMargins().right() + 2 * panel->margin();
-        // Fixed both ways, so that a new text never sets the window's layout going.
+        // Fixed both ways, so that a new text never invalidates the window's layout.
         panel->setFixedSize(std::max(StatusPanelWidths[i], needed + margins + 4), panel->sizeHint().height());
     }
 }

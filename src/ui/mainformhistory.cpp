@@ -19,6 +19,7 @@
 #include "storage/historyexport.h"
 #include "ui/aboutbox.h"
 #include "ui/dialogrunner.h"
+#include "ui/filedialogtexts.h"
 #include "ui/forminfo.h"
 #include "ui/historydelegate.h"
 #include "ui/historyfilterbar.h"
@@ -87,6 +88,7 @@ void TMainForm::ActionExportovatZaznamExecute()
 {
     QFileDialog dialog(this, Tr("Exportovat záznam přenosu"));
     dialog.setObjectName(QStringLiteral("SaveDialogHistory"));
+    FileDialogTexts::apply(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({Tr("Soubory CSV (*.csv)"), Tr("Všechny soubory (*)")});
@@ -178,7 +180,7 @@ QString TMainForm::getHistoryURLs() const
     for (int row : selectedHistoryRows()) {
         // The empty row (no history, or none that matches) has no address.
         if (row >= 0)
-            text += history->row(row).Url;
+            text += history->row(row).Url.toString();
         text += LineBreak;
     }
     return text;
@@ -209,12 +211,12 @@ QStringList TMainForm::filesToSendAgain(bool &waiting) const
     // Queued twice, a file would go out twice.
     QSet<QString> queued;
     for (int i = 0; i < queue->count(); ++i)
-        queued.insert(queue->row(i).File);
+        queued.insert(queue->row(i).File.toString());
     waiting = false;
     for (int row : selectedHistoryRows()) {
         if (!mayBeSentAgain(row))
             continue;
-        const QString &file = history->row(row).File;
+        const QString file = history->row(row).File.toString();
         if (queued.contains(file)) {
             waiting = true;
             continue;

@@ -9,6 +9,7 @@
 
 #include "core/queuemodel.h"
 #include "core/translate.h"
+#include "ui/accessibletweaks.h"
 #include "ui/menubaraccessible.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -94,7 +96,7 @@ void TMainForm::CopyQueuePaths()
     QStringList paths;
     for (const QModelIndex &index : std::as_const(selected))
         if (index.row() < queue->count())
-            paths << queue->row(index.row()).File;
+            paths << queue->row(index.row()).File.toString();
     // The empty row of an empty queue copies nothing.
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
@@ -114,7 +116,14 @@ void TMainForm::nameForScreenReaders()
         more->setAccessibleName(Tr("Další tlačítka"));
         more->setToolTip(Tr("Další tlačítka"));
     }
+    // A tool bar button is named by its caption; a tooltip that says no
+    // more than the caption is not read again as its description.
+    for (QToolButton *button : ActionMainToolBar->findChildren<QToolButton *>())
+        DropRepeatedDescription(button);
     statusBar()->setAccessibleName(Tr("Stavový řádek"));
+    // The grip in the corner is for the mouse alone.
+    for (QSizeGrip *grip : statusBar()->findChildren<QSizeGrip *>())
+        HideFromScreenReaders(grip);
     // Each panel's text is its name; what it reports is its description.
     auto withoutColon = [](QString text) {
         while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(' ')))
@@ -126,4 +135,11 @@ void TMainForm::nameForScreenReaders()
         statusPanels[i]->setAccessibleDescription(withoutColon(roles[i]));
     // The progress bar is named after the panel that shows its figure.
     ProgressBarOneFile->setAccessibleName(withoutColon(Tr("Přeneseno:")));
+    // Qt names the tab bar's scroll buttons once, in the language of that moment.
+    for (QToolButton *button : MainPageControl->tabBar()->findChildren<QToolButton *>()) {
+        if (button->objectName() == QLatin1String("ScrollLeftButton"))
+            button->setAccessibleName(QTabBar::tr("Scroll Left"));
+        else if (button->objectName() == QLatin1String("ScrollRightButton"))
+            button->setAccessibleName(QTabBar::tr("Scroll Right"));
+    }
 }

@@ -12,6 +12,7 @@
 #include "core/userprompt.h"
 #include "intake/fileintake.h"
 #include "ui/dialogrunner.h"
+#include "ui/filedialogtexts.h"
 #include "ui/filedroptarget.h"
 #include "ui/queuedelegate.h"
 
@@ -80,6 +81,7 @@ void TMainForm::ActionPridatSouborExecute()
 {
     QFileDialog dialog(this, Tr("Přidat soubor(y) do fronty"));
     dialog.setObjectName(QStringLiteral("OpenDialogFiles"));
+    FileDialogTexts::apply(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (!lastFileFolder.isEmpty())
@@ -95,6 +97,7 @@ void TMainForm::ActionPridatAdresarExecute()
 {
     QFileDialog dialog(this, titleFromCaption(ActionPridatAdresar->text()));
     dialog.setObjectName(QStringLiteral("OpenDialogFolder"));
+    FileDialogTexts::apply(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -110,7 +110,7 @@ void MainFormUploadView::AppendHistoryRow(const QString &path, const QString &ur
     if (!attached || !parts.History)
         return;
     viewsChanging(parts.HistoryViews);
-    parts.History->append({DateTimeText(), path, url, outcome}, reason);
+    parts.History->append(HistoryRowOf(DateTimeText(), path, url, outcome), reason);
 }
 
 void MainFormUploadView::RemoveHeadRow(const QString &path)

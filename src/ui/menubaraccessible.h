@@ -4,6 +4,8 @@
 
 class QMenuBar;
 
+// User-interface thread only.
+
 // Screen readers see the menu bar's menus without its separators. The
 // separator only moves the help menu to the bar's right end (MenuBarStyle);
 // exposed, it is an entry without a name.

@@ -4,6 +4,8 @@
 
 #include <QProxyStyle>
 
+// User-interface thread only.
+
 // The application's style for a menu bar, with one difference: a separator
 // in the bar moves the menus after it to the bar's right end.
 class MenuBarStyle : public QProxyStyle

@@ -8,14 +8,50 @@
 #include "ui/missingfilesdialog.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+
+namespace {
+
+// The box's picture says what kind of message it is; so does its name.
+void nameIcon(QMessageBox &box)
+{
+    QString kind;
+    switch (box.icon()) {
+    case QMessageBox::Warning:
+        kind = Tr("Varování");
+        break;
+    case QMessageBox::Question:
+        kind = Tr("Otázka");
+        break;
+    case QMessageBox::Critical:
+        kind = Tr("Chyba");
+        break;
+    case QMessageBox::Information:
+        kind = Tr("Informace");
+        break;
+    case QMessageBox::NoIcon:
+        return;
+    }
+    for (QLabel *label : box.findChildren<QLabel *>())
+        if (!label->pixmap().isNull())
+            label->setAccessibleName(kind);
+}
+
+int show(QMessageBox &box)
+{
+    nameIcon(box);
+    return DialogRunner::exec(&box);
+}
+
+} // namespace
 
 MessageBoxes::MessageBoxes(QWidget *p) : parent(p) {}
 
 void MessageBoxes::ShowWarning(const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, Tr("Upozornění"), text, QMessageBox::Ok, parent);
-    DialogRunner::exec(&box);
+    show(box);
 }
 
 bool MessageBoxes::Confirm(const QString &text, Sign sign)
@@ -24,15 +60,14 @@ bool MessageBoxes::Confirm(const QString &text, Sign sign)
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    DialogRunner::exec(&box);
+    show(box);
     return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 void MessageBoxes::ShowError(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok,
-                    parent);
-    DialogRunner::exec(&box);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    show(box);
 }
 
 void MessageBoxes::ShowMissingFiles(const QStringList &paths)

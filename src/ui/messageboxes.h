@@ -8,6 +8,8 @@
 
 class QWidget;
 
+// User-interface thread only.
+
 // The program's message boxes: the warning (OK), the confirmation (Yes and
 // No), the application's standard error box and the list of missing files,
 // all shown through DialogRunner so that tests can answer them.

@@ -102,7 +102,11 @@ void MissingFilesDialog::retranslateUi()
     // than its texts need.
     layout()->invalidate();
     setMinimumSize(layout()->totalMinimumSize());
-    resize(size().expandedTo(DesignedSize).expandedTo(layout()->totalSizeHint()));
+    QSize wanted = size().expandedTo(DesignedSize).expandedTo(layout()->totalSizeHint());
+    if (const QRect room = RoomOnScreen(this); room.isValid())
+        wanted = wanted.boundedTo(room.size()).expandedTo(minimumSize());
+    resize(wanted);
+    KeepOnScreen(this);
 }
 
 void MissingFilesDialog::changeEvent(QEvent *event)

@@ -10,6 +10,8 @@ class QListView;
 class QPushButton;
 class QStringListModel;
 
+// User-interface thread only.
+
 // Lists the files a request named that do not exist, instead of one
 // warning box each: a count, every path in a list that scrolls and can be
 // copied, and OK. However many there are, the user answers once.

@@ -138,7 +138,7 @@ void ProgramLifecycle::releaseUploadWorker()
         // while the event loop still runs.
         TThreadUpload *running = worker.release();
         connect(running, &QThread::finished, running, &QObject::deleteLater);
-        qWarning("Parcelo Uploader: the upload worker has not ended");
+        qWarning("parcelo-uploader: the upload worker has not ended");
         return;
     }
     worker.reset();
@@ -264,7 +264,7 @@ WriteError ProgramLifecycle::saveState()
         for (const QStringList &arguments : parts.HandOvers->takeUnlogged())
             if (const WriteError failure =
                     AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), QStringLiteral("cmdline"), arguments))
-                qWarning("Parcelo Uploader: %s", qPrintable(*failure));
+                qWarning("parcelo-uploader: %s", qPrintable(*failure));
         handedOver = parts.HandOvers->keptFiles();
     }
     // Settings, queue and history in that order, each only once it has been
@@ -303,7 +303,7 @@ void ProgramLifecycle::runPendingTermination()
     }
     const bool saved = FormClose(false);
     if (!saved)
-        qWarning("Parcelo Uploader: the state could not be saved while ending");
+        qWarning("parcelo-uploader: the state could not be saved while ending");
     exitStatus = saved ? 0 : 1;
     current = Phase::Closed;
     if (logindWatcher)

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 
+// User-interface thread only.
+
 // Draws the cells of the queue grid: the number column like a header
 // section, every other cell as usual, and, while the model marks row 1 as
 // being sent (QueueModel::SendingRole), its path and size cells in sky blue, over the

@@ -148,7 +148,7 @@ bool ScriptedAnswers::InstallFromEnvironment()
     if (path.isEmpty())
         return false;
     if (!path.startsWith('/') || !readAnswers(path)) {
-        qWarning("Parcelo Uploader: %s does not name an answers file; the boxes are shown as usual", VariableName);
+        qWarning("parcelo-uploader: %s does not name an answers file; the boxes are shown as usual", VariableName);
         return false;
     }
     auto script = std::make_shared<Script>(path);

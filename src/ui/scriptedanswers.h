@@ -2,6 +2,8 @@
 
 #pragma once
 
+// User-interface thread only.
+
 // A seam for tests that run the real program. When the environment variable
 // PARCELO_UPLOADER_TEST_ANSWERS names an answers file, the program's message
 // boxes are answered from it, and every box is recorded, one line each, in

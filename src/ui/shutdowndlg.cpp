@@ -5,6 +5,7 @@
 #include "core/definitions.h"
 #include "core/poweroff.h"
 #include "core/translate.h"
+#include "ui/accessibletweaks.h"
 #include "ui/dialogfit.h"
 
 #include <QFrame>
@@ -15,10 +16,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The designed client area; longer texts or a larger font get more.
 constexpr QSize DesignedSize(385, 148);
+// The word after the number, in the form its count takes.
+QString secondsWord(int seconds)
+{
+    return TrPlural("vteřinu.", "vteřiny.", "vteřin.", seconds);
+}
+
 // Screen readers hear the countdown every ten seconds, and each second of
 // the last ten.
 constexpr int AnnounceEvery = 10;
@@ -52,6 +61,11 @@ TShutdownDlg::TShutdownDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::Win
     QPalette red = LabelTime->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     LabelTime->setPalette(red);
+
+    // The number is read with the whole sentence (announceCountdown); its
+    // two halves would be heard a second time.
+    HideFromScreenReaders(Label3);
+    HideFromScreenReaders(Label5);
 
     auto *countdownLine = new QHBoxLayout;
     countdownLine->setSpacing(4);
@@ -100,7 +114,16 @@ void TShutdownDlg::retranslateUi()
     Label1->setText(Tr("Přenos souborů byl dokončen."));
     Label2->setText(Tr("Chcete počítač vypnout?"));
     Label3->setText(Tr("Pokud se nechcete rozhodnout, dojde k vypnutí za"));
-    Label5->setText(Tr("vteřin."));
+    // As wide as the longest form the countdown will show, so the window
+    // fitted now holds every one of them.
+    Label5->setMinimumWidth(0);
+    int wordWidth = 0;
+    for (int seconds = 0; seconds <= std::max(secondsLeft, ShutdownCountdown); ++seconds) {
+        Label5->setText(secondsWord(seconds));
+        wordWidth = std::max(wordWidth, Label5->sizeHint().width());
+    }
+    Label5->setMinimumWidth(wordWidth);
+    Label5->setText(secondsWord(secondsLeft));
     ButtonYes->setText(Tr("Ano"));
     ButtonNo->setText(Tr("Ne"));
     FitDialogToTexts(this, DesignedSize);
@@ -123,7 +146,9 @@ void TShutdownDlg::SetCountdown(int seconds)
 void TShutdownDlg::ShowCountdown()
 {
     LabelTime->setText(QString::number(secondsLeft));
+    Label5->setText(secondsWord(secondsLeft));
     LabelTime->repaint();
+    Label5->repaint();
     announceCountdown(false);
 }
 
@@ -136,7 +161,7 @@ void TShutdownDlg::announceCountdown(bool always)
         return;
     announcedAt = secondsLeft;
     LabelTime->setAccessibleName(Label3->text() + QLatin1Char(' ') + QString::number(secondsLeft) + QLatin1Char(' ')
-                                 + Label5->text());
+                                 + secondsWord(secondsLeft));
 }
 
 void TShutdownDlg::showEvent(QShowEvent *event)

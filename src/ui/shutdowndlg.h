@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
+// User-interface thread only.
+
 // The countdown offered once the queue has been sent: "Ano" switches the
 // computer off, "Ne" (also Escape and Enter) keeps it on; the close box and
 // the end of the countdown switch it off. Enter presses the focused button.

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+// User-interface thread only.
 
 // Why a start does not run: the program that holds its program folder
 // cannot be reached (or does not take the command line), the folder's lock

@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+// User-interface thread only.
+
 // The contrast ratio of two colours as the accessibility guidelines for
 // the web define it, from 1 (the same) to 21 (black on white).
 double ContrastRatio(const QColor &a, const QColor &b);

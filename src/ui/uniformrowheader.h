@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+// User-interface thread only.
+
 // A vertical header for grids whose rows all have one fixed height and are
 // never hidden or moved. Qt's header walks every section each time rows are
 // removed; with identical rows, removing some is the same as dropping as

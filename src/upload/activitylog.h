@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+// Any thread: the worker and the user-interface thread write entries, each
+// under LogLock.
+
 // Appends one entry to the activity log at filePath: the date and time, the
 // tag in double quotes, ">" and the text, ended by CR LF, in UTF-8. The
 // text's control characters are written out as escapes (VisibleControls),

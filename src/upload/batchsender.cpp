@@ -180,5 +180,5 @@ void BatchSender::AppendHistoryRow(const QString &path, const QString &url, cons
                                    const QString &)
 {
     // As the window's history takes it: the moment the upload ended.
-    rows.push_back({DateTimeText(), path, url, outcome});
+    rows.push_back(HistoryRowOf(DateTimeText(), path, url, outcome));
 }

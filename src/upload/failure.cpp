@@ -46,6 +46,8 @@ QString whatHappened(const Failure &failure)
         return Format(Tr("HTTP %d"), {failure.status});
     case FailureKind::ProxyRefused:
         return Tr("proxy server nepřijal přihlašovací údaje");
+    case FailureKind::ProxyDemanded:
+        return Tr("server žádá přihlášení k proxy serveru (HTTP 407), žádný proxy server ale není nastaven");
     case FailureKind::BadAnswer:
         return Tr("nesrozumitelná odpověď služby");
     case FailureKind::NoRedirect:

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 
+// Any thread: plain values.
+
 // Why an exchange with the service, or the sending of a file, failed: kinds
 // that a look afterwards (a retry, the log) can tell apart. Whether trying
 // again could help is noted with each.
@@ -20,6 +22,7 @@ enum class FailureKind {
     TimedOut,          // a time-out of the client's own, or nothing moved for too long; may pass
     ErrorStatus,       // an answer with an error status: 408, 429 and a 5xx may pass, another 4xx will not
     ProxyRefused,      // the proxy did not accept the credentials; only new settings help
+    ProxyDemanded,     // a 407 with no proxy set: the service (or something on the way) has a fault; will not pass
     BadAnswer,         // an answer that cannot be used (too long, a header too large, not HTTP); will not pass
     NoRedirect,        // the upload was taken in without a redirect to its result; may pass
     ServiceRefused,    // the result page names a fault instead of "OK"

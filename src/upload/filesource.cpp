@@ -2,13 +2,14 @@
 
 #include "upload/filesource.h"
 
+#include "core/filepath.h"
 #include "core/posixfile.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -98,6 +99,9 @@ void FileSource::Shared::run(const std::shared_ptr<Shared> &self, const QByteArr
     } else if (!S_ISREG(st.st_mode)) {
         // Looked at on the open file, so nothing can be swapped in between.
         failure = {FailureKind::NotRegularFile, 0, kindOfFile(st.st_mode)};
+    } else if (struct statfs fs; ::fstatfs(fd.get(), &fs) == 0 && IsPseudoFileSystem(long(fs.f_type))) {
+        // Its size is no size: what was sent would not be the file.
+        failure = {FailureKind::NotRegularFile, 0, QStringLiteral("not a regular file: a file of the kernel's own")};
     } else {
         const int flags = ::fcntl(fd.get(), F_GETFL);
         if (flags >= 0)
@@ -176,7 +180,7 @@ Failure FileSource::open(const QString &path, const BreakOff &breakOff)
     shared = std::make_shared<Shared>();
     // The thread owns its share; it may outlive this object when a system
     // call holds it.
-    std::thread(&Shared::run, shared, QFile::encodeName(path)).detach();
+    std::thread(&Shared::run, shared, PathBytes(path)).detach();
     std::unique_lock<std::mutex> hold(shared->mutex);
     while (!shared->opened) {
         if (breakOff && breakOff()) {

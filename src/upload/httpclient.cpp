@@ -6,6 +6,8 @@
 #include "upload/sendthrottle.h"
 #include "upload/workevents.h"
 
+#include <QRegularExpression>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -145,6 +147,12 @@ QString refusal(const QString &what, CURLcode code)
 
 } // namespace
 
+static RequestTrace &requestTrace()
+{
+    static RequestTrace trace;
+    return trace;
+}
+
 struct HttpClient::Private
 {
     using Direction = IWorkEvents::Direction;
@@ -166,6 +174,7 @@ struct HttpClient::Private
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     // Settings libcurl refused; while one is set no request is built.
+    bool proxySet = false;
     QString proxyProblem;
     QString timeoutProblem;
     QString resetProblem; // the handle could not be cleared after a POST
@@ -438,6 +447,24 @@ struct HttpClient::Private
         return 0;
     }
 
+    // The first line of what went out, and the status lines that came in.
+    static int onDebug(CURL *easy, curl_infotype type, char *data, size_t size, void *)
+    {
+        const QByteArrayView text(data, qsizetype(size));
+        if (type == CURLINFO_HEADER_OUT) {
+            // The method, and the whole address: the request line alone
+            // would not say which server it went to.
+            const qsizetype space = text.indexOf(' ');
+            const char *url = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+            requestTrace()(QStringLiteral("> ") + QString::fromLatin1(space < 0 ? text : text.first(space))
+                           + QLatin1Char(' ') + MaskedRequestLine(QString::fromUtf8(url ? url : "")));
+        } else if (type == CURLINFO_HEADER_IN && text.startsWith("HTTP/")) {
+            requestTrace()(QStringLiteral("< ") + QString::fromUtf8(text).trimmed());
+        }
+        return 0;
+    }
+
     static size_t onBody(char *data, size_t size, size_t count, void *self)
     {
         auto *d = static_cast<Private *>(self);
@@ -593,6 +620,7 @@ struct HttpClient::Private
         result.retryAfter = int64_t(std::max<curl_off_t>(retryAfter, 0));
         curl_off_t connectedAt = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_PRETRANSFER_TIME_T, &connectedAt);
+        result.throughProxy = proxySet;
         curl_multi_remove_handle(multi.get(), easy.get());
 
         result.limit = limit;
@@ -703,13 +731,27 @@ Failure HttpResult::failure() const
             break;
         }
     } else if (status == 407) {
-        failure.kind = FailureKind::ProxyRefused;
+        // Only a proxy asks for its credentials; a service that says so
+        // has a fault of its own.
+        failure.kind = throughProxy ? FailureKind::ProxyRefused : FailureKind::ProxyDemanded;
     } else if (redirects()) {
         failure.kind = FailureKind::BadAnswer;
     } else {
         failure.kind = FailureKind::ErrorStatus;
     }
     return failure;
+}
+
+void SetRequestTrace(RequestTrace trace)
+{
+    requestTrace() = std::move(trace);
+}
+
+QString MaskedRequestLine(const QString &line)
+{
+    static const QRegularExpression secret(QStringLiteral("([?&](?:heslo|user_id)=)[^& ]*"));
+    QString masked = line;
+    return masked.replace(secret, QStringLiteral("\\1***"));
 }
 
 HttpClient::HttpClient(IWorkEvents *events) : d(std::make_unique<Private>())
@@ -751,6 +793,10 @@ HttpClient::HttpClient(IWorkEvents *events) : d(std::make_unique<Private>())
     d->set(CURLOPT_OPENSOCKETDATA, d.get(), problem);
     d->set(CURLOPT_CLOSESOCKETFUNCTION, &Private::onCloseSocket, problem);
     d->set(CURLOPT_CLOSESOCKETDATA, d.get(), problem);
+    if (requestTrace()) {
+        d->set(CURLOPT_DEBUGFUNCTION, &Private::onDebug, problem);
+        d->set(CURLOPT_VERBOSE, 1L, problem);
+    }
     if (!problem.isEmpty() || !setTimeouts({}, {}))
         throw std::runtime_error("libcurl refuses the HTTP client's settings: "
                                  + (problem.isEmpty() ? d->timeoutProblem : problem).toStdString());
@@ -762,6 +808,7 @@ bool HttpClient::setProxy(const QString &host, int port, const QString &userName
 {
     QString &problem = d->proxyProblem;
     problem.clear();
+    d->proxySet = !host.isEmpty();
     if (host.isEmpty()) {
         d->set(CURLOPT_PROXY, "", problem);
         d->set(CURLOPT_PROXYUSERNAME, nullptr, problem);

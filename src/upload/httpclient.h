@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class FileSource;
@@ -37,6 +38,7 @@ struct HttpResult
     bool connected = false;     // a connection was made and the request began to go out
     bool bodyDelivered = false; // the peer acknowledged every byte of the request's body
     bool answerBegun = false;   // a line of the answer's header came
+    bool throughProxy = false; // the request went to a proxy of the settings
 
     // The request went wrong the way a caller has to treat as an error: no
     // complete answer, a status outside 200 to 299, or an answer that
@@ -56,6 +58,19 @@ struct HttpResult
     // not be read reads as FileUnreadable: its source knows more.
     Failure failure() const;
 };
+
+// Where the requests and the answers' status lines of every client made
+// from then on go, a line each as they go out or come in ("> GET
+// http://host/login.php?uzivatel=demo&heslo=***", "< HTTP/1.1 200 OK"),
+// with the values of the password and the user identifier masked; the
+// --verbose trace. Called on the thread of the request. Set once, before any client
+// is made; none by default.
+using RequestTrace = std::function<void(const QString &line)>;
+void SetRequestTrace(RequestTrace trace);
+
+// The line with the values of the query's secrets ("heslo", "user_id")
+// written as "***".
+QString MaskedRequestLine(const QString &line);
 
 // One libcurl easy handle, used synchronously on one thread. Cookies stay
 // with it for its life, redirects are not followed, requests use HTTP/1.1

@@ -14,6 +14,8 @@
 // time-out, 408, 429 or a 5xx, an upload taken in without a redirect) is
 // retried up to the number of retries set; anything else (a refused login,
 // a file that cannot be read, another 4xx, a stop) ends at once.
+//
+// A plain value: any thread.
 class RetryPolicy
 {
 public:

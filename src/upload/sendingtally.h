@@ -10,6 +10,8 @@
 // What one stretch of sending has done, from its first file until the queue
 // has run empty: the files sent with their addresses and sizes, and the
 // files that failed for good.
+//
+// User-interface thread only, where the worker's notices of each file arrive.
 class SendingTally
 {
 public:

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+// Any thread: functions of the answers alone.
+
 // How the service's answers are read, apart from the requests that fetch them.
 
 // The user identifier a login answer gives: the whole body, unchanged and

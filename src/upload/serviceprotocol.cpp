@@ -3,6 +3,7 @@
 #include "upload/serviceprotocol.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/format.h"
 #include "core/programfolder.h"
 #include "core/texttrim.h"
@@ -14,7 +15,6 @@
 #include "upload/transfererror.h"
 #include "upload/uploadevents.h"
 
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -67,7 +67,9 @@ QString loginErrorText(const HttpResult &result)
                       {FailureReason(failure)});
     }
     if (result.status == 407)
-        return Tr("Proxy server nepřijal přihlašovací údaje.");
+        return result.throughProxy
+                   ? Tr("Proxy server nepřijal přihlašovací údaje.")
+                   : Tr("Server žádá přihlášení k proxy serveru (HTTP 407), žádný proxy server ale není nastaven.");
     if (result.redirects())
         return Tr("Server odpověděl přesměrováním.");
     return Format(Tr("Server odpověděl chybou HTTP %d."), {result.status});
@@ -340,7 +342,8 @@ QString MakeTemporaryId()
 
 QString PartFileName(const QString &path)
 {
-    return TrimmedOfControls(QFileInfo(path).fileName()).toString();
+    // A name that is not UTF-8 goes as it is shown, its bytes written out.
+    return ShownPath(TrimmedOfControls(path.section(QLatin1Char('/'), -1)));
 }
 
 QString PartContentType(const QString &fileName)

@@ -106,7 +106,7 @@ void TThreadUpload::Loop()
         // The HTTP client and its speed cap live as long as the loop.
         protocol = std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), Host, Limits);
     } catch (const std::exception &failure) {
-        qWarning("Parcelo Uploader: the upload worker cannot start: %s", failure.what());
+        qWarning("parcelo-uploader: the upload worker cannot start: %s", failure.what());
         return;
     }
     Progress->SetFileSize(0);
@@ -119,7 +119,7 @@ void TThreadUpload::Loop()
             finished = Pass(*protocol);
         } catch (const std::exception &failure) {
             // Whatever went wrong, the next pass comes as usual.
-            qWarning("Parcelo Uploader: an upload pass failed: %s", failure.what());
+            qWarning("parcelo-uploader: an upload pass failed: %s", failure.what());
         }
         // The next file follows at once.
         if (!finished)
@@ -136,9 +136,15 @@ void TThreadUpload::SleepBetweenPasses()
 {
     std::unique_lock<std::mutex> hold(sleepMutex);
     ++waits;
+    ++looks;
     if (NothingToDo()) {
         // Until there is something: whatever gives work wakes the worker.
-        sleepWake.wait(hold, [this] { return stopRequested.load() || !NothingToDo(); });
+        waitingForWork = true;
+        sleepWake.wait(hold, [this] {
+            ++looks;
+            return stopRequested.load() || !NothingToDo();
+        });
+        waitingForWork = false;
         return;
     }
     // Work this pass could not do (a row waiting for the size limit, a
@@ -341,7 +347,7 @@ bool TThreadUpload::OnUiThread(const std::function<void()> &work)
         try {
             work();
         } catch (const std::exception &failure) {
-            qWarning("Parcelo Uploader: %s", failure.what());
+            qWarning("parcelo-uploader: %s", failure.what());
             failed = true;
         } catch (...) {
             failed = true;

@@ -73,6 +73,11 @@ public:
     // by the next pass at once; with nothing to do (sending off, or the queue
     // empty and no switch-off asked for) the worker waits until Wake or a stop.
     uint64_t Waits() const noexcept { return waits.load(); }
+    // How often a wait between passes has looked whether there is work: as
+    // it begins, and at each wake.
+    uint64_t Looks() const noexcept { return looks.load(); }
+    // In a wait that only a wake or a stop ends: there was nothing to do.
+    bool WaitingForWork() const noexcept { return waitingForWork.load(); }
 
     // Workers whose body is running, in the whole process.
     static int RunningCount() noexcept;
@@ -149,6 +154,8 @@ private:
     std::atomic<bool> readingResult{false};
     std::atomic<uint64_t> passes{0};
     std::atomic<uint64_t> waits{0};
+    std::atomic<uint64_t> looks{0};
+    std::atomic<bool> waitingForWork{false};
     std::atomic<bool> loopEnded{false};
     std::mutex sleepMutex;
     std::condition_variable sleepWake;

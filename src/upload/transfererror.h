@@ -12,6 +12,8 @@
 // login: no connection, an error status, a redirect, a proxy that refused the
 // credentials; settings libcurl refuses). The text never holds a password or
 // an address.
+//
+// Thrown and caught on the thread that made the request.
 class TransferError : public std::runtime_error
 {
 public:

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+// Plain values, made on the user-interface thread from the worker's counts.
+
 // What the four status panels show, kept apart from their texts so that the
 // texts can be made again in another language. Panel 0 is the connection,
 // 1 the speed, 2 the share sent, 3 the time remaining.

@@ -25,13 +25,13 @@ using Result = HistoryViewModel::Result;
 
 // A small history: time, file, address, result.
 const QList<THistoryRow> Fixture = {
-    {"9.1.2025 10:00:00", "/home/eva/Fotky/foto10.jpg", "http://parcelo.test/f/10", "v pořádku"},
-    {"10.1.2025 9:00:00", "/home/eva/Fotky/foto9.jpg", "", "chyba přenosu"},
-    {"10.1.2025 9:30:00", "/home/eva/Dokumenty/Příliš žluťoučký kůň.odt", "http://parcelo.test/f/42", "v pořádku"},
-    {"1.2.2025 8:00:00", "/home/eva/Dokumenty/PRILIS.txt", "", "zastaveno"},
-    {"2.2.2025 12:00:00", "/srv/data/zaloha.tar", "http://parcelo.test/f/foto", "v pořádku"},
-    {"3.2.2025 7:00:00", "/home/eva/Fotky/Foto2.JPG", "", "failed"},
-    {"", "/home/eva/bez času.txt", "", "chyba přenosu"},
+    HistoryRowOf("9.1.2025 10:00:00", "/home/eva/Fotky/foto10.jpg", "http://parcelo.test/f/10", "v pořádku"),
+    HistoryRowOf("10.1.2025 9:00:00", "/home/eva/Fotky/foto9.jpg", "", "chyba přenosu"),
+    HistoryRowOf("10.1.2025 9:30:00", "/home/eva/Dokumenty/Příliš žluťoučký kůň.odt", "http://parcelo.test/f/42", "v pořádku"),
+    HistoryRowOf("1.2.2025 8:00:00", "/home/eva/Dokumenty/PRILIS.txt", "", "zastaveno"),
+    HistoryRowOf("2.2.2025 12:00:00", "/srv/data/zaloha.tar", "http://parcelo.test/f/foto", "v pořádku"),
+    HistoryRowOf("3.2.2025 7:00:00", "/home/eva/Fotky/Foto2.JPG", "", "failed"),
+    HistoryRowOf("", "/home/eva/bez času.txt", "", "chyba přenosu"),
 };
 
 QStringList shownFiles(const HistoryViewModel &view)
@@ -64,7 +64,7 @@ QStringList expectedByHand(const HistoryModel &history, const QString &query, co
         const THistoryRow &row = history.row(i);
         if (!results.isEmpty() && !results.contains(row.Result))
             continue;
-        if (fold(row.File).contains(fold(query)) || fold(row.Url).contains(fold(query)))
+        if (fold(row.File.toString()).contains(fold(query)) || fold(row.Url.toString()).contains(fold(query)))
             files << row.File.toString().section(QLatin1Char('/'), -1);
     }
     return files;
@@ -78,7 +78,7 @@ class TestHistoryViewModel : public QObject
 
 private Q_SLOTS:
     void init() { ResetProgramState(); }
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void cleanup() { SetDateTimeLocale(std::nullopt); }
 
     void foldsCaseAndAccents_data();
     void foldsCaseAndAccents();
@@ -186,7 +186,7 @@ void TestHistoryViewModel::momentsOfTimeCells()
     QFETCH(QString, locale);
     QFETCH(QString, earlier);
     QFETCH(QString, later);
-    QLocale::setDefault(QLocale(locale));
+    SetDateTimeLocale(QLocale(locale));
     const DateTimeKeyReader reader;
     QVERIFY2(reader.key(earlier) < reader.key(later),
              qPrintable(QStringLiteral("%1 -> %2, %3 -> %4").arg(earlier).arg(reader.key(earlier)).arg(later).arg(
@@ -256,10 +256,10 @@ void TestHistoryViewModel::typingOnNarrowsToWhatAFreshFilterShows()
     // sort: each step shows what a filter set at once shows.
     HistoryModel history;
     for (int i = 0; i < 300; ++i)
-        history.append({QStringLiteral("1.1.2025 10:%1:00").arg(i % 60),
+        history.append(HistoryRowOf(QStringLiteral("1.1.2025 10:%1:00").arg(i % 60),
                         QStringLiteral("/data/%1/Soubor č. %2.bin").arg(i % 7 ? "Fotky" : "Dokumenty").arg(i),
                         i % 3 ? QStringLiteral("http://parcelo.test/f/%1").arg(i) : QString(),
-                        i % 5 ? QStringLiteral("v pořádku") : QStringLiteral("chyba přenosu")});
+                        i % 5 ? QStringLiteral("v pořádku") : QStringLiteral("chyba přenosu")));
     for (int column : {-1, int(HistoryModel::ColumnFile)}) {
         HistoryViewModel typed(history);
         typed.sortBy(column, Qt::AscendingOrder);
@@ -301,11 +301,11 @@ void TestHistoryViewModel::nothingMatchingLeavesTheEmptyRow()
 
     // A row that matches fills the empty row; one that does not changes
     // only the count of the history.
-    history.append({"1.3.2025 1:00:00", "/x/nic takového", "", "zastaveno"});
+    history.append(HistoryRowOf("1.3.2025 1:00:00", "/x/nic takového", "", "zastaveno"));
     QCOMPARE(view.shownCount(), 1);
     QCOMPARE(view.rowCount(), 1);
     QCOMPARE(view.index(0, HistoryModel::ColumnFile).data().toString(), QStringLiteral("/x/nic takového"));
-    history.append({"1.3.2025 2:00:00", "/x/jiný", "", "zastaveno"});
+    history.append(HistoryRowOf("1.3.2025 2:00:00", "/x/jiný", "", "zastaveno"));
     QCOMPARE(view.shownCount(), 1);
     QCOMPARE(counted.count(), 3);
 
@@ -340,7 +340,7 @@ void TestHistoryViewModel::sortOrders()
 {
     QFETCH(int, column);
     QFETCH(QStringList, ascending);
-    QLocale::setDefault(QLocale(QStringLiteral("cs_CZ")));
+    SetDateTimeLocale(QLocale(QStringLiteral("cs_CZ")));
     HistoryModel history;
     fill(history);
     HistoryViewModel view(history);
@@ -414,7 +414,7 @@ void TestHistoryViewModel::appendedRowsTakeTheirPlace()
     QFETCH(int, order);
     QFETCH(QString, query);
     QFETCH(QStringList, expected);
-    QLocale::setDefault(QLocale(QStringLiteral("cs_CZ")));
+    SetDateTimeLocale(QLocale(QStringLiteral("cs_CZ")));
     HistoryModel history;
     fill(history);
     HistoryViewModel view(history);
@@ -422,9 +422,9 @@ void TestHistoryViewModel::appendedRowsTakeTheirPlace()
     view.sortBy(column, Qt::SortOrder(order));
     view.setFilter(query, Result::Any);
     // One at a time, as the worker appends them, and some at once, as a load does.
-    history.append({"9.1.2025 11:00:00", "/home/eva/Fotky/foto3.jpg", "", "v pořádku"});
-    history.appendRows({{"4.2.2025 7:00:00", "/home/eva/Fotky/foto11.jpg", "", "v pořádku"},
-                        {"", "/x/other.txt", "", "v pořádku"}});
+    history.append(HistoryRowOf("9.1.2025 11:00:00", "/home/eva/Fotky/foto3.jpg", "", "v pořádku"));
+    history.appendRows({HistoryRowOf("4.2.2025 7:00:00", "/home/eva/Fotky/foto11.jpg", "", "v pořádku"),
+                        HistoryRowOf("", "/x/other.txt", "", "v pořádku")});
     QCOMPARE(shownFiles(view), expected);
 }
 
@@ -436,10 +436,10 @@ void TestHistoryViewModel::keepsTheModelContract()
     fill(history);
     view.setFilter(QStringLiteral("foto"), Result::Any);
     view.sortBy(HistoryModel::ColumnFile, Qt::AscendingOrder);
-    history.append({"5.2.2025 7:00:00", "/a/foto1", "", "v pořádku"});
-    history.append({"5.2.2025 7:00:01", "/a/none", "", "v pořádku"});
+    history.append(HistoryRowOf("5.2.2025 7:00:00", "/a/foto1", "", "v pořádku"));
+    history.append(HistoryRowOf("5.2.2025 7:00:01", "/a/none", "", "v pořádku"));
     view.setFilter(QStringLiteral("nic"), Result::Any);
-    history.append({"5.2.2025 7:00:02", "/a/nic", "", "v pořádku"});
+    history.append(HistoryRowOf("5.2.2025 7:00:02", "/a/nic", "", "v pořádku"));
     view.sortBy(HistoryModel::ColumnTime, Qt::DescendingOrder);
     view.setFilter(QString(), Result::Stopped);
     view.sortBy(-1, Qt::AscendingOrder);

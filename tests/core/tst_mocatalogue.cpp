@@ -3,6 +3,7 @@
 #include "core/languageswitch.h"
 #include "core/mocatalogue.h"
 #include "core/pluralrule.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -216,6 +217,9 @@ void TestMoCatalogue::systemLanguageFromEnvironment_data()
     QTest::newRow("LANG with encoding") << "" << "" << "sk_SK.UTF-8" << "sk_SK";
     QTest::newRow("LC_ALL wins over LANG") << "" << "en_GB.UTF-8" << "cs_CZ.UTF-8" << "en_GB";
     QTest::newRow("LANGUAGE list wins") << "cs:en" << "en_US.UTF-8" << "" << "cs";
+    // As gettext reads the list: the first language the program has texts for.
+    QTest::newRow("LANGUAGE list, first without texts") << "fr:en_GB:sk" << "cs_CZ.UTF-8" << "" << "en_GB";
+    QTest::newRow("LANGUAGE list, none with texts") << "fr:de" << "" << "sk_SK.UTF-8" << "sk_SK";
     QTest::newRow("modifier dropped") << "" << "" << "sr_RS@latin" << "sr_RS";
     QTest::newRow("C locale") << "" << "" << "C.UTF-8" << "";
     QTest::newRow("nothing set") << "" << "" << "" << "";
@@ -231,7 +235,15 @@ void TestMoCatalogue::systemLanguageFromEnvironment()
     qputenv("LC_ALL", lcAll.toUtf8());
     qunsetenv("LC_MESSAGES");
     qputenv("LANG", lang.toUtf8());
-    QCOMPARE(SystemLanguageCode(), expected);
+    // Catalogues for English and Slovak; Czech is the program's own.
+    QTemporaryDir locale;
+    QVERIFY(locale.isValid());
+    for (const char *code : {"en", "sk"}) {
+        const QString folder = locale.filePath(QLatin1String(code) + QStringLiteral("/LC_MESSAGES"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteFileContents(folder + QStringLiteral("/default.mo"), buildMo({})));
+    }
+    QCOMPARE(SystemLanguageCode({locale.path()}), expected);
 }
 
 void TestMoCatalogue::readsWhatMsgfmtWrites_data()

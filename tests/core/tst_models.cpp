@@ -70,7 +70,7 @@ void TestModels::queueNumbersArePositions()
 {
     QueueModel model;
     for (const char *file : {"/a", "/b", "/c"})
-        model.append({QString::fromLatin1(file)});
+        model.append(QueueRowOf(QString::fromLatin1(file)));
     QCOMPARE(QueueCount.load(), 3);
     QCOMPARE(model.rowCount(), 3);
 
@@ -96,7 +96,7 @@ void TestModels::emptyQueueShowsOneEmptyRow()
 
     // The first file fills the empty row rather than adding one.
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    model.append({QStringLiteral("/only")});
+    model.append(QueueRowOf(QStringLiteral("/only")));
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, QueueModel::ColumnNumber).data().toString(), QStringLiteral("1"));
@@ -107,7 +107,7 @@ void TestModels::emptyQueueShowsOneEmptyRow()
     QCOMPARE(QueueCount.load(), 0);
     QCOMPARE(model.index(0, QueueModel::ColumnFile).data().toString(), QString());
     QCOMPARE(model.index(0, QueueModel::ColumnNumber).data().toString(), QString());
-    model.append({QStringLiteral("/next")});
+    model.append(QueueRowOf(QStringLiteral("/next")));
     QCOMPARE(model.index(0, QueueModel::ColumnNumber).data().toString(), QStringLiteral("1"));
 
     // Out-of-range removals and swaps change nothing.
@@ -120,8 +120,8 @@ void TestModels::historyKeepsItsCount()
 {
     HistoryModel model;
     QCOMPARE(model.rowCount(), 1);
-    model.append({QStringLiteral("t"), QStringLiteral("/f"), QString(), QStringLiteral("zastaveno")});
-    model.append({QStringLiteral("t2"), QStringLiteral("/g"), QStringLiteral("http://x/1"), QStringLiteral("v pořádku")});
+    model.append(HistoryRowOf(QStringLiteral("t"), QStringLiteral("/f"), QString(), QStringLiteral("zastaveno")));
+    model.append(HistoryRowOf(QStringLiteral("t2"), QStringLiteral("/g"), QStringLiteral("http://x/1"), QStringLiteral("v pořádku")));
     QCOMPARE(HistoryCount.load(), 2);
     QCOMPARE(model.index(1, HistoryModel::ColumnUrl).data().toString(), QStringLiteral("http://x/1"));
     model.clear();
@@ -135,13 +135,13 @@ void TestModels::queueKeepsTheModelContract_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<std::function<void(QueueModel &)>>("change");
     using Change = std::function<void(QueueModel &)>;
-    QTest::newRow("append to an empty queue") << 0 << Change([](QueueModel &m) { m.append({"/n", 5}); });
-    QTest::newRow("append") << 3 << Change([](QueueModel &m) { m.append({"/n", 5}); });
+    QTest::newRow("append to an empty queue") << 0 << Change([](QueueModel &m) { m.append(QueueRowOf("/n", 5)); });
+    QTest::newRow("append") << 3 << Change([](QueueModel &m) { m.append(QueueRowOf("/n", 5)); });
     QTest::newRow("append many to an empty queue") << 0 << Change([](QueueModel &m) {
-        m.appendRows({{"/x", 11}, {"/y", 13}, {"/z", 0}});
+        m.appendRows({QueueRowOf("/x", 11), QueueRowOf("/y", 13), QueueRowOf("/z", 0)});
     });
     QTest::newRow("append many")
-        << 2 << Change([](QueueModel &m) { m.appendRows({{"/x", 11}, {"/y", 4ULL << 30}}); });
+        << 2 << Change([](QueueModel &m) { m.appendRows({QueueRowOf("/x", 11), QueueRowOf("/y", 4ULL << 30)}); });
     QTest::newRow("append none") << 2 << Change([](QueueModel &m) { m.appendRows({}); });
     QTest::newRow("remove the first") << 4 << Change([](QueueModel &m) { m.removeAt(0); });
     QTest::newRow("remove one in the middle") << 4 << Change([](QueueModel &m) { m.removeAt(1); });
@@ -153,7 +153,7 @@ void TestModels::queueKeepsTheModelContract_data()
     QTest::newRow("clear") << 4 << Change([](QueueModel &m) { m.clear(); });
     QTest::newRow("clear, then append") << 4 << Change([](QueueModel &m) {
         m.clear();
-        m.append({"/n", 5});
+        m.append(QueueRowOf("/n", 5));
     });
     QTest::newRow("headers") << 2 << Change([](QueueModel &m) { m.setHeaderTexts({"č.", "soubor", "velikost"}); });
     QTest::newRow("sending on and off") << 2 << Change([](QueueModel &m) {
@@ -171,7 +171,7 @@ void TestModels::queueKeepsTheModelContract()
     // Sizes that no two sums of them share, so a file counted twice or
     // forgotten shows.
     for (int i = 1; i <= files; ++i)
-        model.append({QStringLiteral("/f%1").arg(i), uint64_t(1) << (8 * i)});
+        model.append(QueueRowOf(QStringLiteral("/f%1").arg(i), uint64_t(1) << (8 * i)));
     // The running total against the sum of the rows held, after every
     // signal of the change.
     auto sumOfRows = [&model] {
@@ -204,7 +204,7 @@ void TestModels::queueKeepsTheModelContract()
         previous = seen;
     }
     // After the change the tester walks the model again.
-    model.append({QStringLiteral("/after"), 1});
+    model.append(QueueRowOf(QStringLiteral("/after"), 1));
     QCOMPARE(model.totalBytes(), after.second + 1);
 }
 
@@ -212,13 +212,13 @@ void TestModels::historyKeepsTheModelContract()
 {
     HistoryModel model;
     const QAbstractItemModelTester tester(&model, Mode::QtTest);
-    model.append({QStringLiteral("t1"), QStringLiteral("/a"), QString(), QStringLiteral("zastaveno")});
-    model.append({QStringLiteral("t2"), QStringLiteral("/b"), QStringLiteral("http://x/2"), QStringLiteral("v pořádku")});
-    model.appendRows({{QStringLiteral("t3"), QStringLiteral("/c"), QString(), QStringLiteral("chyba přenosu")}});
+    model.append(HistoryRowOf(QStringLiteral("t1"), QStringLiteral("/a"), QString(), QStringLiteral("zastaveno")));
+    model.append(HistoryRowOf(QStringLiteral("t2"), QStringLiteral("/b"), QStringLiteral("http://x/2"), QStringLiteral("v pořádku")));
+    model.appendRows({HistoryRowOf(QStringLiteral("t3"), QStringLiteral("/c"), QString(), QStringLiteral("chyba přenosu"))});
     model.setHeaderTexts({QStringLiteral("čas"), QStringLiteral("soubor"), QStringLiteral("URL"), QStringLiteral("výsledek")});
     model.clear();
-    model.appendRows({{QStringLiteral("t4"), QStringLiteral("/d"), QString(), QStringLiteral("zastaveno")},
-                      {QStringLiteral("t5"), QStringLiteral("/e"), QString(), QStringLiteral("zastaveno")}});
+    model.appendRows({HistoryRowOf(QStringLiteral("t4"), QStringLiteral("/d"), QString(), QStringLiteral("zastaveno")),
+                      HistoryRowOf(QStringLiteral("t5"), QStringLiteral("/e"), QString(), QStringLiteral("zastaveno"))});
 }
 
 void TestModels::removalRenumbersTheRowsBelow_data()
@@ -236,7 +236,7 @@ void TestModels::removalRenumbersTheRowsBelow()
     QFETCH(int, firstRenumbered);
     QueueModel model;
     for (int i = 1; i <= 4; ++i)
-        model.append({QStringLiteral("/f%1").arg(i)});
+        model.append(QueueRowOf(QStringLiteral("/f%1").arg(i)));
     // What a view drawing the number column sees when the rows are gone.
     QStringList numbersAtRemoval;
     connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { numbersAtRemoval = numbers(model); });
@@ -262,8 +262,8 @@ void TestModels::removalRenumbersTheRowsBelow()
 void TestModels::sendingMarksRowOne()
 {
     QueueModel model;
-    model.append({QStringLiteral("/a")});
-    model.append({QStringLiteral("/b")});
+    model.append(QueueRowOf(QStringLiteral("/a")));
+    model.append(QueueRowOf(QStringLiteral("/b")));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     auto marked = [&model](int row, int column) {
         return model.index(row, column).data(QueueModel::SendingRole).toBool();

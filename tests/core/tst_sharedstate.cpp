@@ -2,6 +2,7 @@
 
 #include "core/definitions.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
@@ -17,27 +18,40 @@ private Q_SLOTS:
     void sharedTextIsReplacedWhole();
 };
 
+namespace {
+
+// Whether another thread can take the lock now. A try may fail without
+// cause, so only a success, or repeated failures, count.
+bool otherThreadTakes(ProgramLock &lock, int tries)
+{
+    bool taken = false;
+    std::thread other([&] {
+        for (int i = 0; i < tries && !taken; ++i)
+            taken = LockHold(lock, std::try_to_lock).owns();
+    });
+    other.join();
+    return taken;
+}
+
+} // namespace
+
 void TestSharedState::locksAreReentrantAndExclusive()
 {
-    std::atomic<bool> otherGotIt{false};
-    std::thread other;
     {
         LockHold outer(QueueLock);
+        QVERIFY(!otherThreadTakes(QueueLock, 3));
         {
             LockHold inner(QueueLock); // the same thread may take it again
-            other = std::thread([&] {
-                LockHold hold(QueueLock);
-                otherGotIt = true;
-            });
-            QTest::qWait(50);
-            QVERIFY(!otherGotIt);
+            QVERIFY(!otherThreadTakes(QueueLock, 3));
         }
         // One hold is still in force.
-        QTest::qWait(20);
-        QVERIFY(!otherGotIt);
+        QVERIFY(!otherThreadTakes(QueueLock, 3));
     }
-    other.join();
-    QVERIFY(otherGotIt);
+    // Released as often as taken: free for the others.
+    QVERIFY(otherThreadTakes(QueueLock, 1000));
+    // The two locks are apart.
+    LockHold log(LogLock);
+    QVERIFY(otherThreadTakes(QueueLock, 1000));
 }
 
 void TestSharedState::sharedTextIsReplacedWhole()
@@ -49,12 +63,23 @@ void TestSharedState::sharedTextIsReplacedWhole()
         for (int i = 0; !stop; ++i)
             text.set(i % 2 ? a : b);
     });
-    for (int i = 0; i < 20000; ++i) {
+    // Read until both texts have been seen many times each, so the writer
+    // replaced the text while it was being read.
+    int seenA = 0, seenB = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while ((seenA < 1000 || seenB < 1000) && clock.elapsed() < 20000) {
         const QString seen = text.get();
-        QVERIFY(seen.isEmpty() || seen == a || seen == b);
+        if (seen == a)
+            ++seenA;
+        else if (seen == b)
+            ++seenB;
+        else if (!seen.isEmpty())
+            QFAIL("a text neither written whole nor empty");
     }
     stop = true;
     writer.join();
+    QVERIFY2(seenA >= 1000 && seenB >= 1000, qPrintable(QStringLiteral("%1 and %2 seen").arg(seenA).arg(seenB)));
 }
 
 QTEST_GUILESS_MAIN(TestSharedState)

@@ -4,6 +4,7 @@
 // holder records in it, and the hand-over of a later start's command line.
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/handover.h"
 #include "core/handoverinbox.h"
 #include "core/instancelock.h"
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,8 +22,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,6 +40,8 @@ FileDescriptor listenRaw(const QString &path)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return {};
     memcpy(address.sun_path, name.constData(), size_t(name.size()));
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd.get(), 8) != 0)
@@ -64,6 +69,28 @@ uid_t ownerOf(const QString &path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+// Waits, without running the event loop, until a connection to the
+// instance waits to be accepted.
+bool connectionPending(SingleInstance &instance)
+{
+    const auto *server = instance.findChild<QLocalServer *>();
+    if (!server)
+        return false;
+    pollfd listening{int(server->socketDescriptor()), POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&listening, 1, 10000)) < 0 && errno == EINTR) {
+    }
+    return ready == 1;
+}
+
+// Whether a socket of that name fits in a socket address.
+bool socketPathFits(const QString &folder)
+{
+    // As the program makes it: the folder, one of its own, the socket.
+    return QFile::encodeName(folder + QStringLiteral("/parcelo-uploader-XXXXXX/socket")).size()
+           < qsizetype(sizeof(sockaddr_un::sun_path));
 }
 
 // Short waits, for tests that make a start give up.
@@ -102,7 +129,11 @@ private Q_SLOTS:
 
 private:
     QString folder(const QString &name) const { return scratch.filePath(name); }
-    QTemporaryDir runtime;
+    // Where a socket of the test's own fits, whatever the length of TMPDIR.
+    QString socketPath(const QString &name) const { return runtime.filePath(name); }
+    // The user's runtime folder, short as /run/user/ID is: the program's
+    // socket fits in it, which need not be so in a long TMPDIR.
+    QTemporaryDir runtime{QStringLiteral("/tmp/parcelo-runtime-XXXXXX")};
     QTemporaryDir scratch;
 };
 
@@ -123,6 +154,10 @@ void TestSingleInstance::framesRoundTrip_data()
     QTest::newRow("paths") << QStringList{"a b.txt", "/tmp/x", "../y"} << "token-123" << "/home/u/there";
     QTest::newRow("empty and Czech") << QStringList{"", "Dokumenty/žluťoučký kůň.txt"} << QString()
                                      << "/home/u/Stažené";
+    // Names from old archives, Latin-1 and Latin-2, in a folder of the same kind: their bytes arrive.
+    QTest::newRow("names that are not UTF-8")
+        << QStringList{PathFromBytes("lat1-\xe9t\xe9.txt"), PathFromBytes("\xe8" "esk\xfd.txt")} << "t"
+        << PathFromBytes("/home/u/archiv-\xe9");
 }
 
 void TestSingleInstance::framesRoundTrip()
@@ -141,15 +176,20 @@ void TestSingleInstance::framesRoundTrip()
     QCOMPARE(decoded->Arguments, arguments);
     QCOMPARE(decoded->ActivationToken, token);
     QCOMPARE(decoded->WorkingFolder, folder);
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        QCOMPARE(PathBytes(decoded->Arguments[i]), PathBytes(arguments[i]));
 }
 
 void TestSingleInstance::historyRowFramesRoundTrip()
 {
     const std::vector<THistoryRow> rows{
-        {QStringLiteral("31.12.2026 4:44:13"), QStringLiteral("/home/u/žluťoučký kůň.txt"),
-         QStringLiteral("https://parcelo.cz/x"), QStringLiteral("v pořádku")},
+        HistoryRowOf(QStringLiteral("31.12.2026 4:44:13"), QStringLiteral("/home/u/žluťoučký kůň.txt"),
+         QStringLiteral("https://parcelo.cz/x"), QStringLiteral("v pořádku")),
         // A failed one: no address.
-        {QStringLiteral("31.12.2026 4:45:00"), QStringLiteral("/tmp/\"a, b\""), QString(), QStringLiteral("chyba přenosu")},
+        HistoryRowOf(QStringLiteral("31.12.2026 4:45:00"), QStringLiteral("/tmp/\"a, b\""), QString(), QStringLiteral("chyba přenosu")),
+        // A name that is not UTF-8 keeps its bytes.
+        HistoryRowOf(QStringLiteral("31.12.2026 4:46:00"), PathFromBytes("/tmp/lat1-\xe9t\xe9.txt"),
+                     QStringLiteral("https://parcelo.cz/y"), QStringLiteral("v pořádku")),
     };
     const QByteArray frame = HandOverFrame::EncodeHistoryRows(rows);
     const auto head = HandOverFrame::ReadHeader(frame.left(HandOverFrame::HeaderSize));
@@ -161,8 +201,9 @@ void TestSingleInstance::historyRowFramesRoundTrip()
     QCOMPARE(decoded->size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const THistoryRow &row = (*decoded)[i];
-        QCOMPARE((QStringList{row.Time, row.File, row.Url, row.Result}),
-                 (QStringList{rows[i].Time, rows[i].File, rows[i].Url, rows[i].Result}));
+        QCOMPARE((QStringList{row.Time.toString(), row.File.toString(), row.Url.toString(), row.Result}),
+                 (QStringList{rows[i].Time.toString(), rows[i].File.toString(), rows[i].Url.toString(), rows[i].Result}));
+        QCOMPARE(PathBytes(row.File.toString()), PathBytes(rows[i].File.toString()));
     }
     // Nor is one frame kind read as the other.
     QVERIFY(!HandOverFrame::DecodeHistoryRows(HandOverFrame::Encode({.Arguments = {"/a"}}).mid(HandOverFrame::HeaderSize)));
@@ -185,7 +226,8 @@ void TestSingleInstance::malformedFramesAreRejected_data()
     QTest::newRow("only the token") << good << true << word(0);
     QTest::newRow("length past the end") << good << true << (word(0) + word(0) + word(100) + "abc");
     QTest::newRow("cut length word") << good << true << (word(0) + word(0) + "ab");
-    QTest::newRow("invalid UTF-8") << good << true << (word(0) + word(0) + word(2) + "\xc3\x28");
+    // A path may be any bytes; the token and a row's other cells are text.
+    QTest::newRow("a token that is not UTF-8") << good << true << (word(2) + "\xc3\x28" + word(0));
     QTest::newRow("NUL in a path") << good << true << (word(0) + word(0) + word(3) + QByteArray("a\0b", 3));
     const QByteArray rows = header(2, 16);
     QTest::newRow("rows shorter than one row's lengths") << header(2, 15) << false << QByteArray();
@@ -194,6 +236,7 @@ void TestSingleInstance::malformedFramesAreRejected_data()
     QTest::newRow("a row and a cell") << rows << true << (word(0) + word(0) + word(0) + word(0) + word(0));
     QTest::newRow("NUL in a row's path") << rows << true << (word(0) + word(3) + QByteArray("a\0b", 3) + word(0) + word(0));
     QTest::newRow("a row cut short") << rows << true << (word(0) + word(0) + word(0) + word(5) + "ab");
+    QTest::newRow("an address that is not UTF-8") << rows << true << (word(0) + word(1) + "a" + word(1) + "\xe9" + word(0));
 }
 
 void TestSingleInstance::malformedFramesAreRejected()
@@ -358,12 +401,14 @@ void TestSingleInstance::socketFolderIsPrivateAndFresh()
     QCOMPARE(ownerOf(socketFolder), ::geteuid());
     QVERIFY(QFileInfo(socketFolder).fileName().startsWith(QLatin1String("parcelo-uploader-")));
     QVERIFY(QFileInfo(socketFolder).fileName() != QStringLiteral("parcelo-uploader-%1").arg(::geteuid()));
+    // The first folder that may hold it and where its name fits, /tmp at
+    // the latest; never in a folder anyone may rename things in.
     if (runtimeKind == QLatin1String("private"))
         QCOMPARE(parent, runtime.path());
-    else if (tmpKind == QLatin1String("sticky"))
+    else if (tmpKind == QLatin1String("sticky") && socketPathFits(tmp))
         QCOMPARE(parent, tmp);
     else
-        QCOMPARE(parent, QStringLiteral("/tmp")); // never in a folder anyone may rename things in
+        QCOMPARE(parent, QStringLiteral("/tmp"));
     QVERIFY(parent != openRuntime);
     QCOMPARE(modeOf(socket) & 077, 0);
 }
@@ -375,7 +420,7 @@ void TestSingleInstance::handOverNeedsTheLockHolderItself()
     const QString programFolder = folder(QStringLiteral("impostor"));
     InstanceLock holder = InstanceLock::Take(programFolder);
     QCOMPARE(holder.state(), InstanceLock::State::Held);
-    const QString socket = folder(QStringLiteral("impostor.sock"));
+    const QString socket = socketPath(QStringLiteral("impostor.sock"));
     // Made before the fork: the child only makes system calls.
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -564,8 +609,9 @@ void TestSingleInstance::busyInstanceIsWaitedFor()
     std::thread second([&] {
         outcome = int(SingleInstance::ClaimInstance(programFolder, {.Arguments = {"/later"}}).outcome);
     });
-    QThread::msleep(300);
-    QCOMPARE(outcome.load(), -1);
+    // The later start has reached the program while its event loop did not
+    // run; only then does the program get to it.
+    QVERIFY(connectionPending(*running.instance));
     QTRY_COMPARE(outcome.load(), int(SingleInstance::Claim::Outcome::HandedOver));
     second.join();
     QCOMPARE(inbox.first().Arguments, QStringList{"/later"});
@@ -582,9 +628,11 @@ void TestSingleInstance::senderThatGaveUpLeavesNothingKept()
     running.instance->setInbox(&inbox);
     const auto holder = InstanceLock::Peek(programFolder);
     QVERIFY(holder);
+    QSignalSpy ended(running.instance.get(), &SingleInstance::connectionEnded);
     QCOMPARE(SingleInstance::HandOver(*holder, {.Arguments = {"/given-up"}}, 100),
              SingleInstance::HandOverOutcome::NoAnswer);
-    QTest::qWait(300); // the event loop runs: the frame is read and answered into nothing
+    // The event loop runs: the frame is read and answered into nothing.
+    QVERIFY(ended.wait());
     QVERIFY(inbox.isEmpty());
 }
 
@@ -602,6 +650,7 @@ void TestSingleInstance::endingInstanceIsWaitedFor()
     QThread *testThread = QThread::currentThread();
     std::unique_ptr<SingleInstance> next;
     std::atomic<bool> done{false};
+    QSignalSpy ended(running.instance.get(), &SingleInstance::connectionEnded);
     std::thread second([&] {
         SingleInstance::Claim claim = SingleInstance::ClaimInstance(programFolder, {.Arguments = {"/mine"}});
         if (claim.instance)
@@ -609,8 +658,8 @@ void TestSingleInstance::endingInstanceIsWaitedFor()
         next = std::move(claim.instance);
         done = true;
     });
-    QTest::qWait(300);
-    QVERIFY(!done);
+    // The later start has been told the program is ending.
+    QVERIFY(ended.wait());
     running.instance.reset(); // the program has ended
     QTRY_VERIFY(done.load());
     second.join();
@@ -637,7 +686,7 @@ void TestSingleInstance::holderThatCannotBeReachedIsNeverJoined()
     const QString programFolder = folder(QStringLiteral("held-") + holder);
     auto lock = std::make_unique<InstanceLock>(InstanceLock::Take(programFolder));
     QCOMPARE(lock->state(), InstanceLock::State::Held);
-    const QString socket = folder(QStringLiteral("held-%1.sock").arg(holder));
+    const QString socket = socketPath(QStringLiteral("held-%1.sock").arg(holder));
     FileDescriptor listening;
     std::atomic<int> accepted{0};
     std::thread peer;

@@ -25,18 +25,21 @@ void TestUiThreadCall::runsOnTheUiThreadAndWaits()
 {
     std::atomic<bool> ran{false}, onUi{false}, returned{false};
     bool result = false;
+    bool ranWhenReturned = false;
     std::thread worker([&] {
         result = RunOnUiThread([&] {
             onUi = OnUiThread();
             QThread::msleep(30);
             ran = true;
         });
+        // As the call returns to the worker, the work is done.
+        ranWhenReturned = ran;
         returned = true;
     });
     QTRY_VERIFY(returned.load());
     worker.join();
     QVERIFY(result);
-    QVERIFY(ran);
+    QVERIFY(ranWhenReturned);
     QVERIFY(onUi);
 }
 
@@ -57,7 +60,12 @@ void TestUiThreadCall::givesUpOnceClosingBegan()
         result = RunOnUiThread([&] { ran = true; });
         returned = true;
     });
-    QThread::msleep(100);
+    // Events are not run meanwhile: the call stays queued.
+    QElapsedTimer waited;
+    waited.start();
+    while (UiThreadCallsWaiting() == 0 && waited.elapsed() < 5000)
+        QThread::msleep(1);
+    QCOMPARE(UiThreadCallsWaiting(), 1);
     QVERIFY(!returned);
     QElapsedTimer clock;
     clock.start();
@@ -67,6 +75,7 @@ void TestUiThreadCall::givesUpOnceClosingBegan()
     worker.join();
     QVERIFY(returned);
     QVERIFY(!result);
+    QCOMPARE(UiThreadCallsWaiting(), 0);
     // The cancelled work never runs afterwards, even when events are processed.
     QCoreApplication::processEvents();
     QVERIFY(!ran);

@@ -14,7 +14,7 @@ class TestValueTexts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void cleanup() { SetDateTimeLocale(std::nullopt); }
 
     void readsIntegers_data();
     void readsIntegers();
@@ -100,7 +100,7 @@ void TestValueTexts::dateTimeText()
 {
     QFETCH(QString, locale);
     QFETCH(QString, expected);
-    QLocale::setDefault(QLocale(locale));
+    SetDateTimeLocale(QLocale(locale));
     const QDateTime moment(QDate(2026, 12, 31), QTime(4, 44, 13));
     QCOMPARE(DateTimeText(moment), expected);
     QVERIFY(!LongTimeFormat().contains(QLatin1Char('t')));

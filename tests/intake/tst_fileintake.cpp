@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "core/definitions.h"
+#include "core/languageswitch.h"
 #include "core/queuemodel.h"
 #include "intake/fileintake.h"
 #include "intake/filelookup.h"
+#include "support/addquestion.h"
 #include "support/dialoganswerer.h"
 #include "support/intakefixture.h"
 #include "support/testfiles.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +37,11 @@ QString missingText(const QString &path)
     return QStringLiteral("Soubor ") + path + QStringLiteral("\r\nneexistuje.\r\nNebude odeslán.");
 }
 
+QString notRegularText(const QString &path)
+{
+    return QStringLiteral("Soubor ") + path + QStringLiteral("\r\nnení běžný soubor.\r\nNebude odeslán.");
+}
+
 // The path with its line feeds written out.
 QString lineFeedText(const QString &path)
 {
@@ -45,11 +53,6 @@ QString tooLargeText(const QString &path, int limitMB)
 {
     return QStringLiteral("Soubor ") + path + QStringLiteral("\r\npřesahuje povolenou velikost ")
            + QString::number(limitMB) + QStringLiteral(" MB.\r\nNebude odeslán.");
-}
-
-QString question(int files)
-{
-    return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(files);
 }
 
 // The entries of a folder in the order readdir returns them.
@@ -127,6 +130,8 @@ private Q_SLOTS:
     void sizeLimitIn64Bits();
     void oneQuestionPerBatch_data();
     void oneQuestionPerBatch();
+    void questionCountsInEveryLanguage_data();
+    void questionCountsInEveryLanguage();
     void emptyPathNamesNothing_data();
     void emptyPathNamesNothing();
     void scanFollowsTheListingOrder();
@@ -200,7 +205,10 @@ void TestFileIntake::addFileTestsTheFile_data()
     QTest::newRow("nothing there") << "missing" << false;
     QTest::newRow("a folder") << "folder" << false;
     QTest::newRow("a dangling link") << "dangling" << false;
+    // There, but no file to send: the warning says so rather than that it is missing.
     QTest::newRow("a pipe") << "fifo" << false;
+    QTest::newRow("a device") << "device" << false;
+    QTest::newRow("a file of the kernel's with no size of its own") << "proc" << false;
     QTest::newRow("a NUL that would name another file") << "nul" << false;
     QTest::newRow("an empty path") << "empty" << false;
     // A path with a line feed could not be one line of the stored queue.
@@ -231,6 +239,10 @@ void TestFileIntake::addFileTestsTheFile()
     } else if (kind == QLatin1String("fifo")) {
         candidate = path(QStringLiteral("fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(candidate).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        candidate = QStringLiteral("/dev/null");
+    } else if (kind == QLatin1String("proc")) {
+        candidate = QStringLiteral("/proc/self/status");
     } else if (kind == QLatin1String("nul")) {
         candidate = file + QChar(0) + QStringLiteral(".bak");
     } else if (kind == QLatin1String("line feed")) {
@@ -252,8 +264,10 @@ void TestFileIntake::addFileTestsTheFile()
         QCOMPARE(fixture->queue.data(fixture->queue.index(0, QueueModel::ColumnNumber)).toString(), QStringLiteral("1"));
         QCOMPARE(QueueCount.load(), 1);
     } else {
+        const bool there = kind == QLatin1String("fifo") || kind == QLatin1String("device") || kind == QLatin1String("proc");
         QCOMPARE(answers.shown, QStringList{kind.startsWith(QLatin1String("line feed")) ? lineFeedText(candidate)
-                                                                                      : missingText(candidate)});
+                                            : there                                     ? notRegularText(candidate)
+                                                                                        : missingText(candidate)});
         QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
         QCOMPARE(fixture->queue.count(), 0);
         QCOMPARE(QueueCount.load(), 0);
@@ -292,10 +306,10 @@ void TestFileIntake::sizeLimitIn64Bits()
     fixture->intake.ConfirmAndAddFiles({file});
 
     if (sizeText.isEmpty()) {
-        QCOMPARE(answers.shown, (QStringList{question(1), tooLargeText(file, limitMB)}));
+        QCOMPARE(answers.shown, (QStringList{AddQuestion(1), tooLargeText(file, limitMB)}));
         QCOMPARE(fixture->queue.count(), 0);
     } else {
-        QCOMPARE(answers.shown, QStringList{question(1)});
+        QCOMPARE(answers.shown, QStringList{AddQuestion(1)});
         QCOMPARE(queuedFiles(), QStringList{file});
         QCOMPARE(fixture->queue.data(fixture->queue.index(0, QueueModel::ColumnSize)).toString(), sizeText);
     }
@@ -335,7 +349,7 @@ void TestFileIntake::oneQuestionPerBatch()
     answers.thenClick(yes ? QMessageBox::Yes : QMessageBox::No);
     fixture->intake.AddPaths(paths);
 
-    QCOMPARE(answers.shown, QStringList{question(asked)});
+    QCOMPARE(answers.shown, QStringList{AddQuestion(asked)});
     QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Question});
     QStringList expected;
     for (const QString &name : queued)
@@ -345,6 +359,42 @@ void TestFileIntake::oneQuestionPerBatch()
         QCOMPARE(fixture->queue.data(fixture->queue.index(i, QueueModel::ColumnNumber)).toString(), QString::number(i + 1));
     QCOMPARE(QueueCount.load(), int(expected.size()));
     QCOMPARE(answers.unexpected, 0);
+}
+
+void TestFileIntake::questionCountsInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cs 1") << "cs" << 1 << "Chcete přidat 1 soubor do fronty?";
+    QTest::newRow("cs 2") << "cs" << 2 << "Chcete přidat 2 soubory do fronty?";
+    QTest::newRow("cs 5") << "cs" << 5 << "Chcete přidat 5 souborů do fronty?";
+    QTest::newRow("sk 1") << "sk" << 1 << "Chcete pridať 1 súbor do frontu?";
+    QTest::newRow("sk 2") << "sk" << 2 << "Chcete pridať 2 súbory do frontu?";
+    QTest::newRow("sk 5") << "sk" << 5 << "Chcete pridať 5 súborov do frontu?";
+    QTest::newRow("en 1") << "en" << 1 << "Do you want to add 1 file to the queue?";
+    QTest::newRow("en 2") << "en" << 2 << "Do you want to add 2 files to the queue?";
+    QTest::newRow("en 5") << "en" << 5 << "Do you want to add 5 files to the queue?";
+}
+
+void TestFileIntake::questionCountsInEveryLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(int, files);
+    QFETCH(QString, expected);
+    // The catalogues of the build lie beside the test program.
+    QVERIFY(code == QLatin1String("cs") || !CatalogueFileFor(code).isEmpty());
+    SwitchLanguage(code);
+    const auto czechAgain = qScopeGuard([] { SwitchLanguage(QStringLiteral("cs")); });
+    QStringList paths;
+    for (int i = 0; i < files; ++i)
+        paths << make(QStringLiteral("f%1.txt").arg(i));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Yes);
+    fixture->intake.AddPaths(paths);
+    QCOMPARE(answers.shown, QStringList{expected});
+    QCOMPARE(fixture->queue.count(), files);
 }
 
 void TestFileIntake::emptyPathNamesNothing_data()
@@ -381,7 +431,7 @@ void TestFileIntake::emptyPathNamesNothing()
         fixture->intake.ConfirmAndAddFiles(paths);
     else
         fixture->intake.AddPaths(paths);
-    QCOMPARE(answers.shown, QStringList{question(asked)});
+    QCOMPARE(answers.shown, QStringList{AddQuestion(asked)});
     QStringList expected;
     for (const QString &name : queued)
         expected.append(path(name));
@@ -409,7 +459,7 @@ void TestFileIntake::scanFollowsTheListingOrder()
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Yes);
     fixture->intake.AddPaths({top});
-    QCOMPARE(answers.shown, QStringList{question(28)});
+    QCOMPARE(answers.shown, QStringList{AddQuestion(28)});
     QCOMPARE(queuedFiles(), expected);
 }
 
@@ -476,7 +526,7 @@ void TestFileIntake::relativePathsResolveAgainstTheCurrentFolder()
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::Yes);
     fixture->intake.AddPaths({QStringLiteral("../nested/../a.txt"), QStringLiteral("./../b c.txt"), QStringLiteral(".")});
-    QCOMPARE(answers.shown, QStringList{question(3)});
+    QCOMPARE(answers.shown, QStringList{AddQuestion(3)});
     QCOMPARE(queuedFiles(), (QStringList{path(QStringLiteral("a.txt")), path(QStringLiteral("b c.txt")),
                                          path(QStringLiteral("nested/n.txt"))}));
 }
@@ -495,12 +545,12 @@ void TestFileIntake::fileVanishedAfterTheScanIsOnlyWarned()
     DialogAnswerer answers;
     answers.thenClick(QMessageBox::No);
     fixture->intake.ConfirmAndAddFiles(collected);
-    QCOMPARE(answers.shown, QStringList{question(3)});
+    QCOMPARE(answers.shown, QStringList{AddQuestion(3)});
     QCOMPARE(fixture->queue.count(), 0);
 
     answers.thenClick(QMessageBox::Yes).thenClick(QMessageBox::Ok);
     fixture->intake.ConfirmAndAddFiles(collected);
-    QCOMPARE(answers.shown, (QStringList{question(3), question(3), missingText(b)}));
+    QCOMPARE(answers.shown, (QStringList{AddQuestion(3), AddQuestion(3), missingText(b)}));
     collected.removeOne(b);
     QCOMPARE(queuedFiles(), collected);
     QCOMPARE(answers.unexpected, 0);
@@ -543,7 +593,7 @@ void TestFileIntake::fileRemovedWhileAWarningIsOpenIsWarnedToo()
         })
         .thenClick(QMessageBox::Ok);
     fixture->intake.ConfirmAndAddFiles({a, gone, b, c});
-    QCOMPARE(answers.shown, (QStringList{question(4), missingText(gone), missingText(b)}));
+    QCOMPARE(answers.shown, (QStringList{AddQuestion(4), missingText(gone), missingText(b)}));
     QCOMPARE(queuedFiles(), (QStringList{a, c}));
     QCOMPARE(answers.unexpected, 0);
 }

@@ -1,14 +1,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program under Xvfb, seen as a screen reader sees it and driven
-with real keys.
+with real keys; and as a Wayland client of a headless Weston, seen the same
+way and driven through the accessibility tree alone.
 
-Every test starts its own X server, session bus and accessibility bus
-(at-spi2-core, started by the session bus) and the program in a throwaway
-program folder; pyatspi reads the program's accessibility tree, xdotool
-types on the X server's keyboard, and a stand-in for xdg-open records every
-address the program asks the desktop to open.
+The run starts its own X server (or Weston), session bus and accessibility
+bus (at-spi2-core, started by the session bus); each test starts the
+program in a throwaway program folder. pyatspi reads the program's
+accessibility tree, xdotool types on the X server's keyboard (Weston's
+headless output has no keyboard: the tests that type are left out there),
+buttons and menu entries are pressed through their accessible actions, and
+a stand-in for xdg-open records every address the program asks the desktop
+to open.
 
-    tst_accessibility.py PROGRAM
+    tst_accessibility.py PROGRAM          # Xvfb
+    tst_accessibility.py PROGRAM weston   # a headless Weston
 """
 
 from __future__ import annotations
@@ -22,6 +27,8 @@ import time
 import unittest
 
 PROGRAM = ""
+# "x11" or "weston": what the program's windows are shown on.
+COMPOSITOR = "x11"
 
 # Roles a screen reader lands on, which must carry a name.
 NAMED_ROLES = {
@@ -74,27 +81,17 @@ class Desktop:
             f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % self.opened_log)
         os.chmod(opener, 0o755)
 
-        read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96",
-                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            c = os.read(read_end, 1)
-            if not c:
-                raise RuntimeError("Xvfb did not start")
-            number += c
-        os.close(read_end)
         # The bus starts the accessibility bus on demand, with the bus's own
         # environment: it must name this display and this run's folders, or
         # the accessibility buses of tests running side by side share one
         # socket in the user's runtime folder.
-        private = dict(
-            os.environ,
-            DISPLAY=":" + number.decode().strip(),
-            HOME=self.scratch,
-            XDG_RUNTIME_DIR=self.scratch,
-        )
+        private = dict(os.environ, HOME=self.scratch, XDG_RUNTIME_DIR=self.scratch)
+        private.pop("DISPLAY", None)
+        private.pop("WAYLAND_DISPLAY", None)
+        if COMPOSITOR == "weston":
+            private.update(self.start_weston(), QT_QPA_PLATFORM="wayland")
+        else:
+            private.update(DISPLAY=self.start_xvfb(), QT_QPA_PLATFORM="xcb")
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"], stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL, env=private)
         self.env = dict(
@@ -108,7 +105,6 @@ class Desktop:
             PARCELO_DISTRIBUTION_HOST="127.0.0.1:9",
             # No switch-off can ever reach a real logind.
             DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/parcelo-test-system-bus",
-            QT_QPA_PLATFORM="xcb",
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
             LANG="C.UTF-8", LC_ALL="", LANGUAGE="",
         )
@@ -120,19 +116,64 @@ class Desktop:
         if "ASAN_OPTIONS" in self.env:
             self.env["ASAN_OPTIONS"] += ":strict_string_checks=0"
         # The accessibility bus: asked for once, the session bus starts it.
-        started = wait_for(lambda: subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True).returncode == 0)
-        if not started:
+        def accessibility_bus():
+            answer = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                 "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True, text=True)
+            if answer.returncode != 0:
+                return None
+            return answer.stdout.split('string "', 1)[-1].split('"', 1)[0]
+        self.accessibility_bus = wait_for(accessibility_bus)
+        if not self.accessibility_bus:
             raise RuntimeError("no accessibility bus")
         # pyatspi finds the buses through the environment of this process.
-        os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            if name in self.env:
+                os.environ[name] = self.env[name]
+            else:
+                os.environ.pop(name, None)
 
-    def run_program(self, language):
-        """The program in a new program folder with the language stored."""
+    def start_xvfb(self):
+        """An X server of this run's own: its display's name."""
+        read_end, write_end = os.pipe()
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96",
+                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            c = os.read(read_end, 1)
+            if not c:
+                raise RuntimeError("Xvfb did not start")
+            number += c
+        os.close(read_end)
+        return ":" + number.decode().strip()
+
+    def start_weston(self):
+        """A headless Weston of this run's own, with no panel: the
+        environment that makes its clients."""
+        folder = os.path.join(self.scratch, "weston")
+        os.mkdir(folder, 0o700)
+        config = os.path.join(folder, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n")
+        self.start(["weston", "--backend=headless-backend.so", "--width=1280", "--height=1024",
+                    "--socket=wayland-test", "--config=" + config, "--log=" + os.path.join(folder, "weston.log")],
+                   env=dict(os.environ, XDG_RUNTIME_DIR=folder), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = os.path.join(folder, "wayland-test")
+        if not wait_for(lambda: os.path.exists(socket + ".lock") and os.path.exists(socket)):
+            raise RuntimeError("Weston did not start")
+        return {"WAYLAND_DISPLAY": socket}
+
+    def run_program(self, language, history=b""):
+        """The program in a new program folder with the language stored,
+        and the history (log.dat) given."""
         home = tempfile.mkdtemp(prefix="program.", dir=self.scratch)
         with open(os.path.join(home, "settings.ini"), "wb") as f:
             f.write(b"[global]\r\nlanguage=" + language.encode() + b"\r\n")
+        if history:
+            with open(os.path.join(home, "log.dat"), "wb") as f:
+                f.write(history)
         if os.path.exists(self.opened_log):
             os.remove(self.opened_log)
         self.program = self.start([PROGRAM], env=dict(self.env, PARCELO_UPLOADER_HOME=home))
@@ -185,6 +226,16 @@ class Desktop:
                 return f.read().split()
         except FileNotFoundError:
             return []
+
+    def press(self, node):
+        """Presses a button or a menu entry through its accessible action,
+        as a screen reader does, without waiting: the program answers once
+        the dialog the press opens has closed."""
+        # A call that expects no answer is dropped by the toolkit's bridge:
+        # this one waits for its answer in the background.
+        self.start(["dbus-send", "--print-reply", "--reply-timeout=120000", "--bus=" + self.accessibility_bus,
+                    "--dest=" + node.app.bus_name, node.path, "org.a11y.atspi.Action.DoAction", "int32:0"],
+                   env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     # --- the accessibility tree ---------------------------------------------
 
@@ -260,6 +311,38 @@ def focused(window):
 DESKTOP: Desktop | None = None
 
 
+class TypesKeys:
+    """For the tests that type: Weston's headless output has no keyboard."""
+
+    def setUp(self):
+        if COMPOSITOR != "x11":
+            self.skipTest("no keyboard on a headless Weston")
+        super().setUp()
+
+
+# Roles that only hold other nodes and carry no name of their own (a
+# "frame" inside a window is a frame drawn about other controls; a table's
+# cells are named by what they hold, an empty one by nothing).
+HOLDERS = {"filler", "panel", "layered pane", "scroll pane", "viewport", "list", "popup menu", "separator",
+           "frame", "table cell"}
+
+
+def named_nodes(test, window):
+    """Checks what a screen reader reads of every node of the window that
+    shows: a name, no role it cannot tell, and no description that only
+    says the name again."""
+    for node in walk(window):
+        if not showing(node):
+            continue
+        role = node.getRoleName()
+        what = f"a {role} {node.name!r} in {window.name!r}"
+        test.assertNotEqual(role, "unknown", what)
+        if role not in HOLDERS:
+            test.assertTrue(node.name.strip(), f"a {role} without a name in {window.name!r}")
+        if node.description:
+            test.assertNotEqual(node.description.strip(), node.name.strip(), what + " is described by its name")
+
+
 def setUpModule():
     global DESKTOP
     DESKTOP = Desktop()
@@ -269,10 +352,11 @@ def tearDownModule():
     DESKTOP.stop()
 
 
-class DialogTests(unittest.TestCase):
+class DialogTests(TypesKeys, unittest.TestCase):
     MAIN = "Parcelo Uploader v. 0.1.0.1"
 
     def setUp(self):
+        super().setUp()
         self.desktop = DESKTOP
         self.desktop.run_program("cs")
         self.addCleanup(self.desktop.stop_program)
@@ -349,7 +433,7 @@ def selected_page(window):
     return None
 
 
-class CountdownTests(unittest.TestCase):
+class CountdownTests(TypesKeys, unittest.TestCase):
     """The switch-off countdown of the real program, asked for and answered
     from the keyboard."""
 
@@ -390,7 +474,7 @@ class CountdownTests(unittest.TestCase):
         self.assertIsNotNone(desktop.window(self.MAIN, timeout=0))
 
 
-class MainWindowTests(unittest.TestCase):
+class MainWindowTests(TypesKeys, unittest.TestCase):
     """The main window's tree and a walk through it with the keyboard, in
     Czech and in English."""
 
@@ -482,8 +566,96 @@ class MainWindowTests(unittest.TestCase):
         self.narrow_window_names_its_overflow_button(texts)
 
 
+class TreeTests(unittest.TestCase):
+    """What a screen reader hears of each window, on X11 and on Wayland
+    alike: the windows are opened through the accessible actions of the
+    buttons and menu entries."""
+
+    MAIN = "Parcelo Uploader v. 0.1.0.1"
+    ADDRESS = "http://127.0.0.1:9/f/abc/%C5%BDlu%C5%A5ou%C4%8Dk%C3%BD%20k%C5%AF%C5%88.txt"
+    HEARD = "http://127.0.0.1:9/f/abc/Žluťoučký kůň.txt"
+
+    def setUp(self):
+        self.desktop = DESKTOP
+        history = ('"31.12.2026 4:44:13","/home/jana/Žluťoučký kůň.txt","%s","v pořádku"\r\n' % self.ADDRESS)
+        self.desktop.run_program("cs", history.encode())
+        self.addCleanup(self.desktop.stop_program)
+        self.main = self.desktop.window(self.MAIN, timeout=60)
+        self.assertIsNotNone(self.main, "the main window never showed")
+
+    def node(self, role, name, within=None):
+        found = wait_for(lambda: next((n for n in walk(within or self.main)
+                                       if n.getRoleName() == role and n.name == name), None))
+        self.assertIsNotNone(found, f"no {role} {name!r}")
+        return found
+
+    def test_main_window(self):
+        named_nodes(self, self.main)
+        # The tab bar's scroll buttons, in the window's language.
+        self.assertEqual([n.name for n in walk(self.main) if n.getRoleName() == "push button"
+                          and n.name.startswith("Projíždět")], ["Projíždět doleva", "Projíždět doprava"])
+        # The history's address is heard as it reads; its text stays as the service gave it.
+        grid = self.node("table", "Záznam přenosu").queryTable()
+        self.assertEqual(grid.getAccessibleAt(0, 2).name, self.HEARD)
+
+        # The find bar: its text, the text's clear button, the choice of
+        # result named by its label.
+        self.desktop.press(self.node("menu item", "Hledat"))
+        text = self.node("text", "Hledaný text")
+        self.assertTrue(wait_for(lambda: showing(text)))
+        self.assertEqual(text.description, "Hledat soubor nebo URL")
+        self.assertEqual([n.name for n in walk(text) if n.getRoleName() == "push button"], ["Smazat hledaný text"])
+        choice = next(n for n in walk(self.main) if n.getRoleName() == "combo box")
+        import pyatspi
+        labels = [relation.getTarget(i).name for relation in choice.getRelationSet()
+                  if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for i in range(relation.getNTargets())]
+        self.assertEqual(labels, ["Výsledek:"])
+        named_nodes(self, self.main)
+
+    def test_settings_dialog(self):
+        self.desktop.press(self.node("push button", "Nastavení..."))
+        title = "Parcelo Uploader - Nastavení"
+        settings = self.desktop.window(title)
+        self.assertIsNotNone(settings, "the settings dialog did not open")
+        named_nodes(self, settings)
+        fields = [n.name for n in walk(settings) if n.getRoleName() in ("text", "password text")]
+        self.assertEqual(len(fields), len(set(fields)), fields)
+        for name in ("Uživatelské jméno k účtu", "Heslo k účtu", "Uživatelské jméno k proxy", "Heslo k proxy"):
+            self.assertIn(name, fields)
+        self.desktop.press(self.node("push button", "Zrušit", settings))
+        self.assertTrue(self.desktop.gone(title))
+
+    def test_message_box(self):
+        self.desktop.press(self.node("menu item", "Vyprázdnit frontu"))
+        box = self.desktop.window("Potvrzení")
+        self.assertIsNotNone(box, "no question")
+        named_nodes(self, box)
+        # Its picture says what kind of box it is.
+        self.assertIn("Varování", [n.name for n in walk(box) if n.getRoleName() in ("icon", "image", "label")])
+        self.desktop.press(self.node("push button", "Ne", box))
+        self.assertTrue(self.desktop.gone("Potvrzení"))
+
+    def test_countdown_heard_once(self):
+        self.desktop.press(self.node("menu item", "Po přenosu vypnout"))
+        self.assertTrue(wait_for(lambda: self.node("menu item", "Po přenosu vypnout").getState().contains(
+            __import__("pyatspi").STATE_CHECKED)))
+        self.desktop.press(self.node("push button", "Start / Stop"))
+        title = "Vypnutí systému"
+        dialog = self.desktop.window(title)
+        self.assertIsNotNone(dialog, "no countdown")
+        named_nodes(self, dialog)
+        # The sentence once, whole, with the number: not its halves beside it.
+        labels = [n.name for n in walk(dialog) if n.getRoleName() == "label"]
+        self.assertEqual(labels, ["Přenos souborů byl dokončen.", "Chcete počítač vypnout?",
+                                  "Pokud se nechcete rozhodnout, dojde k vypnutí za 120 vteřin."])
+        self.desktop.press(self.node("push button", "Ne", dialog))
+        self.assertTrue(self.desktop.gone(title))
+
+
 def child_program(parent):
-    """The process id of the program among the children of `parent`."""
+    """The process id of the program among the children of `parent`: the
+    window, not the --login with which the first try stores its login."""
     try:
         with open(f"/proc/{parent}/task/{parent}/children") as f:
             children = f.read().split()
@@ -491,14 +663,18 @@ def child_program(parent):
         return None
     for child in children:
         try:
-            if os.path.basename(os.readlink(f"/proc/{child}/exe")) == os.path.basename(PROGRAM):
-                return int(child)
+            if os.path.basename(os.readlink(f"/proc/{child}/exe")) != os.path.basename(PROGRAM):
+                continue
+            with open(f"/proc/{child}/cmdline", "rb") as f:
+                if b"--login" in f.read().split(b"\0"):
+                    continue
+            return int(child)
         except OSError:
             continue
     return None
 
 
-class TryTests(unittest.TestCase):
+class TryTests(TypesKeys, unittest.TestCase):
     """scripts/try on a display, as a new user first runs it on the build as
     it is: the window opens with the sample files queued and waits for Start."""
 
@@ -547,4 +723,6 @@ class TryTests(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
+    if len(sys.argv) > 1 and sys.argv[1] in ("x11", "weston"):
+        COMPOSITOR = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -331,7 +331,7 @@ void TestCommandLine::startWithFilesAndAFolder()
     QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes().size(), 1, 10000);
     QVERIFY(endWithSigterm(program));
 
-    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 3 souborů do fronty?"});
+    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 3 soubory do fronty?"});
     QCOMPARE(FileContents(home.programFile("files.dat")),
              lines(QStringList{stored, file} + listing(work + QStringLiteral("/folder"))));
     QCOMPARE(logWithoutTimes(home.programFile("upload.log")),
@@ -378,8 +378,8 @@ void TestCommandLine::failedLogEntryAtStart()
     // The error once; the files of both command lines are queued all the same.
     QCOMPARE(home.shownBoxes(), (QStringList{"error OK Soubor " + home.programFile("upload.log")
                                                  + " není obyčejný soubor, ale složka.",
-                                             "question Yes Chcete přidat 1 souborů do fronty?",
-                                             "question Yes Chcete přidat 1 souborů do fronty?"}));
+                                             "question Yes Chcete přidat 1 soubor do fronty?",
+                                             "question Yes Chcete přidat 1 soubor do fronty?"}));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({stored, named, handed}));
 }
 
@@ -515,23 +515,23 @@ void TestCommandLine::handOver_data()
 
     QTest::newRow("two relative paths")
         << QStringList{"x.txt", "sub/../y.txt"} << QStringList{"Yes"}
-        << QStringList{"question Yes Chcete přidat 2 souborů do fronty?"} << QStringList{"x.txt", "y.txt"}
+        << QStringList{"question Yes Chcete přidat 2 soubory do fronty?"} << QStringList{"x.txt", "y.txt"}
         << QByteArray("@/x.txt\r\n@/y.txt\r\n") << true;
     QTest::newRow("refused") << QStringList{"x.txt"} << QStringList{"No"}
-                             << QStringList{"question No Chcete přidat 1 souborů do fronty?"} << QStringList{}
+                             << QStringList{"question No Chcete přidat 1 soubor do fronty?"} << QStringList{}
                              << QByteArray("@/x.txt\r\n") << true;
     QTest::newRow("no arguments") << QStringList{} << QStringList{"Yes"}
                                   << QStringList{"question Yes Chcete přidat 0 souborů do fronty?"} << QStringList{}
                                   << QByteArray("") << true;
     // No scan on this path: the folder counts as one and is no file.
     QTest::newRow("a folder") << QStringList{"sub"} << QStringList{"Yes", "OK"}
-                              << QStringList{"question Yes Chcete přidat 1 souborů do fronty?",
+                              << QStringList{"question Yes Chcete přidat 1 soubor do fronty?",
                                              "warning OK Soubor @/sub\\r\\nneexistuje.\\r\\nNebude odeslán."}
                               << QStringList{} << QByteArray("@/sub\r\n") << true;
     // The entry is lost and reported; the files still come.
     QTest::newRow("log not writable") << QStringList{"x.txt"} << QStringList{"OK", "Yes"}
                                       << QStringList{"error OK Soubor <log> není obyčejný soubor, ale složka.",
-                                                     "question Yes Chcete přidat 1 souborů do fronty?"}
+                                                     "question Yes Chcete přidat 1 soubor do fronty?"}
                                       << QStringList{"x.txt"} << QByteArray() << false;
 }
 
@@ -615,7 +615,7 @@ void TestCommandLine::secondStartTouchesNothingOfTheProgram()
     // the second start end, with its files safe.
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitCode(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 souborů do fronty?"),
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 soubor do fronty?"),
                               10000);
     QVERIFY(endWithSigterm(first));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({own, there + QStringLiteral("/x.txt")}));
@@ -703,7 +703,7 @@ void TestCommandLine::simultaneousFirstStarts()
 
         const QString own = &instance == &a ? one : two;
         const QString handed = &instance == &a ? two : one;
-        QCOMPARE(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 souborů do fronty?"));
+        QCOMPARE(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 soubor do fronty?"));
         QCOMPARE(FileContents(home.programFile("files.dat")), lines({own, handed}));
         QCOMPARE(logWithoutTimes(home.programFile("upload.log")),
                  "\"cmdline\" >" + Program.toUtf8() + ' ' + own.toUtf8() + "\r\n\"cmdline\" >" + handed.toUtf8()
@@ -806,7 +806,7 @@ void TestCommandLine::onePerFolderWhateverTheStart()
     QCOMPARE(int(st.st_mode & 0777), 0700);
     QVERIFY(endWithSigterm(first));
     QVERIFY(!first.readAllStandardError().contains("Parcelo Uploader:"));
-    QCOMPARE(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 souborů do fronty?"));
+    QCOMPARE(home.shownBoxes(), QStringList(2, "question Yes Chcete přidat 1 soubor do fronty?"));
     QCOMPARE(FileContents(home.programFile("files.dat")), lines({own, file}));
 }
 
@@ -999,7 +999,7 @@ void TestCommandLine::flatpakInstancesHandOverAcrossTheirSandboxes_data()
     QTest::addColumn<bool>("flatpak");
     QTest::addColumn<int>("secondStatus");
     QTest::addColumn<QString>("box"); // "@" for the program folder
-    QTest::newRow("Flatpak") << true << 0 << "question Yes Chcete přidat 1 souborů do fronty?";
+    QTest::newRow("Flatpak") << true << 0 << "question Yes Chcete přidat 1 soubor do fronty?";
     // Outside Flatpak the holder must be the very process the lock names:
     // the second start says it cannot hand over, and sends nothing.
     QTest::newRow("no Flatpak")

@@ -7,7 +7,6 @@
 // launcher's progress recorded off the bus. The test itself runs on the same
 // X server, so it reads the clipboard the program fills.
 
-#include "core/format.h"
 #include "support/desktopsession.h"
 #include "support/programrun.h"
 #include "support/standin.h"
@@ -335,8 +334,14 @@ bool TestDesktopIntegration::prepare(const QByteArray &settings, const QStringLi
 QProcessEnvironment TestDesktopIntegration::programEnvironment() const
 {
     QProcessEnvironment env = home->environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), desktop->displayName());
+    if (desktop->onWayland()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), desktop->displayName());
+        env.remove(QStringLiteral("DISPLAY"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), desktop->displayName());
+    }
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop->address());
     if (standIn->port() > 0)
         env.insert(QStringLiteral("PARCELO_API_HOST"), standIn->host());
@@ -438,8 +443,8 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
                                           ? QStringLiteral("Soubor a&amp;b &lt;gone&gt;.bin se nepodařilo odeslat.")
                                           : QStringLiteral("Soubor a&b <gone>.bin se nepodařilo odeslat."));
     QCOMPARE(sent.at(3).toString(), QStringLiteral("Odesílání skončilo."));
-    QCOMPARE(sent.at(4).toString(),
-             QStringLiteral("Odeslány 2 soubory, celkem ") + FormatFileSize(320000) + QStringLiteral(", 1 chyba."));
+    // Czech marks in a Czech text, whatever the system's locale (C here).
+    QCOMPARE(sent.at(4).toString(), QStringLiteral("Odeslány 2 soubory, celkem 312,5 KiB, 1 chyba."));
     QCOMPARE(sent.at(6).toMap().value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("cz.parcelo.Uploader"));
     const QStringList offered = sent.at(5).toStringList();
     if (actions)
@@ -483,14 +488,19 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
         for (const StandIn::Upload &upload : standIn->uploads())
             addresses << QString::fromUtf8(upload.meta.value(QStringLiteral("result"))).split(QStringLiteral("\r\n")).value(1);
         QCOMPARE(addresses.size(), 2);
-        // The daemon numbers its notifications from 1: the failure, then this one.
-        QVERIFY(desktop->invokeAction(2u, QStringLiteral("copy-urls")));
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(),
-                     addresses.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        // The notification itself brings the hidden window back, in front.
+        // The daemon numbers its notifications from 1: the failure, then
+        // this one. A Wayland desktop without a seat has no clipboard.
+        if (!desktop->onWayland()) {
+            QVERIFY(desktop->invokeAction(2u, QStringLiteral("copy-urls")));
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                         addresses.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        }
+        // The notification itself brings the hidden window back, in front
+        // (where a window can be active at all).
         QVERIFY(desktop->invokeAction(2u, QStringLiteral("default")));
         QTRY_COMPARE(menuLabels().first(), QStringLiteral("Skrýt okno"));
-        QTRY_VERIFY(focusedWindowName().startsWith(QStringLiteral("Parcelo Uploader v. ")));
+        if (!desktop->onWayland())
+            QTRY_VERIFY(focusedWindowName().startsWith(QStringLiteral("Parcelo Uploader v. ")));
 
         // With the window active nothing is notified: a file a later start
         // hands over goes out, and the queue runs empty without a word (not
@@ -500,14 +510,23 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
         const qsizetype callsBefore = desktop->notificationCalls().size();
         const qsizetype updatesBefore = launcher.updates.size();
         QProcess later;
-        home->start(later, {MakeFile(scratch->filePath(QStringLiteral("later.bin")), 150000)}, {}, programEnvironment());
+        // A desktop hands a start the token that lets it activate a window;
+        // the later start passes it to the running program.
+        QProcessEnvironment laterEnv = programEnvironment();
+        laterEnv.insert(desktop->onWayland() ? QStringLiteral("XDG_ACTIVATION_TOKEN") : QStringLiteral("DESKTOP_STARTUP_ID"),
+                        QStringLiteral("parcelo-test-token"));
+        home->start(later, {MakeFile(scratch->filePath(QStringLiteral("later.bin")), 150000)}, {}, laterEnv);
         QVERIFY(later.waitForFinished(15000));
         QCOMPARE(later.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(standIn->uploads().size(), 3, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(launcher.updates.size() >= updatesBefore + 2
                                      && !launcher.updates.last().properties.value(QStringLiteral("progress-visible")).toBool(),
                                  10000);
-        QCOMPARE(desktop->notificationCalls().size(), callsBefore);
+        // Weston's headless output makes no window active: there the end
+        // is notified as for a window in the background.
+        if (!desktop->onWayland())
+            QCOMPARE(desktop->notificationCalls().size(), callsBefore);
+        QCOMPARE(menuLabels().first(), QStringLiteral("Skrýt okno"));
         QTRY_COMPARE(itemState(), Picture::Idle);
     }
 
@@ -612,9 +631,12 @@ void TestDesktopIntegration::withoutDesktopServices()
 
 int main(int argc, char *argv[])
 {
+    // PARCELO_TEST_COMPOSITOR=weston: the program and the test on a headless Weston.
+    const char *compositor = std::getenv("PARCELO_TEST_COMPOSITOR");
+    const bool weston = compositor && std::strcmp(compositor, "weston") == 0;
     DesktopSession session;
-    if (!session.startBeforeApplication()) {
-        std::fprintf(stderr, "tst_desktopintegration: no Xvfb or dbus-daemon\n");
+    if (!session.startBeforeApplication(weston ? DesktopSession::Compositor::Weston : DesktopSession::Compositor::X11)) {
+        std::fprintf(stderr, "tst_desktopintegration: no %s or dbus-daemon\n", weston ? "Weston" : "Xvfb");
         return 1;
     }
     desktop = &session;

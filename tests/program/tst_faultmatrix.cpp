@@ -500,7 +500,7 @@ void TestFaultMatrix::matrix_data()
     QTest::newRow("file name with a line feed handed over")
         << Fault{.steps = {"logged 1", "hand-over-new zlomený\nnázev.bin", "boxes 2"}, .answers = {"Yes", "OK"},
                  .outcomes = "A:sent", .stored = 1,
-                 .boxes = {"question Yes Chcete přidat 1 souborů do fronty?", "warning OK Soubor "}};
+                 .boxes = {"question Yes Chcete přidat 1 soubor do fronty?", "warning OK Soubor "}};
 
     // Standard error read by nobody, and the save fails, so the program says
     // so there: the write fails, the program goes on to its end. No password
@@ -517,8 +517,8 @@ void TestFaultMatrix::matrix_data()
                  .steps = {"logged 1", "stop-service", "hand-over C", "logged 2", "restart-service", "hand-over B",
                            "logged 3"},
                  .answers = {"Yes", "Yes"}, .outcomes = "A:sent C:failed B:sent", .stored = 2,
-                 .boxes = {"question Yes Chcete přidat 1 souborů do fronty?",
-                           "question Yes Chcete přidat 1 souborů do fronty?"}};
+                 .boxes = {"question Yes Chcete přidat 1 soubor do fronty?",
+                           "question Yes Chcete přidat 1 soubor do fronty?"}};
 }
 
 bool TestFaultMatrix::runStep(const QString &step, const Fault &fault)

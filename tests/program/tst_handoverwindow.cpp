@@ -96,7 +96,7 @@ void TestHandOverWindow::handOversWaitForTheLoadAndBringTheWindowBack()
     QVERIFY(takenDuringLoad);
     QCOMPARE(answers.shown.size(), 1);
     QTRY_COMPARE(answers.shown.size(), 2);
-    QCOMPARE(answers.shown.at(1), QStringLiteral("Chcete přidat 1 souborů do fronty?"));
+    QCOMPARE(answers.shown.at(1), QStringLiteral("Chcete přidat 1 soubor do fronty?"));
 
     // A minimised window comes back for the next one, a relative path
     // resolved against the folder that start was made in.
@@ -147,7 +147,7 @@ void TestHandOverWindow::unwritableLogAtStartStopsNothingElse()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(answers.shown, (QStringList{QStringLiteral("Soubor ") + program
                                              + QStringLiteral("/upload.log není obyčejný soubor, ale složka."),
-                                         QStringLiteral("Chcete přidat 1 souborů do fronty?")}));
+                                         QStringLiteral("Chcete přidat 1 soubor do fronty?")}));
     const QueueModel &queue = QueueOf(form);
     QCOMPARE(queue.count(), 2);
     QCOMPARE(queue.row(1).File, named);
@@ -179,11 +179,11 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
         return "\"" + row.Time.toString().toUtf8() + "\",\"" + row.File.toString().toUtf8() + "\",\"" + row.Url.toString().toUtf8() + "\",\""
                + row.Result.toUtf8() + "\"\r\n";
     };
-    const THistoryRow old{"1.1.2026 10:00:00", "/old", "http://x/old", "v pořádku"};
-    const std::vector<THistoryRow> early{{"2.1.2026 10:00:00", "/early", "http://x/1", "v pořádku"}};
-    const std::vector<THistoryRow> running{{"2.1.2026 10:00:01", "/running", QString(), "chyba přenosu"},
-                                           {"2.1.2026 10:00:02", "/running 2", "http://x/2", "v pořádku"}};
-    const std::vector<THistoryRow> ending{{"2.1.2026 10:00:03", "/ending", "http://x/3", "v pořádku"}};
+    const THistoryRow old = HistoryRowOf("1.1.2026 10:00:00", "/old", "http://x/old", "v pořádku");
+    const std::vector<THistoryRow> early{HistoryRowOf("2.1.2026 10:00:00", "/early", "http://x/1", "v pořádku")};
+    const std::vector<THistoryRow> running{HistoryRowOf("2.1.2026 10:00:01", "/running", QString(), "chyba přenosu"),
+                                           HistoryRowOf("2.1.2026 10:00:02", "/running 2", "http://x/2", "v pořádku")};
+    const std::vector<THistoryRow> ending{HistoryRowOf("2.1.2026 10:00:03", "/ending", "http://x/3", "v pořádku")};
     QVERIFY(WriteFileContents(historyFile, line(old)));
     // A stored file that is gone: its warning is open while the load runs,
     // before the history is read.
@@ -225,7 +225,7 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
     auto files = [&history] {
         QStringList files;
         for (int i = 0; i < history.count(); ++i)
-            files.append(history.row(i).File);
+            files.append(history.row(i).File.toString());
         return files;
     };
     QCOMPARE(files(), (QStringList{"/old", "/early"}));

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +112,13 @@ private Q_SLOTS:
     void serviceTextsStayOneLine_data();
     void serviceTextsStayOneLine();
     void throughTheSettingsProxy();
+    void namesFromAList_data();
+    void namesFromAList();
+    void dryRunSendsNothing_data();
+    void dryRunSendsNothing();
+    void verboseTrace();
+    void proxyReasonOnlyWithAProxy_data();
+    void proxyReasonOnlyWithAProxy();
     void passwordInTheKeyring();
     void windowOnTheSameFolder();
     void windowThatCannotBeReached();
@@ -126,10 +134,12 @@ private:
     // Runs --send with the arguments in the work folder; the signal, if any,
     // goes once that many uploads have begun.
     ProgramOutput send(const ProgramHome &home, const QStringList &arguments, int signal = 0, int afterUploads = 1);
+    // Runs --send with the arguments and the input on its standard input.
+    ProgramOutput sendWithInput(const ProgramHome &home, const QStringList &arguments, const QByteArray &input);
     // Runs --send with the arguments, the given standard streams on a terminal
     // of the test's own; what reached the terminal once the program ended.
     QByteArray sendOnATerminal(QProcess &program, const ProgramHome &home, const QStringList &arguments,
-                               const QList<int> &streams);
+                               const QList<int> &streams, const QStringList &environment = {});
 
     QTemporaryDir folder;
     std::unique_ptr<StandIn> standIn;
@@ -171,6 +181,10 @@ ProgramHome &TestSendCommand::newHome(const QByteArray &loginLines, int maxBaud,
         MakeFile(work(home) + QLatin1Char('/') + name, 0);
         WriteFileContents(work(home) + QLatin1Char('/') + name, RandomBytes(int(size)));
     }
+    // There, but no files to send; and one file by a second name.
+    ::mkfifo(QFile::encodeName(work(home) + QStringLiteral("/fifo")).constData(), 0600);
+    QDir().mkpath(work(home) + QStringLiteral("/empty folder/empty below"));
+    QFile::link(QStringLiteral("folder/b.bin"), work(home) + QStringLiteral("/link to b.bin"));
     return home;
 }
 
@@ -201,15 +215,28 @@ ProgramOutput TestSendCommand::send(const ProgramHome &home, const QStringList &
     return FinishedOutput(program, Timeout);
 }
 
+ProgramOutput TestSendCommand::sendWithInput(const ProgramHome &home, const QStringList &arguments,
+                                             const QByteArray &input)
+{
+    QProcess program;
+    home.start(program, QStringList{QStringLiteral("--send")} + arguments, work(home), environment(home));
+    program.write(input);
+    program.closeWriteChannel();
+    return FinishedOutput(program, Timeout);
+}
+
 QByteArray TestSendCommand::sendOnATerminal(QProcess &program, const ProgramHome &home, const QStringList &arguments,
-                                            const QList<int> &streams)
+                                            const QList<int> &streams, const QStringList &extraEnvironment)
 {
     int master = -1;
     int slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         return {};
     ::fcntl(master, F_SETFL, O_NONBLOCK);
-    program.setProcessEnvironment(environment(home));
+    QProcessEnvironment env = environment(home);
+    for (const QString &setting : extraEnvironment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    program.setProcessEnvironment(env);
     program.setWorkingDirectory(work(home));
     program.setChildProcessModifier([slave, streams] {
         for (const int stream : streams)
@@ -266,7 +293,8 @@ void TestSendCommand::runs_data()
                                    << QStringList{"Služba přihlášení odmítla."} << QStringList{} << -1 << 0;
     QTest::newRow("no login stored")
         << service << QByteArray() << 0 << QStringList{"a.txt"} << 0 << 3
-        << QStringList{"Nejsou uloženy přihlašovací údaje. Spusťte jednou program bez --send a zadejte je"}
+        << QStringList{"parcelo-uploader: Nejsou uloženy přihlašovací údaje. Uložte je příkazem parcelo-uploader --login "
+                       "JMÉNO nebo v dialogu Nastavení v okně programu."}
         << QStringList{} << -1 << 0;
     QTest::newRow("no password stored") << service << QByteArray("name=demo\r\n") << 0 << QStringList{"a.txt"} << 0 << 3
                                         << QStringList{"Nejsou uloženy přihlašovací údaje."} << QStringList{} << -1 << 0;
@@ -300,6 +328,27 @@ void TestSendCommand::runs_data()
     QTest::newRow("a line feed in a name")
         << service << login << 0 << QStringList{"line\nfeed.txt", "a.txt"} << 0 << 1
         << QStringList{"Soubor line\\nfeed.txt má v názvu konec řádku. Nebude odeslán."} << QStringList{"a.txt:sent"} << -1 << 1;
+    // There, but not a file whose bytes could be sent as it is.
+    QTest::newRow("a FIFO") << service << login << 0 << QStringList{"fifo", "a.txt"} << 0 << 1
+                            << QStringList{"parcelo-uploader: Soubor fifo není běžný soubor. Nebude odeslán."}
+                            << QStringList{"a.txt:sent"} << -1 << 1;
+    QTest::newRow("a device") << service << login << 0 << QStringList{"/dev/null"} << 0 << 1
+                              << QStringList{"parcelo-uploader: Soubor /dev/null není běžný soubor. Nebude odeslán."}
+                              << QStringList{} << -1 << 0;
+    // It says 0 bytes and holds hundreds.
+    QTest::newRow("a file of /proc") << service << login << 0 << QStringList{"/proc/self/status"} << 0 << 1
+                                     << QStringList{"Soubor /proc/self/status není běžný soubor. Nebude odeslán."}
+                                     << QStringList{} << -1 << 0;
+    // A run that sends nothing has not succeeded.
+    QTest::newRow("only empty folders") << service << login << 0 << QStringList{"empty folder"} << 0 << 1
+                                        << QStringList{"parcelo-uploader: Není co odeslat: jmenované adresáře a "
+                                                       "seznamy neobsahují žádný soubor."}
+                                        << QStringList{} << -1 << 0;
+    // One file named directly, through its folder, through ".." and a link:
+    // it goes out once, where it was first named.
+    QTest::newRow("one file named four times")
+        << service << login << 0 << QStringList{"folder/b.bin", "folder", "../work/folder/b.bin", "link to b.bin", "a.txt"}
+        << 0 << 0 << QStringList{} << QStringList{"folder/b.bin:sent", "a.txt:sent"} << -1 << 2;
     // "--" in front: a file named like an option is a file.
     QTest::newRow("a name after --") << service << login << 0 << QStringList{"--", "--json"} << 0 << 1
                                      << QStringList{"Soubor --json neexistuje. Nebude odeslán."} << QStringList{} << -1 << 0;
@@ -335,6 +384,9 @@ void TestSendCommand::runs()
     // Standard error is a pipe: no progress line.
     QVERIFY2(!result.err.contains(QLatin1Char('\r')) && !result.err.contains(QStringLiteral("Přeneseno")),
              qPrintable(result.err));
+    // Every message says whose it is.
+    for (const QString &line : result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QLatin1String("parcelo-uploader: ")), qPrintable(result.err));
 
     // Each file the service answered, in order: its line on standard output,
     // its activity-log entry and its history row, all with the address.
@@ -379,7 +431,7 @@ void TestSendCommand::runs()
     QCOMPARE(result.out, expectedOut.isEmpty() ? QString() : expectedOut.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QStringList logged = uploadEntries(home.programFile("upload.log"));
     // How much had gone out when the connection dropped depends on the moment.
-    static const QRegularExpression droppedAfter(QStringLiteral("\\(spojení přerušeno po [^,)]+"));
+    static const QRegularExpression droppedAfter(QStringLiteral("\\(spojení přerušeno po [\\d,]+ [KMGT]?i?B"));
     for (QString &entry : logged)
         entry.replace(droppedAfter, QStringLiteral("(spojení přerušeno"));
     QCOMPARE(logged, expectedLog);
@@ -504,17 +556,27 @@ void TestSendCommand::progressOnATerminal_data()
     QTest::addColumn<QStringList>("standInArguments");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("line"); // a drawing of the line that must come; none: nothing is drawn
+    QTest::addColumn<QString>("term"); // TERM
     const QString progress =
         QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%  Rychlost: [0-9]+[.,][0-9] kB/s  Do konce: [0-9:.,]+\x1b\\[K");
-    QTest::newRow("on a terminal") << QStringList{} << QStringList{} << "big.bin" << progress;
-    QTest::newRow("--quiet") << QStringList{"--quiet"} << QStringList{} << "big.bin" << QString();
+    const QString xterm = QStringLiteral("xterm");
+    QTest::newRow("on a terminal") << QStringList{} << QStringList{} << "big.bin" << progress << xterm;
+    QTest::newRow("--quiet") << QStringList{"--quiet"} << QStringList{} << "big.bin" << QString() << xterm;
     QTest::newRow("control characters in the name")
         << QStringList{} << QStringList{} << QStringLiteral("esc\x1b[2J\x1b]0;title\x07.bin")
-        << QStringLiteral("\resc\\\\x1b\\[2J\\\\x1b\\]0;title\\\\x07\\.bin  Přeneseno: +[0-9]+%");
+        << QStringLiteral("\resc\\\\x1b\\[2J\\\\x1b\\]0;title\\\\x07\\.bin  Přeneseno: +[0-9]+%") << xterm;
     // The first upload is answered 503 with a Retry-After of a second.
     QTest::newRow("waiting to retry") << QStringList{}
                                       << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
-                                      << "a.txt" << QStringLiteral("\ra.txt  Nový pokus za 1 s \\(1/3\\)\x1b\\[K");
+                                      << "a.txt" << QStringLiteral("\ra.txt  Nový pokus za 1 s \\(1/3\\)\x1b\\[K")
+                                      << xterm;
+    // A terminal that knows no escapes: the line is blanked out instead.
+    QTest::newRow("TERM=dumb") << QStringList{} << QStringList{} << "big.bin"
+                               << QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%  Rychlost: [0-9]+[.,][0-9] kB/s  Do "
+                                                 "konce: [0-9:.,]+ *\r")
+                               << QStringLiteral("dumb");
+    QTest::newRow("no TERM") << QStringList{} << QStringList{} << "big.bin"
+                             << QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%") << QString();
 }
 
 void TestSendCommand::progressOnATerminal()
@@ -523,6 +585,7 @@ void TestSendCommand::progressOnATerminal()
     QFETCH(QStringList, standInArguments);
     QFETCH(QString, file);
     QFETCH(QString, line);
+    QFETCH(QString, term);
 
     standIn = std::make_unique<StandIn>();
     QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
@@ -531,7 +594,8 @@ void TestSendCommand::progressOnATerminal()
     ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 2000);
 
     QProcess program;
-    const QByteArray terminal = sendOnATerminal(program, home, options + QStringList{file}, {STDERR_FILENO});
+    const QByteArray terminal = sendOnATerminal(program, home, options + QStringList{file}, {STDERR_FILENO},
+                                                {QStringLiteral("TERM=") + term});
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(completedUploads(*standIn).size(), 1);
     QCOMPARE(program.readAllStandardOutput().count('\n'), 1);
@@ -552,8 +616,15 @@ void TestSendCommand::progressOnATerminal()
     QVERIFY2(text.count(QChar(0x1b)) == text.count(QStringLiteral("\x1b[K")) && !text.contains(QChar(0x07)),
              qPrintable(text));
     QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
-    QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
     QVERIFY(!text.contains(QLatin1Char('\n')));
+    if (term == QLatin1String("xterm")) {
+        QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
+        return;
+    }
+    // No escape at all; the line blanked out at the end.
+    QVERIFY2(!text.contains(QChar(0x1b)), qPrintable(text));
+    static const QRegularExpression blanked(QStringLiteral("\r +\r$"));
+    QVERIFY2(text.contains(blanked), qPrintable(text));
 }
 
 // On a terminal a name's control characters are written out, as in the
@@ -730,6 +801,192 @@ void TestSendCommand::throughTheSettingsProxy()
     QVERIFY2(uploads[0].meta.value(QStringLiteral("via")).contains("tinyproxy"),
              uploads[0].meta.value(QStringLiteral("via")).constData());
     QCOMPARE(result.out, answeredAddress(uploads[0]) + QStringLiteral("\ta.txt\n"));
+}
+
+void TestSendCommand::namesFromAList_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");    // on standard input
+    QTest::addColumn<QByteArray>("listFile"); // written to the work folder as "names.list"; none when empty
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("sent"); // the names as given, in order
+    QTest::addColumn<QString>("says");
+
+    // As find -print0 writes them: a name with a line feed is one name.
+    QTest::newRow("NUL-separated from standard input")
+        << QStringList{"--files-from", "-", "-0"}
+        << QByteArrayList{"a.txt", "folder", "line\nfeed.txt", "tab\there \"quoted\".txt", ""}.join('\0') << QByteArray() << 1
+        << QStringList{"a.txt", "folder/b.bin", "tab\there \"quoted\".txt"}
+        << QStringLiteral("Soubor line\\nfeed.txt má v názvu konec řádku.");
+    QTest::newRow("-0 combined, the value after =") << QStringList{"-q0", "--files-from=-"}
+                                                    << QByteArrayList{"empty.txt", "a.txt"}.join('\0') << QByteArray() << 0
+                                                    << QStringList{"empty.txt", "a.txt"} << QString();
+    // CR LF line ends, an empty line, and no line end after the last name.
+    QTest::newRow("lines of a file") << QStringList{"--files-from", "names.list"} << QByteArray()
+                                     << QByteArray("a.txt\r\n\r\n./empty.txt") << 0
+                                     << QStringList{"a.txt", "./empty.txt"} << QString();
+    QTest::newRow("the names given first") << QStringList{"empty.txt", "--files-from", "-"} << QByteArray("a.txt\n")
+                                           << QByteArray() << 0 << QStringList{"empty.txt", "a.txt"} << QString();
+    QTest::newRow("a list that cannot be read") << QStringList{"a.txt", "--files-from", "no such.list"} << QByteArray()
+                                                << QByteArray() << 1 << QStringList{}
+                                                << QStringLiteral("parcelo-uploader: Seznam souborů no such.list nelze "
+                                                                  "číst: „No such file or directory“");
+    QTest::newRow("an empty list") << QStringList{"--files-from", "-"} << QByteArray() << QByteArray() << 1
+                                   << QStringList{} << QStringLiteral("Není co odeslat");
+}
+
+void TestSendCommand::namesFromAList()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, listFile);
+    QFETCH(int, status);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, says);
+
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    if (!listFile.isEmpty())
+        QVERIFY(WriteFileContents(work(home) + QStringLiteral("/names.list"), listFile));
+
+    const ProgramOutput result = sendWithInput(home, arguments, input);
+
+    QCOMPARE(result.status, status);
+    QVERIFY2(result.err.contains(says), qPrintable(result.err));
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), sent.size());
+    QStringList expected;
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        QCOMPARE(uploads[i].data(), FileContents(work(home) + QLatin1Char('/') + sent[i]));
+        expected.append(answeredAddress(uploads[i]) + QLatin1Char('\t') + sent[i]);
+    }
+    QCOMPARE(result.out, expected.isEmpty() ? QString() : expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void TestSendCommand::dryRunSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("login"); // the settings' [login] lines
+    QTest::addColumn<bool>("json");
+    QTest::newRow("lines") << QByteArray("name=demo\r\npass=" + Password + "\r\n") << false;
+    QTest::newRow("JSON") << QByteArray("name=demo\r\npass=" + Password + "\r\n") << true;
+    // Nothing goes out, so nothing needs a login.
+    QTest::newRow("no login stored") << QByteArray() << false;
+}
+
+// What would be sent, with the sizes; nothing reaches the service but the
+// question for its size limit, and no record is written.
+void TestSendCommand::dryRunSendsNothing()
+{
+    QFETCH(QByteArray, login);
+    QFETCH(bool, json);
+
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password), "--size-text", "1"}),
+             qPrintable(standIn->error()));
+    ProgramHome &home = newHome(login);
+    // Over the service's limit of 1 MB, and so not to be sent.
+    MakeFile(work(home) + QStringLiteral("/huge.bin"), 2 * 1024 * 1024);
+    const QByteArray settings = FileContents(home.programFile("settings.ini"));
+    const QStringList options = json ? QStringList{"--dry-run", "--json"} : QStringList{"--dry-run"};
+
+    const ProgramOutput result = send(home, options + QStringList{"folder", "a.txt", "huge.bin", "./a.txt", "fifo"});
+
+    QCOMPARE(result.status, 1);
+    QCOMPARE(standIn->requests(), QStringList{"GET /size.txt"});
+    // Czech marks in a Czech text, whatever the system's locale (C here).
+    QVERIFY2(result.err.contains(QStringLiteral("parcelo-uploader: Odeslány by byly 2 soubory, celkem 2,94 KiB.\n")),
+             qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("Soubor huge.bin přesahuje povolenou velikost 1 MB.")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("Soubor fifo není běžný soubor.")), qPrintable(result.err));
+    if (json) {
+        QStringList results;
+        for (const QString &line : result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            results.append(object.value(QStringLiteral("path")).toString() + QLatin1Char(':')
+                           + object.value(QStringLiteral("result")).toString() + QLatin1Char(':')
+                           + QString::number(object.value(QStringLiteral("bytes")).toInteger()));
+        }
+        QCOMPARE(results, (QStringList{"huge.bin:failed:2097152", "fifo:failed:0", "folder/b.bin:dry-run:3000",
+                                       "a.txt:dry-run:10"}));
+    } else {
+        QCOMPARE(result.out, QStringLiteral("3000\tfolder/b.bin\n10\ta.txt\n"));
+    }
+    QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    QCOMPARE(FileContents(home.programFile("upload.log")), QByteArray("<missing>"));
+    // Nor is a password sealed: a dry run changes nothing.
+    QCOMPARE(FileContents(home.programFile("settings.ini")), settings);
+}
+
+// The requests and the status lines of the answers on standard error, the
+// secrets masked.
+void TestSendCommand::verboseTrace()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+
+    const ProgramOutput result = send(home, {"--verbose", "a.txt"});
+
+    QCOMPARE(result.status, 0);
+    const QString server = QStringLiteral("http://") + standIn->host();
+    QStringList trace;
+    static const QRegularExpression temporaryId(QStringLiteral("tmp_sid=[0-9a-v]{33}"));
+    static const QRegularExpression resultPage(QStringLiteral("GET <service>/(?!size|login).*$"));
+    for (QString line : result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line.replace(server, QStringLiteral("<service>")).replace(temporaryId, QStringLiteral("tmp_sid=<id>"));
+        trace.append(line.replace(resultPage, QStringLiteral("GET <result page>")));
+    }
+    QCOMPARE(trace, (QStringList{"> GET <service>/size.txt", "< HTTP/1.1 200 OK",
+                                 "> GET <service>/login.php?uzivatel=demo&heslo=***", "< HTTP/1.1 200 OK",
+                                 "> POST <service>/ul/upload.cgi?tmp_sid=<id>&user_id=***", "< HTTP/1.1 302 Found",
+                                 "> GET <result page>", "< HTTP/1.1 200 OK"}));
+    QVERIFY(!result.err.toUtf8().contains(QUrl::toPercentEncoding(QString::fromUtf8(Password))));
+    QCOMPARE(completedUploads(*standIn).size(), 1);
+}
+
+void TestSendCommand::proxyReasonOnlyWithAProxy_data()
+{
+    QTest::addColumn<QStringList>("standInArguments");
+    QTest::addColumn<bool>("throughAProxy"); // tinyproxy, which asks for credentials the settings do not give
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a login answered 407, no proxy set")
+        << QStringList{"--login-status", "407"} << false
+        << QStringLiteral("parcelo-uploader: Nepodařilo se přihlásit: Server žádá přihlášení k proxy serveru (HTTP "
+                          "407), žádný proxy server ale není nastaven.\n");
+    QTest::newRow("an upload answered 407, no proxy set")
+        << QStringList{"--faulty-uploads", "1", "--post-status", "407"} << false
+        << QStringLiteral("parcelo-uploader: Soubor a.txt se nepodařilo odeslat: chyba přenosu: server žádá přihlášení "
+                          "k proxy serveru (HTTP 407), žádný proxy server ale není nastaven\n");
+    QTest::newRow("a proxy that wants credentials") << QStringList{} << true
+                                                    << QStringLiteral("parcelo-uploader: Nepodařilo se přihlásit: Proxy "
+                                                                      "server nepřijal přihlašovací údaje.\n");
+}
+
+// "Proxy server nepřijal přihlašovací údaje" only where a proxy is set: a
+// 407 of the service itself says what it is.
+void TestSendCommand::proxyReasonOnlyWithAProxy()
+{
+    QFETCH(QStringList, standInArguments);
+    QFETCH(bool, throughAProxy);
+    QFETCH(QString, says);
+
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
+             qPrintable(standIn->error()));
+    TinyProxy proxy;
+    QByteArray proxyLines;
+    if (throughAProxy) {
+        QVERIFY2(proxy.start(QStringLiteral("pu"), QStringLiteral("pp")), qPrintable(proxy.error()));
+        proxyLines = "[proxy]\r\nuse=1\r\nhost=127.0.0.1\r\nport=" + QByteArray::number(proxy.port()) + "\r\n";
+    }
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n", 0, proxyLines, 0);
+
+    const ProgramOutput result = send(home, {"a.txt"});
+
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, says);
+    QCOMPARE(completedUploads(*standIn).size(), 0);
 }
 
 // Two --send runs while the window runs on the folder, and one after it has

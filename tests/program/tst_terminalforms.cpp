@@ -8,6 +8,7 @@
 #include "core/singleinstance.h"
 #include "support/programrun.h"
 #include "support/testfiles.h"
+#include "support/testlocales.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -65,7 +66,7 @@ QSet<QString> manualPageOptions(const QString &page)
     const qsizetype start = page.indexOf(QStringLiteral("\n.SH OPTIONS\n"));
     const qsizetype end = page.indexOf(QStringLiteral("\n.SH "), start + 1);
     const QStringList lines = page.mid(start, end - start).split(QLatin1Char('\n'));
-    static const QRegularExpression word(QStringLiteral(R"((?:\\-)+[a-z]*)"));
+    static const QRegularExpression word(QStringLiteral(R"((?:\\-)+(?:[A-Za-z0-9]+(?:\\-[a-z]+)*)?)"));
     QSet<QString> names;
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i] != QLatin1String(".TP"))
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void printsAndTouchesNothing();
     void standardOutputThatCannotBeWritten_data();
     void standardOutputThatCannotBeWritten();
+    void textsInTheLocalesCharacterSet_data();
+    void textsInTheLocalesCharacterSet();
     void usageErrors_data();
     void usageErrors();
     void filesAfterDoubleDash();
@@ -107,9 +110,21 @@ private:
     static bool makeProgramFolder(const ProgramHome &home, const QString &language);
     ProgramOutput run(const ProgramHome &home, const QStringList &arguments, const QStringList &environment = {});
 
+    // The locales the rows ask for, made once into a folder of the test's
+    // own; a row whose locale could not be made is skipped.
+    QString locales() const { return folder.filePath(QStringLiteral("locales")); }
+    bool localeMade(const QString &name);
+
     QTemporaryDir folder;
     int homes = 0;
 };
+
+bool TestTerminalForms::localeMade(const QString &name)
+{
+    const QString territory = name.section(QLatin1Char('.'), 0, 0);
+    const QString charset = name.section(QLatin1Char('.'), 1);
+    return MakeTestLocale(locales(), territory, charset) == name;
+}
 
 void TestTerminalForms::initTestCase()
 {
@@ -165,8 +180,20 @@ void TestTerminalForms::printsAndTouchesNothing_data()
     QTest::newRow("stored Czech over the system's English")
         << QStringList{"--help"} << QByteArray("[global]\r\nlanguage=cs\r\n") << QStringList{"LANG=en_US.UTF-8"}
         << "Použití:";
+    // gettext's rule: the first language of the list the program has texts for.
+    QTest::newRow("LANGUAGE as a list") << QStringList{"--help"} << QByteArray() << QStringList{"LANGUAGE=fr:en"}
+                                        << "Usage:";
+    QTest::newRow("LANGUAGE's first with texts") << QStringList{"--help"} << QByteArray()
+                                                 << QStringList{"LANGUAGE=fr:sk_SK:en", "LANG=en_US.UTF-8"}
+                                                 << "Použitie:";
+    QTest::newRow("Czech in LANGUAGE's list") << QStringList{"--help"} << QByteArray()
+                                              << QStringList{"LANGUAGE=fr:cs:en", "LANG=en_US.UTF-8"} << "Použití:";
     QTest::newRow("--version") << QStringList{"--version"} << QByteArray() << QStringList{} << version;
-    QTest::newRow("-v") << QStringList{"-v"} << QByteArray() << QStringList{} << version;
+    // As curl and wget write it: -v is --verbose.
+    QTest::newRow("-V") << QStringList{"-V"} << QByteArray() << QStringList{} << version;
+    QTest::newRow("-version") << QStringList{"-version"} << QByteArray() << QStringList{} << version;
+    // Short options combined; the help wins over what they would need.
+    QTest::newRow("-qh") << QStringList{"-qh"} << QByteArray() << QStringList{} << "Použití:";
     // Nothing is opened or claimed, not even with a display asked for.
     QTest::newRow("--version with a toolkit option")
         << QStringList{"-platform", "xcb", "--version"} << QByteArray() << QStringList{"DISPLAY=:99"} << version;
@@ -198,24 +225,121 @@ void TestTerminalForms::printsAndTouchesNothing()
 void TestTerminalForms::standardOutputThatCannotBeWritten_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("--help") << QStringList{"--help"};
-    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::addColumn<QString>("locale");   // made for the row, none when empty
+    QTest::addColumn<QString>("language"); // stored in the settings, none when empty
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("says");
+
+    const QString czech = QStringLiteral("parcelo-uploader: Na standardní výstup nelze zapisovat: ");
+    // No Czech locale on the machine: the C library's English, quoted.
+    QTest::newRow("--help") << QStringList{"--help"} << QString() << QString() << QStringList{"LANG=C.UTF-8"}
+                            << czech + QStringLiteral("„No space left on device“\n");
+    QTest::newRow("--version") << QStringList{"--version"} << QString() << QString() << QStringList{"LANG=C.UTF-8"}
+                               << czech + QStringLiteral("„No space left on device“\n");
+    // The C library's own words in the program's language, from a locale of that language.
+    QTest::newRow("a Czech locale") << QStringList{"--help"} << QStringLiteral("cs_CZ.UTF-8") << QString()
+                                    << QStringList{"LANG=cs_CZ.UTF-8"}
+                                    << czech + QStringLiteral("Na zařízení není volné místo\n");
+    QTest::newRow("Czech texts in another locale")
+        << QStringList{"--help"} << QStringLiteral("cs_CZ.UTF-8") << QString() << QStringList{"LANG=C.UTF-8"}
+        << czech + QStringLiteral("Na zařízení není volné místo\n");
+    QTest::newRow("Slovak, stored") << QStringList{"--help"} << QStringLiteral("sk_SK.UTF-8") << QStringLiteral("sk")
+                                    << QStringList{"LANG=C.UTF-8"}
+                                    << QStringLiteral("parcelo-uploader: Na štandardný výstup nemožno zapisovať: Na "
+                                                      "zariadení už nie je žiadne miesto\n");
+    // The language the C library would take from LANGUAGE is not the program's.
+    QTest::newRow("another language first in LANGUAGE")
+        << QStringList{"--help"} << QStringLiteral("cs_CZ.UTF-8") << QStringLiteral("cs")
+        << QStringList{"LANG=cs_CZ.UTF-8", "LANGUAGE=sk"} << czech + QStringLiteral("„No space left on device“\n");
+    QTest::newRow("English") << QStringList{"--help"} << QString() << QStringLiteral("en")
+                             << QStringList{"LANG=cs_CZ.UTF-8"}
+                             << QStringLiteral("parcelo-uploader: Cannot write to standard output: No space left on "
+                                               "device\n");
 }
 
 // Onto a full disk: a script must not take the missing text for success.
 void TestTerminalForms::standardOutputThatCannotBeWritten()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, says);
 
+    if (!locale.isEmpty() && !localeMade(locale))
+        QSKIP("localedef cannot make the locale here (the locales package is missing)");
     const ProgramHome home = newHome();
+    QVERIFY(makeProgramFolder(home, language));
     QProcess program;
     program.setStandardOutputFile(QStringLiteral("/dev/full"));
-    home.start(program, arguments);
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("LOCPATH"), locales());
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QLatin1String(name));
+    for (const QString &setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    home.start(program, arguments, {}, env);
     const ProgramOutput result = FinishedOutput(program, 20000);
 
     QCOMPARE(result.status, 1);
-    QVERIFY2(result.err.contains(QStringLiteral("parcelo-uploader: Na standardní výstup nelze zapisovat: ")),
-             qPrintable(result.err));
+    QCOMPARE(result.err, says);
+}
+
+void TestTerminalForms::textsInTheLocalesCharacterSet_data()
+{
+    QTest::addColumn<QString>("locale"); // made for the row, none when empty
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("help"); // its first lines
+    QTest::addColumn<QByteArray>("error"); // what a usage error says first
+
+    QTest::newRow("UTF-8") << QString() << QStringList{"LANG=C.UTF-8"}
+                           << QByteArray("Použití:\n  parcelo-uploader [--] [SOUBOR|ADRESÁŘ]...\n")
+                           << QByteArray("parcelo-uploader: Neznámá volba '-ž'.\n");
+    QTest::newRow("Latin-2") << QStringLiteral("cs_CZ.ISO-8859-2") << QStringList{"LANG=cs_CZ.ISO-8859-2"}
+                             << QByteArray("Pou\xbeit\xed:\n  parcelo-uploader [--] [SOUBOR|ADRES\xc1\xd8]...\n")
+                             << QByteArray("parcelo-uploader: Nezn\xe1m\xe1 volba '-\xbe'.\n");
+    // The letters without their accents, not question marks.
+    QTest::newRow("C") << QString() << QStringList{"LC_ALL=C"}
+                       << QByteArray("Pouziti:\n  parcelo-uploader [--] [SOUBOR|ADRESAR]...\n")
+                       << QByteArray("parcelo-uploader: Neznama volba '-z'.\n");
+    QTest::newRow("Latin-1, which lacks some Czech letters")
+        << QStringLiteral("de_DE.ISO-8859-1") << QStringList{"LANG=de_DE.ISO-8859-1", "LANGUAGE=cs"}
+        << QByteArray("Pouzit\xed:\n  parcelo-uploader [--] [SOUBOR|ADRES\xc1R]...\n")
+        << QByteArray("parcelo-uploader: Nezn\xe1m\xe1 volba '-z'.\n");
+}
+
+// Messages as the terminal's locale shows them: gettext programs write in
+// its character set, not always in UTF-8.
+void TestTerminalForms::textsInTheLocalesCharacterSet()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, help);
+    QFETCH(QByteArray, error);
+
+    if (!locale.isEmpty() && !localeMade(locale))
+        QSKIP("localedef cannot make the locale here (the locales package is missing)");
+    const ProgramHome home = newHome();
+    QVERIFY(makeProgramFolder(home, {}));
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("LOCPATH"), locales());
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "LANG"})
+        env.remove(QLatin1String(name));
+    for (const QString &setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+
+    QProcess program;
+    home.start(program, {"--help"}, {}, env);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput().left(help.size()), help);
+
+    // The option as typed, a Czech letter in it ("-ž" in UTF-8, as a shell
+    // passes what was typed on a UTF-8 terminal).
+    home.start(program, {QStringLiteral("-ž")}, {}, env);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(program.readAllStandardError().left(error.size()), error);
 }
 
 void TestTerminalForms::usageErrors_data()
@@ -225,13 +349,28 @@ void TestTerminalForms::usageErrors_data()
     QTest::addColumn<QStringList>("says");
 
     const QStringList hint{"Nápovědu vypíše parcelo-uploader --help."};
+    // Each option named as it was typed, after the program's name.
     QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << QString()
-                                    << QStringList{"parcelo-uploader: Neznámá volba 'bogus'."} + hint;
-    QTest::newRow("unknown short option") << QStringList{"-x"} << QString() << QStringList{"'x'"} + hint;
+                                    << QStringList{"parcelo-uploader: Neznámá volba '--bogus'.\n"} + hint;
+    QTest::newRow("unknown short option") << QStringList{"-x"} << QString()
+                                          << QStringList{"parcelo-uploader: Neznámá volba '-x'.\n"} + hint;
+    // A file name written without "--" in front keeps its dash in the message.
+    QTest::newRow("a name that looks like an option") << QStringList{"-x.txt"} << QString()
+                                                      << QStringList{"parcelo-uploader: Neznámá volba '-x.txt'.\n"} + hint;
+    QTest::newRow("a group with an unknown letter") << QStringList{"--send", "-qz", "a.txt"} << QString()
+                                                    << QStringList{"parcelo-uploader: Neznámá volba '-qz'.\n"} + hint;
     QTest::newRow("a value for a switch") << QStringList{"--send=now", "a.txt"} << QString()
-                                          << QStringList{"'--send'"} + hint;
+                                          << QStringList{"parcelo-uploader: Volba '--send' nepřijímá hodnotu.\n"} + hint;
     QTest::newRow("a toolkit option without its value") << QStringList{"a.txt", "-style"} << QString()
-                                                        << QStringList{"'-style'"} + hint;
+                                                        << QStringList{"Volba '-style' potřebuje hodnotu."} + hint;
+    QTest::newRow("--files-from without its value")
+        << QStringList{"--send", "--files-from"} << QString() << QStringList{"Volba '--files-from' potřebuje hodnotu."} + hint;
+    QTest::newRow("--login without a name") << QStringList{"--login="} << QString()
+                                            << QStringList{"Volba '--login' potřebuje hodnotu."} + hint;
+    QTest::newRow("--login with a file") << QStringList{"--login", "demo", "a.txt"} << QString()
+                                         << QStringList{"Volba --login nebere žádné soubory: 'a.txt'."} + hint;
+    QTest::newRow("--send with --login") << QStringList{"--send", "a.txt", "--login", "demo"} << QString()
+                                         << QStringList{"Volby --send a --login nelze použít spolu."} + hint;
     QTest::newRow("--send without paths") << QStringList{"--send", "--quiet"} << QString()
                                           << QStringList{"Volba --send potřebuje alespoň jeden soubor nebo adresář."}
                                                  + hint;
@@ -242,13 +381,18 @@ void TestTerminalForms::usageErrors_data()
     QTest::newRow("--json without --send") << QStringList{"--json", "a.txt"} << QString()
                                            << QStringList{"Volba --json platí jen spolu s --send."} + hint;
     QTest::newRow("-q without --send") << QStringList{"a.txt", "-q"} << QString()
-                                       << QStringList{"Volba --quiet platí jen spolu s --send."} + hint;
+                                       << QStringList{"Volba -q platí jen spolu s --send."} + hint;
+    QTest::newRow("--dry-run without --send") << QStringList{"--dry-run", "a.txt"} << QString()
+                                              << QStringList{"Volba --dry-run platí jen spolu s --send."} + hint;
+    QTest::newRow("-v without --send") << QStringList{"-v", "a.txt"} << QString()
+                                       << QStringList{"Volba -v platí jen spolu s --send nebo --login."} + hint;
+    QTest::newRow("-0 without --files-from") << QStringList{"--send", "-q0", "a.txt"} << QString()
+                                             << QStringList{"Volba -0 platí jen spolu s --files-from."} + hint;
     QTest::newRow("in English") << QStringList{"--bogus"} << QStringLiteral("en")
-                                << QStringList{"parcelo-uploader: Unknown option 'bogus'.",
+                                << QStringList{"parcelo-uploader: Unknown option '--bogus'.",
                                                "For help, run parcelo-uploader --help."};
-    // The toolkit's catalogue lacks its parser's texts in Slovak; ours has them.
     QTest::newRow("in Slovak") << QStringList{"--bogus"} << QStringLiteral("sk")
-                               << QStringList{"parcelo-uploader: Neznáma voľba 'bogus'.",
+                               << QStringList{"parcelo-uploader: Neznáma voľba '--bogus'.",
                                               "Pomocníka vypíše parcelo-uploader --help."};
 }
 
@@ -290,7 +434,7 @@ void TestTerminalForms::filesAfterDoubleDash()
     QCOMPARE(program.exitCode(), 0);
 
     // "--" a second time is a file name too, and names nothing.
-    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 3 souborů do fronty?"});
+    QCOMPARE(home.shownBoxes(), QStringList{"question Yes Chcete přidat 3 soubory do fronty?"});
     QCOMPARE(FileContents(home.programFile("files.dat")),
              (reverse + QStringLiteral("\r\n") + help + QStringLiteral("\r\n") + send + QStringLiteral("\r\n"))
                  .toUtf8());
@@ -360,7 +504,7 @@ void TestTerminalForms::handOverWithoutADisplay()
     QCOMPARE(result.status, 0);
     // Nothing said of the display the toolkit did not find: the files went where they should.
     QCOMPARE(result.err, QString());
-    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 1 souborů do fronty?"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(home.shownBoxes(), QStringList{"question Yes Chcete přidat 1 soubor do fronty?"}, 10000);
     ::kill(pid_t(window.processId()), SIGTERM);
     QVERIFY(window.waitForFinished(10000));
     QCOMPARE(FileContents(home.programFile("files.dat")), (file + QStringLiteral("\r\n")).toUtf8());

@@ -286,7 +286,7 @@ QStringList TestThreadUpload::historyFiles() const
 {
     QStringList files;
     for (int i = 0; i < historyCount(); ++i)
-        files << historyRow(i).File;
+        files << historyRow(i).File.toString();
     return files;
 }
 
@@ -304,7 +304,7 @@ QStringList TestThreadUpload::queuedFiles() const
 {
     QStringList files;
     for (int i = 0; i < QueueOf(*form).count(); ++i)
-        files << QueueOf(*form).row(i).File;
+        files << QueueOf(*form).row(i).File.toString();
     return files;
 }
 
@@ -931,7 +931,7 @@ void TestThreadUpload::speedChangeAppliesToTheRunningTransfer()
     queue({file});
     toggleTransfer();
     // After the first second of the phase speed and remaining time appear.
-    static const QRegularExpression speed(QStringLiteral("^Rychlost: \\d+\\.\\d kB/s$"));
+    static const QRegularExpression speed(QStringLiteral("^Rychlost: \\d+,\\d kB/s$"));
     static const QRegularExpression remaining(QStringLiteral("^Do konce: \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
     QTRY_VERIFY_WITH_TIMEOUT(speed.match(panel(1)).hasMatch() && remaining.match(panel(3)).hasMatch(), Timeout);
     QVERIFY(shareShown());
@@ -955,16 +955,16 @@ void TestThreadUpload::queueTotalsFollowTheTransfer()
     MaxBaud = SlowBaud;
     const QStringList files{makeFile(QStringLiteral("a.bin"), 300000, 1), makeFile(QStringLiteral("b.bin"), 200000, 2)};
     queue(files);
-    QCOMPARE(totals(), QStringLiteral("Ve frontě 2 soubory, 488.28 KiB"));
+    QCOMPARE(totals(), QStringLiteral("Ve frontě 2 soubory, 488,28 KiB"));
     toggleTransfer();
 
     // Once the speed is measured, the whole queue's time at that speed: what
     // is left of the first file and all of the second. Past half of the
     // first file, a time that forgot what is out would be off by more than
     // the rounding.
-    static const QRegularExpression speedText(QStringLiteral("^Rychlost: (\\d+\\.\\d) kB/s$"));
+    static const QRegularExpression speedText(QStringLiteral("^Rychlost: (\\d+),(\\d) kB/s$"));
     static const QRegularExpression wholeTime(
-        QStringLiteral("^Ve frontě 2 soubory, 488\\.28 KiB, celkem zbývá (\\d\\d):(\\d\\d):(\\d\\d)$"));
+        QStringLiteral("^Ve frontě 2 soubory, 488,28 KiB, celkem zbývá (\\d\\d):(\\d\\d):(\\d\\d)$"));
     QRegularExpressionMatch speed, time;
     int share = -1;
     // The three as one drawing left them.
@@ -972,7 +972,7 @@ void TestThreadUpload::queueTotalsFollowTheTransfer()
                               && (time = wholeTime.match(totals())).hasMatch()
                               && (share = panel(2).section(QLatin1Char(' '), -1).chopped(1).toInt()) >= 50),
                              Timeout);
-    const double bytesPerSecond = speed.captured(1).toDouble() * 1024;
+    const double bytesPerSecond = QString(speed.captured(1) + QLatin1Char('.') + speed.captured(2)).toDouble() * 1024;
     const double expected = (500000 - 300000 * share / 100.0) / bytesPerSecond;
     const int shown = time.captured(1).toInt() * 3600 + time.captured(2).toInt() * 60 + time.captured(3).toInt();
     QVERIFY2(shown >= expected - 0.1 && shown <= expected + 1.1,
@@ -981,7 +981,7 @@ void TestThreadUpload::queueTotalsFollowTheTransfer()
 
     // The first file done, the second one's totals, still with a time.
     static const QRegularExpression secondFile(
-        QStringLiteral("^Ve frontě 1 soubor, 195\\.31 KiB, celkem zbývá \\d\\d:\\d\\d:\\d\\d$"));
+        QStringLiteral("^Ve frontě 1 soubor, 195,31 KiB, celkem zbývá \\d\\d:\\d\\d:\\d\\d$"));
     QTRY_VERIFY_WITH_TIMEOUT(secondFile.match(totals()).hasMatch(), Timeout);
     QCOMPARE(historyCount(), 1);
     MaxBaud = 0;
@@ -992,7 +992,7 @@ void TestThreadUpload::queueTotalsFollowTheTransfer()
     toggleTransfer();
     QVERIFY(!UploadSwitch);
     queue({files[0]});
-    QCOMPARE(totals(), QStringLiteral("Ve frontě 1 soubor, 292.97 KiB"));
+    QCOMPARE(totals(), QStringLiteral("Ve frontě 1 soubor, 292,97 KiB"));
 }
 
 void TestThreadUpload::filesAddedToAnEmptyQueueGoAtTheNextPass()
@@ -1029,14 +1029,19 @@ void TestThreadUpload::filesFollowOneAnotherWithoutAWait()
 {
     QVERIFY(open(Account));
     login();
-    // Sending off: the worker waits, and files queued meanwhile do not end its wait.
-    QTRY_VERIFY(worker()->Waits() > 0);
+    // Sending off: the worker waits for work, and files queued meanwhile
+    // wake it to look, but do not end its wait.
+    QTRY_VERIFY(worker()->WaitingForWork());
+    const uint64_t waits = worker()->Waits();
+    const uint64_t passes = worker()->Passes();
+    const uint64_t looks = worker()->Looks();
     const QStringList files{makeFile(QStringLiteral("1.txt"), 100), makeFile(QStringLiteral("2.txt"), 200),
                             makeFile(QStringLiteral("3.txt"), 300)};
     queue(files);
-    const uint64_t waits = worker()->Waits();
-    const uint64_t passes = worker()->Passes();
-    QCOMPARE(waits, worker()->Waits());
+    QTRY_VERIFY(worker()->Looks() > looks);
+    QVERIFY(worker()->WaitingForWork());
+    QCOMPARE(worker()->Waits(), waits);
+    QCOMPARE(worker()->Passes(), passes);
 
     toggleTransfer();
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
@@ -1046,8 +1051,8 @@ void TestThreadUpload::filesFollowOneAnotherWithoutAWait()
     // the queue empty; the only wait came after it.
     QTRY_COMPARE(worker()->Waits(), waits + 1);
     QCOMPARE(worker()->Passes(), passes + 4);
-    // With nothing to do the worker does not look again by itself.
-    QTest::qWait(500);
+    // With nothing to do the worker waits for a wake, not for a time.
+    QTRY_VERIFY(worker()->WaitingForWork());
     QCOMPARE(worker()->Passes(), passes + 4);
     QCOMPARE(worker()->Waits(), waits + 1);
 }

@@ -156,7 +156,7 @@ void TstTryScript::sendsTheSamplesWithoutADisplay()
 
     // The first try's login, which --send read; the user's queue untouched.
     const QByteArray settings = FileContents(home + QStringLiteral("/settings.ini"));
-    QVERIFY2(settings.contains("[login]\r\nname=demo\r\n"), settings.constData());
+    QVERIFY2(settings.contains("[login]\r\nname=demo\r\npass=sealed:"), settings.constData());
     QCOMPARE(FileContents(home + QStringLiteral("/files.dat")), leftQueue);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/historymodel.h"
 #include "storage/historyfile.h"
 #include "support/testfiles.h"
@@ -18,7 +19,7 @@ QList<QStringList> rowsOf(const HistoryModel &history)
     QList<QStringList> rows;
     for (int i = 0; i < history.count(); ++i) {
         const THistoryRow &r = history.row(i);
-        rows.append({r.Time, r.File, r.Url, r.Result});
+        rows.append({r.Time.toString(), r.File.toString(), r.Url.toString(), r.Result});
     }
     return rows;
 }
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void unchangedFileStaysByteForByte_data();
     void unchangedFileStaysByteForByte();
     void olderEncodingSurvivesOtherChanges();
+    void namesThatAreNotUtf8KeepTheirBytes();
     void missingFileLeavesTheHistoryAlone();
     void badInputLoadsWhatItCan_data();
     void badInputLoadsWhatItCan();
@@ -124,7 +126,7 @@ void TestHistoryFile::roundTripKeepsAwkwardCells()
         {"2.1.2027 10:00:00", "/tmp/řádek\r\nzlomený", "http://x/\r", "zastaveno"},
     };
     for (const QStringList &r : rows)
-        saved.append({r[0], r[1], r[2], r[3]});
+        saved.append(HistoryRowOf(r[0], r[1], r[2], r[3]));
     const QString file = dir.filePath(QStringLiteral("log.dat"));
     QVERIFY_WRITTEN(SaveHistory(file, saved));
 
@@ -159,7 +161,7 @@ void TestHistoryFile::shortLinesAreKeptAndSavedWhole()
     QCOMPARE(rowsOf(history),
              (QList<QStringList>{{"t1", "f1", "u1", "r1"}, {"t2", "f2", "", ""}, {"t3", "f3", "u3", "r3"}}));
     // Once the history has changed, it is written with four cells a row.
-    history.append({"t4", "f4", "", "r4"});
+    history.append(HistoryRowOf("t4", "f4", "", "r4"));
     QVERIFY_WRITTEN(SaveHistory(file, history));
     QCOMPARE(FileContents(file), QByteArray("\"t1\",\"f1\",\"u1\",\"r1\"\r\n\"t2\",\"f2\",\"\",\"\"\r\n"
                                         "\"t3\",\"f3\",\"u3\",\"r3\"\r\n\"t4\",\"f4\",\"\",\"r4\"\r\n"));
@@ -210,7 +212,7 @@ void TestHistoryFile::olderEncodingSurvivesOtherChanges()
     QVERIFY(WriteFileContents(path, legacy + "\n"));
     HistoryModel history;
     LoadHistory(path, history);
-    history.append({"3.1.2026 9:00:00", "/tmp/kůň", "", "zastaveno"});
+    history.append(HistoryRowOf("3.1.2026 9:00:00", "/tmp/kůň", "", "zastaveno"));
     QVERIFY_WRITTEN(SaveHistory(path, history));
     QCOMPARE(FileContents(path), legacy + "\r\n\"3.1.2026 9:00:00\",\"/tmp/kůň\",\"\",\"zastaveno\"\r\n");
     HistoryModel again;
@@ -219,10 +221,38 @@ void TestHistoryFile::olderEncodingSurvivesOtherChanges()
                                                 {"3.1.2026 9:00:00", "/tmp/kůň", "", "zastaveno"}}));
 }
 
+// The file cell of a name that is not UTF-8 is a URI that reads back to its
+// bytes; the older file's Windows-1250 row beside it keeps its own.
+void TestHistoryFile::namesThatAreNotUtf8KeepTheirBytes()
+{
+    const QString path = dir.filePath(QStringLiteral("log.dat"));
+    const QByteArray legacy = "\"2.1.2026 8:00:00\",\"p\xf8\xedli\x9a\",\"\",\"zastaveno\"";
+    QVERIFY(WriteFileContents(path, legacy + "\n"));
+    HistoryModel history;
+    LoadHistory(path, history);
+    const QString latin1 = PathFromBytes("/tmp/lat1-\xe9t\xe9 \"q\", 1%.txt");
+    const QString latin2 = PathFromBytes("/tmp/\xe8" "esk\xfd.txt");
+    history.append(HistoryRowOf(QStringLiteral("3.1.2026 9:00:00"), latin1, QStringLiteral("http://x/1"),
+                                QStringLiteral("v pořádku")));
+    history.append(HistoryRowOf(QStringLiteral("3.1.2026 9:01:00"), latin2, QString(), QStringLiteral("chyba přenosu")));
+    QVERIFY_WRITTEN(SaveHistory(path, history));
+    QCOMPARE(FileContents(path), legacy + "\r\n"
+                                 "\"3.1.2026 9:00:00\",\"file:///tmp/lat1-%E9t%E9 \"\"q\"\", 1%25.txt\",\"http://x/1\",\"v pořádku\"\r\n"
+                                 "\"3.1.2026 9:01:00\",\"file:///tmp/%E8esk%FD.txt\",\"\",\"chyba přenosu\"\r\n");
+    HistoryModel again;
+    LoadHistory(path, again);
+    QCOMPARE(again.count(), 3);
+    QCOMPARE(again.row(0).File.toString(), QStringLiteral("příliš"));
+    QCOMPARE(PathBytes(again.row(1).File.toString()), PathBytes(latin1));
+    QCOMPARE(PathBytes(again.row(2).File.toString()), PathBytes(latin2));
+    // Shown with the bytes written out.
+    QCOMPARE(again.data(again.index(2, HistoryModel::ColumnFile)).toString(), QStringLiteral("/tmp/\\xE8esk\\xFD.txt"));
+}
+
 void TestHistoryFile::missingFileLeavesTheHistoryAlone()
 {
     HistoryModel history;
-    history.append({"t", "f", "u", "r"});
+    history.append(HistoryRowOf("t", "f", "u", "r"));
     LoadHistory(dir.filePath(QStringLiteral("none.dat")), history);
     QCOMPARE(history.count(), 1);
     // A folder in place of the file cannot be read either.
@@ -269,7 +299,7 @@ void TestHistoryFile::badInputLoadsWhatItCan()
     for (QStringList &row : timed)
         for (QString &cell : row)
             cell.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    history.append({"new", "f", "", "r"});
+    history.append(HistoryRowOf("new", "f", "", "r"));
     timed.append({"new", "f", "", "r"});
     QVERIFY_WRITTEN(SaveHistory(file, history));
     HistoryModel again;
@@ -284,7 +314,7 @@ void TestHistoryFile::failedSaveNamesTheFile()
     QVERIFY(WriteFileContents(blocker, "x"));
     const QString impossible = blocker + QStringLiteral("/log.dat");
     HistoryModel history;
-    history.append({"t", "f", "", "r"});
+    history.append(HistoryRowOf("t", "f", "", "r"));
     const WriteError failure = SaveHistory(impossible, history);
     QVERIFY(failure);
     QCOMPARE(*failure, QStringLiteral("Unable to write to ") + impossible);

@@ -2,12 +2,14 @@
 
 #pragma once
 
-// An X server (Xvfb) and a session bus of a test's own, started before the
-// test's QApplication so the test itself runs on them (its clipboard, its
-// D-Bus connection), and the desktop services a test puts on that bus:
-// python3-dbusmock's notification daemon and a StatusNotifierWatcher made
-// with dbusmock's AddMethod and AddProperty. Everything is ended by its
-// process id when the session goes, or with the test process.
+// An X server (Xvfb), or a headless Weston, and a session bus of a test's
+// own, started before the test's QApplication so the test itself runs on
+// them (its clipboard, its D-Bus connection), and the desktop services a
+// test puts on that bus: python3-dbusmock's notification daemon and a
+// StatusNotifierWatcher made with dbusmock's AddMethod and AddProperty.
+// Everything is ended by its process id when the session goes, or with the
+// test process. Weston's headless output has no seat: no keyboard, no
+// clipboard, no window that is ever active.
 
 #include "support/peerprocess.h"
 
@@ -35,28 +37,40 @@
 class DesktopSession
 {
 public:
-    // Plain POSIX: no Qt object may exist yet. Sets DISPLAY,
-    // DBUS_SESSION_BUS_ADDRESS and QT_QPA_PLATFORM=xcb for this process.
-    bool startBeforeApplication()
+    enum class Compositor { X11, Weston };
+
+    // Plain POSIX: no Qt object may exist yet. Sets DISPLAY (or
+    // WAYLAND_DISPLAY), DBUS_SESSION_BUS_ADDRESS and QT_QPA_PLATFORM for this
+    // process.
+    bool startBeforeApplication(Compositor compositor = Compositor::X11)
     {
-        const std::string x = readFirstLine({"Xvfb", "-displayfd", "@", "-screen", "0", "1280x1024x24", "-nolisten",
-                                             "tcp", "-noreset"},
-                                            xPid, true);
-        if (x.empty())
-            return false;
-        display = ":" + x;
-        // The bus starts the accessibility bus on demand with the bus's own
-        // environment, which names its socket after DISPLAY: without it,
-        // every test's accessibility bus would take the same socket.
-        ::setenv("DISPLAY", display.c_str(), 1);
+        if (compositor == Compositor::Weston) {
+            if (!startWeston())
+                return false;
+            ::unsetenv("DISPLAY");
+            ::setenv("WAYLAND_DISPLAY", display.c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+            wayland = true;
+        } else {
+            const std::string x = readFirstLine({"Xvfb", "-displayfd", "@", "-screen", "0", "1280x1024x24",
+                                                 "-nolisten", "tcp", "-noreset"},
+                                                xPid, true);
+            if (x.empty())
+                return false;
+            display = ":" + x;
+            // The bus starts the accessibility bus on demand with the bus's
+            // own environment, which names its socket after DISPLAY: without
+            // it, every test's accessibility bus would take the same socket.
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+        }
         const std::string bus =
             readFirstLine({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=@"}, busPid, true);
         if (bus.empty())
             return false;
         busAddress = bus;
         ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::unsetenv("WAYLAND_DISPLAY");
         return true;
     }
 
@@ -69,9 +83,18 @@ public:
                 ::kill(pid, SIGTERM);
                 ::waitpid(pid, nullptr, 0);
             }
+        if (!westonFolder.empty()) {
+            const std::string folder = westonFolder;
+            for (const char *name : {"/wayland-test", "/wayland-test.lock", "/weston.ini", "/weston.log"})
+                ::unlink((folder + name).c_str());
+            ::rmdir(folder.c_str());
+        }
     }
 
+    // The display the program is to be shown on: an X display's name, or
+    // the path of Weston's socket.
     QString displayName() const { return QString::fromStdString(display); }
+    bool onWayland() const { return wayland; }
     QString address() const { return QString::fromStdString(busAddress); }
 
     // --- the notification daemon ---------------------------------------
@@ -281,8 +304,52 @@ private:
         return line;
     }
 
+    // A headless Weston with no panel, its socket in a folder of its own.
+    bool startWeston()
+    {
+        char folder[] = "/tmp/parcelo-weston.XXXXXX";
+        if (!::mkdtemp(folder))
+            return false;
+        westonFolder = folder;
+        const std::string config = westonFolder + "/weston.ini";
+        const char ini[] = "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n";
+        const int fd = ::open(config.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::write(fd, ini, sizeof ini - 1) != ssize_t(sizeof ini - 1))
+            return false;
+        ::close(fd);
+        const std::string configOption = "--config=" + config;
+        const std::string logOption = "--log=" + westonFolder + "/weston.log";
+        xPid = ::fork();
+        if (xPid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::setenv("XDG_RUNTIME_DIR", westonFolder.c_str(), 1);
+            ::execlp("weston", "weston", "--backend=headless-backend.so", "--width=1280", "--height=1024",
+                     "--socket=wayland-test", configOption.c_str(), logOption.c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        display = westonFolder + "/wayland-test";
+        // Its socket, once it listens (at most about 10 s).
+        for (int tries = 0; tries < 200; ++tries) {
+            if (::access((display + ".lock").c_str(), F_OK) == 0 && ::access(display.c_str(), F_OK) == 0)
+                return true;
+            if (::waitpid(xPid, nullptr, WNOHANG) == xPid) {
+                xPid = -1;
+                return false;
+            }
+            ::usleep(50000);
+        }
+        return false;
+    }
+
     std::string display;
     std::string busAddress;
+    std::string westonFolder;
+    bool wayland = false;
+    // The X server or Weston.
     pid_t xPid = -1;
     pid_t busPid = -1;
     QProcess notifier;

@@ -23,7 +23,7 @@ struct IntakeFixture
     {
         QStringList files;
         for (int i = 0; i < queue.count(); ++i)
-            files.append(queue.row(i).File);
+            files.append(queue.row(i).File.toString());
         return files;
     }
 

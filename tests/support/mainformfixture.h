@@ -44,6 +44,9 @@ public:
             return false;
         form->show();
         form->activateWindow();
+        // A headless Weston has no seat, so no window of it is ever active.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            return QTest::qWaitForWindowExposed(form.get());
         return QTest::qWaitForWindowActive(form.get());
     }
 
@@ -86,7 +89,7 @@ public:
         LockHold hold(QueueLock);
         const int first = queueModel()->count() + 1;
         for (int i = first; i < first + n; ++i)
-            queueModel()->append({QStringLiteral("/tmp/q%1").arg(i), 1});
+            queueModel()->append(QueueRowOf(QStringLiteral("/tmp/q%1").arg(i), 1));
     }
     // The numbers in the names of the queued files: "1 2 3".
     QString queueText() const
@@ -104,10 +107,10 @@ public:
         for (QChar kind : rows) {
             const int row = historyModel()->count() + 1;
             const bool sent = kind == QLatin1Char('u');
-            historyModel()->append({QStringLiteral("1.1.2025 10:00:%1").arg(row, 2, 10, QLatin1Char('0')),
+            historyModel()->append(HistoryRowOf(QStringLiteral("1.1.2025 10:00:%1").arg(row, 2, 10, QLatin1Char('0')),
                                           QStringLiteral("/tmp/h%1").arg(row),
                                           sent ? UrlOf(row) : QString(),
-                                          sent ? QStringLiteral("v pořádku") : QStringLiteral("chyba přenosu")});
+                                          sent ? QStringLiteral("v pořádku") : QStringLiteral("chyba přenosu")));
         }
     }
     static QString UrlOf(int row) { return QStringLiteral("http://127.0.0.1:9/f/%1").arg(row); }

@@ -4,15 +4,8 @@
 // (QT_SCALE_FACTOR 1, 1.25 and 2 are separate runs): at least its designed
 // size, and no text clipped, pushed out of the window or covering another.
 
-#include "core/definitions.h"
 #include "core/languageswitch.h"
-#include "core/translate.h"
-#include "ui/aboutbox.h"
-#include "ui/forminfo.h"
-#include "ui/formsettings.h"
-#include "ui/formupdate.h"
-#include "ui/missingfilesdialog.h"
-#include "ui/shutdowndlg.h"
+#include "support/sampledialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,46 +42,6 @@ QString describe(const QWidget *widget)
     else if (auto *box = qobject_cast<const QGroupBox *>(widget))
         text = box->title();
     return widget->objectName() + QLatin1String(" \"") + text + QLatin1Char('"');
-}
-
-std::unique_ptr<QDialog> makeDialog(const QString &name)
-{
-    if (name == QLatin1String("settings")) {
-        auto dialog = std::make_unique<TFormSettings>();
-        SettingsFields fields;
-        fields.LoginName = QStringLiteral("jana.novakova");
-        fields.ProxyUse = true;
-        fields.ProxyHost = QStringLiteral("proxy.firma.example");
-        fields.ProxyPort = QStringLiteral("3128");
-        fields.MaxBaud = QStringLiteral("-512");
-        dialog->fill(fields);
-        return dialog;
-    }
-    if (name == QLatin1String("information")) {
-        auto dialog = std::make_unique<TFormInfo>();
-        dialog->FillInfo(QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg\r\n"));
-        return dialog;
-    }
-    if (name == QLatin1String("about"))
-        return std::make_unique<TAboutBox>();
-    if (name == QLatin1String("missing files")) {
-        auto dialog = std::make_unique<MissingFilesDialog>();
-        QStringList files;
-        for (int i = 0; i < 300; ++i)
-            files << QStringLiteral("/home/jana/Obrázky/dovolená 2026/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        dialog->setFiles(files);
-        return dialog;
-    }
-    if (name == QLatin1String("update")) {
-        auto dialog = std::make_unique<TFormUpdate>();
-        dialog->Fill(QStringLiteral("0.1.0.1"), QStringLiteral("0.2.10.1200"),
-                     {QStringLiteral("0.2.10.1200"), QStringLiteral("Rychlejší odesílání."), QStringLiteral("Opravy.")},
-                     QStringLiteral("http://127.0.0.1:9/Parcelo_Uploader-linux.tar.gz"));
-        return dialog;
-    }
-    auto dialog = std::make_unique<TShutdownDlg>();
-    dialog->SetCountdown(ShutdownCountdown);
-    return dialog;
 }
 
 } // namespace
@@ -146,7 +99,7 @@ void TestDialogLayout::textsFitTheirDialog()
     font.setPointSizeF(desktopFont.pointSizeF() * fontScale);
     QApplication::setFont(font);
 
-    const std::unique_ptr<QDialog> window = makeDialog(dialog);
+    const std::unique_ptr<QDialog> window = MakeSampleDialog(dialog);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QVERIFY2(window->width() >= designed.width() && window->height() >= designed.height(),

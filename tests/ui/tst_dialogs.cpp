@@ -65,7 +65,8 @@ private Q_SLOTS:
 
     void infoWindowCopiesWithFeedback_data();
     void infoWindowCopiesWithFeedback();
-    void infoWindowEscapeCopiesAndStaysOpen();
+    void infoWindowKeys_data();
+    void infoWindowKeys();
     void missingFilesWindowListsThemAll();
     void aboutBoxShowsVersionAndOpensItsLinks();
     void onlyWebAddressesAreOpened_data();
@@ -140,26 +141,53 @@ void TestDialogs::infoWindowCopiesWithFeedback()
     QVERIFY(window.isVisible());
 }
 
-void TestDialogs::infoWindowEscapeCopiesAndStaysOpen()
+void TestDialogs::infoWindowKeys_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("result"); // -1: still open
+    QTest::addColumn<QString>("text");
+    // Escape closes without OK and leaves the clipboard as it was.
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << int(QDialog::Rejected) << "http://a/9";
+    // Enter in the text presses OK; Shift+Enter breaks the line.
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << int(QDialog::Accepted) << "http://a/9";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << int(QDialog::Accepted)
+                                  << "http://a/9";
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << -1 << "http://a/9\n";
+    // No key: the close box, which closes it without OK.
+    QTest::newRow("close box") << 0 << int(Qt::NoModifier) << int(QDialog::Rejected) << "http://a/9";
+}
+
+void TestDialogs::infoWindowKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, result);
+    QFETCH(QString, text);
     TFormInfo window;
-    window.FillInfo(QStringLiteral("http://a/9\r\n"));
-    QGuiApplication::clipboard()->clear();
-    bool openAfterEscape = false;
+    window.FillInfo(QStringLiteral("http://a/9"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own"));
+    bool open = false;
+    QString shown;
     DialogAnswerer answers;
     answers.then([&](QDialog *dialog) {
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        openAfterEscape = dialog->isVisible();
-        dialog->findChild<QPushButton *>(QStringLiteral("ButtonOK"))->click();
+        auto *memo = dialog->findChild<QPlainTextEdit *>(QStringLiteral("MemoInfo"));
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        if (key)
+            QTest::keyClick(memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        else
+            dialog->close();
+        open = dialog->isVisible();
+        shown = memo->toPlainText();
+        if (open)
+            dialog->done(-1);
     });
-    QCOMPARE(DialogRunner::exec(&window), int(QDialog::Accepted));
-    QVERIFY(openAfterEscape);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://a/9\n"));
-
-    // The close box closes it without OK.
-    TFormInfo second;
-    answers.then([](QDialog *dialog) { dialog->close(); });
-    QCOMPARE(DialogRunner::exec(&second), int(QDialog::Rejected));
+    QCOMPARE(DialogRunner::exec(&window), result);
+    QCOMPARE(open, result == -1);
+    QCOMPARE(shown, text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own"));
+    QCOMPARE(answers.unexpected, 0);
 }
 
 void TestDialogs::missingFilesWindowListsThemAll()
@@ -340,7 +368,8 @@ void TestDialogs::enterDoesWhatTheFocusShows_data()
                                                  << PARCELO_AUTHOR_URL << "open";
     QTest::newRow("About: forum by Tab") << "about" << 4 << enter << "JvLabelForum" << PARCELO_FORUM_URL << "open";
     QTest::newRow("About: round to OK") << "about" << 5 << enter << "OKButton" << "" << "accepted";
-    QTest::newRow("information: Enter in the text") << "information" << 0 << enter << "MemoInfo" << "" << "open";
+    QTest::newRow("information: Enter in the text") << "information" << 0 << enter << "MemoInfo" << ""
+                                                    << "accepted";
     QTest::newRow("information: copy by Tab") << "information" << 1 << enter << "ButtonCopy" << "" << "open";
     QTest::newRow("information: OK by Tab") << "information" << 2 << enter << "ButtonOK" << "" << "accepted";
     QTest::newRow("update: Close first") << "update" << 0 << enter << "ButtonCancel" << "" << "rejected";

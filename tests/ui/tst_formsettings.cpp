@@ -9,10 +9,12 @@
 #include "support/dialoganswerer.h"
 #include "support/testfiles.h"
 #include "support/writeerrors.h"
+#include "ui/dialogrunner.h"
 #include "ui/formsettings.h"
 #include "ui/mainform.h"
 #include "ui/settingsexchange.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void confirmCopiesBackUnchanged();
     void notConfirmedChangesNothing_data();
     void notConfirmedChangesNothing();
+    void escapeAsksBeforeTypingIsLost();
     void integerFields_data();
     void integerFields();
     void proxyFieldsDisabledButCopiedBack();
@@ -198,28 +201,29 @@ void TestFormSettings::controlTexts_data()
     QTest::addColumn<QString>("hint");
 
     QTest::newRow("login group") << "GroupBoxLogin" << "Přihlašovací údaje" << "";
-    QTest::newRow("user label") << "LabelUser" << "Uživatelské jméno" << "";
+    QTest::newRow("user label") << "LabelUser" << "&Uživatelské jméno" << "";
     QTest::newRow("user") << "LabeledEditUser" << "" << "přihlašovací jméno ke službě Parcelo";
-    QTest::newRow("password label") << "LabelPassword" << "Heslo" << "";
+    QTest::newRow("password label") << "LabelPassword" << "&Heslo" << "";
     QTest::newRow("password") << "LabeledEditPassword" << "" << "heslo ke službě Parcelo";
     QTest::newRow("link") << "LinkRegURL" << "Zaregistrovat se na Parcelo" << "";
     QTest::newRow("parameters group") << "GroupBoxParams" << "Parametry přenosu" << "";
-    QTest::newRow("autostart") << "CheckBoxAutoStart" << "Po spuštění zahájit odesílání" << "";
-    QTest::newRow("proxy") << "CheckBoxProxy" << "Použít proxy" << "";
-    QTest::newRow("proxy host label") << "LabelProxyHost" << "Adresa (název)" << "";
-    QTest::newRow("port label") << "LabelProxyPort" << "Port" << "";
-    QTest::newRow("proxy user label") << "LabelProxyUser" << "Uživatelské jméno" << "";
-    QTest::newRow("proxy password label") << "LabelProxyPassword" << "Heslo" << "";
-    QTest::newRow("speed label") << "LabelMaxBaud" << "Max. rychlost" << "";
+    QTest::newRow("autostart") << "CheckBoxAutoStart" << "Po &spuštění zahájit odesílání" << "";
+    QTest::newRow("proxy") << "CheckBoxProxy" << "Použít &proxy" << "";
+    QTest::newRow("proxy host label") << "LabelProxyHost" << "&Adresa (název)" << "";
+    QTest::newRow("port label") << "LabelProxyPort" << "P&ort" << "";
+    QTest::newRow("proxy user label") << "LabelProxyUser" << "Uživatelské &jméno" << "";
+    QTest::newRow("proxy password label") << "LabelProxyPassword" << "H&eslo" << "";
+    QTest::newRow("speed label") << "LabelMaxBaud" << "&Max. rychlost" << "";
     QTest::newRow("speed unit") << "LabelMaxBaudUnit" << "kb/s" << "";
-    QTest::newRow("retries label") << "LabelRetries" << "Opakovat při chybě" << "";
+    QTest::newRow("retries label") << "LabelRetries" << "Opa&kovat při chybě" << "";
     QTest::newRow("retries unit") << "LabelRetriesUnit" << "krát" << "";
     QTest::newRow("retries") << "SpinEditRetries" << ""
                              << "Kolikrát zkusit znovu odeslat soubor, když spojení nebo služba selže";
     QTest::newRow("desktop group") << "GroupBoxDesktop" << "Pracovní plocha" << "";
-    QTest::newRow("notifications") << "CheckBoxNotifications" << "Oznamovat konec odesílání a chyby" << "";
-    QTest::newRow("close to tray") << "CheckBoxCloseToTray" << "Po zavření okna běžet dál v oznamovací oblasti" << "";
+    QTest::newRow("notifications") << "CheckBoxNotifications" << "Oznamovat konec odesílání a &chyby" << "";
+    QTest::newRow("close to tray") << "CheckBoxCloseToTray" << "Po &zavření okna běžet dál v oznamovací oblasti" << "";
     QTest::newRow("OK") << "ButtonOK" << "Hotovo" << "";
+    QTest::newRow("Cancel") << "ButtonCancel" << "Zrušit" << "";
 }
 
 void TestFormSettings::controlTexts()
@@ -270,14 +274,23 @@ void TestFormSettings::controlRules()
     QCOMPARE(retries->minimum(), 0);
     QCOMPARE(retries->maximum(), 20);
 
-    // "Hotovo" is the default and the only button: no cancel.
+    // "Hotovo" is the default, "Zrušit" beside it.
     QVERIFY(child<QPushButton>(&dialog, "ButtonOK")->isDefault());
     QStringList buttons;
     for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
         if (!qobject_cast<QCheckBox *>(button))
             buttons << button->objectName();
-    QCOMPARE(buttons, QStringList{"ButtonOK"});
+    QCOMPARE(buttons, (QStringList{"ButtonOK", "ButtonCancel"}));
     QVERIFY(!dialog.findChild<QDialogButtonBox *>());
+
+    // The fields of the login and of the proxy, told apart by screen readers.
+    const QList<std::pair<const char *, const char *>> names{{"LabeledEditUser", "Uživatelské jméno k účtu"},
+                                                             {"LabeledEditPassword", "Heslo k účtu"},
+                                                             {"LabeledEditProxyUser", "Uživatelské jméno k proxy"},
+                                                             {"LabeledEditProxyPassword", "Heslo k proxy"}};
+    for (const auto &[name, spoken] : names)
+        QCOMPARE(QAccessible::queryAccessibleInterface(field(&dialog, name))->text(QAccessible::Name),
+                 QString::fromUtf8(spoken));
 
     // The link: plain text, blue and underlined, reachable by the keyboard.
     auto *link = child<QLabel>(&dialog, "LinkRegURL");
@@ -364,30 +377,85 @@ void TestFormSettings::confirmCopiesBackUnchanged()
 
 void TestFormSettings::notConfirmedChangesNothing_data()
 {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("close box") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QStringList>("asked"); // and answered Yes: discard
+    const QStringList discard{QStringLiteral("Zahodit změny nastavení?")};
+    QTest::newRow("close box after typing") << "close box" << true << discard;
+    QTest::newRow("Escape after typing") << "Escape" << true << discard;
+    // The button says what it does: no question.
+    QTest::newRow("Zrušit after typing") << "Zrušit" << true << QStringList{};
+    // Nothing typed, nothing to lose.
+    QTest::newRow("Escape untouched") << "Escape" << false << QStringList{};
+    QTest::newRow("close box untouched") << "close box" << false << QStringList{};
 }
 
 void TestFormSettings::notConfirmedChangesNothing()
 {
-    QFETCH(bool, escape);
+    QFETCH(QString, how);
+    QFETCH(bool, typed);
+    QFETCH(QStringList, asked);
     setAllSettings();
     DialogAnswerer answers;
-    answers.then([escape](QDialog *dialog) {
-        typeInto(field(dialog, "LabeledEditUser"), QStringLiteral("someone else"));
-        typeInto(field(dialog, "EditProxyPort"), QStringLiteral("1"));
-        toggle(dialog, "CheckBoxProxy");
-        if (escape)
+    answers.then([how, typed](QDialog *dialog) {
+        if (typed) {
+            typeInto(field(dialog, "LabeledEditUser"), QStringLiteral("someone else"));
+            typeInto(field(dialog, "EditProxyPort"), QStringLiteral("1"));
+            toggle(dialog, "CheckBoxProxy");
+        }
+        if (how == QLatin1String("Escape"))
             QTest::keyClick(dialog, Qt::Key_Escape);
-        else
+        else if (how == QLatin1String("close box"))
             closeBox(dialog);
+        else
+            child<QPushButton>(dialog, "ButtonCancel")->click();
     });
+    for (qsizetype i = 0; i < asked.size(); ++i)
+        answers.thenClick(QMessageBox::Yes);
     QVERIFY(!ExchangeSettings(form.get()));
+    QCOMPARE(answers.shown.mid(1), asked);
     QCOMPARE(LoginName.get(), QStringLiteral("jan"));
     QCOMPARE(ProxyPort.load(), 8080);
     QVERIFY(ProxyUse);
     QCOMPARE(UserId.get(), QStringLiteral("id-42"));
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestFormSettings::escapeAsksBeforeTypingIsLost()
+{
+    // Escape after typing a proxy, answered No: the dialog stays with what
+    // was typed, and "Hotovo" then keeps it.
+    setAllSettings();
+    bool stayed = false;
+    QString kept;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *dialog) {
+        typeInto(field(dialog, "LabeledEditProxyHost"), QStringLiteral("proxy.firma.example"));
+        typeInto(field(dialog, "LabeledEditProxyPassword"), QStringLiteral("tajné"));
+        QTest::keyClick(field(dialog, "LabeledEditProxyPassword"), Qt::Key_Escape);
+        stayed = dialog->isVisible();
+        kept = field(dialog, "LabeledEditProxyHost")->text();
+        confirm(dialog);
+    });
+    answers.thenClick(QMessageBox::No);
+    QVERIFY(ExchangeSettings(form.get()));
+    QCOMPARE(answers.shown,
+             (QStringList{QStringLiteral("Parcelo Uploader - Nastavení"), QStringLiteral("Zahodit změny nastavení?")}));
+    QVERIFY(stayed);
+    QCOMPARE(kept, QStringLiteral("proxy.firma.example"));
+    QCOMPARE(ProxyHost.get(), QStringLiteral("proxy.firma.example"));
+    QCOMPARE(ProxyPassword.get(), QStringLiteral("tajné"));
+    QCOMPARE(answers.unexpected, 0);
+
+    // The program ending meanwhile closes it without a question.
+    answers.then([](QDialog *dialog) {
+        typeInto(field(dialog, "LabeledEditUser"), QStringLiteral("someone else"));
+        DialogRunner::refuseAll();
+    });
+    QVERIFY(!ExchangeSettings(form.get()));
+    DialogRunner::resetRefusing();
+    QCOMPARE(answers.shown.size(), 3);
+    QCOMPARE(LoginName.get(), QStringLiteral("jan"));
     QCOMPARE(answers.unexpected, 0);
 }
 
@@ -495,7 +563,7 @@ void TestFormSettings::speedDrawnRedWhileNegative()
         red << drawnRed(speed);
         typeInto(speed, QStringLiteral("7"));
         red << drawnRed(speed);
-        closeBox(dialog);
+        child<QPushButton>(dialog, "ButtonCancel")->click();
     });
     QVERIFY(!ExchangeSettings(form.get()));
     QCOMPARE(red, (QList<bool>{false, true, false, false, true, false}));

@@ -61,15 +61,15 @@ QTableView *TestGridCells::fill(const QString &grid, int column, const QString &
     if (grid == QLatin1String("queue")) {
         LockHold hold(QueueLock);
         for (const QString &file : {a, b, QStringLiteral("/tmp/x")})
-            fixture.queueModel()->append({file, 1});
+            fixture.queueModel()->append(QueueRowOf(file, 1));
         MainFormFixture::setCurrentRow(fixture.files(), 3);
         return fixture.files();
     }
     fixture.showHistoryPage();
     for (const QString &text : {a, b, QStringLiteral("x")}) {
-        THistoryRow row{QStringLiteral("1.1.2025 10:00:00"), QStringLiteral("/tmp/f"), QStringLiteral("http://a/"),
-                        QStringLiteral("v pořádku")};
-        (column == HistoryModel::ColumnFile ? row.File : row.Url) = text;
+        THistoryRow row = HistoryRowOf(QStringLiteral("1.1.2025 10:00:00"), QStringLiteral("/tmp/f"),
+                                       QStringLiteral("http://a/"), QStringLiteral("v pořádku"));
+        (column == HistoryModel::ColumnFile ? row.File : row.Url) = CompactText(text);
         fixture.historyModel()->append(row);
     }
     MainFormFixture::setCurrentRow(fixture.history(), 3);

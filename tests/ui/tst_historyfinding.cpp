@@ -174,8 +174,8 @@ void TestHistoryFinding::findOpensTheBarAndEscapeClearsIt()
 
     // The history grows while the bar is open: the counts follow.
     fixture.addHistory(QStringLiteral("u")); // h14 matches
-    fixture.historyModel()->append({QStringLiteral("1.1.2025 11:00:00"), QStringLiteral("/tmp/jiný"), QString(),
-                                    QStringLiteral("zastaveno")});
+    fixture.historyModel()->append(HistoryRowOf(QStringLiteral("1.1.2025 11:00:00"), QStringLiteral("/tmp/jiný"), QString(),
+                                    QStringLiteral("zastaveno")));
     QCOMPARE(shownText(), QStringLiteral("Zobrazeno 6 z 15"));
 
     // Escape closes the bar and clears the filter; the grid has the focus.
@@ -194,6 +194,18 @@ void TestHistoryFinding::findOpensTheBarAndEscapeClearsIt()
     fixture.child<QAbstractButton>("ButtonCloseHistoryFilter")->click();
     QCOMPARE(view().shownCount(), 15);
     QVERIFY(!filterBar()->isVisible());
+
+    // Escape closes it from the grid too, and from its choice of result.
+    for (QWidget *focus : {static_cast<QWidget *>(fixture.history()), static_cast<QWidget *>(resultChoice())}) {
+        fixture.action("ActionHledat")->trigger();
+        QTest::keyClicks(filterText(), QStringLiteral("h2"));
+        QTRY_COMPARE(view().shownCount(), 1);
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY2(!filterBar()->isVisible(), focus->metaObject()->className());
+        QCOMPARE(view().shownCount(), 15);
+    }
 }
 
 void TestHistoryFinding::resultChoiceWithText_data()
@@ -222,7 +234,7 @@ void TestHistoryFinding::resultChoiceWithText()
     Q_EMIT resultChoice()->activated(choice);
     QStringList shown;
     for (int i = 0; i < view().shownCount(); ++i)
-        shown << fixture.historyModel()->row(view().sourceRow(i)).File;
+        shown << fixture.historyModel()->row(view().sourceRow(i)).File.toString();
     QCOMPARE(shown, files);
 }
 
@@ -296,8 +308,8 @@ void TestHistoryFinding::headerClicksSortTheHistoryNotTheQueue()
 {
     // Files in an order that their text does not share with their number.
     for (const char *name : {"foto9", "foto10", "Foto2", "album"})
-        fixture.historyModel()->append({QStringLiteral("1.1.2025 10:00:00"), QString::fromLatin1(name), QString(),
-                                        QStringLiteral("v pořádku")});
+        fixture.historyModel()->append(HistoryRowOf(QStringLiteral("1.1.2025 10:00:00"), QString::fromLatin1(name), QString(),
+                                        QStringLiteral("v pořádku")));
     fixture.showHistoryPage();
     QHeaderView *header = fixture.history()->horizontalHeader();
     QVERIFY(header->isSortIndicatorShown());
@@ -342,13 +354,13 @@ void TestHistoryFinding::exportWritesTheRowsShown()
 {
     // Cells a CSV file has to take care of.
     const QList<THistoryRow> rows = {
-        {"1.1.2025 10:00:01", "/home/eva/a, b.txt", "http://x/1", "v pořádku"},
-        {"1.1.2025 10:00:02", "/home/eva/\"uvozovky\".txt", "", "chyba přenosu"},
-        {"1.1.2025 10:00:03", " mezera na začátku.txt", "http://x/3?a=1;b=2", "v pořádku"},
-        {"1.1.2025 10:00:04", "/home/eva/Příliš žluťoučký kůň 😀.txt", "http://x/4", "zastaveno"},
-        {"1.1.2025 10:00:05", "=1+2.txt", "-3", "v pořádku"},
-        {"1.1.2025 10:00:06", "/skrytý/řádek", "http://y/6", "v pořádku"},
-        {"", "dva\r\nřádky.txt", "", ""},
+        HistoryRowOf("1.1.2025 10:00:01", "/home/eva/a, b.txt", "http://x/1", "v pořádku"),
+        HistoryRowOf("1.1.2025 10:00:02", "/home/eva/\"uvozovky\".txt", "", "chyba přenosu"),
+        HistoryRowOf("1.1.2025 10:00:03", " mezera na začátku.txt", "http://x/3?a=1;b=2", "v pořádku"),
+        HistoryRowOf("1.1.2025 10:00:04", "/home/eva/Příliš žluťoučký kůň 😀.txt", "http://x/4", "zastaveno"),
+        HistoryRowOf("1.1.2025 10:00:05", "=1+2.txt", "-3", "v pořádku"),
+        HistoryRowOf("1.1.2025 10:00:06", "/skrytý/řádek", "http://y/6", "v pořádku"),
+        HistoryRowOf("", "dva\r\nřádky.txt", "", ""),
     };
     for (const THistoryRow &row : rows)
         fixture.historyModel()->append(row);

@@ -77,8 +77,8 @@ void TestHistoryLoad::storedRowsComeFirst()
     QCOMPARE(history->count(), 0);
 
     // A row of this run, with the reason of its failure.
-    const THistoryRow sent{QStringLiteral("2.1.2025 8:00:00"), QStringLiteral("/tmp/new.jpg"), QString(),
-                           QStringLiteral("chyba přenosu")};
+    const THistoryRow sent = HistoryRowOf(QStringLiteral("2.1.2025 8:00:00"), QStringLiteral("/tmp/new.jpg"), QString(),
+                                          QStringLiteral("chyba přenosu"));
     const QString reason = QStringLiteral("Spojení odmítnuto");
     QByteArray expected = stored;
     int expectedRows = StoredRows;

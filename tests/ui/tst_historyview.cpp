@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "support/addquestion.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "ui/historydelegate.h"
@@ -305,7 +306,7 @@ void TestHistoryView::sendAgain_data()
     QTest::addColumn<bool>("yes");        // the answer to the question
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("added");   // files added after the one queued before
-    const auto asked = [](int n) { return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(n); };
+    const auto asked = AddQuestion;
 
     QTest::newRow("a failed row") << "au b- cu" << 2 << 2 << "" << "" << true << QStringList{asked(1)} << "b";
     QTest::newRow("failed and stopped rows among sent ones")
@@ -344,9 +345,8 @@ void TestHistoryView::sendAgain()
         const QString result = row[1] == u'u'   ? QStringLiteral("v pořádku")
                                : row[1] == u's' ? QStringLiteral("zastaveno")
                                                 : QStringLiteral("chyba přenosu");
-        fixture.historyModel()->append(
-            {QStringLiteral("1.1.2025 10:00:00"), pathOf(row[0]), row[1] == u'u' ? MainFormFixture::UrlOf(1) : QString(),
-             result});
+        fixture.historyModel()->append(HistoryRowOf(QStringLiteral("1.1.2025 10:00:00"), pathOf(row[0]),
+                                                    row[1] == u'u' ? MainFormFixture::UrlOf(1) : QString(), result));
     }
     for (QChar letter : gone)
         QVERIFY(QFile::remove(pathOf(letter)));
@@ -354,7 +354,7 @@ void TestHistoryView::sendAgain()
     QStringList before{QStringLiteral("/tmp/q1")};
     for (const QString &letter : queued.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         LockHold hold(QueueLock);
-        fixture.queueModel()->append({pathOf(letter[0]), 4});
+        fixture.queueModel()->append(QueueRowOf(pathOf(letter[0]), 4));
         before << pathOf(letter[0]);
     }
     fixture.showHistoryPage();
@@ -376,7 +376,7 @@ void TestHistoryView::sendAgain()
         before << pathOf(letter[0]);
     QStringList files;
     for (int i = 0; i < fixture.queueModel()->count(); ++i)
-        files << fixture.queueModel()->row(i).File;
+        files << fixture.queueModel()->row(i).File.toString();
     QCOMPARE(files, before);
     // The queue is shown once files were added, or where they wait already.
     QCOMPARE(fixture.pages()->currentIndex(), (yes && !shown.isEmpty()) || !queued.isEmpty() ? 0 : 1);
@@ -387,13 +387,17 @@ void TestHistoryView::clearWaitsForALogEntryBeingWritten()
 {
     fixture.addHistory(QStringLiteral("uu"));
     fixture.showHistoryPage();
-    // Another thread writes a log entry under the lock and needs a moment.
+    // Another thread writes a log entry under the lock, and is still at it
+    // well after the question has been answered: a clear that did not wait
+    // for the lock would come while the writer holds it.
     std::promise<void> holding;
+    std::promise<void> answered;
     std::atomic<bool> released{false};
     std::thread writer([&] {
         LockHold hold(LogLock);
         holding.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        answered.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         released = true;
     });
     holding.get_future().wait();
@@ -401,9 +405,13 @@ void TestHistoryView::clearWaitsForALogEntryBeingWritten()
     connect(fixture.historyModel(), &QAbstractItemModel::modelAboutToBeReset, this,
             [&] { releasedWhenCleared = released; });
     DialogAnswerer answers;
-    answers.thenClick(QMessageBox::Yes);
+    answers.then([&](QDialog *box) {
+        DialogAnswerer::click(QMessageBox::Yes)(box);
+        answered.set_value();
+    });
     fixture.action("ActionClearHistory")->trigger();
     writer.join();
+    QCOMPARE(answers.shown.size(), 1);
     QCOMPARE(fixture.historyModel()->count(), 0);
     QVERIFY(releasedWhenCleared);
 }
@@ -440,8 +448,8 @@ void TestHistoryView::rowColours()
     QFETCH(bool, blackText);
     // Short texts in wide letters; an unselected row 1 above the row looked at.
     if (!result.isEmpty()) {
-        fixture.historyModel()->append({"W", "W", "", "v pořádku"});
-        fixture.historyModel()->append({"W", "Wg", "WWW", result});
+        fixture.historyModel()->append(HistoryRowOf("W", "W", "", "v pořádku"));
+        fixture.historyModel()->append(HistoryRowOf("W", "Wg", "WWW", result));
     }
     fixture.showHistoryPage();
     setScheme(darkScheme ? Dark : Light);
@@ -489,7 +497,7 @@ void TestHistoryView::coloursFollowTheLanguageInForce()
 {
     const QStringList results{"v pořádku", "sent", "chyba přenosu", "failed", "zastaveno", "stopped"};
     for (const QString &result : results)
-        fixture.historyModel()->append({"1", "f", "", result});
+        fixture.historyModel()->append(HistoryRowOf("1", "f", "", result));
     fixture.showHistoryPage();
     setScheme(Light);
     fixture.history()->selectionModel()->clearSelection();

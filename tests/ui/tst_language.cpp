@@ -5,6 +5,7 @@
 // program's choice at start-up: tests/program/tst_programlanguage.cpp).
 
 #include "checks/version.h"
+#include "core/datetimetext.h"
 #include "core/definitions.h"
 #include "core/format.h"
 #include "core/historymodel.h"
@@ -16,6 +17,7 @@
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
 #include "ui/applicationtitle.h"
+#include "ui/formsettings.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
 #include "ui/programlifecycle.h"
@@ -23,6 +25,9 @@
 #include "upload/sendingtally.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -33,6 +38,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <map>
@@ -106,6 +112,11 @@ private Q_SLOTS:
     void countedTextsInEveryLanguage();
     void sendingSummaryCountsInEachLanguage_data();
     void sendingSummaryCountsInEachLanguage();
+    void countdownCountsInEachLanguage_data();
+    void countdownCountsInEachLanguage();
+    void fileDialogListsInTheLanguage_data();
+    void fileDialogListsInTheLanguage();
+    void datesKeepTheSystemsFormInEveryLanguage();
 
 private:
     // A start whose stored settings choose the language code, as written.
@@ -177,6 +188,10 @@ Texts TestLanguage::windowTexts() const
         panels << fixture.child<QLabel>(name)->text();
     texts[QStringLiteral("status")] = panels.join(QLatin1Char('|'));
     texts[QStringLiteral("queue totals")] = fixture.child<QLabel>("QueueTotals")->text();
+    QStringList scrollButtons;
+    for (const char *name : {"ScrollLeftButton", "ScrollRightButton"})
+        scrollButtons << pages->tabBar()->findChild<QToolButton *>(QLatin1String(name))->accessibleName();
+    texts[QStringLiteral("scroll buttons")] = scrollButtons.join(QLatin1Char('|'));
     return texts;
 }
 
@@ -208,7 +223,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                       {"queue header", "No.|file|size"},
                                       {"history header", "time|result"},
                                       {"status", "Disconnected|Speed:|Transferred:|Time left:"},
-                                      {"queue totals", "The queue is empty"}};
+                                      {"queue totals", "1 file in the queue, 2.5 MiB"},
+                                      {"scroll buttons", "Scroll Left|Scroll Right"}};
     QTest::newRow("Slovak") << "ActionLangSK" << "sk"
                             << Texts{{"MenuSoubor", "&Súbor"},
                                      {"MenuPrenos", "&Prenos"},
@@ -232,7 +248,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                      {"queue header", "č.|súbor|veľkosť"},
                                      {"history header", "čas|výsledok"},
                                      {"status", "Odpojený|Rýchlosť:|Prenesené:|Do konca:"},
-                                     {"queue totals", "Front je prázdny"}};
+                                     {"queue totals", "Vo fronte 1 súbor, 2,5 MiB"},
+                                     {"scroll buttons", "Posunúť vľavo|Posunúť vpravo"}};
     QTest::newRow("Czech") << "ActionLangCS" << "cs"
                            << Texts{{"MenuSoubor", "&Soubor"},
                                     {"MenuPrenos", "&Přenos"},
@@ -256,7 +273,8 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce_data()
                                     {"queue header", "č.|soubor|velikost"},
                                     {"history header", "čas|výsledek"},
                                     {"status", "Odpojen|Rychlost:|Přeneseno:|Do konce:"},
-                                    {"queue totals", "Fronta je prázdná"}};
+                                    {"queue totals", "Ve frontě 1 soubor, 2,5 MiB"},
+                                    {"scroll buttons", "Projíždět doleva|Projíždět doprava"}};
 }
 
 void TestLanguage::switchChangesTheWholeWindowAtOnce()
@@ -265,6 +283,10 @@ void TestLanguage::switchChangesTheWholeWindowAtOnce()
     QFETCH(QString, code);
     QFETCH(Texts, expected);
     QVERIFY(fixture.start());
+    {
+        LockHold hold(QueueLock);
+        fixture.queueModel()->append(QueueRowOf(QStringLiteral("/tmp/q1"), 2621440));
+    }
     const QString caption = fixture.form->windowTitle();
     QCOMPARE(caption,
              QStringLiteral("Parcelo Uploader v. ") + FileVersionText());
@@ -396,11 +418,37 @@ void TestLanguage::acceleratorsDistinctInEveryMenu()
             return;
     }
     QCOMPARE(toolKeys, 1); // the settings button
-    // The page captions share the window's accelerators too.
+    // The page captions share the window's accelerators too, and so does
+    // the label of the history's choice of result.
     for (int page = 0; page < fixture.pages()->count(); ++page) {
         claim(windowKeys, fixture.pages()->tabText(page));
         if (QTest::currentTestFailed())
             return;
+    }
+    claim(windowKeys, fixture.child<QLabel>("LabelHistoryResult")->text());
+    if (QTest::currentTestFailed())
+        return;
+
+    // The settings dialog: each label of a field and each box has a letter
+    // of its own.
+    {
+        TFormSettings settings;
+        QMap<QChar, QString> keys;
+        int marked = 0;
+        for (QWidget *control : settings.findChildren<QWidget *>()) {
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(control); label && label->buddy())
+                text = label->text();
+            else if (auto *box = qobject_cast<QCheckBox *>(control))
+                text = box->text();
+            else
+                continue;
+            claim(keys, text);
+            if (QTest::currentTestFailed())
+                return;
+            ++marked;
+        }
+        QCOMPARE(marked, 12);
     }
 
     for (const char *name : {"MenuSoubor", "MenuPrenos", "MenuJazyk", "MenuNapoveda", "PopupMenuGridFiles",
@@ -531,7 +579,7 @@ void TestLanguage::dialogsOpenInTheLanguageInForce_data()
     QTest::newRow("English") << QStringList{"en"}
                              << QStringList{"Parcelo Uploader - Settings",
                                             "Done",
-                                            "User name",
+                                            "&User name",
                                             "Information",
                                             "Copy",
                                             "About...",
@@ -550,7 +598,7 @@ void TestLanguage::dialogsOpenInTheLanguageInForce_data()
     QTest::newRow("Slovak") << QStringList{"sk"}
                             << QStringList{"Parcelo Uploader - Nastavenia",
                                            "Hotovo",
-                                           "Používateľské meno",
+                                           "&Používateľské meno",
                                            "Informačné okno",
                                            "Do schránky",
                                            "O aplikácii...",
@@ -569,7 +617,7 @@ void TestLanguage::dialogsOpenInTheLanguageInForce_data()
     QTest::newRow("Czech after English") << QStringList{"en", "cs"}
                                          << QStringList{"Parcelo Uploader - Nastavení",
                                                         "Hotovo",
-                                                        "Uživatelské jméno",
+                                                        "&Uživatelské jméno",
                                                         "Informační okno",
                                                         "Do schránky",
                                                         "O aplikaci...",
@@ -603,10 +651,10 @@ void TestLanguage::historyRowsKeepTheirLanguage()
 {
     QVERIFY(fixture.start());
     HistoryModel *history = fixture.historyModel();
-    history->append({QStringLiteral("1.1.2026 10:00:00"), QStringLiteral("/tmp/a"), QStringLiteral("http://x/1"),
-                     Tr("v pořádku")});
+    history->append(HistoryRowOf(QStringLiteral("1.1.2026 10:00:00"), QStringLiteral("/tmp/a"), QStringLiteral("http://x/1"),
+                     Tr("v pořádku")));
     fixture.action("ActionLangEN")->trigger();
-    history->append({QStringLiteral("1.1.2026 10:00:01"), QStringLiteral("/tmp/b"), QString(), Tr("zastaveno")});
+    history->append(HistoryRowOf(QStringLiteral("1.1.2026 10:00:01"), QStringLiteral("/tmp/b"), QString(), Tr("zastaveno")));
 
     const QAbstractItemModel *grid = fixture.history()->model();
     QCOMPARE(grid->index(0, HistoryModel::ColumnResult).data().toString(), QStringLiteral("v pořádku"));
@@ -683,6 +731,105 @@ void TestLanguage::sendingSummaryCountsInEachLanguage()
     for (int i = 0; i < sent; ++i)
         addresses += QStringLiteral("http://x/%1\r\n").arg(i);
     QCOMPARE(tally.addressText(), addresses);
+}
+
+void TestLanguage::countdownCountsInEachLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("sentence"); // as a screen reader hears it
+    QTest::newRow("cs 1") << "cs" << 1 << "vteřinu." << "Pokud se nechcete rozhodnout, dojde k vypnutí za 1 vteřinu.";
+    QTest::newRow("cs 2") << "cs" << 2 << "vteřiny." << "Pokud se nechcete rozhodnout, dojde k vypnutí za 2 vteřiny.";
+    QTest::newRow("cs 5") << "cs" << 5 << "vteřin." << "Pokud se nechcete rozhodnout, dojde k vypnutí za 5 vteřin.";
+    QTest::newRow("sk 1") << "sk" << 1 << "sekundu." << "Ak sa nerozhodnete, počítač sa vypne o 1 sekundu.";
+    QTest::newRow("sk 2") << "sk" << 2 << "sekundy." << "Ak sa nerozhodnete, počítač sa vypne o 2 sekundy.";
+    QTest::newRow("sk 5") << "sk" << 5 << "sekúnd." << "Ak sa nerozhodnete, počítač sa vypne o 5 sekúnd.";
+    QTest::newRow("en 1") << "en" << 1 << "second." << "If you do not decide, the computer will shut down in 1 second.";
+    QTest::newRow("en 2") << "en" << 2 << "seconds." << "If you do not decide, the computer will shut down in 2 seconds.";
+    QTest::newRow("en 5") << "en" << 5 << "seconds." << "If you do not decide, the computer will shut down in 5 seconds.";
+}
+
+void TestLanguage::countdownCountsInEachLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(int, seconds);
+    QFETCH(QString, word);
+    QFETCH(QString, sentence);
+    SwitchLanguage(code);
+    TShutdownDlg dialog;
+    dialog.SetCountdown(seconds);
+    dialog.ShowCountdown();
+    auto *shown = dialog.findChild<QLabel *>(QStringLiteral("Label5"));
+    QCOMPARE(shown->text(), word);
+    auto *number = dialog.findChild<QLabel *>(QStringLiteral("LabelTime"));
+    QCOMPARE(number->text(), QString::number(seconds));
+    QCOMPARE(QAccessible::queryAccessibleInterface(number)->text(QAccessible::Name), sentence);
+    // The window was fitted for the longest of the forms: none is cut off.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY2(shown->width() >= shown->sizeHint().width(), qPrintable(QString::number(shown->width())));
+}
+
+void TestLanguage::fileDialogListsInTheLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("expected"); // the folder's type, the file's size
+    QTest::newRow("Czech") << "cs" << QStringList{"Složka", "2,5 MiB"};
+    QTest::newRow("Slovak") << "sk" << QStringList{"Priečinok", "2,5 MiB"};
+    QTest::newRow("English") << "en" << QStringList{"Folder", "2.5 MiB"};
+}
+
+void TestLanguage::fileDialogListsInTheLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, expected);
+    // The tests' environment is LANG=C: the system's form is English.
+    QVERIFY(startIn(code));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("fotky")));
+    QFile file(folder.filePath(QStringLiteral("video.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(2621440));
+    file.close();
+
+    QStringList seen;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        if (files && list) {
+            files->setDirectory(folder.path());
+            const QAbstractItemModel *model = list->model();
+            auto cell = [&](const QString &name, int column) {
+                const QModelIndex root = list->rootIndex();
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    if (model->index(row, 0, root).data().toString() == name)
+                        return model->index(row, column, root).data().toString();
+                return QString();
+            };
+            if (!QTest::qWaitFor([&] { return !cell(QStringLiteral("video.bin"), 1).isEmpty(); }, 10000))
+                seen << QStringLiteral("the folder was never listed");
+            seen << cell(QStringLiteral("fotky"), 2) << cell(QStringLiteral("video.bin"), 1);
+        }
+        dialog->reject();
+    });
+    fixture.action("ActionPridatSoubor")->trigger();
+    QCOMPARE(seen, expected);
+}
+
+void TestLanguage::datesKeepTheSystemsFormInEveryLanguage()
+{
+    // Numbers follow the language; the history's times keep one form.
+    const QDateTime moment(QDate(2026, 12, 31), QTime(16, 44, 13));
+    SwitchLanguage(QStringLiteral("cs"));
+    const QString czech = DateTimeText(moment);
+    QCOMPARE(FormatFileSize(2621440), QStringLiteral("2,5 MiB"));
+    SwitchLanguage(QStringLiteral("en"));
+    QCOMPARE(FormatFileSize(2621440), QStringLiteral("2.5 MiB"));
+    QCOMPARE(DateTimeText(moment), czech);
+    QCOMPARE(DateTimeText(moment), QLocale::system().toString(moment.date(), ShortDateFormat()) + QLatin1Char(' ')
+                                       + QLocale::system().toString(moment.time(), LongTimeFormat()));
 }
 
 QTEST_MAIN(TestLanguage)

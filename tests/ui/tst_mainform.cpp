@@ -60,8 +60,6 @@ private Q_SLOTS:
     void languageCheckMarks_data();
     void languageCheckMarks();
     void terminationRefusesTheOpenBoxFirst();
-    void sendingChangesPaintNothingBeneath_data();
-    void sendingChangesPaintNothingBeneath();
 
 private:
     template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
@@ -109,7 +107,7 @@ void TestMainForm::addFiles(int n)
 {
     LockHold hold(QueueLock);
     for (int i = 1; i <= n; ++i)
-        QueueOf(*form).append({QStringLiteral("/tmp/file%1").arg(i), 1});
+        QueueOf(*form).append(QueueRowOf(QStringLiteral("/tmp/file%1").arg(i), 1));
 }
 
 void TestMainForm::everyActionWaitsForPreparedViews()
@@ -472,140 +470,6 @@ void TestMainForm::terminationRefusesTheOpenBoxFirst()
     action("ActionUploadSwitch")->trigger();
     QCOMPARE(answers.shown.size(), 1);
     DialogRunner::resetRefusing();
-}
-
-namespace {
-
-// Counts the paint events of a widget, or only those that paint where
-// another widget lies.
-struct PaintCount : QObject
-{
-    int count = 0;
-    QWidget *const widget;
-    QPointer<QWidget> over;
-    explicit PaintCount(QWidget *w, QWidget *under = nullptr) : widget(w), over(under) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            count += !over
-                     || static_cast<QPaintEvent *>(event)->region().intersects(
-                         QRect(over->mapTo(widget, QPoint(0, 0)), over->size()));
-        return false;
-    }
-};
-
-// Swallows the paint events of a widget.
-struct NoPaint : QObject
-{
-    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Paint; }
-};
-
-enum class WindowState { AsShown, Resized, Disabled, OtherPalette, LargerFont, OtherPageAndBack };
-
-} // namespace
-
-Q_DECLARE_METATYPE(WindowState)
-
-void TestMainForm::sendingChangesPaintNothingBeneath_data()
-{
-    QTest::addColumn<bool>("bar");
-    QTest::addColumn<WindowState>("state");
-    const std::pair<const char *, WindowState> states[] = {
-        {"as shown", WindowState::AsShown},         {"resized", WindowState::Resized},
-        {"disabled", WindowState::Disabled},        {"other palette", WindowState::OtherPalette},
-        {"larger font", WindowState::LargerFont},   {"other page and back", WindowState::OtherPageAndBack},
-    };
-    for (const bool bar : {false, true})
-        for (const auto &[name, state] : states)
-            QTest::addRow("%s, %s", bar ? "progress bar" : "totals", name) << bar << state;
-}
-
-void TestMainForm::sendingChangesPaintNothingBeneath()
-{
-    QFETCH(bool, bar);
-    QFETCH(WindowState, state);
-    form->FormCreate();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    auto *totals = child<QLabel>("QueueTotals");
-    auto *progress = child<QProgressBar>("ProgressBarOneFile");
-    auto *pages = child<QTabWidget>("MainPageControl");
-    progress->setRange(0, 1000);
-    // What the transfer changes, one step after another: the totals' text
-    // or the share of the file. The window holds back the drawing of each
-    // change and then draws it, as here.
-    QWidget *changed = bar ? static_cast<QWidget *>(progress) : totals;
-    auto step = [&](int n) {
-        PaintCount drawn(changed);
-        changed->setUpdatesEnabled(false);
-        if (bar)
-            progress->setValue(150 * n);
-        else
-            totals->setText(QStringLiteral("Ve frontě %1 souborů, 1.50 GiB, celkem zbývá 04:10:%2").arg(20 - n).arg(n));
-        changed->setUpdatesEnabled(true);
-        QTRY_VERIFY(drawn.count > 0);
-    };
-    // Drawn once as it starts, then the state changes what lies beneath.
-    step(1);
-    switch (state) {
-    case WindowState::AsShown:
-        break;
-    case WindowState::Resized:
-        form->resize(form->size() + QSize(37, -23));
-        break;
-    case WindowState::Disabled:
-        form->setEnabled(false);
-        break;
-    case WindowState::OtherPalette:
-        form->setPalette(QPalette(QColor(0x3a, 0x6e, 0x5f)));
-        break;
-    case WindowState::LargerFont: {
-        QFont font = form->font();
-        font.setPointSizeF(font.pointSizeF() * 1.5);
-        form->setFont(font);
-        break;
-    }
-    case WindowState::OtherPageAndBack:
-        pages->setCurrentIndex(1);
-        QTRY_VERIFY(!totals->isVisible());
-        pages->setCurrentIndex(0);
-        break;
-    }
-    // The totals laid out again at the foot of their page, as high as the text.
-    QWidget *box = totals->parentWidget();
-    QTRY_COMPARE(box->height(), totals->sizeHint().height());
-    QTRY_COMPARE(box->geometry().bottom(), box->parentWidget()->rect().bottom());
-    step(2);
-
-    // The next step paints what changed, and no widget beneath it.
-    QWidget *opaque = bar ? changed : box;
-    std::vector<std::unique_ptr<PaintCount>> beneath;
-    for (QWidget *w = opaque->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
-        beneath.push_back(std::make_unique<PaintCount>(w, opaque));
-    step(3);
-    for (const auto &count : beneath)
-        QVERIFY2(count->count == 0, qPrintable(count->widget->objectName() + QStringLiteral(" painted")));
-
-    // The screen shows what it showed when the widgets beneath were
-    // painted under each step, and a plain bar over them.
-    auto screen = [this] { return form->screen()->grabWindow(form->winId()).toImage(); };
-    const QImage shown = screen();
-    opaque->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    NoPaint unpainted;
-    opaque->installEventFilter(&unpainted);
-    std::optional<QProgressBar> plain;
-    if (bar) {
-        plain.emplace(progress->parentWidget());
-        plain->setGeometry(progress->geometry());
-        plain->setTextVisible(progress->isTextVisible());
-        plain->setRange(progress->minimum(), progress->maximum());
-        plain->setValue(progress->value());
-        plain->show();
-    }
-    PaintCount window(form.get(), opaque);
-    opaque->update();
-    QTRY_VERIFY(window.count > 0);
-    QCOMPARE(screen(), shown);
 }
 
 QTEST_MAIN(TestMainForm)

@@ -2,12 +2,14 @@
 
 #include "checks/version.h"
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
-#include "support/namedchild.h"
+#include "support/addquestion.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformaccess.h"
+#include "support/namedchild.h"
 #include "support/testfiles.h"
 #include "ui/mainform.h"
 #include "ui/queuedelegate.h"
@@ -29,12 +31,10 @@
 
 #include <memory>
 
-namespace {
+#include <fcntl.h>
+#include <unistd.h>
 
-QString question(int files)
-{
-    return QStringLiteral("Chcete přidat %1 souborů do fronty?").arg(files);
-}
+namespace {
 
 const QString BusyWarning = QStringLiteral("S přenášeným souborem nelze manipulovat.");
 
@@ -139,7 +139,7 @@ void TestQueueView::addFiles(int n, const QString &name)
 {
     LockHold hold(QueueLock);
     for (int i = 1; i <= n; ++i)
-        queue()->append({name.arg(i), 1});
+        queue()->append(QueueRowOf(name.arg(i), 1));
 }
 
 QString TestQueueView::filesAsText() const
@@ -324,10 +324,10 @@ void TestQueueView::addFilesDialog()
         })
         .thenClick(QMessageBox::Yes);
     run("ActionPridatSoubor");
-    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Přidat soubor(y) do fronty"), question(2)}));
+    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Přidat soubor(y) do fronty"), AddQuestion(2)}));
     QCOMPARE(mode, QFileDialog::ExistingFiles);
     QCOMPARE(queue()->count(), 2);
-    QCOMPARE(QSet<QString>({queue()->row(0).File, queue()->row(1).File}), QSet<QString>({a, b}));
+    QCOMPARE(QSet<QString>({queue()->row(0).File.toString(), queue()->row(1).File.toString()}), QSet<QString>({a, b}));
     QCOMPARE(pages()->currentIndex(), 0);
     QCOMPARE(form->focusWidget(), grid());
 
@@ -374,7 +374,7 @@ void TestQueueView::addFolderDialog()
     run("ActionPridatAdresar");
     QCOMPARE(answers.shown.size(), 2);
     QCOMPARE(answers.shown[0], QStringLiteral("Přidat adresář"));
-    QCOMPARE(answers.shown[1], question(3));
+    QCOMPARE(answers.shown[1], AddQuestion(3));
     QCOMPARE(startFolder, QDir(DocumentsFolder()).absolutePath());
     QCOMPARE(startFolder, home.filePath(QStringLiteral("Documents")));
     QCOMPARE(mode, QFileDialog::Directory);
@@ -443,7 +443,7 @@ void TestQueueView::busyRowColours()
     {
         LockHold hold(QueueLock);
         for (int i = 0; i < files; ++i)
-            queue()->append({QStringLiteral("WWWWWWWW"), 1048570});
+            queue()->append(QueueRowOf(QStringLiteral("WWWWWWWW"), 1048570));
     }
     // Switched on as the user does: from off, Start / Stop asks nothing.
     if (switchOn)
@@ -526,6 +526,9 @@ void TestQueueView::dropsOfLocalFiles_data()
     QTest::newRow("web address and a file") << QStringList{"http://127.0.0.1/a", "FILE:/a"} << copyOrMove << 1
                                             << QStringList{"a"};
     QTest::newRow("a file of another host") << QStringList{"file://elsewhere/tmp/a"} << copyOrMove << -1 << QStringList{};
+    // The desktop writes the bytes of a name that is not UTF-8 percent-encoded.
+    QTest::newRow("a name that is not UTF-8") << QStringList{"ENCODED:/lat1-%E9t%E9.txt"} << copyOrMove << 1
+                                              << QStringList{PathFromBytes("lat1-\xe9t\xe9.txt")};
     QTest::newRow("only a move offered") << QStringList{"FILE:/a"} << int(Qt::MoveAction) << -1 << QStringList{};
     QTest::newRow("no addresses") << QStringList{} << copyOrMove << -1 << QStringList{};
 }
@@ -540,11 +543,21 @@ void TestQueueView::dropsOfLocalFiles()
     make(QStringLiteral("b c"));
     make(QStringLiteral("dir/x"));
     make(QStringLiteral("dir/y"));
+    const QByteArray folder = QFile::encodeName(scratch->path());
+    const int fd = ::open(QByteArray(folder + "/lat1-\xe9t\xe9.txt").constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
 
     QMimeData data;
     QList<QUrl> list;
-    for (const QString &url : urls)
-        list.append(url.startsWith(QLatin1String("FILE:")) ? QUrl::fromLocalFile(scratch->path() + url.mid(5)) : QUrl(url));
+    for (const QString &url : urls) {
+        if (url.startsWith(QLatin1String("FILE:")))
+            list.append(QUrl::fromLocalFile(scratch->path() + url.mid(5)));
+        else if (url.startsWith(QLatin1String("ENCODED:")))
+            list.append(QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(scratch->path(), "/") + url.mid(8).toLatin1()));
+        else
+            list.append(QUrl(url));
+    }
     if (list.isEmpty())
         data.setText(QStringLiteral("just text"));
     else
@@ -570,15 +583,17 @@ void TestQueueView::dropsOfLocalFiles()
         return;
     }
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
-    QTRY_COMPARE(answers.shown, QStringList{question(asked)});
+    QTRY_COMPARE(answers.shown, QStringList{AddQuestion(asked)});
     QStringList expected;
     for (const QString &name : queued)
         expected.append(scratch->filePath(name));
     QStringList files;
     for (int i = 0; i < queue()->count(); ++i)
-        files.append(queue()->row(i).File);
+        files.append(queue()->row(i).File.toString());
     files.sort(); // a folder's files come in the file system's order
     QCOMPARE(files, expected);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QCOMPARE(PathBytes(files[i]), PathBytes(expected[i]));
 }
 
 void TestQueueView::dropsOnlyOnTheQueueOnceCreated()

@@ -113,8 +113,8 @@ void TestRowContrast::textReadsOnEveryRow()
     if (grid == QLatin1String("queue")) {
         {
             LockHold hold(QueueLock);
-            fixture.queueModel()->append({Blocks, 1});
-            fixture.queueModel()->append({QStringLiteral("/tmp/other"), 1});
+            fixture.queueModel()->append(QueueRowOf(Blocks, 1));
+            fixture.queueModel()->append(QueueRowOf(QStringLiteral("/tmp/other"), 1));
         }
         // Switched on as the user does (from off, Start / Stop asks nothing):
         // row 1 is the file in transfer.
@@ -123,8 +123,8 @@ void TestRowContrast::textReadsOnEveryRow()
         view = fixture.files();
     } else {
         fixture.showHistoryPage();
-        fixture.historyModel()->append({Blocks, Blocks, Blocks, result});
-        fixture.historyModel()->append({QStringLiteral("x"), QStringLiteral("x"), QString(), QStringLiteral("x")});
+        fixture.historyModel()->append(HistoryRowOf(Blocks, Blocks, Blocks, result));
+        fixture.historyModel()->append(HistoryRowOf(QStringLiteral("x"), QStringLiteral("x"), QString(), QStringLiteral("x")));
         view = fixture.history();
     }
     // The other row is the current one unless row 1 is selected.

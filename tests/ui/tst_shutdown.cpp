@@ -197,8 +197,12 @@ void TestShutdown::countdownIsAnnouncedToScreenReaders()
 
     // Every ten seconds, then each of the last ten.
     QStringList expected;
-    for (int left : {120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0})
+    for (int left : {120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 9, 8, 7, 6, 5})
         expected << QStringLiteral("Pokud se nechcete rozhodnout, dojde k vypnutí za %1 vteřin.").arg(left);
+    for (int left : {4, 3, 2})
+        expected << QStringLiteral("Pokud se nechcete rozhodnout, dojde k vypnutí za %1 vteřiny.").arg(left);
+    expected << QStringLiteral("Pokud se nechcete rozhodnout, dojde k vypnutí za 1 vteřinu.")
+             << QStringLiteral("Pokud se nechcete rozhodnout, dojde k vypnutí za 0 vteřin.");
     QCOMPARE(heard, expected);
 }
 

@@ -83,25 +83,25 @@ void fillQueue(QueueModel &queue)
     };
     LockHold hold(QueueLock);
     for (const auto &[file, size] : files)
-        queue.append({QString::fromUtf8(file), size});
+        queue.append(QueueRowOf(QString::fromUtf8(file), size));
 }
 
 void fillHistory(HistoryModel &history)
 {
     const QString sent = Tr("v pořádku");
-    history.append({QStringLiteral("14.03.2025 9:12:05"), QStringLiteral("/home/jana/Dokumenty/faktura-03.pdf"),
-                    QStringLiteral("http://parcelo.example/f/8h2kq/faktura-03.pdf"), sent});
-    history.append({QStringLiteral("14.03.2025 9:14:41"), QStringLiteral("/home/jana/Videa/svatba.mkv"), QString(),
-                    Tr("chyba přenosu")});
-    history.append({QStringLiteral("14.03.2025 9:20:17"), QStringLiteral("/home/jana/Videa/svatba.mkv"), QString(),
-                    Tr("zastaveno")});
-    history.append({QStringLiteral("14.03.2025 9:31:58"), QStringLiteral("/home/jana/Obrázky/léto/IMG_0042.jpg"),
-                    QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg"), sent});
-    history.append({QStringLiteral("14.03.2025 9:32:40"), QStringLiteral("/home/jana/Obrázky/léto/IMG_0043.jpg"),
-                    QStringLiteral("http://parcelo.example/f/r7m1c/IMG_0043.jpg"), sent});
+    history.append(HistoryRowOf(QStringLiteral("14.03.2025 9:12:05"), QStringLiteral("/home/jana/Dokumenty/faktura-03.pdf"),
+                    QStringLiteral("http://parcelo.example/f/8h2kq/faktura-03.pdf"), sent));
+    history.append(HistoryRowOf(QStringLiteral("14.03.2025 9:14:41"), QStringLiteral("/home/jana/Videa/svatba.mkv"), QString(),
+                    Tr("chyba přenosu")));
+    history.append(HistoryRowOf(QStringLiteral("14.03.2025 9:20:17"), QStringLiteral("/home/jana/Videa/svatba.mkv"), QString(),
+                    Tr("zastaveno")));
+    history.append(HistoryRowOf(QStringLiteral("14.03.2025 9:31:58"), QStringLiteral("/home/jana/Obrázky/léto/IMG_0042.jpg"),
+                    QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg"), sent));
+    history.append(HistoryRowOf(QStringLiteral("14.03.2025 9:32:40"), QStringLiteral("/home/jana/Obrázky/léto/IMG_0043.jpg"),
+                    QStringLiteral("http://parcelo.example/f/r7m1c/IMG_0043.jpg"), sent));
     // Written while another language was in force.
-    history.append({QStringLiteral("02.03.2025 18:03:11"), QStringLiteral("/home/jana/Hudba/demo.ogg"),
-                    QStringLiteral("http://parcelo.example/f/a9d4e/demo.ogg"), QStringLiteral("sent")});
+    history.append(HistoryRowOf(QStringLiteral("02.03.2025 18:03:11"), QStringLiteral("/home/jana/Hudba/demo.ogg"),
+                    QStringLiteral("http://parcelo.example/f/a9d4e/demo.ogg"), QStringLiteral("sent")));
 }
 
 bool mainWindow(const QDir &folder)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "intake/absolutepath.h"
+#include "core/absolutepath.h"
 
 #include <QDir>
 
