@@ -470,7 +470,7 @@ void TestSendCommand::jsonLines()
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
         const QJsonObject object = document.object();
-        QCOMPARE(object.keys(), (QStringList{"bytes", "path", "reason", "result", "seconds", "url"}));
+        QCOMPARE(object.keys(), (QStringList{"attempts", "bytes", "path", "reason", "result", "seconds", "url"}));
         QVERIFY(object.value(QStringLiteral("bytes")).isDouble() && object.value(QStringLiteral("seconds")).isDouble());
         QVERIFY(object.value(QStringLiteral("seconds")).toDouble() >= 0);
         objects.append(object);
@@ -483,6 +483,8 @@ void TestSendCommand::jsonLines()
     QCOMPARE(objects[0].value(QStringLiteral("url")).toString(), QString());
     QCOMPARE(objects[0].value(QStringLiteral("reason")).toString(),
              QStringLiteral("Soubor missing.txt neexistuje. Nebude odeslán."));
+    // Nothing of it went out.
+    QCOMPARE(objects[0].value(QStringLiteral("attempts")).toInt(-1), 0);
     for (int i = 1; i <= sent.size(); ++i) {
         const QString &path = sent[i - 1];
         QCOMPARE(objects[i].value(QStringLiteral("path")).toString(), path);
@@ -491,6 +493,7 @@ void TestSendCommand::jsonLines()
         QCOMPARE(objects[i].value(QStringLiteral("bytes")).toInteger(),
                  QFileInfo(work(home) + QLatin1Char('/') + path).size());
         QCOMPARE(objects[i].value(QStringLiteral("reason")).toString(), QString());
+        QCOMPARE(objects[i].value(QStringLiteral("attempts")).toInt(), 1);
     }
 }
 
