@@ -209,10 +209,7 @@ int SendCommand::sendAll()
     // The service's own limit, as the window learns it; the default when the
     // distribution server does not answer in time.
     StopOnly stopOnly(*Sender);
-    if (const auto answer =
-            FetchDistributionFile(DistributionHost(), QStringLiteral("/size.txt"), BackgroundLimits{}, &stopOnly))
-        if (const auto limit = TThreadStartup::ParseSizeLimit(*answer))
-            UploadSizeLimitMB = *limit;
+    TThreadStartup::FetchSizeLimit(DistributionHost(), BackgroundLimits{}, &stopOnly);
     if (Sender->StopRequested())
         return SomeFailed;
 

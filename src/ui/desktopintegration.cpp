@@ -206,8 +206,8 @@ void DesktopIntegration::toggleWindow()
 {
     if (mainWindow && mainWindow->isVisible() && !mainWindow->isMinimized())
         mainWindow->hide();
-    else if (window.BringToFront)
-        window.BringToFront(QString());
+    else
+        Q_EMIT raiseRequested(QString());
 }
 
 void DesktopIntegration::copyAddresses()
@@ -237,8 +237,7 @@ DesktopNotifications &DesktopIntegration::notifications()
         notices = new DesktopNotifications(this);
         connect(notices, &DesktopNotifications::copyActionInvoked, this, &DesktopIntegration::copyAddresses);
         connect(notices, &DesktopNotifications::defaultActionInvoked, this, [this](const QString &token) {
-            if (window.BringToFront)
-                window.BringToFront(token);
+            Q_EMIT raiseRequested(token);
         });
     }
     return *notices;
