@@ -19,7 +19,9 @@
 #include "storage/queuefile.h"
 #include "ui/applicationtitle.h"
 #include "ui/desktopintegration.h"
+#include "ui/dialogfit.h"
 #include "ui/dialogrunner.h"
+#include "ui/focusmarks.h"
 #include "ui/formupdate.h"
 #include "ui/historyfilterbar.h"
 #include "ui/linebox.h"
@@ -46,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -113,7 +116,10 @@ void keepCurrentRow(QTableView *grid)
 
 QSize TMainForm::OpeningSize() const
 {
-    return {std::max(DesignedSize.width(), ActionMainToolBar->sizeHint().width()), DesignedSize.height()};
+    const QSize wanted(std::max(DesignedSize.width(), ActionMainToolBar->sizeHint().width()), DesignedSize.height());
+    // Never larger than the screen it opens on (its frame too, where known).
+    const QRect room = RoomOnScreen(this);
+    return room.isValid() ? wanted.boundedTo(room.size()).expandedTo(minimumSize()) : wanted;
 }
 
 TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(parent), setup(std::move(runSetup))
@@ -124,6 +130,10 @@ TMainForm::TMainForm(MainFormSetup runSetup, QWidget *parent) : QMainWindow(pare
     setObjectName(QStringLiteral("MainForm"));
     resize(DesignedSize);
     setMinimumSize(510, 197);
+    // It opens within its screen, title bar included, and shows which
+    // control has the focus.
+    KeepOnScreen(this, [this] { fittedToScreen(); });
+    ShowKeyboardFocusMarks(this);
 
     boxes = std::make_unique<MessageBoxes>(this);
     SetPrompt(boxes.get());
@@ -316,6 +326,9 @@ void TMainForm::retranslateUi()
     if (life)
         life->retranslateUploadStatus();
     fitStatusPanels();
+    // The captions of this language, as many as the bar has room for.
+    if (ActionMainToolBar->isVisible())
+        fitToolBarCaptions(ActionMainToolBar->width());
 }
 
 void TMainForm::fitStatusPanels()
@@ -350,7 +363,9 @@ void TMainForm::changeEvent(QEvent *event)
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     const bool gridViewport = watched == GridFiles->viewport() || watched == GridHistory->viewport();
-    if (gridViewport && event->type() == QEvent::Resize) {
+    if (watched == ActionMainToolBar && event->type() == QEvent::Resize) {
+        fitToolBarCaptions(ActionMainToolBar->width());
+    } else if (gridViewport && event->type() == QEvent::Resize) {
         FitColumns();
     } else if (gridViewport && event->type() == QEvent::MouseButtonPress) {
         // After the grid has handled the press (which may move its current row).
@@ -405,6 +420,8 @@ void TMainForm::FormCreate()
 
     PrepareViews();
     if (!isVisible()) {
+        // As wide as every caption of the tool bar needs, where the screen has room.
+        fitToolBarCaptions(std::numeric_limits<int>::max());
         resize(OpeningSize());
         // As the user left it, within the screens there are now.
         RestoreLayout(life->storedLayout());
@@ -461,11 +478,38 @@ void TMainForm::FitColumns()
     const QScopedValueRollback fitting(fittingColumns, true);
     // One pixel per column goes to the grid lines; widths stay positive even
     // in a grid that is not laid out yet. Once the user has widened a column
-    // of a grid, its widths stay as he left them.
+    // of a grid, its widths stay as he left them, the last column filling
+    // what the others leave.
     if (!userSizedColumns(GridFiles))
         fitQueueColumns();
+    else
+        stretchLastColumn(GridFiles);
     if (!userSizedColumns(GridHistory))
         fitHistoryColumns();
+    else
+        stretchLastColumn(GridHistory);
+}
+
+void TMainForm::stretchLastColumn(QTableView *grid)
+{
+    const QScopedValueRollback fitting(fittingColumns, true);
+    const int columns = grid->model()->columnCount();
+    int others = 0;
+    for (int column = 0; column + 1 < columns; ++column)
+        others += grid->columnWidth(column);
+    // As the fitting rule leaves it: one pixel per column for the lines.
+    const int room = grid->viewport()->width() - others - columns;
+    grid->setColumnWidth(columns - 1, std::max(lastColumnWidth(grid), room));
+}
+
+int &TMainForm::lastColumnWidth(const QTableView *grid)
+{
+    return grid == GridFiles ? filesLastWidth : historyLastWidth;
+}
+
+int TMainForm::lastColumnWidth(const QTableView *grid) const
+{
+    return grid == GridFiles ? filesLastWidth : historyLastWidth;
 }
 
 void TMainForm::fitQueueColumns()

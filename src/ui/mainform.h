@@ -104,6 +104,8 @@ private:
     void retranslateActions();
     void createMenus();
     void createToolBar();
+    // Shows the tool bar's captions that fit in room pixels (mainformactions.cpp).
+    void fitToolBarCaptions(int room);
     void createPages();
     void createStatusBar();
     void retranslateUi();
@@ -131,6 +133,8 @@ private:
     // none while it is the one the file holds (or, for what the file does
     // not hold, the one the window took by itself at the start).
     void RestoreLayout(const WindowLayout &layout);
+    // The window was made to fit its screen as it was shown.
+    void fittedToScreen();
     WindowLayout CurrentLayout() const;
     std::optional<WindowLayout> LayoutToStore() const;
 
@@ -196,6 +200,12 @@ private:
     void CopyQueuePaths();
     // Whether the user has widened a column of the grid; its widths are then his.
     bool userSizedColumns(const QTableView *grid) const;
+    // The last column of a grid whose widths are the user's fills what the
+    // other columns leave, never narrower than the width he gave it (or the
+    // file held); that width is the one stored.
+    void stretchLastColumn(QTableView *grid);
+    int &lastColumnWidth(const QTableView *grid);
+    int lastColumnWidth(const QTableView *grid) const;
     void fitQueueColumns();
     void fitHistoryColumns();
 
@@ -284,9 +294,13 @@ private:
     bool takingHandOvers = false;
     // What the file held, completed by what the window took at the start.
     std::unique_ptr<WindowLayout> layoutAtStart;
+    // Whether the file held the size the window opened at.
+    bool sizeFromFile = false;
     bool viewsPrepared = false;
     bool fittingColumns = false;
     bool filesSizedByUser = false;
     bool historySizedByUser = false;
+    int filesLastWidth = 0;
+    int historyLastWidth = 0;
     bool logFailureShown = false;
 };

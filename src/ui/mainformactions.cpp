@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <optional>
 
@@ -209,6 +210,32 @@ void TMainForm::createToolBar()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ActionMainToolBar->addWidget(spacer);
     ActionMainToolBar->addAction(ActionSetup);
+    // Each width of the window: the captions that fit (fitToolBarCaptions).
+    ActionMainToolBar->installEventFilter(this);
+}
+
+void TMainForm::fitToolBarCaptions(int room)
+{
+    // Captions beside the icons where the bar has room for them; where it has
+    // not, the buttons whose pictures say most lose theirs first, so no button
+    // falls into the bar's overflow menu. A button without its caption keeps
+    // it as its tooltip and as its name for screen readers.
+    QAction *const order[] = {ActionMoveDown,     ActionMoveUp,       ActionOdstranitSoubor, ActionClearHistory,
+                              ActionPridatAdresar, ActionPridatSoubor, ActionUploadSwitch,    ActionSetup};
+    auto buttonOf = [this](QAction *action) {
+        return qobject_cast<QToolButton *>(ActionMainToolBar->widgetForAction(action));
+    };
+    for (QAction *action : order)
+        if (QToolButton *button = buttonOf(action))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (QAction *action : order) {
+        ActionMainToolBar->layout()->invalidate();
+        if (ActionMainToolBar->sizeHint().width() <= room)
+            break;
+        if (QToolButton *button = buttonOf(action))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    ActionMainToolBar->layout()->invalidate();
 }
 
 void TMainForm::ActionLangExecute(QAction *action)

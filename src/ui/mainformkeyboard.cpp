@@ -11,6 +11,7 @@
 #include "core/translate.h"
 #include "ui/accessibletweaks.h"
 #include "ui/menubaraccessible.h"
+#include "ui/rowfocus.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -42,10 +43,20 @@ void TMainForm::createKeyboardUse()
         // the user drags, the widths of that grid are his.
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this, grid] {
-            if (!fittingColumns)
-                (grid == GridFiles ? filesSizedByUser : historySizedByUser) = true;
-        });
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this, grid](int column, int, int size) {
+                    if (fittingColumns)
+                        return;
+                    (grid == GridFiles ? filesSizedByUser : historySizedByUser) = true;
+                    const int last = grid->model()->columnCount() - 1;
+                    if (column == last)
+                        lastColumnWidth(grid) = size;
+                    else if (lastColumnWidth(grid) == 0)
+                        lastColumnWidth(grid) = grid->columnWidth(last);
+                    stretchLastColumn(grid);
+                });
+        // Where the keyboard's focus is in the grid: a frame about the current row.
+        DrawCurrentRowFrame(grid);
     }
 
     // Page keys for the whole window: the grids would take Ctrl+PageDown

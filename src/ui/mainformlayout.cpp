@@ -88,10 +88,19 @@ void TMainForm::RestoreLayout(const WindowLayout &layout)
     // place the platform chooses one as the window is shown; that is no
     // change of the user's.
     WindowLayout start = CurrentLayout();
-    if (layout.Size && !layout.Maximized)
+    sizeFromFile = layout.Size && !layout.Maximized;
+    if (sizeFromFile)
         start.Size = layout.Size;
     start.Position = placesWindows() && !layout.Maximized ? layout.Position : std::nullopt;
     layoutAtStart = std::make_unique<WindowLayout>(start);
+}
+
+void TMainForm::fittedToScreen()
+{
+    // What the screen made of the window's own opening size, as it was
+    // shown and framed, is no change of the user's.
+    if (layoutAtStart && !sizeFromFile && !isMaximized())
+        layoutAtStart->Size = size();
 }
 
 WindowLayout TMainForm::CurrentLayout() const
@@ -106,10 +115,16 @@ WindowLayout TMainForm::CurrentLayout() const
     layout.Maximized = isMaximized();
     layout.PageShown =
         MainPageControl->currentWidget() == TabSheetLog ? WindowLayout::Page::History : WindowLayout::Page::Queue;
-    if (userSizedColumns(GridFiles))
-        layout.QueueColumns = columnWidths(GridFiles);
-    if (userSizedColumns(GridHistory))
-        layout.HistoryColumns = columnWidths(GridHistory);
+    // The last column as the user (or the file) left it, not as wide as it
+    // stretches in this window.
+    for (QTableView *grid : {GridFiles, GridHistory}) {
+        if (!userSizedColumns(grid))
+            continue;
+        QList<int> widths = columnWidths(grid);
+        if (lastColumnWidth(grid) > 0 && !widths.isEmpty())
+            widths.last() = lastColumnWidth(grid);
+        (grid == GridFiles ? layout.QueueColumns : layout.HistoryColumns) = widths;
+    }
     layout.HistorySortColumn = historyView->sortColumn();
     layout.HistorySortDescending = historyView->sortOrder() == Qt::DescendingOrder;
     return layout;
