@@ -81,5 +81,5 @@ void HistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->restore();
 
     // Keyboard users see which row the cursor keys move from.
-    PaintCurrentRowFrame(painter, option, index, text);
+    PaintCurrentRowFrame(painter, option, index);
 }

@@ -30,23 +30,19 @@ QueueDelegate::QueueDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 void QueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QColor text;
     if (index.column() == QueueModel::ColumnNumber) {
         paintNumberCell(painter, option, index);
-        text = option.palette.color(colorGroupOf(option), QPalette::ButtonText);
     } else if (index.data(QueueModel::SendingRole).toBool()) {
-        text = paintBusyCell(painter, option, index);
+        paintBusyCell(painter, option, index);
     } else {
         QStyleOptionViewItem plain = option;
         // The row's frame below says where the focus is; the style's own
         // mark about the one cell would only add to it.
         plain.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, plain, index);
-        text = option.palette.color(colorGroupOf(option),
-                                    option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
     }
     // Keyboard users see which row the cursor keys move from.
-    PaintCurrentRowFrame(painter, option, index, text);
+    PaintCurrentRowFrame(painter, option, index);
 }
 
 void QueueDelegate::paintNumberCell(QPainter *painter, const QStyleOptionViewItem &option,
@@ -69,8 +65,8 @@ void QueueDelegate::paintNumberCell(QPainter *painter, const QStyleOptionViewIte
     painter->restore();
 }
 
-QColor QueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index) const
+void QueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
 {
     QStyleOptionViewItem busy = option;
     initStyleOption(&busy, index);
@@ -86,5 +82,4 @@ QColor QueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewIte
         busy.palette.setColor(group, QPalette::Text, text);
     busy.state &= ~QStyle::State_HasFocus;
     styleOf(option)->drawControl(QStyle::CE_ItemViewItem, &busy, painter, option.widget);
-    return text;
 }

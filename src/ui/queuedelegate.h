@@ -29,6 +29,5 @@ public:
 
 private:
     void paintNumberCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
-    // Returns the colour its text took.
-    QColor paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 };

@@ -48,8 +48,7 @@ void DrawCurrentRowFrame(QAbstractItemView *view)
         });
 }
 
-void PaintCurrentRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
-                          const QColor &colour)
+void PaintCurrentRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     if (!view || !hasKeyboardFocus(view) || view->currentIndex().row() != index.row())
@@ -59,14 +58,20 @@ void PaintCurrentRowFrame(QPainter *painter, const QStyleOptionViewItem &option,
     int visual = index.column();
     if (const auto *table = qobject_cast<const QTableView *>(view))
         visual = table->horizontalHeader()->visualIndex(index.column());
-    const QRect r = option.rect;
+    // A pixel inside the row, so the row's own colour borders it on both
+    // sides and it reads as a frame, not as a gap between rows.
+    const QRect r = option.rect.adjusted(visual == 0 ? 1 : 0, 1, visual == columns - 1 ? -1 : 0, -1);
     painter->save();
-    painter->setPen(QPen(colour, 1));
-    painter->drawLine(r.topLeft(), r.topRight());
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
-    if (visual == 0)
-        painter->drawLine(r.topLeft(), r.bottomLeft());
-    if (visual == columns - 1)
-        painter->drawLine(r.topRight(), r.bottomRight());
+    // Black dots on white: it reads on every colour a row can have, light or
+    // dark, selected or not.
+    for (const QPen &pen : {QPen(Qt::white, 1, Qt::SolidLine), QPen(Qt::black, 1, Qt::DotLine)}) {
+        painter->setPen(pen);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (visual == 0)
+            painter->drawLine(r.topLeft(), r.bottomLeft());
+        if (visual == columns - 1)
+            painter->drawLine(r.topRight(), r.bottomRight());
+    }
     painter->restore();
 }

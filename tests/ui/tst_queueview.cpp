@@ -479,11 +479,12 @@ void TestQueueView::busyRowColours()
              qPrintable(QStringLiteral("found %1, wanted %2").arg(found.name(), wanted.name())));
     QVERIFY(background == HighlightColor || !near(found, HighlightColor, 60));
 
-    // The text, in the colour the ordinary drawing uses.
+    // The text, in the colour the ordinary drawing uses (inside the frame
+    // about the current row of a grid that has the focus).
     int textPixels = 0;
     int wrongPixels = 0;
-    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
-        for (int x = cell.left() + 1; x < cell.left() + cell.width() / 2; ++x) {
+    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y) {
+        for (int x = cell.left() + 2; x < cell.left() + cell.width() / 2; ++x) {
             const QColor c = pixel(x, y);
             if (near(c, pixel(cell.right() - 4, cell.center().y()), 40))
                 continue;
