@@ -20,7 +20,6 @@
 #include "upload/threadupload.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 
 #include <csignal>
@@ -199,7 +198,7 @@ int main(int argc, char *argv[])
     QStringList arguments = commandLine.paths();
     // An empty argument (a script's empty "$FILE") names nothing.
     arguments.removeAll(QString());
-    const HandOverRequest handOver{arguments, token, QDir::currentPath()};
+    const HandOverRequest handOver{arguments, token, CurrentFolderPath()};
 
     ToolkitArguments toolkit(commandLine.toolkitArguments());
     const std::unique_ptr<QApplication> app = startToolkit(toolkit.argc, toolkit.argv.data(), handOver);

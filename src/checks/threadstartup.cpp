@@ -36,7 +36,12 @@ void TThreadStartup::body()
 
 void TThreadStartup::fetch()
 {
-    const auto answer = FetchDistributionFile(host, QStringLiteral("/size.txt"), limits);
+    FetchSizeLimit(host, limits);
+}
+
+void TThreadStartup::FetchSizeLimit(const QString &host, const BackgroundLimits &limits, IWorkEvents *events)
+{
+    const auto answer = FetchDistributionFile(host, QStringLiteral("/size.txt"), limits, events);
     if (!answer)
         return;
     // No bound: zero, negative and huge limits are taken as they come.

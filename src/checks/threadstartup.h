@@ -28,6 +28,12 @@ public:
     // it removed; nothing when it is not a whole 32-bit number.
     static std::optional<int32_t> ParseSizeLimit(const QByteArray &body);
 
+    // Asks the distribution server for the limit and, when it answers with
+    // one, takes it into UploadSizeLimitMB; the window's run and --send
+    // learn it alike. A failure, or a break-off the events ask for, leaves
+    // the limit as it was. The calling thread waits for the answer.
+    static void FetchSizeLimit(const QString &host, const BackgroundLimits &limits, IWorkEvents *events = nullptr);
+
 protected:
     void body() override;
 

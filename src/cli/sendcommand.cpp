@@ -31,7 +31,6 @@
 #include "upload/workevents.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QThread>
 #include <QTimer>
 
@@ -208,10 +207,7 @@ int SendCommand::sendAll()
     // The service's own limit, as the window learns it; the default when the
     // distribution server does not answer in time.
     StopOnly stopOnly(*Sender);
-    if (const auto answer =
-            FetchDistributionFile(DistributionHost(), QStringLiteral("/size.txt"), BackgroundLimits{}, &stopOnly))
-        if (const auto limit = TThreadStartup::ParseSizeLimit(*answer))
-            UploadSizeLimitMB = *limit;
+    TThreadStartup::FetchSizeLimit(DistributionHost(), BackgroundLimits{}, &stopOnly);
     if (Sender->StopRequested())
         return SomeFailed;
 
@@ -229,7 +225,7 @@ int SendCommand::sendAll()
     }
 
     const int32_t limitMB = UploadSizeLimitMB.load();
-    const std::vector<NamedFile> files = CollectNamedFiles(names, QDir::currentPath(), limitMB);
+    const std::vector<NamedFile> files = CollectNamedFiles(names, CurrentFolderPath(), limitMB);
     bool failed = false;
     std::vector<const NamedFile *> sendable;
     for (const NamedFile &file : files) {

@@ -3,10 +3,16 @@
 #include "core/filepath.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
+constexpr QLatin1StringView UriPrefix("file://");
 
 bool isContinuation(unsigned char byte) noexcept
 {
@@ -157,4 +163,59 @@ QString ShownPath(QStringView path)
             shown += path[i];
     }
     return shown;
+}
+
+bool IsStoredPathUri(QAnyStringView text) noexcept
+{
+    return text.visit([](auto chars) {
+        return chars.size() >= UriPrefix.size() && QAnyStringView::equal(chars.first(UriPrefix.size()), UriPrefix);
+    });
+}
+
+bool IsStoredAsUri(QAnyStringView path) noexcept
+{
+    if (IsStoredPathUri(path))
+        return true;
+    return path.visit([](auto chars) {
+        if constexpr (std::is_same_v<decltype(chars), QStringView>)
+            return HasRawBytes(chars);
+        else
+            return false; // Latin-1 or UTF-8 text: characters, no bytes of a name
+    });
+}
+
+QString StoredPathText(QStringView path)
+{
+    if (!HasRawBytes(path) && !IsStoredPathUri(path))
+        return path.toString();
+    QString stored = UriPrefix;
+    stored.reserve(UriPrefix.size() + path.size() + 16);
+    const auto escaped = [&stored](uint byte) {
+        stored += QLatin1Char('%');
+        stored += QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    };
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        if (isEscapedByte(path, i))
+            escaped(c - EscapeBase);
+        else if (c == u'%' || c < 0x20 || c == 0x7F)
+            escaped(c);
+        else
+            stored += path[i];
+    }
+    return stored;
+}
+
+QString PathFromStoredText(QStringView text)
+{
+    if (!IsStoredPathUri(text))
+        return text.toString();
+    return PathFromBytes(QByteArray::fromPercentEncoding(PathBytes(text.sliced(UriPrefix.size()))));
+}
+
+QString CurrentFolderPath()
+{
+    // getcwd(3) with a buffer of the system's own making: any length.
+    const std::unique_ptr<char, decltype(&::free)> folder(::getcwd(nullptr, 0), &::free);
+    return folder ? PathFromBytes(folder.get()) : QStringLiteral("/");
 }

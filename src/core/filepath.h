@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QAnyStringView>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -27,3 +28,23 @@ bool HasRawBytes(QStringView path) noexcept;
 
 // The path as it is shown: each such byte written as "\xE9", the rest as it is.
 QString ShownPath(QStringView path);
+
+// The current folder as the kernel names it; "/" when it cannot be found.
+QString CurrentFolderPath();
+
+// How the stored files (files.dat, log.dat) write a path: as it is when it
+// is valid UTF-8, so that every older file reads the same; else as a file
+// URI, "file://" and the path with each byte that is not UTF-8, each "%"
+// and each control character written as "%" and two hexadecimal digits
+// ("file:///home/u/lat1-%E9t%E9.txt"), which reads back to the same bytes.
+// A path that itself begins with "file://" is written as a URI too. No line
+// of an older file begins so: it holds a full path.
+QString StoredPathText(QStringView path);
+
+// The path a stored text stands for: the URI's bytes for a text that begins
+// with "file://", else the text itself.
+QString PathFromStoredText(QStringView text);
+bool IsStoredPathUri(QAnyStringView text) noexcept;
+// Whether the path is written as a URI: a look at the prefix alone for a
+// text kept in Latin-1, which holds no such byte.
+bool IsStoredAsUri(QAnyStringView path) noexcept;

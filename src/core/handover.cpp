@@ -2,6 +2,7 @@
 
 #include "core/handover.h"
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/utf8.h"
 
 #include <QtEndian>
@@ -17,11 +18,21 @@ void appendWord(QByteArray &out, uint32_t value)
     out.append(bytes, 4);
 }
 
+void appendBytes(QByteArray &out, const QByteArray &bytes)
+{
+    appendWord(out, uint32_t(bytes.size()));
+    out += bytes;
+}
+
 void appendText(QByteArray &out, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    appendWord(out, uint32_t(utf8.size()));
-    out += utf8;
+    appendBytes(out, text.toUtf8());
+}
+
+// A path goes as its bytes, also one that is not UTF-8 (core/filepath.h).
+void appendPath(QByteArray &out, const QString &path)
+{
+    appendBytes(out, PathBytes(path));
 }
 
 QByteArray frame(HandOverFrame::Kind kind, const QByteArray &payload)
@@ -45,10 +56,11 @@ uint32_t leastPayload(uint32_t kind)
     return 0;
 }
 
-// The texts of a payload, each a length and UTF-8 bytes; nothing when one is
-// cut short, not valid UTF-8 or holds a NUL, which no path, address or
-// result can.
-std::optional<QStringList> decodeTexts(const QByteArray &payload)
+// The texts of a payload, each a length and its bytes; nothing when one is
+// cut short or holds a NUL, which no path, address or result can, or when
+// one that is not a path is not valid UTF-8. isPath(i) says whether the
+// text at that place is a path, which is kept as its bytes.
+template <typename IsPath> std::optional<QStringList> decodeTexts(const QByteArray &payload, IsPath isPath)
 {
     QStringList texts;
     qsizetype at = 0;
@@ -59,10 +71,16 @@ std::optional<QStringList> decodeTexts(const QByteArray &payload)
         at += 4;
         if (length > uint64_t(payload.size() - at))
             return std::nullopt;
-        const QByteArrayView utf8(payload.constData() + at, qsizetype(length));
+        const QByteArrayView bytes(payload.constData() + at, qsizetype(length));
         at += qsizetype(length);
-        QString text = Utf8ToText(utf8);
-        if (utf8.contains('\0') || text.toUtf8() != utf8)
+        if (bytes.contains('\0'))
+            return std::nullopt;
+        if (isPath(texts.size())) {
+            texts.append(PathFromBytes(bytes));
+            continue;
+        }
+        QString text = Utf8ToText(bytes);
+        if (text.toUtf8() != bytes)
             return std::nullopt;
         texts.append(std::move(text));
     }
@@ -75,18 +93,21 @@ QByteArray HandOverFrame::Encode(const HandOverRequest &handOver)
 {
     QByteArray payload;
     appendText(payload, handOver.ActivationToken);
-    appendText(payload, handOver.WorkingFolder);
+    appendPath(payload, handOver.WorkingFolder);
     for (const QString &argument : handOver.Arguments)
-        appendText(payload, argument);
+        appendPath(payload, argument);
     return frame(Kind::CommandLine, payload);
 }
 
 QByteArray HandOverFrame::EncodeHistoryRows(const std::vector<THistoryRow> &rows)
 {
     QByteArray payload;
-    for (const THistoryRow &row : rows)
-        for (const QString &cell : {row.Time.toString(), row.File.toString(), row.Url.toString(), row.Result})
-            appendText(payload, cell);
+    for (const THistoryRow &row : rows) {
+        appendText(payload, row.Time.toString());
+        appendPath(payload, row.File.toString());
+        appendText(payload, row.Url.toString());
+        appendText(payload, row.Result);
+    }
     return frame(Kind::HistoryRows, payload);
 }
 
@@ -104,7 +125,8 @@ std::optional<HandOverFrame::Header> HandOverFrame::ReadHeader(const QByteArray 
 
 std::optional<HandOverRequest> HandOverFrame::DecodeCommandLine(const QByteArray &payload)
 {
-    std::optional<QStringList> texts = decodeTexts(payload);
+    // The token, then the folder and the arguments, which are paths.
+    std::optional<QStringList> texts = decodeTexts(payload, [](qsizetype i) { return i >= 1; });
     if (!texts || texts->size() < 2)
         return std::nullopt; // not even the token and the folder
     HandOverRequest result;
@@ -116,7 +138,8 @@ std::optional<HandOverRequest> HandOverFrame::DecodeCommandLine(const QByteArray
 
 std::optional<std::vector<THistoryRow>> HandOverFrame::DecodeHistoryRows(const QByteArray &payload)
 {
-    const std::optional<QStringList> texts = decodeTexts(payload);
+    // Time, path, address and result.
+    const std::optional<QStringList> texts = decodeTexts(payload, [](qsizetype i) { return i % 4 == 1; });
     if (!texts || texts->isEmpty() || texts->size() % 4 != 0)
         return std::nullopt;
     std::vector<THistoryRow> rows;

@@ -28,13 +28,15 @@ struct HandOverRequest
 // A frame on the socket: "PUH2", its kind (32 bits, little endian), the
 // payload's length (32 bits), then the payload. A command line's payload
 // holds the activation token, the working folder and each argument, each as
-// a 32-bit length followed by UTF-8 bytes. Arguments travel as given, not
+// a 32-bit length followed by its bytes: UTF-8 for the token, the name's own
+// bytes (not always UTF-8) for the folder and the arguments. Arguments travel as given, not
 // made absolute, so any argument list the system lets a program have fits:
 // the kernel allows at most 6 MiB of argument strings, which take at most
 // 15 MiB here (an argument of one byte costs five).
 //
 // History rows, of uploads a run without a window has made, travel as their
-// time, path, address and result, each row four such texts.
+// time, path, address and result, each row four such texts, the path as its
+// bytes.
 //
 // The instance answers a frame with one byte: "K" once it has what the frame
 // carries where a close cannot lose it, "E" when it is ending and takes no

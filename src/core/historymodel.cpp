@@ -2,6 +2,8 @@
 
 #include "core/historymodel.h"
 
+#include "core/filepath.h"
+
 #include <QUrl>
 
 HistoryModel::HistoryModel(QObject *parent) : RowTable(ColumnCount, HistoryCount, parent) {}
@@ -51,7 +53,8 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case ColumnTime:
         return r.Time.toString();
     case ColumnFile:
-        return r.File.toString();
+        // A name that is not UTF-8 is shown with those bytes written out.
+        return ShownPath(r.File.toString());
     case ColumnUrl:
         return r.Url.toString();
     case ColumnResult:

@@ -2,6 +2,7 @@
 
 #include "core/queuemodel.h"
 
+#include "core/filepath.h"
 #include "core/format.h"
 
 QueueModel::QueueModel(QObject *parent) : RowTable(ColumnCount, QueueCount, parent) {}
@@ -23,7 +24,8 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     case ColumnNumber:
         return QString::number(index.row() + (renumberFrom >= 0 && index.row() >= renumberFrom ? 2 : 1));
     case ColumnFile:
-        return rows[size_t(index.row())].File.toString();
+        // A name that is not UTF-8 is shown with those bytes written out.
+        return ShownPath(rows[size_t(index.row())].File.toString());
     case ColumnSize:
         return FormatFileSize(rows[size_t(index.row())].Size);
     default:

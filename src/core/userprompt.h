@@ -28,9 +28,37 @@ public:
     // The program is ending: every box would get its refusing answer without
     // being shown, so warnings need not even be made.
     virtual bool Ending() const { return false; }
+
+    // The settings dialog, filled from the settings and copied back on OK;
+    // true when it ended with OK.
+    virtual bool EditSettings() { return false; }
+    // The switch-off countdown once the queue has been sent: the computer is
+    // switched off unless the user refuses.
+    virtual void OfferShutdown() {}
+    // A box or dialog waits for the user's answer now.
+    virtual bool Asking() const { return false; }
+    // The program ends: open boxes get their refusing answer, and later ones
+    // get it without being shown.
+    virtual void RefuseAll() {}
+    // While held back (as often as asked, until as often let go), new boxes
+    // get their refusing answer without being shown; open ones stay.
+    virtual void HoldBack(bool hold) { (void)hold; }
 };
 
 // The prompt in force. Without an installed one, boxes are written to the
 // standard error stream and every question is answered No.
 IUserPrompt &Prompt();
 void SetPrompt(IUserPrompt *prompt);
+
+// New boxes held back for as long as it lives.
+class PromptHoldBack
+{
+public:
+    PromptHoldBack() : prompt(Prompt()) { prompt.HoldBack(true); }
+    ~PromptHoldBack() { prompt.HoldBack(false); }
+    PromptHoldBack(const PromptHoldBack &) = delete;
+    PromptHoldBack &operator=(const PromptHoldBack &) = delete;
+
+private:
+    IUserPrompt &prompt;
+};

@@ -3,6 +3,7 @@
 #include "intake/fileintake.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/format.h"
 #include "core/posixfile.h"
 #include "core/queuemodel.h"
@@ -13,8 +14,6 @@
 #include "intake/fileinfo.h"
 #include "intake/filelookup.h"
 
-#include <QDir>
-#include <QFile>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -109,7 +108,7 @@ public:
             start = entry.end;
             switch (entry.type) {
             case DT_REG:
-                files.append(QFile::decodeName(path));
+                files.append(PathFromBytes(path));
                 break;
             case DT_DIR:
                 scan();
@@ -120,7 +119,7 @@ public:
                 if (!StatPath(path, st))
                     break;
                 if (S_ISREG(st.st_mode))
-                    files.append(QFile::decodeName(path));
+                    files.append(PathFromBytes(path));
                 else if (S_ISDIR(st.st_mode))
                     scan();
                 break;
@@ -142,7 +141,7 @@ private:
 
 void CollectFiles(const QString &path, QStringList &files)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathBytes(path);
     struct stat st;
     if (!StatPath(name, st))
         return;
@@ -218,7 +217,8 @@ void FileIntake::flushPending()
 
 QString FileIntake::shownPath(const QString &path)
 {
-    return path.size() > LongestShownPath ? path.left(LongestShownPath) + QChar(0x2026) : path;
+    const QString shown = ShownPath(path);
+    return shown.size() > LongestShownPath ? shown.left(LongestShownPath) + QChar(0x2026) : shown;
 }
 
 void FileIntake::showMissingList(const QStringList &paths)
@@ -375,7 +375,7 @@ void FileIntake::settleHeldRows()
 void FileIntake::AddPaths(const QStringList &paths)
 {
     QStringList files;
-    const QString base = QDir::currentPath();
+    const QString base = CurrentFolderPath();
     for (const QString &path : paths)
         if (!path.isEmpty()) // made absolute it would be the current folder
             CollectPath(MakeAbsolutePath(path, base), files);
@@ -392,7 +392,7 @@ bool FileIntake::ConfirmAndAddFiles(const QStringList &files)
     // An empty path names nothing: it is neither counted nor warned about.
     QStringList absolute;
     absolute.reserve(files.size());
-    const QString base = QDir::currentPath();
+    const QString base = CurrentFolderPath();
     for (const QString &file : files)
         if (!file.isEmpty())
             absolute.append(MakeAbsolutePath(file, base));

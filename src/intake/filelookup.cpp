@@ -2,9 +2,9 @@
 
 #include "intake/filelookup.h"
 
+#include "core/filepath.h"
 #include "core/posixfile.h"
 
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,7 +60,7 @@ void lookUpRange(const QStringList &paths, std::vector<FileLookup> &results, qsi
 {
     FolderLookups lookups;
     for (qsizetype i = from; i < to; ++i)
-        results[size_t(i)] = lookups.lookUp(QFile::encodeName(paths[i]));
+        results[size_t(i)] = lookups.lookUp(PathBytes(paths[i]));
 }
 
 FileLookup statLookUp(const QByteArray &name)
@@ -116,7 +116,7 @@ void LookUpInShares(unsigned threads, const std::function<void(unsigned share)> 
 
 FileLookup LookUpFile(const QString &path)
 {
-    return statLookUp(QFile::encodeName(path));
+    return statLookUp(PathBytes(path));
 }
 
 std::vector<FileLookup> LookUpFiles(const QStringList &paths)

@@ -3,6 +3,7 @@
 #include "storage/historyexport.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/format.h"
 #include "core/historymodel.h"
 #include "core/translate.h"
@@ -55,9 +56,9 @@ QByteArray HistoryCsv(const QStringList &header, const HistoryModel &history, co
         if (index < 0 || index >= history.count())
             continue;
         const THistoryRow &row = history.row(index);
-        appendRecord(out, record,
-                     {Utf16Of(row.Time.view(), widened[0]), Utf16Of(row.File.view(), widened[1]),
-                      Utf16Of(row.Url.view(), widened[2]), row.Result});
+        // CSV is text: a name that is not UTF-8 goes as it is shown.
+        const QString file = ShownPath(Utf16Of(row.File.view(), widened[1]));
+        appendRecord(out, record, {Utf16Of(row.Time.view(), widened[0]), file, Utf16Of(row.Url.view(), widened[2]), row.Result});
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "storage/historyfile.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/historymodel.h"
 #include "core/texttrim.h"
 #include "storage/atomicfile.h"
@@ -147,7 +148,8 @@ bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
                 row.Time = CompactText(cell);
                 break;
             case 1:
-                row.File = CompactText(cell);
+                // A name that is not UTF-8, written as a URI (core/filepath.h).
+                row.File = IsStoredPathUri(cell) ? CompactText(PathFromStoredText(cell)) : CompactText(cell);
                 break;
             case 2:
                 row.Url = CompactText(cell);
@@ -194,7 +196,14 @@ WriteError SaveHistory(const QString &path, HistoryModel &history)
             continue;
         line.resize(0);
         appendQuotedCell(line, Utf16Of(row.Time.view(), wide));
-        for (const QAnyStringView cell : {row.File.view(), row.Url.view(), QAnyStringView(row.Result)}) {
+        line += Comma;
+        const QStringView file = Utf16Of(row.File.view(), wide);
+        // A name that is not UTF-8 goes in as a URI, which reads back to its bytes.
+        if (IsStoredAsUri(row.File.view()))
+            appendQuotedCell(line, StoredPathText(file));
+        else
+            appendQuotedCell(line, file);
+        for (const QAnyStringView cell : {row.Url.view(), QAnyStringView(row.Result)}) {
             line += Comma;
             appendQuotedCell(line, Utf16Of(cell, wide));
         }

@@ -3,12 +3,12 @@
 #include "storage/queuefile.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/queuemodel.h"
 #include "intake/fileintake.h"
 #include "storage/atomicfile.h"
 #include "storage/textlines.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,14 +25,22 @@ void readLines(QByteArrayView bytes, bool fileStart, QueueFileReader::Contents &
     const auto lines = size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     into.rows.reserve(lines);
     into.files.reserve(lines);
+    QByteArray name; // the bytes of a line written as a URI, reused
     ForEachStoredLine(bytes, fileStart, [&](QByteArrayView line) {
+        // A name that is not UTF-8, written as a URI (core/filepath.h).
+        if (line.startsWith("file://")) {
+            name = QByteArray::fromPercentEncoding(line.sliced(7).toByteArray());
+            into.files.push_back(lookups.lookUp(name));
+            into.rows.push_back({CompactText(PathFromBytes(name)), 0, TextEncoding::Utf8});
+            return;
+        }
         TextEncoding encoding = TextEncoding::Utf8;
         CompactText path = DecodeStoredCompactText(line, &encoding);
         if (path.isEmpty())
             return;
         // A line in UTF-8 is already the name as the file system has it.
         into.files.push_back(encoding == TextEncoding::Utf8 ? lookups.lookUp(line)
-                                                            : lookups.lookUp(QFile::encodeName(path.toString())));
+                                                            : lookups.lookUp(PathBytes(path.toString())));
         into.rows.push_back({std::move(path), 0, encoding});
     });
 }
@@ -114,18 +122,25 @@ WriteError SaveQueue(const QString &path, QueueModel &queue, const QStringList &
         // every byte and its line ends.
         if (!queue.changedSinceStored() && alsoQueued.isEmpty() && QFileInfo::exists(path))
             return std::nullopt;
-        auto append = [&out](QStringView file, TextEncoding encoding) {
+        auto append = [&out](QStringView file, TextEncoding encoding, bool asUri) {
             // A name with a line feed cannot be one line of the file: written,
             // it would come back as other paths. The intake refuses such a
             // path with a warning, so no queued row is ever left out here.
-            if (!file.contains(QLatin1Char('\n')))
+            if (file.contains(QLatin1Char('\n')))
+                return;
+            // A name that is not UTF-8 goes in as a URI, which reads back to its bytes.
+            if (asUri)
+                AppendStoredLine(out, StoredPathText(file), TextEncoding::Utf8);
+            else
                 AppendStoredLine(out, file, encoding);
         };
         QString wide; // reused for every row kept in one byte per character
-        for (int i = 0; i < queue.count(); ++i)
-            append(Utf16Of(queue.row(i).File.view(), wide), queue.row(i).Encoding);
+        for (int i = 0; i < queue.count(); ++i) {
+            const QAnyStringView file = queue.row(i).File.view();
+            append(Utf16Of(file, wide), queue.row(i).Encoding, IsStoredAsUri(file));
+        }
         for (const QString &file : alsoQueued)
-            append(file, TextEncoding::Utf8);
+            append(file, TextEncoding::Utf8, IsStoredAsUri(file));
         written = queue.changeCount();
     }
     WriteError failed = SaveFileAtomically(path, out);

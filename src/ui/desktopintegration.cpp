@@ -8,12 +8,12 @@
 #include "core/launcherentry.h"
 #include "core/pacedcall.h"
 #include "core/translate.h"
+#include "core/visiblecontrols.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -87,7 +87,7 @@ void DesktopIntegration::fileEnded(const QString &path, const QString &url, IUpl
         batch.fileFailed();
         failureInBatch = true;
         notify(int(DesktopNotifications::Kind::FileFailed), Tr("Chyba přenosu."),
-               Format(Tr("Soubor %s se nepodařilo odeslat."), {QFileInfo(path).fileName()}), false, true);
+               Format(Tr("Soubor %s se nepodařilo odeslat."), {VisibleControls(path.section(QLatin1Char('/'), -1))}), false, true);
         break;
     case IUploadView::FileEnd::Stopped:
     case IUploadView::FileEnd::SentAgain:
@@ -161,7 +161,7 @@ void DesktopIntegration::showToolTip()
         return;
     QStringList lines{QStringLiteral("Parcelo Uploader")};
     if (!fileInTransfer.isEmpty())
-        lines << QFileInfo(fileInTransfer).fileName() << panels[2] << panels[1] << panels[3];
+        lines << VisibleControls(fileInTransfer.section(QLatin1Char('/'), -1)) << panels[2] << panels[1] << panels[3];
     else
         lines << panels[0] << Tr("Nic se neodesílá.");
     lines.removeAll(QString());
@@ -199,8 +199,8 @@ void DesktopIntegration::toggleWindow()
 {
     if (mainWindow && mainWindow->isVisible() && !mainWindow->isMinimized())
         mainWindow->hide();
-    else if (window.BringToFront)
-        window.BringToFront(QString());
+    else
+        Q_EMIT raiseRequested(QString());
 }
 
 void DesktopIntegration::copyAddresses()
@@ -230,8 +230,7 @@ DesktopNotifications &DesktopIntegration::notifications()
         notices = new DesktopNotifications(this);
         connect(notices, &DesktopNotifications::copyActionInvoked, this, &DesktopIntegration::copyAddresses);
         connect(notices, &DesktopNotifications::defaultActionInvoked, this, [this](const QString &token) {
-            if (window.BringToFront)
-                window.BringToFront(token);
+            Q_EMIT raiseRequested(token);
         });
     }
     return *notices;

@@ -38,8 +38,6 @@ public:
         QAction *UploadSwitch = nullptr;
         QAction *ShutdownAfter = nullptr;
         QAction *Exit = nullptr;
-        // Shows, raises and activates the window (with the desktop's token).
-        std::function<void(const QString &activationToken)> BringToFront;
     };
 
     // How often, at most, the tray's tooltip changes while a file goes out.
@@ -71,6 +69,11 @@ public:
 
     // The retranslation of the window: the tray's own texts follow.
     void retranslate();
+
+Q_SIGNALS:
+    // The window is wanted in front, shown, raised and active (with the
+    // desktop's token, when it gave one).
+    void raiseRequested(const QString &activationToken);
 
 private:
     bool sending() const;

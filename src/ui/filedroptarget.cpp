@@ -2,6 +2,8 @@
 
 #include "ui/filedroptarget.h"
 
+#include "core/filepath.h"
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -22,8 +24,10 @@ QStringList FileDropTarget::LocalPaths(const QMimeData *data)
     for (const QUrl &url : data->urls()) {
         // A file: address of another host names no file here.
         const QString host = url.host();
+        // Its bytes as the address gives them: a name that is not UTF-8
+        // comes percent-encoded and would lose them on the way through text.
         if (url.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")))
-            paths.append(url.toLocalFile());
+            paths.append(PathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
     }
     return paths;
 }

@@ -41,7 +41,7 @@ struct SettingsFields
 
 // The settings dialog: login, proxy, speed cap, retries and autostart, and how the
 // program shows itself on the desktop. It changes
-// nothing by itself; TMainForm::EditSettings fills it and copies its values
+// nothing by itself; ExchangeSettings fills it and copies its values
 // back. Its only action of its own is opening the registration page.
 // "Zrušit" discards what was typed; Escape and the close box ask first.
 // User-interface thread only.

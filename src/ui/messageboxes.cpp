@@ -6,6 +6,8 @@
 #include "ui/applicationtitle.h"
 #include "ui/dialogrunner.h"
 #include "ui/missingfilesdialog.h"
+#include "ui/settingsexchange.h"
+#include "ui/shutdowndlg.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -80,4 +82,32 @@ void MessageBoxes::ShowMissingFiles(const QStringList &paths)
 bool MessageBoxes::Ending() const
 {
     return DialogRunner::refusing();
+}
+
+bool MessageBoxes::EditSettings()
+{
+    return ExchangeSettings(parent);
+}
+
+void MessageBoxes::OfferShutdown()
+{
+    ::OfferShutdown();
+}
+
+bool MessageBoxes::Asking() const
+{
+    return DialogRunner::depth() > 0;
+}
+
+void MessageBoxes::RefuseAll()
+{
+    DialogRunner::refuseAll();
+}
+
+void MessageBoxes::HoldBack(bool hold)
+{
+    if (hold)
+        heldBack.push_back(std::make_unique<DialogRunner::NoNewDialogs>());
+    else if (!heldBack.empty())
+        heldBack.pop_back();
 }

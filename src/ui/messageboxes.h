@@ -3,8 +3,12 @@
 #pragma once
 
 #include "core/userprompt.h"
+#include "ui/dialogrunner.h"
 
 #include <QPointer>
+
+#include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -23,7 +27,13 @@ public:
     void ShowError(const QString &text) override;
     void ShowMissingFiles(const QStringList &paths) override;
     bool Ending() const override;
+    bool EditSettings() override;
+    void OfferShutdown() override;
+    bool Asking() const override;
+    void RefuseAll() override;
+    void HoldBack(bool hold) override;
 
 private:
     QPointer<QWidget> parent;
+    std::vector<std::unique_ptr<DialogRunner::NoNewDialogs>> heldBack;
 };

@@ -2,10 +2,10 @@
 
 #include "upload/filesource.h"
 
+#include "core/filepath.h"
 #include "core/posixfile.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,7 +180,7 @@ Failure FileSource::open(const QString &path, const BreakOff &breakOff)
     shared = std::make_shared<Shared>();
     // The thread owns its share; it may outlive this object when a system
     // call holds it.
-    std::thread(&Shared::run, shared, QFile::encodeName(path)).detach();
+    std::thread(&Shared::run, shared, PathBytes(path)).detach();
     std::unique_lock<std::mutex> hold(shared->mutex);
     while (!shared->opened) {
         if (breakOff && breakOff()) {

@@ -3,6 +3,7 @@
 #include "upload/serviceprotocol.h"
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/format.h"
 #include "core/programfolder.h"
 #include "core/texttrim.h"
@@ -14,7 +15,6 @@
 #include "upload/transfererror.h"
 #include "upload/uploadevents.h"
 
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -290,7 +290,8 @@ QString MakeTemporaryId()
 
 QString PartFileName(const QString &path)
 {
-    return TrimmedOfControls(QFileInfo(path).fileName()).toString();
+    // A name that is not UTF-8 goes as it is shown, its bytes written out.
+    return ShownPath(TrimmedOfControls(path.section(QLatin1Char('/'), -1)));
 }
 
 QString PartContentType(const QString &fileName)

@@ -4,6 +4,7 @@
 // holder records in it, and the hand-over of a later start's command line.
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/handover.h"
 #include "core/handoverinbox.h"
 #include "core/instancelock.h"
@@ -153,6 +154,10 @@ void TestSingleInstance::framesRoundTrip_data()
     QTest::newRow("paths") << QStringList{"a b.txt", "/tmp/x", "../y"} << "token-123" << "/home/u/there";
     QTest::newRow("empty and Czech") << QStringList{"", "Dokumenty/žluťoučký kůň.txt"} << QString()
                                      << "/home/u/Stažené";
+    // Names from old archives, Latin-1 and Latin-2, in a folder of the same kind: their bytes arrive.
+    QTest::newRow("names that are not UTF-8")
+        << QStringList{PathFromBytes("lat1-\xe9t\xe9.txt"), PathFromBytes("\xe8" "esk\xfd.txt")} << "t"
+        << PathFromBytes("/home/u/archiv-\xe9");
 }
 
 void TestSingleInstance::framesRoundTrip()
@@ -171,6 +176,8 @@ void TestSingleInstance::framesRoundTrip()
     QCOMPARE(decoded->Arguments, arguments);
     QCOMPARE(decoded->ActivationToken, token);
     QCOMPARE(decoded->WorkingFolder, folder);
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        QCOMPARE(PathBytes(decoded->Arguments[i]), PathBytes(arguments[i]));
 }
 
 void TestSingleInstance::historyRowFramesRoundTrip()
@@ -180,6 +187,9 @@ void TestSingleInstance::historyRowFramesRoundTrip()
          QStringLiteral("https://parcelo.cz/x"), QStringLiteral("v pořádku")),
         // A failed one: no address.
         HistoryRowOf(QStringLiteral("31.12.2026 4:45:00"), QStringLiteral("/tmp/\"a, b\""), QString(), QStringLiteral("chyba přenosu")),
+        // A name that is not UTF-8 keeps its bytes.
+        HistoryRowOf(QStringLiteral("31.12.2026 4:46:00"), PathFromBytes("/tmp/lat1-\xe9t\xe9.txt"),
+                     QStringLiteral("https://parcelo.cz/y"), QStringLiteral("v pořádku")),
     };
     const QByteArray frame = HandOverFrame::EncodeHistoryRows(rows);
     const auto head = HandOverFrame::ReadHeader(frame.left(HandOverFrame::HeaderSize));
@@ -193,6 +203,7 @@ void TestSingleInstance::historyRowFramesRoundTrip()
         const THistoryRow &row = (*decoded)[i];
         QCOMPARE((QStringList{row.Time.toString(), row.File.toString(), row.Url.toString(), row.Result}),
                  (QStringList{rows[i].Time.toString(), rows[i].File.toString(), rows[i].Url.toString(), rows[i].Result}));
+        QCOMPARE(PathBytes(row.File.toString()), PathBytes(rows[i].File.toString()));
     }
     // Nor is one frame kind read as the other.
     QVERIFY(!HandOverFrame::DecodeHistoryRows(HandOverFrame::Encode({.Arguments = {"/a"}}).mid(HandOverFrame::HeaderSize)));
@@ -215,7 +226,8 @@ void TestSingleInstance::malformedFramesAreRejected_data()
     QTest::newRow("only the token") << good << true << word(0);
     QTest::newRow("length past the end") << good << true << (word(0) + word(0) + word(100) + "abc");
     QTest::newRow("cut length word") << good << true << (word(0) + word(0) + "ab");
-    QTest::newRow("invalid UTF-8") << good << true << (word(0) + word(0) + word(2) + "\xc3\x28");
+    // A path may be any bytes; the token and a row's other cells are text.
+    QTest::newRow("a token that is not UTF-8") << good << true << (word(2) + "\xc3\x28" + word(0));
     QTest::newRow("NUL in a path") << good << true << (word(0) + word(0) + word(3) + QByteArray("a\0b", 3));
     const QByteArray rows = header(2, 16);
     QTest::newRow("rows shorter than one row's lengths") << header(2, 15) << false << QByteArray();
@@ -224,6 +236,7 @@ void TestSingleInstance::malformedFramesAreRejected_data()
     QTest::newRow("a row and a cell") << rows << true << (word(0) + word(0) + word(0) + word(0) + word(0));
     QTest::newRow("NUL in a row's path") << rows << true << (word(0) + word(3) + QByteArray("a\0b", 3) + word(0) + word(0));
     QTest::newRow("a row cut short") << rows << true << (word(0) + word(0) + word(0) + word(5) + "ab");
+    QTest::newRow("an address that is not UTF-8") << rows << true << (word(0) + word(1) + "a" + word(1) + "\xe9" + word(0));
 }
 
 void TestSingleInstance::malformedFramesAreRejected()

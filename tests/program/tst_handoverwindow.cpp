@@ -240,7 +240,7 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
 
     // A window that has saved for its end takes nothing more: the sender
     // waits for it to let go of the folder and stores its rows after it.
-    auto *server = form->findChild<QLocalServer *>();
+    auto *server = TMainForm::TestAccess::session(*form).findChild<QLocalServer *>();
     QVERIFY(server);
     QSignalSpy connections(server, &QLocalServer::newConnection);
     QString endingProblem = QStringLiteral("not delivered");

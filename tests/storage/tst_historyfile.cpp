@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/historymodel.h"
 #include "storage/historyfile.h"
 #include "support/testfiles.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void unchangedFileStaysByteForByte_data();
     void unchangedFileStaysByteForByte();
     void olderEncodingSurvivesOtherChanges();
+    void namesThatAreNotUtf8KeepTheirBytes();
     void missingFileLeavesTheHistoryAlone();
     void badInputLoadsWhatItCan_data();
     void badInputLoadsWhatItCan();
@@ -217,6 +219,34 @@ void TestHistoryFile::olderEncodingSurvivesOtherChanges()
     LoadHistory(path, again);
     QCOMPARE(rowsOf(again), (QList<QStringList>{{"2.1.2026 8:00:00", "příliš žluťoučký kůň", "", "zastaveno"},
                                                 {"3.1.2026 9:00:00", "/tmp/kůň", "", "zastaveno"}}));
+}
+
+// The file cell of a name that is not UTF-8 is a URI that reads back to its
+// bytes; the older file's Windows-1250 row beside it keeps its own.
+void TestHistoryFile::namesThatAreNotUtf8KeepTheirBytes()
+{
+    const QString path = dir.filePath(QStringLiteral("log.dat"));
+    const QByteArray legacy = "\"2.1.2026 8:00:00\",\"p\xf8\xedli\x9a\",\"\",\"zastaveno\"";
+    QVERIFY(WriteFileContents(path, legacy + "\n"));
+    HistoryModel history;
+    LoadHistory(path, history);
+    const QString latin1 = PathFromBytes("/tmp/lat1-\xe9t\xe9 \"q\", 1%.txt");
+    const QString latin2 = PathFromBytes("/tmp/\xe8" "esk\xfd.txt");
+    history.append(HistoryRowOf(QStringLiteral("3.1.2026 9:00:00"), latin1, QStringLiteral("http://x/1"),
+                                QStringLiteral("v pořádku")));
+    history.append(HistoryRowOf(QStringLiteral("3.1.2026 9:01:00"), latin2, QString(), QStringLiteral("chyba přenosu")));
+    QVERIFY_WRITTEN(SaveHistory(path, history));
+    QCOMPARE(FileContents(path), legacy + "\r\n"
+                                 "\"3.1.2026 9:00:00\",\"file:///tmp/lat1-%E9t%E9 \"\"q\"\", 1%25.txt\",\"http://x/1\",\"v pořádku\"\r\n"
+                                 "\"3.1.2026 9:01:00\",\"file:///tmp/%E8esk%FD.txt\",\"\",\"chyba přenosu\"\r\n");
+    HistoryModel again;
+    LoadHistory(path, again);
+    QCOMPARE(again.count(), 3);
+    QCOMPARE(again.row(0).File.toString(), QStringLiteral("příliš"));
+    QCOMPARE(PathBytes(again.row(1).File.toString()), PathBytes(latin1));
+    QCOMPARE(PathBytes(again.row(2).File.toString()), PathBytes(latin2));
+    // Shown with the bytes written out.
+    QCOMPARE(again.data(again.index(2, HistoryModel::ColumnFile)).toString(), QStringLiteral("/tmp/\\xE8esk\\xFD.txt"));
 }
 
 void TestHistoryFile::missingFileLeavesTheHistoryAlone()

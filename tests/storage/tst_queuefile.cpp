@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/queuemodel.h"
 #include "intake/fileintake.h"
 #include "storage/queuefile.h"
@@ -18,6 +19,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 
@@ -48,6 +51,7 @@ private Q_SLOTS:
     void linesAreReadAsStored();
     void longQueueComesBackWholeAndInOrder();
     void awkwardPathsSurviveARoundTrip();
+    void namesThatAreNotUtf8KeepTheirBytes();
     void unchangedFileStaysByteForByte_data();
     void unchangedFileStaysByteForByte();
     void olderEncodingSurvivesOtherChanges();
@@ -205,6 +209,57 @@ void TestQueueFile::awkwardPathsSurviveARoundTrip()
     for (int i = 0; i < again.count(); ++i)
         loaded.append(again.row(i).File.toString());
     QCOMPARE(loaded, files);
+}
+
+// Names from old archives, Latin-1 and Latin-2: stored as URIs that read
+// back to the same bytes, found again by them, beside a UTF-8 name and an
+// older file's Windows-1250 line, which keep their own forms.
+void TestQueueFile::namesThatAreNotUtf8KeepTheirBytes()
+{
+    const QByteArray folder = QFile::encodeName(fixture->dir.path());
+    QStringList files;
+    for (const QByteArray &name : {QByteArray("lat1-\xe9t\xe9.txt"), QByteArray("\xe8" "esk\xfd 100%.txt")}) {
+        const QByteArray bytes = folder + '/' + name;
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "12345", 5), ssize_t(5));
+        ::close(fd);
+        files.append(PathFromBytes(bytes));
+    }
+    make(QStringLiteral("příliš žluťoučký.txt"));
+    const QByteArray legacy = folder + "/p\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd.txt\r\n";
+    QVERIFY(WriteFileContents(stored, legacy));
+    DialogAnswerer answers;
+    LoadQueue(stored, fixture->intake);
+    for (const QString &file : std::as_const(files))
+        QVERIFY(fixture->intake.AddFile(file));
+    const QString czech = make(QStringLiteral("čárky.txt"));
+    QVERIFY(fixture->intake.AddFile(czech));
+
+    QVERIFY_WRITTEN(SaveQueue(stored, fixture->queue));
+    QCOMPARE(FileContents(stored), legacy + "file://" + folder + "/lat1-%E9t%E9.txt\r\n" + "file://" + folder
+                                       + "/%E8esk%FD 100%25.txt\r\n" + line(czech));
+
+    QueueModel again;
+    FileIntake intakeAgain(again);
+    LoadQueue(stored, intakeAgain);
+    QCOMPARE(answers.shown, QStringList());
+    QCOMPARE(again.count(), 4);
+    QCOMPARE(PathBytes(again.row(1).File.toString()), PathBytes(files[0]));
+    QCOMPARE(PathBytes(again.row(2).File.toString()), PathBytes(files[1]));
+    QCOMPARE(again.row(1).Size, uint64_t(5));
+    // Shown with the bytes written out.
+    QCOMPARE(again.data(again.index(1, QueueModel::ColumnFile)).toString(),
+             fixture->dir.path() + QStringLiteral("/lat1-\\xE9t\\xE9.txt"));
+    // Read as it was written, the file is written back the same.
+    {
+        LockHold hold(QueueLock);
+        again.removeAt(3);
+    }
+    QVERIFY(intakeAgain.AddFile(czech));
+    const QByteArray before = FileContents(stored);
+    QVERIFY_WRITTEN(SaveQueue(stored, again));
+    QCOMPARE(FileContents(stored), before);
 }
 
 void TestQueueFile::unchangedFileStaysByteForByte_data()

@@ -11,7 +11,7 @@
 #include "core/historyview.h"
 #include "core/queuemodel.h"
 #include "ui/mainform.h"
-#include "ui/programlifecycle.h"
+#include "app/session.h"
 
 #include <QTableView>
 
@@ -19,7 +19,9 @@ struct TMainForm::TestAccess
 {
     // The upload worker, whose passes show that it looked and left a row
     // alone; null for a window without one.
-    static const TThreadUpload *uploadWorker(const TMainForm &form) { return form.life->uploadWorker(); }
+    static const TThreadUpload *uploadWorker(const TMainForm &form) { return form.session->uploadWorker(); }
+    // The run behind the window.
+    static Session &session(const TMainForm &form) { return *form.session; }
 };
 
 inline QueueModel &QueueOf(const QWidget &form)

@@ -20,7 +20,6 @@
 #include "ui/formsettings.h"
 #include "ui/formupdate.h"
 #include "ui/historydelegate.h"
-#include "ui/programlifecycle.h"
 #include "ui/shutdowndlg.h"
 #include "upload/sendingtally.h"
 
@@ -490,7 +489,7 @@ void TestLanguage::qtButtonsFollowTheLanguage()
                  << box->button(QMessageBox::No)->text();
         dialog->reject();
     });
-    QVERIFY(!ProgramLifecycle::ConfirmAbortTransfer());
+    QVERIFY(!Prompt().Confirm(Tr("Přerušit přenos?")));
     QCOMPARE(seen, expected);
 }
 

@@ -2,6 +2,7 @@
 
 #include "checks/version.h"
 #include "core/definitions.h"
+#include "core/filepath.h"
 #include "core/queueeditor.h"
 #include "core/queuemodel.h"
 #include "core/uithreadcall.h"
@@ -29,6 +30,9 @@
 #include <QUrl>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -524,6 +528,9 @@ void TestQueueView::dropsOfLocalFiles_data()
     QTest::newRow("web address and a file") << QStringList{"http://127.0.0.1/a", "FILE:/a"} << copyOrMove << 1
                                             << QStringList{"a"};
     QTest::newRow("a file of another host") << QStringList{"file://elsewhere/tmp/a"} << copyOrMove << -1 << QStringList{};
+    // The desktop writes the bytes of a name that is not UTF-8 percent-encoded.
+    QTest::newRow("a name that is not UTF-8") << QStringList{"ENCODED:/lat1-%E9t%E9.txt"} << copyOrMove << 1
+                                              << QStringList{PathFromBytes("lat1-\xe9t\xe9.txt")};
     QTest::newRow("only a move offered") << QStringList{"FILE:/a"} << int(Qt::MoveAction) << -1 << QStringList{};
     QTest::newRow("no addresses") << QStringList{} << copyOrMove << -1 << QStringList{};
 }
@@ -538,11 +545,21 @@ void TestQueueView::dropsOfLocalFiles()
     make(QStringLiteral("b c"));
     make(QStringLiteral("dir/x"));
     make(QStringLiteral("dir/y"));
+    const QByteArray folder = QFile::encodeName(scratch->path());
+    const int fd = ::open(QByteArray(folder + "/lat1-\xe9t\xe9.txt").constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
 
     QMimeData data;
     QList<QUrl> list;
-    for (const QString &url : urls)
-        list.append(url.startsWith(QLatin1String("FILE:")) ? QUrl::fromLocalFile(scratch->path() + url.mid(5)) : QUrl(url));
+    for (const QString &url : urls) {
+        if (url.startsWith(QLatin1String("FILE:")))
+            list.append(QUrl::fromLocalFile(scratch->path() + url.mid(5)));
+        else if (url.startsWith(QLatin1String("ENCODED:")))
+            list.append(QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(scratch->path(), "/") + url.mid(8).toLatin1()));
+        else
+            list.append(QUrl(url));
+    }
     if (list.isEmpty())
         data.setText(QStringLiteral("just text"));
     else
@@ -577,6 +594,8 @@ void TestQueueView::dropsOfLocalFiles()
         files.append(queue()->row(i).File.toString());
     files.sort(); // a folder's files come in the file system's order
     QCOMPARE(files, expected);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QCOMPARE(PathBytes(files[i]), PathBytes(expected[i]));
 }
 
 void TestQueueView::dropsOnlyOnTheQueueOnceCreated()

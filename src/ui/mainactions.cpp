@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// TMainForm: the action list, the menus and the tool bar that show it, and
-// the language menu.
+#include "ui/mainactions.h"
 
-#include "ui/mainform.h"
-
+#include "app/actionstates.h"
 #include "core/definitions.h"
-#include "core/languageswitch.h"
 #include "core/translate.h"
+#include "ui/accessibletweaks.h"
 #include "ui/actionicons.h"
+#include "ui/menubaraccessible.h"
 #include "ui/menubarstyle.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QMainWindow>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -31,9 +33,9 @@ QString withoutAccelerator(QString text)
 
 } // namespace
 
-struct TMainForm::ActionText
+struct MainActions::ActionText
 {
-    QAction *TMainForm::*member;
+    QAction *MainActions::*member;
     const char *name;
     SourceText caption;                     // the action's caption
     std::optional<SourceText> menuCaption; // a menu entry's own caption, where it differs
@@ -43,75 +45,77 @@ struct TMainForm::ActionText
     std::optional<ActionIcon> icon;
 };
 
-std::span<const TMainForm::ActionText> TMainForm::actionTable()
+std::span<const MainActions::ActionText> MainActions::actionTable()
 {
     using K = QKeyCombination;
     constexpr auto none = std::nullopt;
     static const ActionText table[] = {
-        {&TMainForm::ActionPridatSoubor, "ActionPridatSoubor", TrNoop("&Přidat soubor(y) ..."), none, none,
+        {&MainActions::ActionPridatSoubor, "ActionPridatSoubor", TrNoop("&Přidat soubor(y) ..."), none, none,
          TrNoop("Přidat soubor do fronty"), K(Qt::Key_Insert).toCombined(), ActionIcon::Add},
-        {&TMainForm::ActionPridatAdresar, "ActionPridatAdresar", TrNoop("Přidat &adresář ..."), none, none, none,
+        {&MainActions::ActionPridatAdresar, "ActionPridatAdresar", TrNoop("Přidat &adresář ..."), none, none, none,
          K(Qt::SHIFT, Qt::Key_Insert).toCombined(), ActionIcon::Add},
-        {&TMainForm::ActionOdstranitSoubor, "ActionOdstranitSoubor", TrNoop("&Odstranit"), none, none,
+        {&MainActions::ActionOdstranitSoubor, "ActionOdstranitSoubor", TrNoop("&Odstranit"), none, none,
          TrNoop("Odstranit soubor z fronty"), K(Qt::Key_Delete).toCombined(), ActionIcon::Remove},
-        {&TMainForm::ActionClearFront, "ActionClearFront", TrNoop("V&yprázdnit frontu"), none, none, none,
+        {&MainActions::ActionClearFront, "ActionClearFront", TrNoop("V&yprázdnit frontu"), none, none, none,
          K(Qt::CTRL, Qt::Key_Delete).toCombined(), ActionIcon::Clear},
-        {&TMainForm::ActionMoveUp, "ActionMoveUp", TrNoop("&Nahoru"), none, none, TrNoop("Posunout ve frontě nahoru"),
+        {&MainActions::ActionMoveUp, "ActionMoveUp", TrNoop("&Nahoru"), none, none, TrNoop("Posunout ve frontě nahoru"),
          K(Qt::CTRL, Qt::Key_N).toCombined(), ActionIcon::Up},
-        {&TMainForm::ActionMoveDown, "ActionMoveDown", TrNoop("&Dolů"), none, none, TrNoop("Posunout ve frontě dolů"),
+        {&MainActions::ActionMoveDown, "ActionMoveDown", TrNoop("&Dolů"), none, none, TrNoop("Posunout ve frontě dolů"),
          K(Qt::CTRL, Qt::Key_D).toCombined(), ActionIcon::Down},
-        {&TMainForm::ActionCopyURL, "ActionCopyURL", TrNoop("Zkopírovat &URL"), none, none,
+        {&MainActions::ActionCopyURL, "ActionCopyURL", TrNoop("Zkopírovat &URL"), none, none,
          TrNoop("Zkopírovat URL uložených souborů do schránky"), 0, ActionIcon::CopyUrl},
-        {&TMainForm::ActionShowURL, "ActionShowURL", TrNoop("Zo&brazit URL"), none, none,
+        {&MainActions::ActionShowURL, "ActionShowURL", TrNoop("Zo&brazit URL"), none, none,
          TrNoop("Zobrazit URL uložených souborů"), 0, none},
-        {&TMainForm::ActionExportovatZaznam, "ActionExportovatZaznam", TrNoop("&Exportovat záznam..."), none, none,
+        {&MainActions::ActionExportovatZaznam, "ActionExportovatZaznam", TrNoop("&Exportovat záznam..."), none, none,
          TrNoop("Uložit zobrazený záznam přenosu do souboru CSV"), 0, none},
-        {&TMainForm::FileExit, "FileExit", TrNoop("&Konec"), none, none, TrNoop("Ukončí|aplikaci"), 0,
+        {&MainActions::FileExit, "FileExit", TrNoop("&Konec"), none, none, TrNoop("Ukončí|aplikaci"), 0,
          ActionIcon::Exit},
-        {&TMainForm::ActionUploadSwitch, "ActionUploadSwitch", TrNoop("&Start / Stop"), none, none,
+        {&MainActions::ActionUploadSwitch, "ActionUploadSwitch", TrNoop("&Start / Stop"), none, none,
          TrNoop("Start / Stop nahrávání na Parcelo"), K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
-        {&TMainForm::ActionClearHistory, "ActionClearHistory", TrNoop("&Vymazat historii"), none, none,
+        {&MainActions::ActionClearHistory, "ActionClearHistory", TrNoop("&Vymazat historii"), none, none,
          TrNoop("Vymazat historii nahrávání (seznam souborů)"), 0, ActionIcon::Clear},
-        {&TMainForm::ActionOdeslatZnovu, "ActionOdeslatZnovu", TrNoop("Odeslat &znovu"), none, none,
+        {&MainActions::ActionOdeslatZnovu, "ActionOdeslatZnovu", TrNoop("Odeslat &znovu"), none, none,
          TrNoop("Přidat soubory vybraných neodeslaných přenosů znovu na konec fronty"), 0, none},
-        {&TMainForm::ActionHledat, "ActionHledat", TrNoop("&Hledat"), none, none,
+        {&MainActions::ActionHledat, "ActionHledat", TrNoop("&Hledat"), none, none,
          TrNoop("Hledat v záznamu přenosu podle souboru, URL a výsledku"), K(Qt::CTRL, Qt::Key_F).toCombined(), none},
-        {&TMainForm::ActionSetup, "ActionSetup", TrNoop("&Nastavení..."), none, TrNoop("Nas&tavení..."), none,
+        {&MainActions::ActionSetup, "ActionSetup", TrNoop("&Nastavení..."), none, TrNoop("Nas&tavení..."), none,
          K(Qt::Key_F4).toCombined(), ActionIcon::Settings},
-        {&TMainForm::ActionShutdownAfter, "ActionShutdownAfter", TrNoop("Po přenosu vypnout"),
+        {&MainActions::ActionShutdownAfter, "ActionShutdownAfter", TrNoop("Po přenosu vypnout"),
          TrNoop("&Po přenosu vypnout"), none, none, 0, none},
-        {&TMainForm::ActionAbout, "ActionAbout", TrNoop("&O aplikaci..."), none, none, none, 0, ActionIcon::About},
-        {&TMainForm::ActionLangSystem, "ActionLangSystem", TrNoop("Systémové nastavení"),
+        {&MainActions::ActionAbout, "ActionAbout", TrNoop("&O aplikaci..."), none, none, none, 0, ActionIcon::About},
+        {&MainActions::ActionLangSystem, "ActionLangSystem", TrNoop("Systémové nastavení"),
          TrNoop("S&ystémové nastavení"), none, none, 0, none},
-        {&TMainForm::ActionLangCS, "ActionLangCS", TrNoop("Čeština"), TrNoop("Č&eština"), none, none, 0, none},
-        {&TMainForm::ActionLangSK, "ActionLangSK", TrNoop("Slovenčina"), TrNoop("&Slovenčina"), none, none, 0, none},
-        {&TMainForm::ActionLangEN, "ActionLangEN", TrNoop("English"), TrNoop("E&nglish"), none, none, 0, none},
+        {&MainActions::ActionLangCS, "ActionLangCS", TrNoop("Čeština"), TrNoop("Č&eština"), none, none, 0, none},
+        {&MainActions::ActionLangSK, "ActionLangSK", TrNoop("Slovenčina"), TrNoop("&Slovenčina"), none, none, 0, none},
+        {&MainActions::ActionLangEN, "ActionLangEN", TrNoop("English"), TrNoop("E&nglish"), none, none, 0, none},
     };
     return table;
 }
 
-void TMainForm::createActions()
+MainActions::MainActions(QMainWindow &w) : QObject(&w), window(w)
+{
+    createActions();
+    createMenus();
+    createToolBar();
+}
+
+void MainActions::createActions()
 {
     for (const ActionText &entry : actionTable()) {
-        auto *action = new QAction(this);
+        auto *action = new QAction(&window);
         action->setObjectName(QString::fromLatin1(entry.name));
         if (entry.key)
             action->setShortcut(QKeySequence(entry.key));
         if (entry.icon)
             action->setIcon(IconFor(*entry.icon));
         // Everything but Exit waits until the views are first prepared.
-        action->setEnabled(entry.member == &TMainForm::FileExit);
+        action->setEnabled(entry.member == &MainActions::FileExit);
         this->*entry.member = action;
         MainActionManager.append(action);
-        addAction(action);
+        window.addAction(action);
     }
 
     ActionShutdownAfter->setCheckable(true);
-    connect(ActionShutdownAfter, &QAction::triggered, this, [this] {
-        ShutdownAfter = !ShutdownAfter;
-        ActionShutdownAfter->setChecked(ShutdownAfter);
-    });
-
     languageGroup = new QActionGroup(this);
     languageGroup->setExclusive(true);
     for (QAction *action : {ActionLangSystem, ActionLangCS, ActionLangSK, ActionLangEN}) {
@@ -119,18 +123,9 @@ void TMainForm::createActions()
         languageGroup->addAction(action);
     }
     ActionLangSystem->setChecked(true);
-    connect(languageGroup, &QActionGroup::triggered, this, &TMainForm::ActionLangExecute);
-
-    connect(FileExit, &QAction::triggered, this, [this] {
-        exitRequested = true;
-        close();
-        exitRequested = false;
-    });
-    connect(ActionUploadSwitch, &QAction::triggered, this, &TMainForm::ToggleTransfer);
-    connect(ActionSetup, &QAction::triggered, this, &TMainForm::ActionSetupExecute);
 }
 
-void TMainForm::retranslateActions()
+void MainActions::retranslate()
 {
     for (const ActionText &entry : actionTable()) {
         QAction *action = this->*entry.member;
@@ -144,11 +139,70 @@ void TMainForm::retranslateActions()
             action->setToolTip(withoutAccelerator(caption));
         }
     }
+    MenuSoubor->setTitle(Tr("&Soubor"));
+    MenuPrenos->setTitle(Tr("&Přenos"));
+    MenuJazyk->setTitle(Tr("&Jazyk (Language)"));
+    MenuNapoveda->setTitle(Tr("&Nápověda"));
+    nameForScreenReaders();
+    // The captions of this language, as many as the bar has room for.
+    if (ActionMainToolBar->isVisible())
+        fitToolBarCaptions(ActionMainToolBar->width());
 }
 
-void TMainForm::createMenus()
+void MainActions::enableAll()
 {
-    QMenuBar *bar = menuBar();
+    for (QAction *action : std::as_const(MainActionManager))
+        action->setEnabled(true);
+}
+
+void MainActions::apply(const ActionStates &states)
+{
+    ActionPridatSoubor->setEnabled(states.AddFiles);
+    ActionPridatAdresar->setEnabled(states.AddFolder);
+    ActionOdstranitSoubor->setEnabled(states.Remove);
+    ActionClearFront->setEnabled(states.ClearQueue);
+    ActionMoveUp->setEnabled(states.MoveUp);
+    ActionMoveDown->setEnabled(states.MoveDown);
+    ActionCopyURL->setEnabled(states.CopyUrl);
+    ActionShowURL->setEnabled(states.ShowUrl);
+    ActionClearHistory->setEnabled(states.ClearHistory);
+    ActionOdeslatZnovu->setEnabled(states.SendAgain);
+    ActionShutdownAfter->setEnabled(states.ShutdownAfter);
+    ActionSetup->setEnabled(states.Settings);
+}
+
+void MainActions::checkLanguage(const QString &code)
+{
+    if (code == QLatin1String("cs"))
+        ActionLangCS->setChecked(true);
+    else if (code == QLatin1String("en"))
+        ActionLangEN->setChecked(true);
+    else if (code == QLatin1String("sk"))
+        ActionLangSK->setChecked(true);
+    else
+        ActionLangSystem->setChecked(true);
+}
+
+QString MainActions::languageOf(const QAction *action) const
+{
+    if (action == ActionLangCS)
+        return QStringLiteral("cs");
+    if (action == ActionLangSK)
+        return QStringLiteral("sk");
+    if (action == ActionLangEN)
+        return QStringLiteral("en");
+    return {};
+}
+
+int MainActions::toolBarWidth()
+{
+    fitToolBarCaptions(std::numeric_limits<int>::max());
+    return ActionMainToolBar->sizeHint().width();
+}
+
+void MainActions::createMenus()
+{
+    QMenuBar *bar = window.menuBar();
     bar->setObjectName(QStringLiteral("ActionMainMenuBar"));
 
     MenuSoubor = bar->addMenu(QString());
@@ -182,27 +236,28 @@ void TMainForm::createMenus()
 
     for (QMenu *menu : {MenuSoubor, MenuPrenos, MenuJazyk, MenuNapoveda})
         menu->setToolTipsVisible(true);
+    HideMenuBarSeparatorsFromScreenReaders(bar);
 
-    PopupMenuGridFiles = new QMenu(this);
+    PopupMenuGridFiles = new QMenu(&window);
     PopupMenuGridFiles->setObjectName(QStringLiteral("PopupMenuGridFiles"));
     PopupMenuGridFiles->addActions(
         {ActionPridatSoubor, ActionOdstranitSoubor, ActionClearFront, ActionMoveUp, ActionMoveDown});
 
-    PopupMenuGridHistory = new QMenu(this);
+    PopupMenuGridHistory = new QMenu(&window);
     PopupMenuGridHistory->setObjectName(QStringLiteral("PopupMenuGridHistory"));
     PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionOdeslatZnovu, ActionClearHistory, ActionHledat});
 }
 
-void TMainForm::createToolBar()
+void MainActions::createToolBar()
 {
-    ActionMainToolBar = addToolBar(QString());
+    ActionMainToolBar = window.addToolBar(QString());
     ActionMainToolBar->setObjectName(QStringLiteral("ActionMainToolBar"));
     ActionMainToolBar->setMovable(false);
     ActionMainToolBar->setFloatable(false);
     ActionMainToolBar->setIconSize(QSize(16, 16));
     ActionMainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ActionMainToolBar->toggleViewAction()->setVisible(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
+    window.setContextMenuPolicy(Qt::NoContextMenu);
     ActionMainToolBar->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionMoveUp,
                                    ActionMoveDown, ActionUploadSwitch, ActionClearHistory});
     // The settings button sits at the right end.
@@ -214,7 +269,14 @@ void TMainForm::createToolBar()
     ActionMainToolBar->installEventFilter(this);
 }
 
-void TMainForm::fitToolBarCaptions(int room)
+bool MainActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ActionMainToolBar && event->type() == QEvent::Resize)
+        fitToolBarCaptions(ActionMainToolBar->width());
+    return QObject::eventFilter(watched, event);
+}
+
+void MainActions::fitToolBarCaptions(int room)
 {
     // Captions beside the icons where the bar has room for them; where it has
     // not, the buttons whose pictures say most lose theirs first, so no button
@@ -238,31 +300,17 @@ void TMainForm::fitToolBarCaptions(int room)
     ActionMainToolBar->layout()->invalidate();
 }
 
-void TMainForm::ActionLangExecute(QAction *action)
+void MainActions::nameForScreenReaders()
 {
-    QString code;
-    if (action == ActionLangCS)
-        code = QStringLiteral("cs");
-    else if (action == ActionLangSK)
-        code = QStringLiteral("sk");
-    else if (action == ActionLangEN)
-        code = QStringLiteral("en");
-    LanguageCode.set(code);
-    ApplyLanguage(code);
-}
-
-void TMainForm::ApplyLanguage(const QString &code)
-{
-    if (code == QLatin1String("cs"))
-        ActionLangCS->setChecked(true);
-    else if (code == QLatin1String("en"))
-        ActionLangEN->setChecked(true);
-    else if (code == QLatin1String("sk"))
-        ActionLangSK->setChecked(true);
-    else
-        ActionLangSystem->setChecked(true);
-
-    SwitchLanguage(code);
-    retranslateUi();
-    PrepareViews();
+    window.menuBar()->setAccessibleName(Tr("Hlavní nabídka"));
+    ActionMainToolBar->setAccessibleName(Tr("Panel nástrojů"));
+    // The button that holds the buttons a narrow window has no room for.
+    if (auto *more = ActionMainToolBar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(Tr("Další tlačítka"));
+        more->setToolTip(Tr("Další tlačítka"));
+    }
+    // A tool bar button is named by its caption; a tooltip that says no
+    // more than the caption is not read again as its description.
+    for (QToolButton *button : ActionMainToolBar->findChildren<QToolButton *>())
+        DropRepeatedDescription(button);
 }

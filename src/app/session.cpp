@@ -1,0 +1,661 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/session.h"
+
+#include "app/transferdisplay.h"
+#include "app/workerlink.h"
+#include "checks/threadstartup.h"
+#include "checks/threadupdate.h"
+#include "core/datetimetext.h"
+#include "core/definitions.h"
+#include "core/format.h"
+#include "core/handoverinbox.h"
+#include "core/historymodel.h"
+#include "core/historyview.h"
+#include "core/languageswitch.h"
+#include "core/logindwatcher.h"
+#include "core/programfolder.h"
+#include "core/queueeditor.h"
+#include "core/queuemodel.h"
+#include "core/shellquote.h"
+#include "core/singleinstance.h"
+#include "core/terminationwatcher.h"
+#include "core/translate.h"
+#include "core/uithreadcall.h"
+#include "core/userprompt.h"
+#include "intake/fileintake.h"
+#include "storage/historyexport.h"
+#include "storage/historyfile.h"
+#include "storage/historyreader.h"
+#include "storage/queuefile.h"
+#include "storage/settingsfile.h"
+#include "upload/activitylog.h"
+#include "upload/networkreachability.h"
+#include "upload/threadupload.h"
+#include "upload/transferprogress.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// How long the close lets the worker finish breaking its transfer off, so
+// that the stopped file's history row is saved too.
+constexpr int CloseWaitMs = 3000;
+// How long the destructor waits for a worker the close has not seen end.
+constexpr int ReleaseWaitMs = 1000;
+// A stored history up to this size is read during the start like the other
+// files, in a few milliseconds; a longer one after the window is shown.
+constexpr qint64 HistoryReadAtOnceBytes = 1 << 20;
+// How often a termination looks again whether the load and the open boxes
+// have finished.
+constexpr int TerminationRetryMs = 20;
+// How often the size limit that has come in looks again whether a box is open.
+constexpr int SizeLimitRetryMs = 50;
+
+const QString CmdLineTag = QStringLiteral("cmdline");
+
+} // namespace
+
+Session::Session(SessionSetup runSetup, QObject *parent) : QObject(parent), setup(std::move(runSetup))
+{
+    // The stored queue is read and its files looked up while the window is
+    // made; start() takes the result.
+    storedQueue = std::make_unique<QueueFileReader>(ProgramFilePath(QueueFileName));
+    queueRows = new QueueModel(this);
+    historyRows = new HistoryModel(this);
+    historyShown = new HistoryViewModel(*historyRows, this);
+    // A result cell keeps the language of the day it was written: the
+    // results are told apart in each language the program speaks.
+    const QList<QStringList> results = TextsInEveryLanguage(
+        {TrNoop("v pořádku").source(), TrNoop("chyba přenosu").source(), TrNoop("zastaveno").source()},
+        LocaleFolders());
+    historyShown->setResultTexts(HistoryViewModel::Result::Sent, results[0]);
+    historyShown->setResultTexts(HistoryViewModel::Result::Failed, results[1]);
+    historyShown->setResultTexts(HistoryViewModel::Result::Stopped, results[2]);
+    intake = std::make_unique<FileIntake>(*queueRows);
+    editor = std::make_unique<QueueEditor>(*queueRows);
+    handOvers = std::make_unique<HandOverInbox>();
+    progress = std::make_shared<TransferProgress>();
+    display = new TransferDisplay(progress, this);
+
+    terminationWatcher = new TerminationWatcher(this);
+    connect(terminationWatcher, &TerminationWatcher::terminationRequested, this, &Session::requestTermination);
+    logindWatcher = new LogindWatcher(this);
+    connect(logindWatcher, &LogindWatcher::shutdownAnnounced, this, &Session::requestTermination);
+}
+
+Session::~Session()
+{
+    releaseUploadWorker();
+    // The reading thread ends before the history it was for.
+    historyReader.reset();
+}
+
+void Session::start()
+{
+    // Every step reports its own failures and goes on; none of them stops the
+    // steps after it. Only a failure nobody foresaw (memory running out)
+    // ends the loading early.
+    try {
+        // Neither background check is waited for; both free themselves.
+        TThreadUpdate::Start(DistributionHost(), [session = QPointer<Session>(this)](const UpdateOffer &offer) {
+            if (session)
+                Q_EMIT session->updateOffered(offer);
+        });
+        createUploadWorker();
+        TThreadStartup::Start(DistributionHost(), [session = QPointer<Session>(this)] {
+            if (session)
+                session->sizeLimitSettled();
+        });
+        startUploadWorker();
+
+        {
+            LockHold hold(QueueLock);
+            queueRows->clear();
+        }
+        historyRows->clear();
+        QueueCount = 0;
+        HistoryCount = 0;
+
+        // The settings apply the stored language and set the switch from
+        // autostart; then the queue and the history.
+        loadStoredFiles();
+        queueRows->setSending(UploadSwitch);
+        // A log entry that cannot be written is reported; the files still come.
+        takeCommandLine();
+    } catch (const std::exception &failure) {
+        Prompt().ShowError(QString::fromStdString(failure.what()));
+    }
+}
+
+void Session::creationFinished()
+{
+    if (current == Phase::Creating)
+        current = Phase::Running;
+    // A termination that came during the load is carried out by the event loop.
+    if (terminationRequested)
+        QTimer::singleShot(0, this, &Session::runPendingTermination);
+    // Those that came during the load, once the window shows.
+    QTimer::singleShot(0, this, &Session::takeHandOvers);
+}
+
+void Session::createUploadWorker()
+{
+    if (!setup.UploadWorker || worker)
+        return;
+    link = std::make_shared<WorkerLink>(*this, *display, progress);
+    TThreadUpload::Setup workerSetup;
+    workerSetup.ApiHost = setup.ServiceHost;
+    workerSetup.Network = setup.Network;
+    // The desktop's word, unless the service runs on this machine; it lives
+    // as long as the worker may ask it.
+    if (!workerSetup.Network && !IsLoopbackHost(workerSetup.ApiHost.isEmpty() ? ApiHost() : workerSetup.ApiHost))
+        workerSetup.Network = std::make_shared<DesktopReachability>();
+    if (setup.RetryWaits)
+        workerSetup.RetryWaits = *setup.RetryWaits;
+    worker = std::make_unique<TThreadUpload>(link, progress, std::move(workerSetup));
+    // The worker waits for work without looking: it is woken by what may
+    // give it some. A file queued, sending switched on or off, a switch-off
+    // asked for.
+    connect(queueRows, &QueueModel::totalsChanged, this, &Session::wakeUploadWorker);
+    connect(queueRows, &QueueModel::sendingChanged, this, &Session::wakeUploadWorker);
+}
+
+void Session::wakeUploadWorker()
+{
+    if (worker)
+        worker->Wake();
+}
+
+void Session::startUploadWorker()
+{
+    if (worker && !worker->isRunning() && !worker->isFinished())
+        worker->start();
+}
+
+void Session::stopUploadWorker()
+{
+    if (!worker)
+        return;
+    worker->RequestStop();
+    if (!worker->isRunning())
+        return;
+    // The worker may still append the stopped file's history row and write
+    // its log entry; its calls to this thread are carried out meanwhile, but
+    // nothing the user could answer opens.
+    const PromptHoldBack noBoxes;
+    QEventLoop wait;
+    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    QTimer::singleShot(CloseWaitMs, &wait, &QEventLoop::quit);
+    if (worker->isRunning())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Session::releaseUploadWorker()
+{
+    if (!worker)
+        return;
+    // A worker waiting for this thread gives up at once.
+    CloseUiThreadCalls();
+    worker->RequestStop();
+    {
+        LockHold hold(QueueLock);
+        link->detach();
+    }
+    if (worker->isRunning() && !worker->wait(QDeadlineTimer(ReleaseWaitMs))) {
+        // Still stuck in the system: it is never destroyed while it runs. It
+        // no longer reaches this session, and frees itself should it end
+        // while the event loop still runs.
+        TThreadUpload *running = worker.release();
+        connect(running, &QThread::finished, running, &QObject::deleteLater);
+        qWarning("parcelo-uploader: the upload worker has not ended");
+        return;
+    }
+    worker.reset();
+}
+
+void Session::sizeLimitSettled()
+{
+    // Its warnings come after whatever the user is answering now.
+    if (Prompt().Asking()) {
+        QTimer::singleShot(SizeLimitRetryMs, this, &Session::sizeLimitSettled);
+        return;
+    }
+    intake->SizeLimitSettled();
+}
+
+void Session::loadStoredFiles()
+{
+    const QString settingsPath = ProgramFilePath(SettingsFileName);
+    LoadSettings(settingsPath, [this](const QString &code) { Q_EMIT languageLoaded(code); });
+    layoutLoaded = LoadWindowLayout(settingsPath);
+    loaded.settings = true;
+    if (storedQueue)
+        LoadQueue(*std::exchange(storedQueue, {}), *intake);
+    else
+        LoadQueue(ProgramFilePath(QueueFileName), *intake);
+    loaded.queue = true;
+    const QString historyPath = ProgramFilePath(HistoryFileName);
+    if (QFileInfo(historyPath).size() <= HistoryReadAtOnceBytes) {
+        LoadHistory(historyPath, *historyRows);
+        loaded.history = true;
+        // Those that came while a box of the load was open.
+        takeHandedHistoryRows();
+        return;
+    }
+    // Rows the worker appends meanwhile come after the stored ones.
+    historyReader = std::make_unique<HistoryReader>(historyPath, [this] {
+        QMetaObject::invokeMethod(this, &Session::finishHistoryLoad, Qt::QueuedConnection);
+    });
+}
+
+void Session::finishHistoryLoad()
+{
+    if (!historyReader)
+        return;
+    std::deque<THistoryRow> rows;
+    const bool readable = historyReader->take(rows);
+    historyReader.reset();
+    const bool appendedMeanwhile = historyRows->count() > 0;
+    if (readable) {
+        historyRows->insertOlderRows(std::move(rows));
+        // As it was read, unless this run has added to it.
+        if (!appendedMeanwhile)
+            historyRows->markStored();
+    }
+    loaded.history = true;
+    // Those that came while a box of the load was open.
+    takeHandedHistoryRows();
+}
+
+void Session::takeHandedHistoryRows()
+{
+    if (!loaded.history)
+        return;
+    std::vector<THistoryRow> rows = handOvers->takeHistoryRows();
+    if (!rows.empty())
+        historyRows->appendRows(std::move(rows));
+}
+
+void Session::adoptSingleInstance(std::unique_ptr<SingleInstance> instance)
+{
+    singleInstance = instance.release();
+    singleInstance->setParent(this);
+    // A command line is acknowledged once it is kept; it is taken from the
+    // event loop, since taking it asks questions.
+    singleInstance->setInbox(handOvers.get());
+    connect(singleInstance, &SingleInstance::handOverReceived, this,
+            [this] { QTimer::singleShot(0, this, &Session::takeHandOvers); });
+    // History rows of a run without a window ask nothing: taken at once.
+    connect(singleInstance, &SingleInstance::historyRowsReceived, this, &Session::takeHandedHistoryRows);
+}
+
+void Session::takeCommandLine()
+{
+    if (setup.Arguments.isEmpty())
+        return;
+    // Linux hands a program its arguments split: the entry shows them as a
+    // shell would take them back, the toolkit's own options included.
+    commandLineLogged(
+        AppendLogEntry(ProgramFilePath(ActivityLogFileName), CmdLineTag, ShellQuotedCommandLine(setup.ProcessArguments)));
+    intake->AddPaths(setup.Arguments);
+}
+
+void Session::commandLineLogged(const WriteError &failure)
+{
+    // A lost entry never keeps the files out, and the user hears of the
+    // failure once, not at every start that hands files over.
+    if (failure && !logFailureShown) {
+        logFailureShown = true;
+        Prompt().ShowError(*failure);
+    }
+}
+
+void Session::takeHandOvers()
+{
+    // Once running, one at a time; a hand-over that comes while one is
+    // asked about waits for it. Once the program ends, the kept ones are
+    // saved with the queue instead.
+    if (takingHandOvers || current != Phase::Running || ending())
+        return;
+    takingHandOvers = true;
+    while (!handOvers->isEmpty() && !ending()) {
+        const HandOverRequest handOver = handOvers->first();
+        Q_EMIT raiseRequested(handOver.ActivationToken);
+        const QStringList arguments = HandOverInbox::AbsoluteArguments(handOver);
+        // One line per argument.
+        commandLineLogged(AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), CmdLineTag, arguments));
+        handOvers->firstLogged();
+        // No folder scan here: a folder counts as one and is reported as no
+        // file. A question refused because the program is ending was not
+        // answered.
+        if (!intake->ConfirmAndAddFiles(arguments) && Prompt().Ending())
+            break;
+        handOvers->firstDone();
+    }
+    takingHandOvers = false;
+}
+
+bool Session::confirmAbortTransfer()
+{
+    return Prompt().Confirm(Tr("Přerušit přenos?"));
+}
+
+bool Session::requestClose()
+{
+    if (current == Phase::Closed)
+        return true;
+    if (!closeSequence(true)) {
+        // A close refused, or one that failed to save, runs on: what was
+        // handed over meanwhile is asked about now.
+        QTimer::singleShot(0, this, &Session::takeHandOvers);
+        return false;
+    }
+    current = Phase::Closed;
+    Q_EMIT closed(exitStatus);
+    return true;
+}
+
+bool Session::closeSequence(bool askFirst)
+{
+    if (current == Phase::Closing)
+        return false;
+    if (askFirst && TransferInProgress && !confirmAbortTransfer())
+        return false;
+
+    const Phase before = std::exchange(current, Phase::Closing);
+    // The worker is told to stop and given a moment to leave its transfer;
+    // from then on its calls to this thread no longer wait.
+    stopUploadWorker();
+    CloseUiThreadCalls();
+
+    if (const WriteError failure = saveState()) {
+        // The window stays open and takes hand-overs again.
+        handOvers->resumeTaking();
+        Prompt().ShowError(*failure);
+        current = before;
+        return false;
+    }
+    return true;
+}
+
+WriteError Session::saveState()
+{
+    // Command lines handed over and acknowledged, which the user has not
+    // answered for, join the saved queue: the next start takes their files.
+    // From here on a later start is told the program ends.
+    handOvers->stopTaking();
+    for (const QStringList &arguments : handOvers->takeUnlogged())
+        if (const WriteError failure =
+                AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), CmdLineTag, arguments))
+            qWarning("parcelo-uploader: %s", qPrintable(*failure));
+    const QStringList handedOver = handOvers->keptFiles();
+    // Settings, queue and history in that order, each only once it has been
+    // loaded; after a failure the files that follow are not written.
+    finishHistoryLoad();
+    if (loaded.settings) {
+        Q_EMIT aboutToSave();
+        if (WriteError failure =
+                SaveSettings(ProgramFilePath(SettingsFileName), layoutToStore ? &*layoutToStore : nullptr))
+            return failure;
+    }
+    if (loaded.queue)
+        if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *queueRows, handedOver))
+            return failure;
+    if (!loaded.history)
+        return std::nullopt;
+    takeHandedHistoryRows();
+    return SaveHistory(ProgramFilePath(HistoryFileName), *historyRows);
+}
+
+void Session::requestTermination()
+{
+    terminationRequested = true;
+    Prompt().RefuseAll();
+    runPendingTermination();
+}
+
+void Session::runPendingTermination()
+{
+    if (!terminationRequested || current == Phase::Closed)
+        return;
+    // Let the step that asked a question finish, and the load complete,
+    // before the state is saved.
+    if (current == Phase::Creating || current == Phase::Closing || Prompt().Asking()) {
+        QTimer::singleShot(TerminationRetryMs, this, &Session::runPendingTermination);
+        return;
+    }
+    const bool saved = closeSequence(false);
+    if (!saved)
+        qWarning("parcelo-uploader: the state could not be saved while ending");
+    exitStatus = saved ? 0 : 1;
+    current = Phase::Closed;
+    logindWatcher->releaseInhibitor();
+    Q_EMIT closed(exitStatus);
+}
+
+void Session::toggleSending()
+{
+    if (!UploadSwitch || QueueCount == 0 || confirmAbortTransfer())
+        UploadSwitch = !UploadSwitch;
+    // A worker waiting to try again stops waiting at once.
+    wakeUploadWorker();
+    queueRows->setSending(UploadSwitch);
+    Q_EMIT sendingSwitched();
+}
+
+void Session::toggleShutdownAfter()
+{
+    ShutdownAfter = !ShutdownAfter;
+    Q_EMIT shutdownRequestChanged(ShutdownAfter);
+    wakeUploadWorker();
+}
+
+void Session::chooseLanguage(const QString &code)
+{
+    LanguageCode.set(code);
+}
+
+void Session::addPaths(const QStringList &paths)
+{
+    intake->AddPaths(paths);
+}
+
+void Session::removeRows(std::vector<int> rows)
+{
+    // From the bottom up, so the rows still to come keep their numbers.
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : rows) {
+        LockHold hold(QueueLock);
+        editor->RemoveQueueRow(row, QueueCount, !UploadSwitch);
+    }
+}
+
+std::vector<int> Session::moveRowsUp(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // The rows move together, or not at all at the top.
+    if (rows.empty() || rows.front() <= 1)
+        return {};
+    std::vector<int> moved;
+    for (int row : rows)
+        if (const int now = editor->MoveRowUp(row))
+            moved.push_back(now);
+    return moved;
+}
+
+std::vector<int> Session::moveRowsDown(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() || rows.front() >= queueRows->count())
+        return {};
+    std::vector<int> moved;
+    for (int row : rows)
+        if (const int now = editor->MoveRowDown(row))
+            moved.push_back(now);
+    std::reverse(moved.begin(), moved.end());
+    return moved;
+}
+
+bool Session::clearQueue()
+{
+    if (!Prompt().Confirm(Tr("Chcete vyprázdnit frontu souborů?"), IUserPrompt::Sign::Warning))
+        return false;
+    editor->ClearQueue();
+    return true;
+}
+
+QStringList Session::queuedPaths(std::vector<int> rows) const
+{
+    std::sort(rows.begin(), rows.end());
+    QStringList paths;
+    for (int row : rows)
+        if (row >= 0 && row < queueRows->count())
+            paths << queueRows->row(row).File.toString();
+    return paths;
+}
+
+QString Session::addresses(const std::vector<int> &rows) const
+{
+    QString text;
+    for (int row : rows) {
+        // The empty row (no history, or none that matches) has no address.
+        if (row >= 0)
+            text += historyRows->row(row).Url.toString();
+        text += LineBreak;
+    }
+    return text;
+}
+
+bool Session::mayBeSentAgain(int row) const
+{
+    return historyShown->hasResult(row, HistoryViewModel::Result::Failed)
+           || historyShown->hasResult(row, HistoryViewModel::Result::Stopped);
+}
+
+bool Session::sendAgain(const std::vector<int> &rows)
+{
+    QStringList files;
+    QSet<QString> taken;
+    // Queued twice, a file would go out twice.
+    QSet<QString> queued;
+    for (int i = 0; i < queueRows->count(); ++i)
+        queued.insert(queueRows->row(i).File.toString());
+    bool waiting = false;
+    for (int row : rows) {
+        if (!mayBeSentAgain(row))
+            continue;
+        const QString file = historyRows->row(row).File.toString();
+        if (queued.contains(file)) {
+            waiting = true;
+            continue;
+        }
+        if (!taken.contains(file)) {
+            taken.insert(file);
+            files.append(file);
+        }
+    }
+    if (files.isEmpty())
+        return waiting;
+    // Through the gate every add takes, with the question of a command line:
+    // a file gone since gets its warning.
+    return intake->ConfirmAndAddFiles(files);
+}
+
+bool Session::clearHistory()
+{
+    if (!Prompt().Confirm(Tr("Chcete smazat záznam o přenosu?")))
+        return false;
+    // The stored rows still being read go too.
+    finishHistoryLoad();
+    // Waits for an activity log entry being written; no box is shown while held.
+    LockHold hold(LogLock);
+    historyRows->clear();
+    return true;
+}
+
+bool Session::exportHistory(const QString &path)
+{
+    if (QFileInfo::exists(path)
+        && !Prompt().Confirm(Format(Tr("Soubor %s již existuje.%sChcete ho nahradit?"), {path, LineBreak}),
+                             IUserPrompt::Sign::Warning))
+        return false;
+    // The stored rows still being read belong to it too.
+    finishHistoryLoad();
+    // What the grid shows: the rows that match the filter, in its order.
+    std::vector<int> rows;
+    rows.reserve(size_t(historyShown->shownCount()));
+    for (int i = 0; i < historyShown->shownCount(); ++i)
+        rows.push_back(historyShown->sourceRow(i));
+    const QStringList header{Tr("čas"), Tr("soubor"), Tr("URL"), Tr("výsledek")};
+    if (const WriteError failure = ExportHistory(path, header, *historyRows, rows))
+        Prompt().ShowWarning(*failure);
+    return true;
+}
+
+ActionStates Session::actionStates(const ViewState &view) const
+{
+    ActionStates states;
+    states.AddFiles = true;
+    states.ShutdownAfter = true;
+    states.Settings = true;
+    if (!view.HistoryPage) {
+        states.AddFolder = true;
+        states.Remove = QueueCount >= 1;
+        states.ClearQueue = true;
+        states.MoveUp = view.QueueRow >= 2;
+        states.MoveDown = view.QueueRow < queueRows->rowCount();
+        return states;
+    }
+    states.AddFiles = false;
+    states.CopyUrl = view.HistoryRow >= 0 && view.HistoryRow < historyRows->count()
+                     && !historyRows->row(view.HistoryRow).Url.isEmpty();
+    states.ShowUrl = true;
+    states.ClearHistory = true;
+    states.SendAgain = std::any_of(view.HistoryRows.begin(), view.HistoryRows.end(),
+                                   [this](int row) { return mayBeSentAgain(row); });
+    return states;
+}
+
+void Session::workerAppendsHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                                      const QString &reason)
+{
+    Q_EMIT workerChanging(WorkerChange::History);
+    historyRows->append(HistoryRowOf(DateTimeText(), path, url, outcome), reason);
+}
+
+void Session::workerRemovesHeadRow(const QString &path)
+{
+    LockHold hold(QueueLock);
+    // A row the user has put at the top meanwhile (with sending off) stays.
+    if (QueueCount > 0 && queueRows->row(0).File == path) {
+        Q_EMIT workerChanging(WorkerChange::Queue);
+        editor->RemoveQueueRow(1, QueueCount, true);
+    }
+}
+
+void Session::workerSwitchedSendingOff()
+{
+    queueRows->setSending(UploadSwitch);
+    Q_EMIT sendingSwitched();
+}
+
+QString Session::headRowPath() const
+{
+    if (queueRows->count() == 0)
+        return {};
+    // A file that waits for the service's size limit is not sent yet.
+    const TQueueRow &head = queueRows->row(0);
+    return head.AwaitingSizeLimit ? QString() : head.File.toString();
+}

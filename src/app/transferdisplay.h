@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "upload/transferstatus.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class TransferProgress;
+
+// One drawing of the transfer: the progress bar, the part of the file in
+// transfer that the queue's totals count as sent, and the speed and share
+// measured so far. Plain values: any thread.
+struct TransferFrame
+{
+    std::optional<BarUnits> Bar;            // none: the bar stays as it is
+    uint64_t SentOfFirst = 0;               // 0 between files
+    std::optional<double> BytesPerSecond;   // once measured
+    std::optional<double> Share;            // 0..1, while a file's body goes out
+};
+
+// What the status bar and the progress bar show of the worker's transfer:
+// the four panels, the wait beside them, and the drawings of the transfer,
+// made from the worker's notices and its counts. While the counts move a
+// drawing comes at most once per redraw interval, a phase end at once.
+// User-interface thread only.
+class TransferDisplay : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TransferDisplay)
+
+public:
+    // How often, at most, the transfer is drawn while it moves; less often
+    // under a speed cap, where it moves slowly anyway, and still less under
+    // a low one (up to SlowCapBaud), where each drawing would cost more than
+    // the sending.
+    static constexpr int RedrawIntervalMs = 50;
+    static constexpr int CappedRedrawIntervalMs = 250;
+    static constexpr int SlowCappedRedrawIntervalMs = 500;
+    static constexpr int32_t SlowCapBaud = 2048; // 256 KiB/s
+    static int redrawInterval();
+
+    TransferDisplay(std::shared_ptr<TransferProgress> progress, QObject *parent);
+    ~TransferDisplay() override;
+
+    // The worker's notices.
+    void showConnected(bool connected);
+    void resetStatusTexts();
+    // The counts have changed; phaseEnded when a phase has just ended.
+    void countsChanged(bool phaseEnded);
+    void retryWaitShown(int secondsLeft, int retry, int retries);
+    void networkWaitShown();
+    void waitEnded();
+
+    // The panels again, in the language now in force.
+    void showPanels();
+    // No drawing follows any more.
+    void stop();
+
+    const StatusPanelState &state() const noexcept { return panels; }
+
+Q_SIGNALS:
+    // The panels' texts and the wait beside them (empty when there is none).
+    void panelsShown(const std::array<QString, 4> &texts, const QString &wait);
+    void transferShown(const TransferFrame &frame);
+
+private:
+    void redraw();
+    void redrawTimeout();
+
+    const std::shared_ptr<TransferProgress> progress;
+    StatusPanelState panels;
+    uint64_t phaseEndsShown = 0;
+    QTimer *redrawTimer = nullptr;
+    bool stopped = false;
+};

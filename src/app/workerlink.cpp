@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/workerlink.h"
+
+#include "app/session.h"
+#include "app/transferdisplay.h"
+#include "core/definitions.h"
+#include "core/uithreadcall.h"
+#include "core/userprompt.h"
+#include "upload/transferprogress.h"
+
+WorkerLink::WorkerLink(Session &s, TransferDisplay &d, std::shared_ptr<TransferProgress> counts)
+    : session(&s), display(&d), progress(std::move(counts))
+{
+}
+
+WorkerLink::~WorkerLink() = default;
+
+void WorkerLink::detach()
+{
+    attached = false;
+    session = nullptr;
+    if (display)
+        display->stop();
+    display = nullptr;
+}
+
+void WorkerLink::ShowWarning(const QString &text)
+{
+    if (attached)
+        Prompt().ShowWarning(text);
+}
+
+bool WorkerLink::AskForSettings()
+{
+    return attached && Prompt().EditSettings();
+}
+
+void WorkerLink::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                                  const QString &reason)
+{
+    if (attached && session)
+        session->workerAppendsHistoryRow(path, url, outcome, reason);
+}
+
+void WorkerLink::RemoveHeadRow(const QString &path)
+{
+    if (attached && session)
+        session->workerRemovesHeadRow(path);
+}
+
+void WorkerLink::OfferShutdown()
+{
+    if (attached)
+        Prompt().OfferShutdown();
+}
+
+void WorkerLink::ShowConnected(bool connected)
+{
+    if (attached && display)
+        display->showConnected(connected);
+}
+
+void WorkerLink::ResetStatusTexts()
+{
+    if (attached && display)
+        display->resetStatusTexts();
+}
+
+void WorkerLink::SendingSwitchedOff()
+{
+    if (attached && session)
+        session->workerSwitchedSendingOff();
+}
+
+QString WorkerLink::HeadRowPath() const
+{
+    // QueueLock keeps detach away meanwhile.
+    return attached && session ? session->headRowPath() : QString();
+}
+
+void WorkerLink::post(std::function<void(Session &, TransferDisplay &)> work)
+{
+    PostToUiThread([link = weak_from_this(), work = std::move(work)] {
+        if (const auto alive = link.lock(); alive && alive->attached && alive->session && alive->display)
+            work(*alive->session, *alive->display);
+    });
+}
+
+void WorkerLink::ProgressChanged(bool phaseEnded)
+{
+    // One notice at a time while the counts move; every phase end gets its own.
+    if (progress->MarkChanged() || phaseEnded)
+        post([phaseEnded](Session &, TransferDisplay &display) { display.countsChanged(phaseEnded); });
+}
+
+void WorkerLink::ShutdownRequestCleared()
+{
+    post([](Session &session, TransferDisplay &) { Q_EMIT session.shutdownRequestChanged(ShutdownAfter); });
+}
+
+void WorkerLink::RetryWaitShown(int secondsLeft, int retry, int retries)
+{
+    post([secondsLeft, retry, retries](Session &, TransferDisplay &display) {
+        display.retryWaitShown(secondsLeft, retry, retries);
+    });
+}
+
+void WorkerLink::NetworkWaitShown()
+{
+    post([](Session &, TransferDisplay &display) { display.networkWaitShown(); });
+}
+
+void WorkerLink::WaitEnded()
+{
+    post([](Session &, TransferDisplay &display) { display.waitEnded(); });
+}
+
+void WorkerLink::FileStarting(const QString &path, int64_t size)
+{
+    post([path, size](Session &session, TransferDisplay &) { Q_EMIT session.fileStarting(path, size); });
+}
+
+void WorkerLink::FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size)
+{
+    post([path, url, end, size](Session &session, TransferDisplay &) { Q_EMIT session.fileEnded(path, url, end, size); });
+}
+
+void WorkerLink::LoginRefused()
+{
+    post([](Session &session, TransferDisplay &) { Q_EMIT session.loginRefused(); });
+}
+
+void WorkerLink::QueueSent()
+{
+    post([](Session &session, TransferDisplay &) { Q_EMIT session.queueSent(); });
+}

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "upload/uploadview.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class Session;
+class TransferDisplay;
+class TransferProgress;
+
+// The session as the upload worker sees it. Shared by the session and the
+// worker, so the worker can still report into it after the session has
+// gone; detach then cuts every tie. The calls the worker makes as
+// UI-thread calls run on the user-interface thread, HeadRowPath on the
+// worker's with QueueLock held, the notices on the worker's, from where
+// they are posted to the user-interface thread without waiting.
+class WorkerLink final : public IUploadView, public std::enable_shared_from_this<WorkerLink>
+{
+public:
+    WorkerLink(Session &session, TransferDisplay &display, std::shared_ptr<TransferProgress> progress);
+    ~WorkerLink() override;
+    WorkerLink(const WorkerLink &) = delete;
+    WorkerLink &operator=(const WorkerLink &) = delete;
+
+    // User-interface thread, with QueueLock held: the session is going away.
+    void detach();
+
+    void ShowWarning(const QString &text) override;
+    bool AskForSettings() override;
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                          const QString &reason) override;
+    void RemoveHeadRow(const QString &path) override;
+    void OfferShutdown() override;
+    void ShowConnected(bool connected) override;
+    void ResetStatusTexts() override;
+    void SendingSwitchedOff() override;
+    QString HeadRowPath() const override;
+    void ProgressChanged(bool phaseEnded) override;
+    void ShutdownRequestCleared() override;
+    void RetryWaitShown(int secondsLeft, int retry, int retries) override;
+    void NetworkWaitShown() override;
+    void WaitEnded() override;
+    void FileStarting(const QString &path, int64_t size) override;
+    void FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size) override;
+    void LoginRefused() override;
+    void QueueSent() override;
+
+private:
+    // Posts the work to the user-interface thread unless the program has
+    // begun to close; it runs only while the session is still attached.
+    void post(std::function<void(Session &, TransferDisplay &)> work);
+
+    bool attached = true;
+    QPointer<Session> session;
+    QPointer<TransferDisplay> display;
+    const std::shared_ptr<TransferProgress> progress;
+};

@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// A run of the program without its window: the session against the
+// stand-in service, its questions answered through the prompt seam.
+
+#include "app/actionstates.h"
+#include "app/session.h"
+#include "app/transferdisplay.h"
+#include "core/definitions.h"
+#include "core/handover.h"
+#include "core/historymodel.h"
+#include "core/historyview.h"
+#include "core/instancelock.h"
+#include "core/programfolder.h"
+#include "core/queuemodel.h"
+#include "core/singleinstance.h"
+#include "core/uithreadcall.h"
+#include "core/userprompt.h"
+#include "upload/networkreachability.h"
+#include "upload/threadupload.h"
+#include "support/randombytes.h"
+#include "support/standin.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int Timeout = 30000;
+const QString Sent = QStringLiteral("v pořádku");
+const QString Stopped = QStringLiteral("zastaveno");
+const QString AbortQuestion = QStringLiteral("Přerušit přenos?");
+
+QString addQuestion(int files)
+{
+    const QString form = files == 1 ? QStringLiteral("soubor") : files <= 4 ? QStringLiteral("soubory") : QStringLiteral("souborů");
+    return QStringLiteral("Chcete přidat %1 %2 do fronty?").arg(files).arg(form);
+}
+
+// The user, as the session asks: every question must have its answer in
+// the script, and every one asked is recorded.
+class ScriptedPrompt final : public IUserPrompt
+{
+public:
+    void ShowWarning(const QString &text) override { warnings << text; }
+    bool Confirm(const QString &text, Sign) override
+    {
+        asked << text;
+        if (answers.empty()) {
+            unanswered << text;
+            return false;
+        }
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void ShowError(const QString &text) override { errors << text; }
+    void ShowMissingFiles(const QStringList &paths) override { warnings << paths; }
+    bool Ending() const override { return refusing; }
+    bool EditSettings() override
+    {
+        unanswered << QStringLiteral("the settings dialog");
+        return false;
+    }
+    void RefuseAll() override { refusing = true; }
+
+    std::deque<bool> answers;
+    QStringList asked;
+    QStringList unanswered;
+    QStringList warnings;
+    QStringList errors;
+    bool refusing = false;
+};
+
+// The network as the test says: always there.
+class OnlineNetwork final : public INetworkReachability
+{
+public:
+    bool Offline() const override { return false; }
+};
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void queueRunSendsEveryFile();
+    void stopBreaksTheTransferOffAndKeepsTheFile();
+    void closeDuringATransfer_data();
+    void closeDuringATransfer();
+    void terminationSavesWithoutAQuestion();
+    void handOverIsQueuedAfterTheQuestion();
+    void actionStatesFollowThePageAndTheRows_data();
+    void actionStatesFollowThePageAndTheRows();
+
+private:
+    // A session talking to the stand-in, started as the window starts it.
+    bool open(bool worker = true);
+    QString makeFile(const QString &name, qsizetype size);
+    // Queues a file that the speed cap makes slow to send, switches sending
+    // on, and returns the file once it is going out.
+    QString startSlowTransfer(const QString &name);
+    QStringList queued() const;
+    // The history's results, oldest first.
+    QStringList results() const;
+
+    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<StandIn> standIn;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::unique_ptr<Session> session;
+};
+
+void TestSession::initTestCase()
+{
+    QVERIFY(home.isValid());
+    qputenv("PARCELO_UPLOADER_HOME", QFile::encodeName(home.filePath(QStringLiteral("program"))));
+}
+
+void TestSession::init()
+{
+    QDir(ProgramFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(ProgramFolder()));
+    scratch = std::make_unique<QTemporaryDir>();
+    ResetProgramState();
+    OpenUiThreadCalls();
+    prompt = std::make_unique<ScriptedPrompt>();
+    SetPrompt(prompt.get());
+}
+
+void TestSession::cleanup()
+{
+    UploadSwitch = false;
+    session.reset();
+    standIn.reset();
+    scratch.reset();
+    SetPrompt(nullptr);
+    // Every question the session asked had its answer.
+    QCOMPARE(prompt->unanswered, QStringList());
+    QCOMPARE(prompt->answers.size(), size_t(0));
+    ResetProgramState();
+}
+
+bool TestSession::open(bool worker)
+{
+    standIn = std::make_unique<StandIn>();
+    if (!standIn->start({QStringLiteral("--account"), QStringLiteral("demo:heslo")})) {
+        qWarning("stand-in: %s", qPrintable(standIn->error()));
+        return false;
+    }
+    SessionSetup setup;
+    setup.ServiceHost = standIn->host();
+    setup.UploadWorker = worker;
+    setup.Network = std::make_shared<OnlineNetwork>();
+    setup.RetryWaits = std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(10)};
+    session = std::make_unique<Session>(std::move(setup));
+    session->start();
+    session->creationFinished();
+    LoginName.set(QStringLiteral("demo"));
+    LoginPassword.set(QStringLiteral("heslo"));
+    return !worker || (session->uploadWorker() && session->uploadWorker()->isRunning());
+}
+
+QString TestSession::makeFile(const QString &name, qsizetype size)
+{
+    const QString path = scratch->filePath(name);
+    if (!WriteFileContents(path, RandomBytes(size)))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QString TestSession::startSlowTransfer(const QString &name)
+{
+    // 100 KiB/s for 2 MiB: long enough to be stopped in the middle.
+    MaxBaud = 800;
+    const QString file = makeFile(name, 2 * 1024 * 1024);
+    prompt->answers = {true};
+    session->addPaths({file});
+    QSignalSpy starting(session.get(), &Session::fileStarting);
+    session->toggleSending();
+    if (!QTest::qWaitFor([&] { return !starting.isEmpty() && TransferInProgress; }, Timeout))
+        return {};
+    return starting.first().at(0).toString();
+}
+
+QStringList TestSession::queued() const
+{
+    QStringList files;
+    for (int i = 0; i < session->queue().count(); ++i)
+        files << session->queue().row(i).File.toString();
+    return files;
+}
+
+QStringList TestSession::results() const
+{
+    QStringList texts;
+    for (int i = 0; i < session->history().count(); ++i)
+        texts << session->history().row(i).Result;
+    return texts;
+}
+
+void TestSession::queueRunSendsEveryFile()
+{
+    QVERIFY(open());
+    const QStringList files{makeFile(QStringLiteral("a.txt"), 10), makeFile(QStringLiteral("žluťoučký kůň.bin"), 200000),
+                            makeFile(QStringLiteral("c"), 3000)};
+    prompt->answers = {true};
+    session->addPaths(files);
+    QCOMPARE(prompt->asked, QStringList{addQuestion(3)});
+    QCOMPARE(queued(), files);
+
+    int historyChanges = 0, queueChanges = 0;
+    connect(session.get(), &Session::workerChanging, this, [&](Session::WorkerChange change) {
+        // The model has not changed yet.
+        if (change == Session::WorkerChange::History)
+            QCOMPARE(session->history().count(), historyChanges++);
+        else
+            QCOMPARE(session->queue().count(), 3 - queueChanges++);
+    });
+    bool connected = false;
+    connect(&session->transfer(), &TransferDisplay::panelsShown, this,
+            [&](const std::array<QString, 4> &texts, const QString &) { connected |= texts[0] == QStringLiteral("Připojen"); });
+    QSignalSpy switched(session.get(), &Session::sendingSwitched);
+    session->toggleSending();
+    QVERIFY(UploadSwitch);
+    QCOMPARE(switched.size(), 1);
+    // Sending on with an empty queue asked nothing more.
+    QCOMPARE(prompt->asked.size(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(session->history().count(), 3, Timeout);
+    QTRY_COMPARE(session->queue().count(), 0);
+    QCOMPARE(results(), (QStringList{Sent, Sent, Sent}));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(session->history().row(i).File.toString(), files[i]);
+        QVERIFY(session->history().row(i).Url.toString().startsWith(QStringLiteral("http://")));
+    }
+    QCOMPARE(standIn->uploads().size(), 3);
+    // Before each row came and each file left, the window heard of it.
+    QCOMPARE(historyChanges, 3);
+    QCOMPARE(queueChanges, 3);
+    // The first panel told of the connection.
+    QVERIFY(connected);
+}
+
+void TestSession::stopBreaksTheTransferOffAndKeepsTheFile()
+{
+    QVERIFY(open());
+    const QString file = startSlowTransfer(QStringLiteral("velký.bin"));
+    QCOMPARE(file, scratch->filePath(QStringLiteral("velký.bin")));
+
+    // Start / Stop with files queued asks first; Yes switches off.
+    prompt->answers = {true};
+    session->toggleSending();
+    QCOMPARE(prompt->asked.last(), AbortQuestion);
+    QVERIFY(!UploadSwitch);
+    QTRY_COMPARE_WITH_TIMEOUT(session->history().count(), 1, Timeout);
+    QCOMPARE(results(), QStringList{Stopped});
+    QVERIFY(session->history().row(0).Url.isEmpty());
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(queued(), QStringList{file});
+}
+
+void TestSession::closeDuringATransfer_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("the user goes on") << false;
+    QTest::newRow("the user breaks it off") << true;
+}
+
+void TestSession::closeDuringATransfer()
+{
+    QFETCH(bool, abort);
+    QVERIFY(open());
+    const QString file = startSlowTransfer(QStringLiteral("dlouhý.bin"));
+    QVERIFY(!file.isEmpty());
+
+    QSignalSpy closed(session.get(), &Session::closed);
+    QSignalSpy saving(session.get(), &Session::aboutToSave);
+    prompt->answers = {abort};
+    QCOMPARE(session->requestClose(), abort);
+    QCOMPARE(prompt->asked.last(), AbortQuestion);
+    if (!abort) {
+        // Nothing stopped, nothing saved: the transfer goes on.
+        QCOMPARE(session->phase(), Session::Phase::Running);
+        QVERIFY(closed.isEmpty());
+        QVERIFY(saving.isEmpty());
+        QVERIFY(TransferInProgress);
+        QVERIFY(session->uploadWorker()->isRunning());
+        QVERIFY(!QFile::exists(ProgramFilePath(QueueFileName)));
+        return;
+    }
+    QCOMPARE(session->phase(), Session::Phase::Closed);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().at(0).toInt(), 0);
+    QCOMPARE(saving.size(), 1);
+    // The worker was given its moment: the stopped file has its row, saved,
+    // and stays first in the saved queue.
+    QVERIFY(session->uploadWorker()->isFinished());
+    QCOMPARE(results(), QStringList{Stopped});
+    QCOMPARE(FileContents(ProgramFilePath(QueueFileName)), QFile::encodeName(file) + "\r\n");
+    QVERIFY(FileContents(ProgramFilePath(HistoryFileName)).contains(Stopped.toUtf8()));
+    // A second request closes at once, without a question.
+    const qsizetype asked = prompt->asked.size();
+    QVERIFY(session->requestClose());
+    QCOMPARE(prompt->asked.size(), asked);
+}
+
+void TestSession::terminationSavesWithoutAQuestion()
+{
+    QVERIFY(open());
+    const QString file = startSlowTransfer(QStringLiteral("soubor.bin"));
+    QVERIFY(!file.isEmpty());
+
+    QSignalSpy closed(session.get(), &Session::closed);
+    const qsizetype asked = prompt->asked.size();
+    session->requestTermination();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, Timeout);
+    QCOMPARE(closed.first().at(0).toInt(), 0);
+    QCOMPARE(prompt->asked.size(), asked);
+    QVERIFY(prompt->refusing);
+    QVERIFY(session->ending());
+    QCOMPARE(FileContents(ProgramFilePath(QueueFileName)), QFile::encodeName(file) + "\r\n");
+    // Closed: a close box now closes at once.
+    QVERIFY(session->requestClose());
+    QCOMPARE(prompt->asked.size(), asked);
+}
+
+void TestSession::handOverIsQueuedAfterTheQuestion()
+{
+    QVERIFY(open(false));
+    SingleInstance::Claim running = SingleInstance::ClaimInstance(ProgramFolder(), {});
+    QVERIFY(running.instance);
+    session->adoptSingleInstance(std::move(running.instance));
+    const QString file = makeFile(QStringLiteral("předaný.txt"), 5);
+    QSignalSpy raised(session.get(), &Session::raiseRequested);
+    prompt->answers = {true};
+    // A later start, started in the scratch folder, names the file relative to it.
+    std::atomic<int> outcome{-1};
+    std::thread later([&] {
+        outcome = int(SingleInstance::ClaimInstance(ProgramFolder(),
+                                                    {.Arguments = {QStringLiteral("předaný.txt")},
+                                                     .ActivationToken = QStringLiteral("token-7"),
+                                                     .WorkingFolder = scratch->path()})
+                          .outcome);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.load(), int(SingleInstance::Claim::Outcome::HandedOver), Timeout);
+    later.join();
+    QTRY_COMPARE(queued(), QStringList{file});
+    QCOMPARE(prompt->asked, QStringList{addQuestion(1)});
+    QCOMPARE(raised.size(), 1);
+    QCOMPARE(raised.first().at(0).toString(), QStringLiteral("token-7"));
+    // The hand-over is in the activity log, the path made absolute.
+    QVERIFY(FileContents(ProgramFilePath(ActivityLogFileName)).contains(QFile::encodeName(file)));
+}
+
+Q_DECLARE_METATYPE(ActionStates)
+
+namespace {
+
+ActionStates statesOf(std::initializer_list<const char *> enabled)
+{
+    ActionStates states;
+    for (const char *name : enabled) {
+        const QByteArray n(name);
+        (n == "AddFiles"        ? states.AddFiles
+         : n == "AddFolder"     ? states.AddFolder
+         : n == "Remove"        ? states.Remove
+         : n == "ClearQueue"    ? states.ClearQueue
+         : n == "MoveUp"        ? states.MoveUp
+         : n == "MoveDown"      ? states.MoveDown
+         : n == "CopyUrl"       ? states.CopyUrl
+         : n == "ShowUrl"       ? states.ShowUrl
+         : n == "ClearHistory"  ? states.ClearHistory
+         : n == "SendAgain"     ? states.SendAgain
+         : n == "ShutdownAfter" ? states.ShutdownAfter
+                                : states.Settings) = true;
+    }
+    return states;
+}
+
+} // namespace
+
+void TestSession::actionStatesFollowThePageAndTheRows_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("historyPage");
+    QTest::addColumn<int>("queueRow");
+    QTest::addColumn<int>("historyRow"); // of rows sent, failed, stopped; -1 none
+    QTest::addColumn<ActionStates>("expected");
+    QTest::newRow("queue page, empty queue")
+        << 0 << false << 1 << -1
+        << statesOf({"AddFiles", "AddFolder", "ClearQueue", "ShutdownAfter", "Settings"});
+    QTest::newRow("queue page, one file")
+        << 1 << false << 1 << -1
+        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "ShutdownAfter", "Settings"});
+    QTest::newRow("queue page, first of three")
+        << 3 << false << 1 << -1
+        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveDown", "ShutdownAfter", "Settings"});
+    QTest::newRow("queue page, middle of three")
+        << 3 << false << 2 << -1
+        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveUp", "MoveDown", "ShutdownAfter", "Settings"});
+    QTest::newRow("queue page, last of three")
+        << 3 << false << 3 << -1
+        << statesOf({"AddFiles", "AddFolder", "Remove", "ClearQueue", "MoveUp", "ShutdownAfter", "Settings"});
+    QTest::newRow("history page, a row sent")
+        << 3 << true << 2 << 0
+        << statesOf({"CopyUrl", "ShowUrl", "ClearHistory", "ShutdownAfter", "Settings"});
+    QTest::newRow("history page, a row failed")
+        << 3 << true << 2 << 1 << statesOf({"ShowUrl", "ClearHistory", "SendAgain", "ShutdownAfter", "Settings"});
+    QTest::newRow("history page, a row stopped")
+        << 3 << true << 2 << 2 << statesOf({"ShowUrl", "ClearHistory", "SendAgain", "ShutdownAfter", "Settings"});
+    QTest::newRow("history page, no row")
+        << 0 << true << 1 << -1 << statesOf({"ShowUrl", "ClearHistory", "ShutdownAfter", "Settings"});
+}
+
+void TestSession::actionStatesFollowThePageAndTheRows()
+{
+    QFETCH(int, files);
+    QFETCH(bool, historyPage);
+    QFETCH(int, queueRow);
+    QFETCH(int, historyRow);
+    QFETCH(ActionStates, expected);
+    QVERIFY(open(false));
+    if (files > 0) {
+        QStringList paths;
+        for (int i = 0; i < files; ++i)
+            paths << makeFile(QStringLiteral("f%1").arg(i), 1);
+        prompt->answers = {true};
+        session->addPaths(paths);
+        QCOMPARE(session->queue().count(), files);
+    }
+    HistoryModel &history = session->history();
+    history.append(HistoryRowOf(QStringLiteral("1.1.2027 10:00:00"), QStringLiteral("/a"),
+                                QStringLiteral("http://x/1"), Sent));
+    history.append(
+        HistoryRowOf(QStringLiteral("1.1.2027 10:00:01"), QStringLiteral("/b"), QString(), QStringLiteral("chyba přenosu")));
+    history.append(HistoryRowOf(QStringLiteral("1.1.2027 10:00:02"), QStringLiteral("/c"), QString(), Stopped));
+
+    ViewState view;
+    view.HistoryPage = historyPage;
+    view.QueueRow = queueRow;
+    view.HistoryRow = historyRow;
+    if (historyRow >= 0)
+        view.HistoryRows = {historyRow};
+    const ActionStates states = session->actionStates(view);
+    QCOMPARE(states.AddFiles, expected.AddFiles);
+    QCOMPARE(states.AddFolder, expected.AddFolder);
+    QCOMPARE(states.Remove, expected.Remove);
+    QCOMPARE(states.ClearQueue, expected.ClearQueue);
+    QCOMPARE(states.MoveUp, expected.MoveUp);
+    QCOMPARE(states.MoveDown, expected.MoveDown);
+    QCOMPARE(states.CopyUrl, expected.CopyUrl);
+    QCOMPARE(states.ShowUrl, expected.ShowUrl);
+    QCOMPARE(states.ClearHistory, expected.ClearHistory);
+    QCOMPARE(states.SendAgain, expected.SendAgain);
+    QVERIFY(states == expected);
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
