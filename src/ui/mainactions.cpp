@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QMainWindow>
 #include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
