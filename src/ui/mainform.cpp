@@ -227,9 +227,9 @@ void TMainForm::bindSession()
         }
     });
     connect(&run->transfer(), &TransferDisplay::panelsShown, this,
-            [this](const std::array<QString, 4> &texts, const QString &wait) {
-                panels->show(texts, wait);
-                desktop->statusShown(texts);
+            [this](const std::array<QString, 4> &texts, const QString &wait, bool beside) {
+                panels->show(texts, beside ? wait : QString());
+                desktop->statusShown(texts, wait);
             });
     connect(&run->transfer(), &TransferDisplay::transferShown, this, &TMainForm::showTransfer);
     // The session ends: the close without a question.
