@@ -4,6 +4,7 @@
 
 #include "app/actionstates.h"
 #include "app/sessionsetup.h"
+#include "core/historyplace.h"
 #include "core/writeerror.h"
 #include "storage/windowlayout.h"
 #include "upload/uploadview.h"
@@ -17,11 +18,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class FileIntake;
 class HandOverInbox;
 class HistoryModel;
+class HistoryJournal;
 class HistoryReader;
 class HistoryViewModel;
 class INetworkReachability;
@@ -252,9 +255,13 @@ private:
     WriteError saveState();
     void runPendingTermination();
 
-    // What the worker does here, on this thread.
-    void workerAppendsHistoryRow(const QString &path, const QString &url, const QString &outcome,
-                                 const QString &reason);
+    // What the worker does here, on this thread. Its row is stored already,
+    // at `place`: one whose place went with a clear it did not see is
+    // stored again.
+    void workerAppendsHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place);
+    // The rows waiting in the journal, or the whole history after a clear
+    // that could not be stored; before the queue is saved.
+    WriteError storeHistory();
     void workerRemovesHeadRow(const QString &path);
     void workerRequeuesHeadRow(const QString &path);
     void workerStartsFile(const QString &path, int64_t size);
@@ -278,6 +285,16 @@ private:
     // The stored queue being read, until start() takes it.
     std::unique_ptr<QueueFileReader> storedQueue;
     std::unique_ptr<HistoryReader> historyReader;
+    // log.dat, appended to as each file ends; shared with the worker's link.
+    std::shared_ptr<HistoryJournal> journal;
+    // The history file and how much of it the history holds from the load
+    // (or from the last clear); rows of another run beyond it are shown once.
+    HistoryFilePlace historyKnown;
+    std::set<int64_t> placesShown;
+    // What the last clear replaced, and the rows that waited then.
+    HistoryFilePlace clearedFile;
+    std::vector<THistoryRow> clearedWaiting;
+    bool rewriteHistory = false;
     std::shared_ptr<TransferProgress> progress;
     TransferDisplay *display = nullptr;
     TerminationWatcher *terminationWatcher = nullptr;
@@ -309,4 +326,7 @@ private:
     QHash<QString, QString> failureReasons;
     // The bytes of the files finished since the queue was last empty.
     uint64_t stretchDone = 0;
+    // How many stored rows a history read after the start has put before
+    // the rows of this run.
+    int olderRowsTaken = 0;
 };

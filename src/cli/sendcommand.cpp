@@ -22,6 +22,7 @@
 #include "core/translate.h"
 #include "core/visiblecontrols.h"
 #include "intake/namedfiles.h"
+#include "storage/historyjournal.h"
 #include "storage/inifile.h"
 #include "storage/settingsfile.h"
 #include "upload/batchsender.h"
@@ -36,11 +37,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
 // At most ten redraws a second.
 constexpr int ProgressIntervalMs = 100;
+// How long a termination lets the sending thread break off by itself.
+constexpr int HardEndMs = 1500;
 
 // A text as a JSON string: quotes, backslashes and control characters
 // escaped (the C1 ones and the line and paragraph separators too, which a
@@ -95,6 +99,8 @@ private:
 struct SendCommand::CurrentFile
 {
     SharedText name;
+    // The login is under way: the name is what the line says of it.
+    std::atomic<bool> loggingIn{false};
     // The drawing's own, on the thread of the event loop.
     QString drawnName;
     StatusPanelState panels;
@@ -110,7 +116,7 @@ SendCommand::SendCommand(const CommandLine &commandLine)
     // Before the sender makes its HTTP clients: each takes the trace as it is made.
     if (Verbose)
         SetRequestTrace([output = Output.get()](const QString &line) { output->Trace(line); });
-    Sender = std::make_unique<BatchSender>(Progress);
+    Sender = std::make_unique<BatchSender>(Progress, [this](const THistoryRow &row) { storeRow(row); });
 }
 
 SendCommand::~SendCommand()
@@ -130,6 +136,13 @@ int SendCommand::Run()
         Sender->RequestStop();
         // A line that waits for a reader who has stopped reading is given up.
         Output->StopWaiting();
+        // Every row is stored by now or is given up with its wait: a sending
+        // thread stuck in the system (a terminal held by Ctrl+S, a resolver
+        // that does not answer) does not keep the run from ending.
+        QTimer::singleShot(HardEndMs, QCoreApplication::instance(), [this] {
+            HoldHistoryAppends();
+            std::_Exit(128 + signalNumber.load());
+        });
     });
 
     // The settings and the history must be files; whatever stands in their
@@ -184,12 +197,11 @@ int SendCommand::Run()
     progress.stop();
     Output->ClearProgress();
 
-    // Stored also after a break-off: those uploads happened.
-    if (const QString problem = DeliverHistoryRows(Sender->TakeHistoryRows(), ProgramFolder()); !problem.isEmpty()) {
-        Output->Message(problem);
-        if (status == AllSent)
-            status = SomeFailed;
-    }
+    // A window that was busy when a row was stored sees it now.
+    ShowStoredRowsInWindow(untold, ProgramFolder());
+    // An upload happened but its row is not in the history.
+    if (historyFailed && status == AllSent)
+        status = SomeFailed;
     // The uploads happened and are recorded, but a script never got their
     // addresses.
     if (const int error = Output->ResultError()) {
@@ -255,7 +267,14 @@ int SendCommand::sendAll()
             report(*sendable[i], result, {}, 0, reason);
     };
     using Login = BatchSender::LoginOutcome::Result;
+    // Its retries and their waits are shown as the files' are.
+    Current->loggingIn = true;
+    Current->name.set(Tr("Přihlašuji se…"));
+    Progress->MarkChanged();
     const BatchSender::LoginOutcome login = Sender->LogIn(LoginName.get(), LoginPassword.get());
+    Current->name.set({});
+    Current->loggingIn = false;
+    Output->ClearProgress();
     switch (login.result) {
     case Login::LoggedIn:
         break;
@@ -293,20 +312,42 @@ int SendCommand::sendAll()
         Output->ClearProgress();
         switch (outcome.result) {
         case Result::Sent:
-            report(*file, QStringLiteral("sent"), outcome.url, outcome.seconds, {});
+            report(*file, QStringLiteral("sent"), outcome.url, outcome.seconds, outcome.reason, outcome.copies);
             break;
         case Result::Failed:
             failed = true;
             Output->Message(Format(Tr("Soubor %s se nepodařilo odeslat: %s"), {VisibleControls(file->Shown), outcome.reason}));
-            report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason);
+            report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason, outcome.copies);
             break;
         case Result::Stopped:
             failed = true;
-            report(*file, QStringLiteral("stopped"), {}, outcome.seconds, outcome.reason);
+            report(*file, QStringLiteral("stopped"), {}, outcome.seconds, outcome.reason, outcome.copies);
             break;
         }
     }
     return failed ? SomeFailed : AllSent;
+}
+
+void SendCommand::storeRow(const THistoryRow &row)
+{
+    std::vector<HistoryFilePlace> places;
+    const HistoryLockWait wait{[this] { return Sender->StopRequested(); },
+                               [this](bool waiting) {
+                                   waitingForHistory = waiting;
+                                   Progress->MarkChanged();
+                               }};
+    if (const WriteError failed = AppendHistoryRows(ProgramFilePath(HistoryFileName), {row}, wait, &places)) {
+        Output->Message(*failed);
+        historyFailed = true;
+        return;
+    }
+    untold.push_back({row, places.front()});
+    if (windowSlow)
+        return;
+    if (ShowStoredRowsInWindow(untold, ProgramFolder()))
+        untold.clear();
+    else
+        windowSlow = true;
 }
 
 void SendCommand::sealClearPasswords(const QString &settingsPath)
@@ -345,7 +386,7 @@ QByteArray SendCommand::shownName(const NamedFile &file) const
 }
 
 void SendCommand::report(const NamedFile &file, const QString &result, const QString &url, double seconds,
-                         const QString &reason)
+                         const QString &reason, int attempts)
 {
     if (!Json) {
         // Only what was sent: the address, a tab, the name as it was given.
@@ -365,7 +406,8 @@ void SendCommand::report(const NamedFile &file, const QString &result, const QSt
                 + QLatin1Char('"');
     line += QStringLiteral(",\"result\":") + jsonString(result) + QStringLiteral(",\"url\":") + jsonString(url)
             + QStringLiteral(",\"bytes\":") + QString::number(file.Size) + QStringLiteral(",\"seconds\":")
-            + QString::number(seconds, 'f', 3) + QStringLiteral(",\"reason\":") + jsonString(reason) + QLatin1Char('}');
+            + QString::number(seconds, 'f', 3) + QStringLiteral(",\"reason\":") + jsonString(reason)
+            + QStringLiteral(",\"attempts\":") + QString::number(attempts) + QLatin1Char('}');
     Output->Result(line.toUtf8());
 }
 
@@ -389,15 +431,37 @@ void SendCommand::drawProgress()
     if (now.PhaseActive)
         ShowProgress(panels, now.FileSize, now.BytesSent,
                      std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
-    // While a retry waits, the line says how long, as the status bar does.
-    const BatchSender::RetryWait wait = Sender->CurrentRetryWait();
-    panels.WaitShown = wait.secondsLeft > 0 ? StatusPanelState::Wait::Retry : StatusPanelState::Wait::None;
+    // While the sending waits, the line says for what, as the status bar does.
+    using Kind = BatchSender::Wait::Kind;
+    const BatchSender::Wait wait = Sender->CurrentWait();
+    switch (wait.kind) {
+    case Kind::None:
+        panels.WaitShown = StatusPanelState::Wait::None;
+        break;
+    case Kind::Retry:
+        panels.WaitShown = StatusPanelState::Wait::Retry;
+        break;
+    case Kind::ResultPage:
+        panels.WaitShown = StatusPanelState::Wait::ResultPage;
+        break;
+    case Kind::Answer:
+        panels.WaitShown = StatusPanelState::Wait::Answer;
+        break;
+    }
     panels.RetrySeconds = wait.secondsLeft;
     panels.Retry = wait.retry;
     panels.Retries = wait.retries;
-    QString line = name + QStringLiteral("  ") + PanelText(panels, 2) + QStringLiteral("  ") + PanelText(panels, 1)
-                   + QStringLiteral("  ") + PanelText(panels, 3);
-    if (const QString waiting = WaitText(panels); !waiting.isEmpty())
-        line += QStringLiteral("  ") + waiting;
-    Output->Progress(line);
+    // Another run appends to the history: all there is to say meanwhile.
+    if (waitingForHistory) {
+        Output->Progress(name, Tr("Čekám, až jiný běh programu dopíše historii"));
+        return;
+    }
+    const QString waiting = WaitText(panels);
+    // A wait is all there is to say: the figures of the sending stand still.
+    if (!waiting.isEmpty() || Current->loggingIn) {
+        Output->Progress(name, waiting);
+        return;
+    }
+    Output->Progress(name, PanelText(panels, 2) + QStringLiteral("  ") + PanelText(panels, 1) + QStringLiteral("  ")
+                               + PanelText(panels, 3));
 }

@@ -39,6 +39,8 @@ public:
         QAction *Skip = nullptr;
         QAction *ShutdownAfter = nullptr;
         QAction *Exit = nullptr;
+        // How much of the stretch of sending has gone between two files.
+        std::function<double()> ShareBetweenFiles;
     };
 
     // How often, at most, the tray's tooltip changes while a file goes out.
@@ -58,8 +60,9 @@ public:
                    const QString &reason);
     void loginRefused();
     void queueSent();
-    // The four status panels' texts, whenever they change.
-    void statusShown(const std::array<QString, 4> &panels);
+    // The four status panels' texts and what the worker waits for (empty:
+    // nothing), whenever they change.
+    void statusShown(const std::array<QString, 4> &panels, const QString &wait);
     // How much of this stretch of sending has gone, 0..1.
     void shareShown(double share);
 
@@ -109,5 +112,6 @@ private:
     QString fileInTransfer;
     double stretchShare = 0;
     std::array<QString, 4> panels;
+    QString waitShown;
     bool toldOfTray = false;
 };

@@ -21,10 +21,11 @@ constexpr std::chrono::milliseconds WaitSlice{50};
 
 } // namespace
 
-BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost,
-                         RetryPolicy::Schedule retryWaits)
-    : Progress(std::move(progress)), RetryWaits(std::move(retryWaits)),
-      Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), std::move(apiHost)))
+BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, HistoryStore store, QString apiHost,
+                         const TransferLimits &limits)
+    : Progress(std::move(progress)), RetryWaits(limits.RetryWaits.value_or(RetryPolicy::StandardSchedule())),
+      Store(std::move(store)),
+      Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), std::move(apiHost), limits))
 {
 }
 
@@ -64,10 +65,12 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
 
     FileOutcome outcome;
     outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
+    outcome.copies = upload.copies();
     switch (upload.end) {
     case UploadAttempt::End::Sent:
         outcome.result = Result::Sent;
         outcome.url = upload.url;
+        outcome.reason = UploadReasonText(upload);
         break;
     case UploadAttempt::End::Failed:
         outcome.result = Result::Failed;
@@ -76,15 +79,15 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
     case UploadAttempt::End::Stopped:
     case UploadAttempt::End::Skipped:
         outcome.result = Result::Stopped;
-        outcome.reason = Tr("zastaveno");
+        outcome.reason = upload.copies() > 0 ? UploadReasonText(upload) : Tr("zastaveno");
         break;
     }
     return outcome;
 }
 
-BatchSender::RetryWait BatchSender::CurrentRetryWait() const noexcept
+BatchSender::Wait BatchSender::CurrentWait() const noexcept
 {
-    return {waitSecondsLeft.load(), waitRetry.load(), waitRetries.load()};
+    return {waitKind.load(), waitSecondsLeft.load(), waitRetry.load(), waitRetries.load()};
 }
 
 RetryPolicy BatchSender::retries() const
@@ -94,9 +97,23 @@ RetryPolicy BatchSender::retries() const
 
 bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
 {
-    using namespace std::chrono;
     waitRetry = retry;
     waitRetries = retries;
+    const bool waited = CountDown(wait, Wait::Kind::Retry);
+    waitRetry = 0;
+    waitRetries = 0;
+    return waited;
+}
+
+bool BatchSender::WaitBeforeResultPage(std::chrono::milliseconds wait)
+{
+    return CountDown(wait, Wait::Kind::ResultPage);
+}
+
+bool BatchSender::CountDown(std::chrono::milliseconds wait, Wait::Kind kind)
+{
+    using namespace std::chrono;
+    waitKind = kind;
     const auto deadline = steady_clock::now() + wait;
     while (!StopRequested()) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
@@ -109,15 +126,15 @@ bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int
         std::this_thread::sleep_for(std::min(left, WaitSlice));
     }
     waitSecondsLeft = 0;
-    waitRetry = 0;
-    waitRetries = 0;
+    waitKind = Wait::Kind::None;
     Progress->MarkChanged();
     return !StopRequested();
 }
 
-std::vector<THistoryRow> BatchSender::TakeHistoryRows()
+void BatchSender::AnswerAwaited(bool awaited)
 {
-    return std::exchange(rows, {});
+    waitKind = awaited ? Wait::Kind::Answer : Wait::Kind::None;
+    Progress->MarkChanged();
 }
 
 // Only the file going out is shown: the answers are small and quick.
@@ -161,5 +178,6 @@ void BatchSender::AppendHistoryRow(const QString &path, const QString &url, cons
                                    const QString &)
 {
     // As the window's history takes it: the moment the upload ended.
-    rows.push_back(HistoryRowOf(DateTimeText(), path, url, outcome));
+    if (Store)
+        Store(HistoryRowOf(DateTimeText(), path, url, outcome));
 }
