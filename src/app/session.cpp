@@ -578,9 +578,13 @@ void Session::noteBusyLeft(const QueueEdit &edit, bool moved)
     Q_EMIT noted(text, NoteScope::Always);
 }
 
-void Session::removeRows(const std::vector<int> &rows)
+int Session::removeRows(const std::vector<int> &rows)
 {
-    noteBusyLeft(editor->RemoveRows(rows), false);
+    const QueueEdit edit = editor->RemoveRows(rows);
+    noteBusyLeft(edit, false);
+    if (edit.Changed == 0)
+        return -1;
+    return std::min(edit.FirstChanged, std::max(0, queueRows->count() - 1));
 }
 
 void Session::moveRowsUp(const std::vector<int> &rows)

@@ -134,7 +134,9 @@ public:
     // Files dropped on the queue: those added stand before the row that is
     // `destination` now (count() and beyond: at the end).
     void addPathsAt(const QStringList &paths, int destination);
-    void removeRows(const std::vector<int> &rows);
+    // The row (0-based) that took the place of the first file removed, for
+    // the grid to pick next; -1 when none was removed.
+    int removeRows(const std::vector<int> &rows);
     void moveRowsUp(const std::vector<int> &rows);
     void moveRowsDown(const std::vector<int> &rows);
     // Rows dragged within the queue, to stand before the row that is

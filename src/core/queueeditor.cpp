@@ -98,6 +98,7 @@ QueueEdit QueueEditor::RemoveRows(std::vector<int> rows)
     }
     queue.removeRowsAt(going);
     edit.Changed = int(going.size());
+    edit.FirstChanged = going.front();
     return edit;
 }
 

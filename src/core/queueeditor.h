@@ -11,6 +11,8 @@ struct QueueEdit
 {
     // Files removed or moved.
     int Changed = 0;
+    // The first row (0-based) a file was removed from or moved out of.
+    int FirstChanged = -1;
     // Rows of the edit left where they were because their files are in
     // transfer.
     int BusyLeft = 0;

@@ -79,6 +79,13 @@ std::vector<int> QueuePage::selectedRows() const
     return rows;
 }
 
+void QueuePage::pickRow(int row)
+{
+    const int column = std::max(0, grid()->currentIndex().column());
+    grid()->selectionModel()->setCurrentIndex(queue.index(row, column), QItemSelectionModel::ClearAndSelect
+                                                                            | QItemSelectionModel::Rows);
+}
+
 void QueuePage::takeDrops()
 {
     // Only the queue view takes drops.

@@ -28,6 +28,8 @@ public:
     int currentRow() const;
     // The rows selected, 0-based and ascending; the current row where none is.
     std::vector<int> selectedRows() const;
+    // Makes the row (0-based) the current one, picked alone.
+    void pickRow(int row);
     // The grid takes dropped files, and its rows are dragged, from now on.
     void takeDrops();
     void retranslate();

@@ -62,7 +62,12 @@ void SelectionCommands::bindQueue()
             parts.ShowQueuePage();
         };
     };
-    connect(a.ActionOdstranitSoubor, &QAction::triggered, this, edit(&Session::removeRows));
+    // What took the place of the first file removed is picked next.
+    connect(a.ActionOdstranitSoubor, &QAction::triggered, this, [this, queue] {
+        if (const int next = parts.Run->removeRows(queue->selectedRows()); next >= 0)
+            queue->pickRow(next);
+        parts.ShowQueuePage();
+    });
     connect(a.ActionMoveUp, &QAction::triggered, this, edit(&Session::moveRowsUp));
     connect(a.ActionMoveDown, &QAction::triggered, this, edit(&Session::moveRowsDown));
     connect(a.ActionOdlozit, &QAction::triggered, this, edit(&Session::postponeRows));
