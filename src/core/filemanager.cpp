@@ -14,7 +14,7 @@
 QString FileAddress(const QString &path)
 {
     // Percent-encoded bytes, so a name that is not UTF-8 stays what it is.
-    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(PathBytes(path), "/"));
+    return QStringLiteral("file://") + QString::fromLatin1(PathBytes(path).toPercentEncoding("/"));
 }
 
 void ShowInFileManager(const QStringList &files, std::function<void(const QStringList &)> fallback)
