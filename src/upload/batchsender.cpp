@@ -72,8 +72,10 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
         break;
     case UploadAttempt::End::Failed:
         outcome.result = Result::Failed;
+        outcome.unreached = Unreached(upload.failure);
         outcome.reason = Protocol->OutcomeText + QStringLiteral(": ") + UploadFailureText(upload);
         break;
+    case UploadAttempt::End::Unreached: // only where the caller waits for the service
     case UploadAttempt::End::Stopped:
         outcome.result = Result::Stopped;
         outcome.reason = upload.copies() > 0 ? UploadReasonText(upload) : Tr("zastaveno");
@@ -84,7 +86,7 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
 
 BatchSender::Wait BatchSender::CurrentWait() const noexcept
 {
-    return {waitKind.load(), waitSecondsLeft.load(), waitRetry.load(), waitRetries.load()};
+    return {waitKind.load(), waitSecondsLeft.load(), waitRetry.load(), waitRetries.load(), waitUnreached.load()};
 }
 
 RetryPolicy BatchSender::retries() const
@@ -92,13 +94,15 @@ RetryPolicy BatchSender::retries() const
     return RetryPolicy(RetryPolicy::FromSetting(TransferRetries.load()), RetryWaits);
 }
 
-bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
+bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after)
 {
     waitRetry = retry;
     waitRetries = retries;
+    waitUnreached = Unreached(after);
     const bool waited = CountDown(wait, Wait::Kind::Retry);
     waitRetry = 0;
     waitRetries = 0;
+    waitUnreached = false;
     return waited;
 }
 

@@ -130,6 +130,7 @@ private Q_SLOTS:
     void alwaysFailingFileOnTheWire();
     void loginTriedAgain();
     void answerAwaitedIsShown();
+    void serviceGoneKeepsTheFile();
     void stopDuringAWait();
     void closeDuringAWait();
     void waitsForTheNetwork();
@@ -738,6 +739,46 @@ void TestThreadUpload::answerAwaitedIsShown()
     QCOMPARE(historyRow(0).Result, QStringLiteral("v pořádku"));
     QTRY_COMPARE(panel(0), QStringLiteral("Připojen"));
     QCOMPARE(wire.lines().count(QStringLiteral("POST /ul/upload.cgi")), 1);
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// The service goes away under the queue: its attempt that could not reach
+// it costs no retry and makes no row; the file stays queued, out of the
+// transfer so that the queue is the user's meanwhile, and the status bar
+// says when the next try comes. Start / Stop ends the wait.
+void TestThreadUpload::serviceGoneKeepsTheFile()
+{
+    // The dropped connection is a retry; the wait before it, time enough to end the service.
+    retryWaits = {std::chrono::seconds(2)};
+    limits = TransferLimits::FromText(QStringLiteral("outage=60000"));
+    WireRecorder wire;
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), QJsonObject{{QStringLiteral("body"), QStringLiteral("4700")}}),
+                         WireRule(QStringLiteral("POST /ul/upload.cgi"),
+                                  QJsonObject{{QStringLiteral("action"), QStringLiteral("reset")}, {QStringLiteral("bytes"), 0}})}),
+             qPrintable(wire.error()));
+    QVERIFY(open(Account, wire.host()));
+    login();
+    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    queue({file});
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(wire.lines().contains(QStringLiteral("POST /ul/upload.cgi")), Timeout);
+    wire.stop();
+
+    static const QRegularExpression outage(
+        QStringLiteral("^Služba je nedostupná, další pokus v \\d+:\\d\\d:\\d\\d \\(za (60|59) s\\)$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(outage.match(waitShown()).hasMatch(), qPrintable(waitShown()), Timeout);
+    QCOMPARE(panel(0), QStringLiteral("Odpojen"));
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), QStringList{file});
+    QVERIFY(!TransferInProgress);
+    QVERIFY(uploadEntries().isEmpty());
+
+    answers->thenClick(QMessageBox::Yes);
+    toggleTransfer();
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    QTRY_COMPARE(waitShown(), QString());
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), QStringList{file});
     QCOMPARE(answers->unexpected, 0);
 }
 
