@@ -1248,6 +1248,7 @@ void TestThreadUpload::filesChangingWhileSent()
 
 void TestThreadUpload::serviceKilledMidTransferAndRestarted()
 {
+    limits = TransferLimits::FromText(QStringLiteral("outage=300"));
     QVERIFY(open(Account));
     login();
     MaxBaud = SlowBaud;
@@ -1256,14 +1257,14 @@ void TestThreadUpload::serviceKilledMidTransferAndRestarted()
     toggleTransfer();
     QTRY_VERIFY_WITH_TIMEOUT(shareShown(), Timeout);
 
+    // The service gone under the file: the file waits in the queue, no row.
     const int port = standIn->port();
     standIn->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
-    QCOMPARE(historyRow(0).Result, Failed);
-    QTRY_COMPARE(QueueCount.load(), 0);
-    QTRY_VERIFY(!TransferInProgress);
+    QTRY_VERIFY_WITH_TIMEOUT(waitShown().startsWith(QStringLiteral("Služba je nedostupná, další pokus v ")), Timeout);
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), QStringList{first});
 
-    // Back on the same address, the next file goes out as usual.
+    // Back on the same address, the file goes out by itself, and the next after it.
     QVERIFY2(standIn->start(Account + QStringList{QStringLiteral("--port"), QString::number(port)}),
              qPrintable(standIn->error()));
     MaxBaud = 0;
@@ -1271,14 +1272,18 @@ void TestThreadUpload::serviceKilledMidTransferAndRestarted()
     queue({second});
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
     QCOMPARE(historyFiles(), (QStringList{first, second}));
+    QCOMPARE(historyRow(0).Result, Sent);
     QCOMPARE(historyRow(1).Result, Sent);
-    QCOMPARE(standIn->uploads().size(), 1);
-    QCOMPARE(standIn->uploads().first().data(), FileContents(second));
+    QCOMPARE(standIn->uploads().size(), 2);
+    QCOMPARE(standIn->uploads().first().data(), FileContents(first));
     QCOMPARE(answers->shown, QStringList());
 }
 
+// A proxy that is gone is a service out of reach: the file waits in the
+// queue; without the proxy it goes out at the next try.
 void TestThreadUpload::proxyGoneBetweenFiles()
 {
+    limits = TransferLimits::FromText(QStringLiteral("outage=300"));
     TinyProxy proxy;
     QVERIFY2(proxy.start(ProxyUser, ProxyPass), qPrintable(proxy.error()));
     QVERIFY(open(Account));
@@ -1294,9 +1299,9 @@ void TestThreadUpload::proxyGoneBetweenFiles()
     proxy.stop();
     const QString second = makeFile(QStringLiteral("second.bin"), 5000, 2);
     queue({second});
-    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
-    QCOMPARE(historyRow(1).Result, Failed);
-    QTRY_COMPARE(QueueCount.load(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(waitShown().startsWith(QStringLiteral("Služba je nedostupná, další pokus v ")), Timeout);
+    QCOMPARE(historyCount(), 1);
+    QCOMPARE(queuedFiles(), QStringList{second});
 
     // Without the proxy the worker goes on sending.
     ProxyUse = false;
@@ -1304,8 +1309,9 @@ void TestThreadUpload::proxyGoneBetweenFiles()
     queue({third});
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
     QCOMPARE(historyFiles(), (QStringList{first, second, third}));
+    QCOMPARE(historyRow(1).Result, Sent);
     QCOMPARE(historyRow(2).Result, Sent);
-    QCOMPARE(standIn->uploads().size(), 2);
+    QCOMPARE(standIn->uploads().size(), 3);
     QCOMPARE(answers->shown, QStringList());
 }
 
