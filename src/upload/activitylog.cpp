@@ -51,10 +51,12 @@ WriteError writeEntry(const QString &filePath, const QString &tag, const QString
     if (!WriteAll(fd, entry.constData(), size_t(entry.size()))) {
         // A full disk takes part of an entry; what did go in is cut off
         // again, so the next entry does not run on from half a line.
-        if (created)
+        if (created) {
             ::unlink(QFile::encodeName(filePath).constData());
-        else
-            (void)::ftruncate(fd, before);
+        } else if (::ftruncate(fd, before) != 0) {
+            // Cut off or not, the entry is lost, which the caller hears;
+            // the result is taken so the compiler's check sees it used.
+        }
         return UnableToWriteText(filePath);
     }
     return std::nullopt;
