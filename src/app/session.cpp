@@ -159,6 +159,8 @@ void Session::createUploadWorker()
     // as long as the worker may ask it.
     if (!workerSetup.Network && !IsLoopbackHost(workerSetup.ApiHost.isEmpty() ? ApiHost() : workerSetup.ApiHost))
         workerSetup.Network = std::make_shared<DesktopReachability>();
+    if (setup.Limits)
+        workerSetup.Limits = *setup.Limits;
     if (setup.RetryWaits)
         workerSetup.RetryWaits = *setup.RetryWaits;
     worker = std::make_unique<TThreadUpload>(link, progress, std::move(workerSetup));

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "upload/transferlimits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,4 +30,6 @@ struct SessionSetup
     // given) and the waits before its retries (the standard ones when none).
     std::shared_ptr<const INetworkReachability> Network;
     std::optional<std::vector<std::chrono::milliseconds>> RetryWaits;
+    // How long its exchanges may take; the ones in force when none.
+    std::optional<TransferLimits> Limits;
 };

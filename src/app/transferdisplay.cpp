@@ -39,7 +39,7 @@ void TransferDisplay::showPanels()
     std::array<QString, 4> texts;
     for (size_t i = 0; i < texts.size(); ++i)
         texts[i] = PanelText(panels, int(i));
-    Q_EMIT panelsShown(texts, WaitText(panels));
+    Q_EMIT panelsShown(texts, WaitText(panels), panels.WaitShown != StatusPanelState::Wait::Answer);
 }
 
 void TransferDisplay::showConnected(bool connected)
@@ -69,6 +69,19 @@ void TransferDisplay::retryWaitShown(int secondsLeft, int retry, int retries)
 void TransferDisplay::networkWaitShown()
 {
     panels.WaitShown = StatusPanelState::Wait::Network;
+    showPanels();
+}
+
+void TransferDisplay::answerWaitShown()
+{
+    panels.WaitShown = StatusPanelState::Wait::Answer;
+    showPanels();
+}
+
+void TransferDisplay::resultPageWaitShown(int secondsLeft)
+{
+    panels.WaitShown = StatusPanelState::Wait::ResultPage;
+    panels.RetrySeconds = secondsLeft;
     showPanels();
 }
 

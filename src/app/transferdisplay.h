@@ -57,6 +57,9 @@ public:
     void countsChanged(bool phaseEnded);
     void retryWaitShown(int secondsLeft, int retry, int retries);
     void networkWaitShown();
+    // The service has the whole file; its answer is awaited.
+    void answerWaitShown();
+    void resultPageWaitShown(int secondsLeft);
     void waitEnded();
 
     // The panels again, in the language now in force.
@@ -67,8 +70,10 @@ public:
     const StatusPanelState &state() const noexcept { return panels; }
 
 Q_SIGNALS:
-    // The panels' texts and the wait beside them (empty when there is none).
-    void panelsShown(const std::array<QString, 4> &texts, const QString &wait);
+    // The panels' texts and what the worker waits for (empty when nothing);
+    // beside: whether the wait goes beside the panels (the service's answer
+    // stands in panel 0 instead).
+    void panelsShown(const std::array<QString, 4> &texts, const QString &wait, bool beside);
     void transferShown(const TransferFrame &frame);
 
 private:

@@ -111,6 +111,16 @@ void WorkerLink::NetworkWaitShown()
     post([](Session &, TransferDisplay &display) { display.networkWaitShown(); });
 }
 
+void WorkerLink::AnswerWaitShown()
+{
+    post([](Session &, TransferDisplay &display) { display.answerWaitShown(); });
+}
+
+void WorkerLink::ResultPageWaitShown(int secondsLeft)
+{
+    post([secondsLeft](Session &, TransferDisplay &display) { display.resultPageWaitShown(secondsLeft); });
+}
+
 void WorkerLink::WaitEnded()
 {
     post([](Session &, TransferDisplay &display) { display.waitEnded(); });

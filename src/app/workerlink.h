@@ -44,6 +44,8 @@ public:
     void ShutdownRequestCleared() override;
     void RetryWaitShown(int secondsLeft, int retry, int retries) override;
     void NetworkWaitShown() override;
+    void AnswerWaitShown() override;
+    void ResultPageWaitShown(int secondsLeft) override;
     void WaitEnded() override;
     void FileStarting(const QString &path, int64_t size) override;
     void FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size) override;

@@ -95,6 +95,8 @@ private:
 struct SendCommand::CurrentFile
 {
     SharedText name;
+    // The login is under way: the name is what the line says of it.
+    std::atomic<bool> loggingIn{false};
     // The drawing's own, on the thread of the event loop.
     QString drawnName;
     StatusPanelState panels;
@@ -255,7 +257,14 @@ int SendCommand::sendAll()
             report(*sendable[i], result, {}, 0, reason);
     };
     using Login = BatchSender::LoginOutcome::Result;
+    // Its retries and their waits are shown as the files' are.
+    Current->loggingIn = true;
+    Current->name.set(Tr("Přihlašuji se…"));
+    Progress->MarkChanged();
     const BatchSender::LoginOutcome login = Sender->LogIn(LoginName.get(), LoginPassword.get());
+    Current->name.set({});
+    Current->loggingIn = false;
+    Output->ClearProgress();
     switch (login.result) {
     case Login::LoggedIn:
         break;
@@ -293,16 +302,16 @@ int SendCommand::sendAll()
         Output->ClearProgress();
         switch (outcome.result) {
         case Result::Sent:
-            report(*file, QStringLiteral("sent"), outcome.url, outcome.seconds, {});
+            report(*file, QStringLiteral("sent"), outcome.url, outcome.seconds, outcome.reason, outcome.copies);
             break;
         case Result::Failed:
             failed = true;
             Output->Message(Format(Tr("Soubor %s se nepodařilo odeslat: %s"), {VisibleControls(file->Shown), outcome.reason}));
-            report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason);
+            report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason, outcome.copies);
             break;
         case Result::Stopped:
             failed = true;
-            report(*file, QStringLiteral("stopped"), {}, outcome.seconds, outcome.reason);
+            report(*file, QStringLiteral("stopped"), {}, outcome.seconds, outcome.reason, outcome.copies);
             break;
         }
     }
@@ -345,7 +354,7 @@ QByteArray SendCommand::shownName(const NamedFile &file) const
 }
 
 void SendCommand::report(const NamedFile &file, const QString &result, const QString &url, double seconds,
-                         const QString &reason)
+                         const QString &reason, int attempts)
 {
     if (!Json) {
         // Only what was sent: the address, a tab, the name as it was given.
@@ -365,7 +374,8 @@ void SendCommand::report(const NamedFile &file, const QString &result, const QSt
                 + QLatin1Char('"');
     line += QStringLiteral(",\"result\":") + jsonString(result) + QStringLiteral(",\"url\":") + jsonString(url)
             + QStringLiteral(",\"bytes\":") + QString::number(file.Size) + QStringLiteral(",\"seconds\":")
-            + QString::number(seconds, 'f', 3) + QStringLiteral(",\"reason\":") + jsonString(reason) + QLatin1Char('}');
+            + QString::number(seconds, 'f', 3) + QStringLiteral(",\"reason\":") + jsonString(reason)
+            + QStringLiteral(",\"attempts\":") + QString::number(attempts) + QLatin1Char('}');
     Output->Result(line.toUtf8());
 }
 
@@ -389,15 +399,32 @@ void SendCommand::drawProgress()
     if (now.PhaseActive)
         ShowProgress(panels, now.FileSize, now.BytesSent,
                      std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
-    // While a retry waits, the line says how long, as the status bar does.
-    const BatchSender::RetryWait wait = Sender->CurrentRetryWait();
-    panels.WaitShown = wait.secondsLeft > 0 ? StatusPanelState::Wait::Retry : StatusPanelState::Wait::None;
+    // While the sending waits, the line says for what, as the status bar does.
+    using Kind = BatchSender::Wait::Kind;
+    const BatchSender::Wait wait = Sender->CurrentWait();
+    switch (wait.kind) {
+    case Kind::None:
+        panels.WaitShown = StatusPanelState::Wait::None;
+        break;
+    case Kind::Retry:
+        panels.WaitShown = StatusPanelState::Wait::Retry;
+        break;
+    case Kind::ResultPage:
+        panels.WaitShown = StatusPanelState::Wait::ResultPage;
+        break;
+    case Kind::Answer:
+        panels.WaitShown = StatusPanelState::Wait::Answer;
+        break;
+    }
     panels.RetrySeconds = wait.secondsLeft;
     panels.Retry = wait.retry;
     panels.Retries = wait.retries;
-    QString line = name + QStringLiteral("  ") + PanelText(panels, 2) + QStringLiteral("  ") + PanelText(panels, 1)
-                   + QStringLiteral("  ") + PanelText(panels, 3);
-    if (const QString waiting = WaitText(panels); !waiting.isEmpty())
-        line += QStringLiteral("  ") + waiting;
-    Output->Progress(line);
+    const QString waiting = WaitText(panels);
+    // A wait is all there is to say: the figures of the sending stand still.
+    if (!waiting.isEmpty() || Current->loggingIn) {
+        Output->Progress(name, waiting);
+        return;
+    }
+    Output->Progress(name, PanelText(panels, 2) + QStringLiteral("  ") + PanelText(panels, 1) + QStringLiteral("  ")
+                               + PanelText(panels, 3));
 }

@@ -47,9 +47,10 @@ public:
 private:
     // On the sending thread: the size limit, the files, the login, each file.
     int sendAll();
-    // The line (or JSON object) for one file.
+    // The line (or JSON object) for one file; attempts: how many uploads of
+    // it the service may have seen.
     void report(const NamedFile &file, const QString &result, const QString &url, double seconds,
-                const QString &reason);
+                const QString &reason, int attempts = 0);
     // What a dry run would send, each file with its size; the exit status.
     int reportDryRun(const std::vector<const NamedFile *> &files, bool failed);
     // The name as given, for a line of standard output.

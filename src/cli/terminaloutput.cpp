@@ -140,7 +140,42 @@ void TerminalOutput::Trace(const QString &line)
     writeErrorLine(line);
 }
 
-void TerminalOutput::Progress(const QString &line)
+namespace {
+
+// The text in at most room characters, its middle given up for "…".
+QString shortenedInTheMiddle(const QString &text, qsizetype room)
+{
+    if (text.size() <= room)
+        return text;
+    if (room <= 1)
+        return QString(QChar(0x2026)).left(room);
+    const qsizetype tail = (room - 1) / 2;
+    return text.left(room - 1 - tail) + QChar(0x2026) + text.right(tail);
+}
+
+} // namespace
+
+QString FittedProgressLine(const QString &name, const QString &said, int room)
+{
+    const QString gap = QStringLiteral("  ");
+    room = std::max(room, 1);
+    if (said.isEmpty())
+        return shortenedInTheMiddle(name, room);
+    if (name.size() + gap.size() + said.size() <= room)
+        return name + gap + said;
+    // The name keeps its beginning and its end, which tell files apart.
+    const qsizetype nameRoom = room - gap.size() - said.size();
+    if (nameRoom >= 5)
+        return shortenedInTheMiddle(name, nameRoom) + gap + said;
+    if (said.size() <= room)
+        return said;
+    QString cut = said.left(room - 1);
+    while (cut.endsWith(QLatin1Char(' ')))
+        cut.chop(1);
+    return cut + QChar(0x2026);
+}
+
+void TerminalOutput::Progress(const QString &name, const QString &said)
 {
     if (!progressShown)
         return;
@@ -150,10 +185,7 @@ void TerminalOutput::Progress(const QString &line)
     if (!hold.owns_lock())
         return;
     // One column stays free, so the cursor never wraps to a line of its own.
-    const int room = std::max(1, width() - 1);
-    QString shown = line;
-    if (shown.size() > room)
-        shown = shown.left(room - 1) + QChar(0x2026);
+    const QString shown = FittedProgressLine(name, said, std::max(1, width() - 1));
     QString drawn = QStringLiteral("\r") + shown;
     if (escapes)
         drawn += QStringLiteral("\x1b[K");

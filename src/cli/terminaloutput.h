@@ -16,6 +16,11 @@ bool WriteText(std::FILE *stream, const QString &text);
 // The same for bytes written as they are.
 bool WriteBytes(std::FILE *stream, const QByteArray &bytes);
 
+// The name, two blanks and what is said of it in at most room characters:
+// the name shortened in its middle with "…" first, then, with no room for
+// five of its characters left, what is said alone, cut at its end.
+QString FittedProgressLine(const QString &name, const QString &said, int room);
+
 // "Na standardní výstup nelze zapisovat: ..." with the system's words for
 // the error number, in the language in force.
 QString StandardOutputErrorText(int errorNumber);
@@ -46,8 +51,10 @@ public:
     // One line of the requests' trace on standard error, as it is but for
     // its control characters.
     void Trace(const QString &line);
-    // Replaces the progress line, cut to the terminal's width.
-    void Progress(const QString &line);
+    // Replaces the progress line with the name and what is said of it,
+    // fitted to the terminal's width: the name is shortened in its middle
+    // first, so that what is said stays whole as long as it fits at all.
+    void Progress(const QString &name, const QString &said);
     // Takes the progress line away.
     void ClearProgress();
     // The run is ending: a write that would have to wait for its reader

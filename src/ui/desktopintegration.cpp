@@ -120,11 +120,12 @@ void DesktopIntegration::queueSent()
     refresh();
 }
 
-void DesktopIntegration::statusShown(const std::array<QString, 4> &texts)
+void DesktopIntegration::statusShown(const std::array<QString, 4> &texts, const QString &wait)
 {
-    if (texts == panels)
+    if (texts == panels && wait == waitShown)
         return;
     panels = texts;
+    waitShown = wait;
     if (tray)
         toolTipPace->request();
 }
@@ -160,11 +161,17 @@ void DesktopIntegration::showToolTip()
     if (!tray)
         return;
     QStringList lines{QStringLiteral("Parcelo Uploader")};
+    // A wait is what the sending is doing: it comes first.
     if (!fileInTransfer.isEmpty())
-        lines << VisibleControls(fileInTransfer.section(QLatin1Char('/'), -1)) << panels[2] << panels[1] << panels[3];
+        lines << VisibleControls(fileInTransfer.section(QLatin1Char('/'), -1)) << waitShown << panels[2] << panels[1]
+              << panels[3];
+    else if (!waitShown.isEmpty())
+        lines << panels[0] << waitShown;
     else
         lines << panels[0] << Tr("Nic se neodesílá.");
     lines.removeAll(QString());
+    // The answer's wait stands in panel 0 too.
+    lines.removeDuplicates();
     tray->setToolTip(lines.join(QLatin1Char('\n')));
 }
 

@@ -55,8 +55,9 @@ public:
     void fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size);
     void loginRefused();
     void queueSent();
-    // The four status panels' texts, whenever they change.
-    void statusShown(const std::array<QString, 4> &panels);
+    // The four status panels' texts and what the worker waits for (empty:
+    // nothing), whenever they change.
+    void statusShown(const std::array<QString, 4> &panels, const QString &wait);
     // How much of the file in transfer has been sent, 0..1.
     void fileShareShown(double share);
 
@@ -106,5 +107,6 @@ private:
     QString fileInTransfer;
     double fileShare = 0;
     std::array<QString, 4> panels;
+    QString waitShown;
     bool toldOfTray = false;
 };

@@ -25,24 +25,44 @@ bool placesWindows()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Fits its window to the screen whenever the window shows, moves or gets
-// the focus: the moments a window manager has framed it or moved it.
+// How long after a showing the window is still being framed and placed by
+// a window manager (or by the compositor, which activates no window of a
+// desktop without a seat): later moves are the user's.
+constexpr int SettlingMs = 2000;
+
+// Fits its window to the screen as it shows, and while it settles: when a
+// window manager frames it, moves it or gives it the focus. Once it has been
+// activated (or after a while) the window is the user's to move, partly off
+// the screen too.
 class ScreenKeeper : public QObject
 {
 public:
-    explicit ScreenKeeper(QWidget *window) : QObject(window), window(window) { window->installEventFilter(this); }
+    ScreenKeeper(QWidget *window, std::function<void()> fitted)
+        : QObject(window), window(window), fitted(std::move(fitted))
+    {
+        window->installEventFilter(this);
+        settled.setSingleShot(true);
+        settled.setInterval(SettlingMs);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == window) {
             switch (event->type()) {
             case QEvent::Show:
+                settled.start();
                 // Once the platform has the window, as shown.
                 QTimer::singleShot(0, this, [this] { fit(); });
                 break;
             case QEvent::Move:
+                if (settled.isActive())
+                    fit();
+                break;
             case QEvent::WindowActivate:
-                fit();
+                if (settled.isActive()) {
+                    fit();
+                    settled.stop();
+                }
                 break;
             default:
                 break;
@@ -60,6 +80,7 @@ private:
         const QRect room = RoomOnScreen(window);
         if (!room.isValid())
             return;
+        bool changed = false;
         const QSize size = window->size();
         const QSize bounded = size.boundedTo(room.size());
         if (bounded != size) {
@@ -67,20 +88,27 @@ private:
                 window->setFixedSize(bounded);
             else
                 window->resize(bounded.expandedTo(window->minimumSize()));
+            changed = true;
         }
-        if (!placesWindows())
-            return;
-        const QRect at = window->geometry();
-        auto within = [](int first, int extent, int from, int length) {
-            return std::clamp(from, first, std::max(first, first + extent - length));
-        };
-        const QPoint place(within(room.left(), room.width(), at.left(), at.width()),
-                           within(room.top(), room.height(), at.top(), at.height()));
-        if (place != at.topLeft())
-            window->move(place - (window->geometry().topLeft() - window->pos()));
+        if (placesWindows()) {
+            const QRect at = window->geometry();
+            auto within = [](int first, int extent, int from, int length) {
+                return std::clamp(from, first, std::max(first, first + extent - length));
+            };
+            const QPoint place(within(room.left(), room.width(), at.left(), at.width()),
+                               within(room.top(), room.height(), at.top(), at.height()));
+            if (place != at.topLeft()) {
+                window->move(place - (window->geometry().topLeft() - window->pos()));
+                changed = true;
+            }
+        }
+        if (changed && fitted)
+            fitted();
     }
 
     QPointer<QWidget> window;
+    std::function<void()> fitted;
+    QTimer settled;
     bool fitting = false;
 };
 
@@ -115,12 +143,12 @@ QRect RoomOnScreen(const QWidget *window)
     return screen->availableGeometry().marginsRemoved(FrameOf(window));
 }
 
-void KeepOnScreen(QWidget *window)
+void KeepOnScreen(QWidget *window, std::function<void()> fitted)
 {
     if (window->property(Kept).toBool())
         return;
     window->setProperty(Kept, true);
-    new ScreenKeeper(window);
+    new ScreenKeeper(window, std::move(fitted));
 }
 
 void FitDialogToTexts(QDialog *dialog, QSize designed)

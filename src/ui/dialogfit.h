@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QDialog;
 class QScreen;
 class QWidget;
@@ -38,8 +40,9 @@ QMargins FrameOf(const QWidget *window);
 // around it.
 QRect RoomOnScreen(const QWidget *window);
 
-// From its first showing on, the window is made smaller and moved so that
-// it lies, frame included, within the available area of its screen; again
-// whenever it moves or its frame becomes known. A fixed-size window stays
-// of fixed size.
-void KeepOnScreen(QWidget *window);
+// Each time the window shows it is made smaller and moved so that it lies,
+// frame included, within the available area of its screen; again while a
+// window manager frames and places it, until it is first activated. Later
+// moves are the user's. A fixed-size window stays of fixed size. fitted is
+// told each time the window was made smaller or moved so.
+void KeepOnScreen(QWidget *window, std::function<void()> fitted = {});

@@ -2,6 +2,8 @@
 
 #include "ui/dialogrunner.h"
 
+#include "ui/focusmarks.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QGuiApplication>
@@ -114,6 +116,7 @@ int DialogRunner::exec(QDialog *dialog)
         return dialog->result();
     }
     openDialogs.emplace_back(dialog);
+    ShowKeyboardFocusMarks(dialog);
     if (responder) {
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(0, dialog, [guard] {

@@ -2,6 +2,7 @@
 
 #include "ui/gridpage.h"
 
+#include "ui/rowfocus.h"
 #include "ui/uniformrowheader.h"
 
 #include <QEvent>
@@ -47,10 +48,19 @@ GridPage::GridPage(const char *pageName, const char *gridName, QMenu *popup, QWi
     // user drags, the widths of the grid are his.
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (!fitting)
-            sizedByUser = true;
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (fitting)
+            return;
+        sizedByUser = true;
+        const int last = table->model()->columnCount() - 1;
+        if (column == last)
+            lastWidth = size;
+        else if (lastWidth == 0)
+            lastWidth = table->columnWidth(last);
+        stretchLastColumn();
     });
+    // Where the keyboard's focus is in the grid: a frame about the current row.
+    DrawCurrentRowFrame(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint &at) { popup->popup(table->viewport()->mapToGlobal(at)); });
@@ -91,10 +101,24 @@ void GridPage::fitColumns()
     // Our own widths, not the user's dragging. One pixel per column goes to
     // the grid lines; widths stay positive even in a grid that is not laid
     // out yet.
-    if (sizedByUser)
+    if (sizedByUser) {
+        stretchLastColumn();
         return;
+    }
     const QScopedValueRollback guard(fitting, true);
     fitColumnsNow();
+}
+
+void GridPage::stretchLastColumn()
+{
+    const QScopedValueRollback guard(fitting, true);
+    const int columns = table->model()->columnCount();
+    int others = 0;
+    for (int column = 0; column + 1 < columns; ++column)
+        others += table->columnWidth(column);
+    // As the fitting rule leaves it: one pixel per column for the lines.
+    const int room = table->viewport()->width() - others - columns;
+    table->setColumnWidth(columns - 1, std::max(lastWidth, room));
 }
 
 QList<int> GridPage::columnWidths() const
@@ -102,6 +126,8 @@ QList<int> GridPage::columnWidths() const
     QList<int> widths;
     for (int column = 0; column < table->model()->columnCount(); ++column)
         widths << table->columnWidth(column);
+    if (sizedByUser && lastWidth > 0 && !widths.isEmpty())
+        widths.last() = lastWidth;
     return widths;
 }
 

@@ -21,10 +21,13 @@ class GridPage : public QWidget
 public:
     QTableView *grid() const noexcept { return table; }
 
-    // The widths the fitting rule gives, unless the user has widened a column.
+    // The widths the fitting rule gives, unless the user has widened a
+    // column; then his widths, the last column filling what the others leave.
     void fitColumns();
     // Whether the user has widened a column: the widths are his then.
     bool userSizedColumns() const noexcept { return sizedByUser; }
+    // The widths as the user left them: the last one as he (or the file) gave
+    // it, not as wide as it stretches in this window.
     QList<int> columnWidths() const;
     // Widths the user dragged in an earlier run: his again.
     void setColumnWidths(const QList<int> &widths);
@@ -47,7 +50,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void stretchLastColumn();
+
     QTableView *table = nullptr;
     bool fitting = false;
     bool sizedByUser = false;
+    // The width the user (or the file) gave the last column.
+    int lastWidth = 0;
 };

@@ -4,12 +4,12 @@
 
 #include "core/historymodel.h"
 #include "core/translate.h"
+#include "ui/rowfocus.h"
 #include "ui/textcontrast.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
-
 
 namespace {
 
@@ -80,15 +80,6 @@ void HistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
     painter->restore();
 
-    if (option.state & QStyle::State_HasFocus) {
-        // Keyboard users see which row the cursor keys move from.
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.rect = option.rect.adjusted(1, 1, -1, -1);
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor = background;
-        const QWidget *widget = option.widget;
-        (widget ? widget->style() : QApplication::style())
-            ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-    }
+    // Keyboard users see which row the cursor keys move from.
+    PaintCurrentRowFrame(painter, option, index);
 }

@@ -82,7 +82,8 @@ void LayoutKeeper::restore(const WindowLayout &layout)
     // place the platform chooses one as the window is shown; that is no
     // change of the user's.
     WindowLayout start = current();
-    if (layout.Size && !layout.Maximized)
+    sizeFromFile = layout.Size && !layout.Maximized;
+    if (sizeFromFile)
         start.Size = layout.Size;
     start.Position = placesWindows() && !layout.Maximized ? layout.Position : std::nullopt;
     atStart = std::make_unique<WindowLayout>(start);
@@ -106,6 +107,12 @@ WindowLayout LayoutKeeper::current() const
     layout.HistorySortColumn = history.sortColumn();
     layout.HistorySortDescending = history.sortDescending();
     return layout;
+}
+
+void LayoutKeeper::fittedToScreen()
+{
+    if (atStart && !sizeFromFile && !window.isMaximized())
+        atStart->Size = window.size();
 }
 
 std::optional<WindowLayout> LayoutKeeper::toStore() const

@@ -31,6 +31,9 @@ public:
     // holds (or, for what the file does not hold, the one the window took
     // by itself at the start).
     std::optional<WindowLayout> toStore() const;
+    // The window was made to fit its screen as it was shown: its own
+    // opening size, so changed, is still no change of the user's.
+    void fittedToScreen();
 
 private:
     QMainWindow &window;
@@ -39,4 +42,6 @@ private:
     HistoryPage &history;
     // What the file held, completed by what the window took at the start.
     std::unique_ptr<WindowLayout> atStart;
+    // Whether the file held the size the window opened at.
+    bool sizeFromFile = false;
 };

@@ -13,11 +13,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMainWindow>
+#include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -142,6 +145,9 @@ void MainActions::retranslate()
     MenuJazyk->setTitle(Tr("&Jazyk (Language)"));
     MenuNapoveda->setTitle(Tr("&Nápověda"));
     nameForScreenReaders();
+    // The captions of this language, as many as the bar has room for.
+    if (ActionMainToolBar->isVisible())
+        fitToolBarCaptions(ActionMainToolBar->width());
 }
 
 void MainActions::enableAll()
@@ -189,8 +195,9 @@ QString MainActions::languageOf(const QAction *action) const
     return {};
 }
 
-int MainActions::toolBarWidth() const
+int MainActions::toolBarWidth()
 {
+    fitToolBarCaptions(std::numeric_limits<int>::max());
     return ActionMainToolBar->sizeHint().width();
 }
 
@@ -259,6 +266,39 @@ void MainActions::createToolBar()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ActionMainToolBar->addWidget(spacer);
     ActionMainToolBar->addAction(ActionSetup);
+    // Each width of the window: the captions that fit (fitToolBarCaptions).
+    ActionMainToolBar->installEventFilter(this);
+}
+
+bool MainActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ActionMainToolBar && event->type() == QEvent::Resize)
+        fitToolBarCaptions(ActionMainToolBar->width());
+    return QObject::eventFilter(watched, event);
+}
+
+void MainActions::fitToolBarCaptions(int room)
+{
+    // Captions beside the icons where the bar has room for them; where it has
+    // not, the buttons whose pictures say most lose theirs first, so no button
+    // falls into the bar's overflow menu. A button without its caption keeps
+    // it as its tooltip and as its name for screen readers.
+    QAction *const order[] = {ActionMoveDown,     ActionMoveUp,       ActionOdstranitSoubor, ActionClearHistory,
+                              ActionPridatAdresar, ActionPridatSoubor, ActionUploadSwitch,    ActionSetup};
+    auto buttonOf = [this](QAction *action) {
+        return qobject_cast<QToolButton *>(ActionMainToolBar->widgetForAction(action));
+    };
+    for (QAction *action : order)
+        if (QToolButton *button = buttonOf(action))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (QAction *action : order) {
+        ActionMainToolBar->layout()->invalidate();
+        if (ActionMainToolBar->sizeHint().width() <= room)
+            break;
+        if (QToolButton *button = buttonOf(action))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    ActionMainToolBar->layout()->invalidate();
 }
 
 void MainActions::nameForScreenReaders()

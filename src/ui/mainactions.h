@@ -41,7 +41,9 @@ public:
     QString languageOf(const QAction *action) const;
 
     // The tool bar's width with every caption of the language in force.
-    int toolBarWidth() const;
+    int toolBarWidth();
+    // Shows the captions that fit in room pixels beside the buttons' pictures.
+    void fitToolBarCaptions(int room);
 
     QAction *ActionPridatSoubor = nullptr;
     QAction *ActionPridatAdresar = nullptr;
@@ -68,6 +70,9 @@ public:
 
     QMenu *PopupMenuGridFiles = nullptr;
     QMenu *PopupMenuGridHistory = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct ActionText;

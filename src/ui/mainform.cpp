@@ -17,8 +17,10 @@
 #include "ui/aboutbox.h"
 #include "ui/applicationtitle.h"
 #include "ui/desktopintegration.h"
+#include "ui/dialogfit.h"
 #include "ui/dialogrunner.h"
 #include "ui/filedialogtexts.h"
+#include "ui/focusmarks.h"
 #include "ui/forminfo.h"
 #include "ui/formupdate.h"
 #include "ui/historyfilterbar.h"
@@ -89,6 +91,13 @@ TMainForm::TMainForm(MainFormSetup setup, QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     resize(DesignedSize);
     setMinimumSize(510, 197);
+    // It opens within its screen, title bar included, and shows which
+    // control has the focus.
+    KeepOnScreen(this, [this] {
+        if (layout)
+            layout->fittedToScreen();
+    });
+    ShowKeyboardFocusMarks(this);
     boxes = std::make_unique<MessageBoxes>(this);
     SetPrompt(boxes.get());
     // The stored queue is read and its files looked up while the window is made.
@@ -218,9 +227,9 @@ void TMainForm::bindSession()
         }
     });
     connect(&run->transfer(), &TransferDisplay::panelsShown, this,
-            [this](const std::array<QString, 4> &texts, const QString &wait) {
-                panels->show(texts, wait);
-                desktop->statusShown(texts);
+            [this](const std::array<QString, 4> &texts, const QString &wait, bool beside) {
+                panels->show(texts, beside ? wait : QString());
+                desktop->statusShown(texts, wait);
             });
     connect(&run->transfer(), &TransferDisplay::transferShown, this, &TMainForm::showTransfer);
     // The session ends: the close without a question.
@@ -339,7 +348,10 @@ void TMainForm::FormCreate()
 
 QSize TMainForm::OpeningSize() const
 {
-    return {std::max(DesignedSize.width(), actions->toolBarWidth()), DesignedSize.height()};
+    const QSize wanted(std::max(DesignedSize.width(), actions->toolBarWidth()), DesignedSize.height());
+    // Never larger than the screen it opens on (its frame too, where known).
+    const QRect room = RoomOnScreen(this);
+    return room.isValid() ? wanted.boundedTo(room.size()).expandedTo(minimumSize()) : wanted;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

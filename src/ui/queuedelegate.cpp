@@ -3,6 +3,7 @@
 #include "ui/queuedelegate.h"
 
 #include "core/queuemodel.h"
+#include "ui/rowfocus.h"
 #include "ui/textcontrast.h"
 
 #include <QApplication>
@@ -29,12 +30,19 @@ QueueDelegate::QueueDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 void QueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (index.column() == QueueModel::ColumnNumber)
+    if (index.column() == QueueModel::ColumnNumber) {
         paintNumberCell(painter, option, index);
-    else if (index.data(QueueModel::SendingRole).toBool())
+    } else if (index.data(QueueModel::SendingRole).toBool()) {
         paintBusyCell(painter, option, index);
-    else
-        QStyledItemDelegate::paint(painter, option, index);
+    } else {
+        QStyleOptionViewItem plain = option;
+        // The row's frame below says where the focus is; the style's own
+        // mark about the one cell would only add to it.
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+    // Keyboard users see which row the cursor keys move from.
+    PaintCurrentRowFrame(painter, option, index);
 }
 
 void QueueDelegate::paintNumberCell(QPainter *painter, const QStyleOptionViewItem &option,
@@ -63,14 +71,15 @@ void QueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewItem 
     QStyleOptionViewItem busy = option;
     initStyleOption(&busy, index);
     const bool selected = busy.state & QStyle::State_Selected;
-    // Drawn as an unselected cell on sky blue, the text in the colour the
+    // Drawn as an unselected cell on amber, the text in the colour the
     // selected or unselected cell would have had where that reads well on
-    // sky blue (the selection's white text does not).
+    // amber (the selection's white text does not).
     const QColor text = ReadableTextColor(
         BusyColor, busy.palette.color(colorGroupOf(busy), selected ? QPalette::HighlightedText : QPalette::Text));
     busy.state &= ~QStyle::State_Selected;
     busy.backgroundBrush = BusyColor;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         busy.palette.setColor(group, QPalette::Text, text);
+    busy.state &= ~QStyle::State_HasFocus;
     styleOf(option)->drawControl(QStyle::CE_ItemViewItem, &busy, painter, option.widget);
 }

@@ -9,9 +9,11 @@
 
 // Draws the cells of the queue grid: the number column like a header
 // section, every other cell as usual, and, while the model marks row 1 as
-// being sent (QueueModel::SendingRole), its path and size cells in sky blue, over the
-// selection colour too, with the text colour the usual drawing would use
-// where it reads well there (else black or white).
+// being sent (QueueModel::SendingRole), its path and size cells in amber, over
+// the selection colour too, with the text colour the usual drawing would use
+// where it reads well there (else black or white). Amber is no blue: the row
+// in transfer is told from the selection in light and dark schemes alike.
+// The current row of a grid that has the focus is framed (rowfocus.h).
 // The texts stay in the model for screen readers.
 class QueueDelegate : public QStyledItemDelegate
 {
@@ -19,7 +21,7 @@ class QueueDelegate : public QStyledItemDelegate
     Q_DISABLE_COPY_MOVE(QueueDelegate)
 
 public:
-    static constexpr QColor BusyColor{166, 202, 240};
+    static constexpr QColor BusyColor{255, 224, 138};
 
     explicit QueueDelegate(QObject *parent = nullptr);
 

@@ -78,7 +78,7 @@ void StatusBarPanels::fit()
     // The designed widths, or as wide as the longest text each panel shows
     // in this language and font.
     const QStringList longest[4] = {
-        {Tr("Odpojen"), Tr("Připojen")},
+        {Tr("Odpojen"), Tr("Připojen"), Tr("Čekám na odpověď služby…")},
         {Format(Tr("Rychlost: %1.1f kB/s"), {99999.9})},
         {Format(Tr("Přeneseno: %5u%%"), {100u})},
         {Format(Tr("Do konce: %s"), {QStringLiteral("00:00:00.000")}), Tr("Do konce: ukončuji přenos")},

@@ -54,8 +54,7 @@ WriteError writeEntry(const QString &filePath, const QString &tag, const QString
         if (created) {
             ::unlink(QFile::encodeName(filePath).constData());
         } else if (::ftruncate(fd, before) != 0) {
-            // Cut off or not, the entry is lost, which the caller hears;
-            // the result is taken so the compiler's check sees it used.
+            // The piece stays in the file; the error below says the entry is lost.
         }
         return UnableToWriteText(filePath);
     }

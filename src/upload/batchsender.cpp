@@ -21,10 +21,9 @@ constexpr std::chrono::milliseconds WaitSlice{50};
 
 } // namespace
 
-BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost,
-                         RetryPolicy::Schedule retryWaits)
-    : Progress(std::move(progress)), RetryWaits(std::move(retryWaits)),
-      Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), std::move(apiHost)))
+BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost, const TransferLimits &limits)
+    : Progress(std::move(progress)), RetryWaits(limits.RetryWaits.value_or(RetryPolicy::StandardSchedule())),
+      Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), std::move(apiHost), limits))
 {
 }
 
@@ -64,10 +63,12 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
 
     FileOutcome outcome;
     outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
+    outcome.copies = upload.copies();
     switch (upload.end) {
     case UploadAttempt::End::Sent:
         outcome.result = Result::Sent;
         outcome.url = upload.url;
+        outcome.reason = UploadReasonText(upload);
         break;
     case UploadAttempt::End::Failed:
         outcome.result = Result::Failed;
@@ -75,15 +76,15 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
         break;
     case UploadAttempt::End::Stopped:
         outcome.result = Result::Stopped;
-        outcome.reason = Tr("zastaveno");
+        outcome.reason = upload.copies() > 0 ? UploadReasonText(upload) : Tr("zastaveno");
         break;
     }
     return outcome;
 }
 
-BatchSender::RetryWait BatchSender::CurrentRetryWait() const noexcept
+BatchSender::Wait BatchSender::CurrentWait() const noexcept
 {
-    return {waitSecondsLeft.load(), waitRetry.load(), waitRetries.load()};
+    return {waitKind.load(), waitSecondsLeft.load(), waitRetry.load(), waitRetries.load()};
 }
 
 RetryPolicy BatchSender::retries() const
@@ -93,9 +94,23 @@ RetryPolicy BatchSender::retries() const
 
 bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
 {
-    using namespace std::chrono;
     waitRetry = retry;
     waitRetries = retries;
+    const bool waited = CountDown(wait, Wait::Kind::Retry);
+    waitRetry = 0;
+    waitRetries = 0;
+    return waited;
+}
+
+bool BatchSender::WaitBeforeResultPage(std::chrono::milliseconds wait)
+{
+    return CountDown(wait, Wait::Kind::ResultPage);
+}
+
+bool BatchSender::CountDown(std::chrono::milliseconds wait, Wait::Kind kind)
+{
+    using namespace std::chrono;
+    waitKind = kind;
     const auto deadline = steady_clock::now() + wait;
     while (!StopRequested()) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
@@ -108,10 +123,15 @@ bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int
         std::this_thread::sleep_for(std::min(left, WaitSlice));
     }
     waitSecondsLeft = 0;
-    waitRetry = 0;
-    waitRetries = 0;
+    waitKind = Wait::Kind::None;
     Progress->MarkChanged();
     return !StopRequested();
+}
+
+void BatchSender::AnswerAwaited(bool awaited)
+{
+    waitKind = awaited ? Wait::Kind::Answer : Wait::Kind::None;
+    Progress->MarkChanged();
 }
 
 std::vector<THistoryRow> BatchSender::TakeHistoryRows()

@@ -4,6 +4,7 @@
 
 #include "core/definitions.h"
 #include "upload/retrypolicy.h"
+#include "upload/transferlimits.h"
 #include "upload/uploadevents.h"
 
 #include <QString>
@@ -29,7 +30,7 @@ class BatchSender final : private IUploadEvents, private IRetryWaits
 public:
     // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
     explicit BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost = {},
-                         RetryPolicy::Schedule retryWaits = RetryPolicy::StandardSchedule());
+                         const TransferLimits &limits = TransferLimits::InForce());
     ~BatchSender() override;
     BatchSender(const BatchSender &) = delete;
     BatchSender &operator=(const BatchSender &) = delete;
@@ -52,22 +53,26 @@ public:
         enum class Result { Sent, Failed, Stopped };
         Result result = Result::Failed;
         QString url;
-        QString reason;     // empty when sent
+        QString reason;     // empty when sent, unless the service may hold copies of earlier attempts
         double seconds = 0; // from the first attempt to the end
+        int copies = 0;     // how many uploads of the file the service may hold
     };
     // One file, logged in before, with its retries. Its history row is kept.
     FileOutcome Send(const QString &path);
 
-    // The wait before a retry under way, for the progress line: the seconds
-    // left (a started one counted), the retry to come and how many are
-    // allowed; all 0 while no wait runs.
-    struct RetryWait
+    // The wait under way, for the progress line: a retry's (the seconds left,
+    // a started one counted, the retry to come and how many are allowed),
+    // the result page's (the seconds left), or the service's answer; kind
+    // None while no wait runs.
+    struct Wait
     {
+        enum class Kind { None, Retry, ResultPage, Answer };
+        Kind kind = Kind::None;
         int secondsLeft = 0;
         int retry = 0;
         int retries = 0;
     };
-    RetryWait CurrentRetryWait() const noexcept;
+    Wait CurrentWait() const noexcept;
 
     // The history rows of the uploads so far, oldest first, handed over once.
     std::vector<THistoryRow> TakeHistoryRows();
@@ -78,6 +83,7 @@ private:
     void WorkProgress(Direction direction, int64_t countSoFar) override;
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
+    void AnswerAwaited(bool awaited) override;
     void SendingFile(int64_t size) override;
     void ResetStatusTexts() override;
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
@@ -86,11 +92,15 @@ private:
     bool NetworkGone() const override { return false; }
     bool WaitForNetwork() override { return true; }
     bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) override;
+    bool WaitBeforeResultPage(std::chrono::milliseconds wait) override;
+    // Counts the wait down in whole seconds; false when stopped first.
+    bool CountDown(std::chrono::milliseconds wait, Wait::Kind kind);
 
     RetryPolicy retries() const;
 
     const std::shared_ptr<TransferProgress> Progress;
     const RetryPolicy::Schedule RetryWaits;
+    std::atomic<Wait::Kind> waitKind{Wait::Kind::None};
     std::atomic<int> waitSecondsLeft{0};
     std::atomic<int> waitRetry{0};
     std::atomic<int> waitRetries{0};

@@ -9,6 +9,11 @@ namespace {
 
 QString whatHappened(const Failure &failure)
 {
+    // The service has the whole file; only what it said of it is missing.
+    if (failure.answerLost && (failure.kind == FailureKind::TimedOut || failure.kind == FailureKind::ConnectionLost))
+        return failure.kind == FailureKind::TimedOut
+                   ? Tr("soubor odeslán celý, služba ale neodpověděla; mohla ho uložit")
+                   : Tr("soubor odeslán celý, pak bylo spojení přerušeno; služba ho mohla uložit");
     switch (failure.kind) {
     case FailureKind::None:
         return {};
@@ -25,6 +30,17 @@ QString whatHappened(const Failure &failure)
         return failure.sent > 0 ? Format(Tr("spojení přerušeno po %s"), {FormatFileSize(uint64_t(failure.sent))})
                                 : Tr("spojení přerušeno");
     case FailureKind::TimedOut:
+        switch (failure.timeOut) {
+        case TimeOut::Connect:
+            return Tr("nelze se spojit (vypršel časový limit)");
+        case TimeOut::NoAnswer:
+            return Tr("spojení bylo navázáno, služba neodpověděla");
+        case TimeOut::SlowAnswer:
+            return Tr("služba odpovídala příliš dlouho");
+        case TimeOut::None:
+        case TimeOut::Stall:
+            break;
+        }
         return Tr("vypršel časový limit");
     case FailureKind::ErrorStatus:
         return Format(Tr("HTTP %d"), {failure.status});
@@ -58,6 +74,6 @@ QString FailureReason(const Failure &failure)
     const QString reason = whatHappened(failure);
     // The service has the file; only its result could not be read.
     if (failure.resultPage && !reason.isEmpty() && failure.kind != FailureKind::ServiceRefused)
-        return Format(Tr("stránka s výsledkem: %s"), {reason});
+        return Format(Tr("služba soubor přijala, ale jeho adresu nelze přečíst (stránka s výsledkem: %s)"), {reason});
     return reason;
 }

@@ -33,6 +33,15 @@ enum class FailureKind {
     BrokenOff,         // the worker broke the exchange off (sending switched off, the program ending)
 };
 
+// Which time limit ended an exchange that timed out.
+enum class TimeOut {
+    None,
+    Connect,    // no connection was made in time
+    Stall,      // nothing moved for too long while the request's body went out
+    NoAnswer,   // connected and the request sent, but no answer began in time
+    SlowAnswer, // an answer began but did not end in time
+};
+
 struct Failure
 {
     FailureKind kind = FailureKind::None;
@@ -43,6 +52,11 @@ struct Failure
     std::chrono::seconds retryAfter{0};
     // The failure came with the result page, after the service had taken the file.
     bool resultPage = false;
+    TimeOut timeOut = TimeOut::None; // for TimedOut
+    bool connected = false;          // a connection was made and the request went out
+    // The service took the whole body of the upload and then gave no
+    // answer: it may hold the file.
+    bool answerLost = false;
 
     explicit operator bool() const noexcept { return kind != FailureKind::None; }
 };

@@ -12,10 +12,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+
+#include <linux/sockios.h>
+#include <poll.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +67,45 @@ struct UrlDeleter
     void operator()(CURLU *u) const noexcept { curl_url_cleanup(u); }
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Bytes written to the connection that its peer has not acknowledged yet;
+// -1 when the system cannot say.
+int unacknowledgedBytes(curl_socket_t socket)
+{
+    int count = 0;
+    if (socket == CURL_SOCKET_BAD || ::ioctl(socket, SIOCOUTQ, &count) != 0)
+        return -1;
+    return count;
+}
+
+// What the system knows of a connection: its state and its byte counts.
+struct TcpCounts
+{
+    int state = 0;           // as the kernel numbers them; 0 when unknown
+    uint64_t acked = 0;      // of what was written, acknowledged by the peer
+    uint64_t received = 0;   // from the peer
+    bool operator==(const TcpCounts &) const = default;
+};
+
+// The kernel's numbers of the states looked at (include/net/tcp_states.h).
+constexpr int TcpStateClose = 7;     // reset, or never connected
+constexpr int TcpStateCloseWait = 8; // the peer has ended its side
+
+std::optional<TcpCounts> tcpCounts(curl_socket_t socket)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (socket == CURL_SOCKET_BAD || ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return std::nullopt;
+    return TcpCounts{info.tcpi_state, info.tcpi_bytes_acked, info.tcpi_bytes_received};
+}
+
+// How long a connection the peer closed is watched for the reset that says
+// it threw away what it had not read: a peer that closes with data unread
+// sends it right after its FIN.
+constexpr int ResetWatchMs = 200;
+
 // One direction of a request's body: begins when its first byte moves,
 // ends when its count reaches the announced size or the request ends.
 struct Phase
@@ -72,6 +121,23 @@ QString optionName(CURLoption option)
     const curl_easyoption *known = curl_easy_option_by_id(option);
     return known && known->name ? QStringLiteral("CURLOPT_") + QString::fromLatin1(known->name)
                                 : QStringLiteral("option %1").arg(int(option));
+}
+
+QString limitText(HttpResult::Limit limit)
+{
+    switch (limit) {
+    case HttpResult::Limit::Stall:
+        return QStringLiteral("nothing moved for too long");
+    case HttpResult::Limit::NoAnswer:
+        return QStringLiteral("no answer came");
+    case HttpResult::Limit::AnswerWait:
+        return QStringLiteral("no answer came after the whole body");
+    case HttpResult::Limit::Deadline:
+        return QStringLiteral("the answer took too long");
+    case HttpResult::Limit::None:
+        break;
+    }
+    return {};
 }
 
 QString refusal(const QString &what, CURLcode code)
@@ -91,6 +157,16 @@ struct HttpClient::Private
 {
     using Direction = IWorkEvents::Direction;
 
+    Private() = default;
+    Private(const Private &) = delete;
+    Private &operator=(const Private &) = delete;
+    // The handles go first: closing the kept connection calls back here.
+    ~Private()
+    {
+        easy.reset();
+        multi.reset();
+    }
+
     IWorkEvents *events = nullptr;
     std::unique_ptr<CURLM, MultiDeleter> multi;
     std::unique_ptr<CURL, EasyDeleter> easy;
@@ -101,9 +177,48 @@ struct HttpClient::Private
     bool proxySet = false;
     QString proxyProblem;
     QString timeoutProblem;
-    QString stallProblem;
     QString resetProblem; // the handle could not be cleared after a POST
     QString lastProblem;
+
+    // The limits of the client's own. libcurl's low-speed check is not used:
+    // it cannot tell the wait for an answer from a stall.
+    std::chrono::milliseconds stallLimit{0};
+    std::chrono::milliseconds answerWait{0};
+    std::chrono::milliseconds answerDeadline{0};
+
+    // The one connection (at most one is kept): what of a body its peer has
+    // taken is asked of its socket.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    // When the request's connection was closed under it: what its peer had
+    // not acknowledged, and whether it had reset the connection.
+    int unackedAtClose = -1;
+    bool resetAtClose = false;
+    // Closed by its peer without an answer after taking the whole body: kept
+    // open until the request's end to see whether a reset follows.
+    curl_socket_t lingering = CURL_SOCKET_BAD;
+    bool performing = false;
+
+    // How far the request under way has come, for those limits.
+    struct Watch
+    {
+        bool hasBody = false;
+        bool requestSent = false;
+        bool delivered = false;
+        bool answerBegun = false;
+        bool awaitingShown = false;
+        int unacked = -1;
+        // The connection's counts when the request began (zero for one
+        // opened under it), and the last seen.
+        curl_socket_t countedSocket = CURL_SOCKET_BAD;
+        TcpCounts base;
+        TcpCounts lastCounts;
+        curl_off_t movedUp = 0;
+        curl_off_t movedDown = 0;
+        Clock::time_point start;
+        Clock::time_point lastMoved;
+        Clock::time_point deliveredAt;
+        Clock::time_point answerAt;
+    } watch;
 
     // State of the request under way.
     QString buildProblem; // the first option of the request that libcurl refused
@@ -187,6 +302,138 @@ struct HttpClient::Private
             endPhase(Direction::Receive, receive);
     }
 
+    void noteMoved(curl_off_t up, curl_off_t down)
+    {
+        if (up != watch.movedUp || down != watch.movedDown) {
+            watch.movedUp = up;
+            watch.movedDown = down;
+            watch.lastMoved = Clock::now();
+        }
+    }
+
+    void answerAwaited(bool awaited)
+    {
+        if (awaited == watch.awaitingShown)
+            return;
+        watch.awaitingShown = awaited;
+        if (events)
+            events->AnswerAwaited(awaited);
+    }
+
+    static size_t onHeader(char *, size_t size, size_t count, void *self)
+    {
+        auto *d = static_cast<Private *>(self);
+        const Clock::time_point now = Clock::now();
+        d->answerBegins(now);
+        d->watch.lastMoved = now;
+        return size * count;
+    }
+
+    static curl_socket_t onOpenSocket(void *self, curlsocktype, curl_sockaddr *address)
+    {
+        auto *d = static_cast<Private *>(self);
+        const curl_socket_t made = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (made == CURL_SOCKET_BAD)
+            return CURL_SOCKET_BAD;
+        d->socket = made;
+        return made;
+    }
+
+    static int onCloseSocket(void *self, curl_socket_t closing)
+    {
+        auto *d = static_cast<Private *>(self);
+        if (closing == d->socket) {
+            // Asked before it goes: what the peer never acknowledged tells
+            // whether it had the whole body. The kernel acknowledges what
+            // its program may never read; a program that closes with data
+            // unread resets the connection.
+            d->unackedAtClose = unacknowledgedBytes(closing);
+            const int state = tcpCounts(closing).value_or(TcpCounts{}).state;
+            d->resetAtClose = state == TcpStateClose;
+            d->socket = CURL_SOCKET_BAD;
+            if (d->performing && d->watch.hasBody && !d->watch.answerBegun && d->unackedAtClose == 0
+                && state == TcpStateCloseWait && d->lingering == CURL_SOCKET_BAD) {
+                d->lingering = closing;
+                return 0;
+            }
+        }
+        return ::close(closing);
+    }
+
+    void answerBegins(Clock::time_point now)
+    {
+        if (watch.answerBegun)
+            return;
+        watch.answerBegun = true;
+        watch.answerAt = now;
+        answerAwaited(false);
+    }
+
+    // What the connection itself says moved: acknowledgements of what went
+    // out, and bytes of an answer (also of a header line not yet whole).
+    void watchConnection(Clock::time_point now)
+    {
+        Watch &w = watch;
+        const std::optional<TcpCounts> counts = tcpCounts(socket);
+        if (!counts)
+            return;
+        if (socket != w.countedSocket) {
+            w.countedSocket = socket;
+            w.base = w.lastCounts = TcpCounts{counts->state, 0, 0};
+        }
+        if (counts->acked != w.lastCounts.acked || counts->received != w.lastCounts.received)
+            w.lastMoved = now;
+        w.lastCounts = *counts;
+        if (counts->received > w.base.received)
+            answerBegins(now);
+    }
+
+    // Which of the client's own limits the request has passed, if any.
+    HttpResult::Limit limitPassed()
+    {
+        using Limit = HttpResult::Limit;
+        Watch &w = watch;
+        const Clock::time_point now = Clock::now();
+        watchConnection(now);
+        if (!w.requestSent) {
+            curl_off_t before = 0;
+            curl_easy_getinfo(easy.get(), CURLINFO_PRETRANSFER_TIME_T, &before);
+            if (before > 0 || w.answerBegun || send.active || send.over) {
+                w.requestSent = true;
+                w.lastMoved = now;
+            }
+        }
+        if (!w.hasBody && answerDeadline.count() > 0 && now - w.start > answerDeadline)
+            return Limit::Deadline;
+        // Making the connection is libcurl's to time.
+        if (!w.requestSent)
+            return Limit::None;
+        if (w.hasBody && !w.delivered && !w.answerBegun) {
+            if (send.over) {
+                // Written whole; taken whole once the peer has acknowledged
+                // the last byte.
+                const int unacked = unacknowledgedBytes(socket);
+                if (unacked <= 0) {
+                    w.delivered = true;
+                    w.deliveredAt = now;
+                    answerAwaited(true);
+                } else if (unacked != w.unacked) {
+                    w.unacked = unacked;
+                    w.lastMoved = now;
+                }
+            }
+            if (!w.delivered)
+                return stallLimit.count() > 0 && now - w.lastMoved > stallLimit ? Limit::Stall : Limit::None;
+        }
+        if (w.hasBody && !w.answerBegun)
+            return answerWait.count() > 0 && now - w.deliveredAt > answerWait ? Limit::AnswerWait : Limit::None;
+        if (stallLimit.count() > 0 && now - w.lastMoved > stallLimit)
+            return w.answerBegun ? Limit::Stall : Limit::NoAnswer;
+        if (w.hasBody && answerDeadline.count() > 0 && now - w.answerAt > answerDeadline)
+            return Limit::Deadline;
+        return Limit::None;
+    }
+
     static int onProgress(void *self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
     {
         auto *d = static_cast<Private *>(self);
@@ -194,6 +441,7 @@ struct HttpClient::Private
             return 0;
         if (d->breakOffRequested())
             return 1;
+        d->noteMoved(ulNow, dlNow);
         d->track(Direction::Send, d->send, ulTotal, ulNow);
         d->track(Direction::Receive, d->receive, dlTotal, dlNow);
         return 0;
@@ -263,11 +511,20 @@ struct HttpClient::Private
         send = {};
         receive = {};
         errorBuffer[0] = '\0';
-        buildProblem = !resetProblem.isEmpty()   ? resetProblem
-                       : !proxyProblem.isEmpty() ? proxyProblem
-                       : !timeoutProblem.isEmpty() ? timeoutProblem
-                                                   : stallProblem;
+        watch = {};
+        watch.start = watch.lastMoved = Clock::now();
+        // A kept connection counts from here on.
+        if (const std::optional<TcpCounts> counts = tcpCounts(socket)) {
+            watch.countedSocket = socket;
+            watch.base = watch.lastCounts = *counts;
+        }
+        unackedAtClose = -1;
+        resetAtClose = false;
+        buildProblem = !resetProblem.isEmpty()     ? resetProblem
+                       : !proxyProblem.isEmpty()   ? proxyProblem
+                                                   : timeoutProblem;
         request(CURLOPT_URL, url.toUtf8().constData());
+        request(CURLOPT_FRESH_CONNECT, 0L);
     }
 
     QByteArray lastLocation()
@@ -312,8 +569,10 @@ struct HttpClient::Private
             return notBuilt();
 
         CURLcode code = CURLE_OK;
+        performing = true;
         CURLMcode multiCode = curl_multi_add_handle(multi.get(), easy.get());
         bool stoppedHere = false;
+        HttpResult::Limit limit = HttpResult::Limit::None;
         int running = 1;
         while (multiCode == CURLM_OK) {
             multiCode = curl_multi_perform(multi.get(), &running);
@@ -323,10 +582,15 @@ struct HttpClient::Private
                 stoppedHere = true;
                 break;
             }
+            limit = limitPassed();
+            if (limit != HttpResult::Limit::None)
+                break;
             multiCode = curl_multi_poll(multi.get(), nullptr, 0, PollSliceMs, nullptr);
         }
         if (stoppedHere) {
             code = CURLE_ABORTED_BY_CALLBACK;
+        } else if (limit != HttpResult::Limit::None) {
+            code = CURLE_OPERATION_TIMEDOUT;
         } else if (multiCode != CURLM_OK) {
             code = CURLE_FAILED_INIT;
         } else {
@@ -354,9 +618,29 @@ struct HttpClient::Private
         curl_off_t retryAfter = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_RETRY_AFTER, &retryAfter);
         result.retryAfter = int64_t(std::max<curl_off_t>(retryAfter, 0));
+        curl_off_t connectedAt = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_PRETRANSFER_TIME_T, &connectedAt);
         result.throughProxy = proxySet;
         curl_multi_remove_handle(multi.get(), easy.get());
 
+        result.limit = limit;
+        result.answerBegun = watch.answerBegun;
+        result.connected = watch.requestSent || connectedAt > 0 || sent > 0;
+        performing = false;
+        if (lingering != CURL_SOCKET_BAD) {
+            // Asked for nothing, poll reports only an error or a hang-up: the reset.
+            pollfd watched{lingering, 0, 0};
+            if (::poll(&watched, 1, ResetWatchMs) > 0 && (watched.revents & (POLLERR | POLLHUP)))
+                resetAtClose = true;
+            ::close(lingering);
+            lingering = CURL_SOCKET_BAD;
+        }
+        // A connection that ended under the request was asked as it closed.
+        // The peer's kernel acknowledges what its program may never read: a
+        // peer that reset the connection threw away what it had not read.
+        result.bodyDelivered = (watch.delivered || (watch.hasBody && send.over && unackedAtClose == 0))
+                               && !resetAtClose && systemError != ECONNRESET;
+        answerAwaited(false);
         if (events)
             endOpenPhases();
         result.body = std::move(body);
@@ -371,6 +655,8 @@ struct HttpClient::Private
         if (code != CURLE_OK) {
             if (multiCode != CURLM_OK)
                 result.errorText = QString::fromUtf8(curl_multi_strerror(multiCode));
+            else if (limit != HttpResult::Limit::None)
+                result.errorText = limitText(limit);
             else if (result.headerTooLarge)
                 result.errorText = QStringLiteral("a header line of the answer is too long");
             else if (code == CURLE_SEND_FAIL_REWIND)
@@ -392,6 +678,9 @@ Failure HttpResult::failure() const
     if (!failed())
         return failure;
     failure.sent = sent;
+    failure.connected = connected;
+    // The whole body went out and not even a status line came back.
+    failure.answerLost = bodyDelivered && status == 0 && curlCode != CURLE_OK;
     if ((status == 429 || status == 503) && curlCode == CURLE_OK)
         failure.retryAfter = std::chrono::seconds(retryAfter);
     if (brokenOff)
@@ -413,6 +702,22 @@ Failure HttpResult::failure() const
             break;
         case CURLE_OPERATION_TIMEDOUT:
             failure.kind = FailureKind::TimedOut;
+            switch (limit) {
+            case Limit::None:
+                // libcurl's own: the connection, or a total time set.
+                failure.timeOut = connected ? TimeOut::NoAnswer : TimeOut::Connect;
+                break;
+            case Limit::Stall:
+                failure.timeOut = answerBegun ? TimeOut::SlowAnswer : TimeOut::Stall;
+                break;
+            case Limit::NoAnswer:
+            case Limit::AnswerWait:
+                failure.timeOut = TimeOut::NoAnswer;
+                break;
+            case Limit::Deadline:
+                failure.timeOut = answerBegun ? TimeOut::SlowAnswer : TimeOut::NoAnswer;
+                break;
+            }
             break;
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
@@ -482,6 +787,12 @@ HttpClient::HttpClient(IWorkEvents *events) : d(std::make_unique<Private>())
     d->set(CURLOPT_NOPROGRESS, 0L, problem);
     d->set(CURLOPT_XFERINFOFUNCTION, &Private::onProgress, problem);
     d->set(CURLOPT_XFERINFODATA, d.get(), problem);
+    d->set(CURLOPT_HEADERFUNCTION, &Private::onHeader, problem);
+    d->set(CURLOPT_HEADERDATA, d.get(), problem);
+    d->set(CURLOPT_OPENSOCKETFUNCTION, &Private::onOpenSocket, problem);
+    d->set(CURLOPT_OPENSOCKETDATA, d.get(), problem);
+    d->set(CURLOPT_CLOSESOCKETFUNCTION, &Private::onCloseSocket, problem);
+    d->set(CURLOPT_CLOSESOCKETDATA, d.get(), problem);
     if (requestTrace()) {
         d->set(CURLOPT_DEBUGFUNCTION, &Private::onDebug, problem);
         d->set(CURLOPT_VERBOSE, 1L, problem);
@@ -532,16 +843,15 @@ bool HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::mil
     return problem.isEmpty();
 }
 
-bool HttpClient::setStallLimit(std::chrono::seconds stall)
+void HttpClient::setStallLimit(std::chrono::milliseconds stall) noexcept
 {
-    QString &problem = d->stallProblem;
-    problem.clear();
-    // Less than a byte a second over the whole time is nothing moving.
-    d->set(CURLOPT_LOW_SPEED_LIMIT, stall.count() > 0 ? 1L : 0L, problem);
-    d->set(CURLOPT_LOW_SPEED_TIME, long(std::max<std::chrono::seconds::rep>(stall.count(), 0)), problem);
-    if (!problem.isEmpty())
-        d->lastProblem = problem;
-    return problem.isEmpty();
+    d->stallLimit = std::max(stall, std::chrono::milliseconds(0));
+}
+
+void HttpClient::setAnswerLimits(std::chrono::milliseconds answerWait, std::chrono::milliseconds deadline) noexcept
+{
+    d->answerWait = std::max(answerWait, std::chrono::milliseconds(0));
+    d->answerDeadline = std::max(deadline, std::chrono::milliseconds(0));
 }
 
 QString HttpClient::problem() const
@@ -555,10 +865,12 @@ bool HttpClient::takesUrl(const QString &url)
     return curl_easy_setopt(d->easy.get(), CURLOPT_URL, url.toUtf8().constData()) == CURLE_OK;
 }
 
-HttpResult HttpClient::get(const QString &url, qsizetype bodyCap)
+HttpResult HttpClient::get(const QString &url, qsizetype bodyCap, bool freshConnection)
 {
     d->startRequest(url, bodyCap);
     d->request(CURLOPT_HTTPGET, 1L);
+    if (freshConnection)
+        d->request(CURLOPT_FRESH_CONNECT, 1L);
     return d->perform();
 }
 
@@ -566,6 +878,7 @@ HttpResult HttpClient::postFile(const QString &url, const QString &fieldName, Fi
                                 const QString &partFileName, const QString &contentType, qsizetype bodyCap)
 {
     d->startRequest(url, bodyCap);
+    d->watch.hasBody = true;
     // The whole file goes out, from its first byte.
     d->file = &file;
     d->fileSize = file.size();

@@ -31,6 +31,13 @@ struct HttpResult
     int systemError = 0;      // the system's errno of a failed connection, 0 when none
     int64_t sent = 0;         // bytes of the request's body that went out
     int64_t retryAfter = 0;   // seconds the answer's Retry-After asked for, 0 when none
+    // A limit of the client's own that ended the request (see setStallLimit
+    // and setAnswerLimits); a connection not made in time is libcurl's.
+    enum class Limit { None, Stall, NoAnswer, AnswerWait, Deadline };
+    Limit limit = Limit::None;
+    bool connected = false;     // a connection was made and the request began to go out
+    bool bodyDelivered = false; // the peer acknowledged every byte of the request's body
+    bool answerBegun = false;   // a line of the answer's header came
     bool throughProxy = false; // the request went to a proxy of the settings
 
     // The request went wrong the way a caller has to treat as an error: no
@@ -93,8 +100,16 @@ public:
     [[nodiscard]] bool setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
 
     // A request during which not a byte moves for this long fails as timed
-    // out; zero: never. False as with setProxy.
-    [[nodiscard]] bool setStallLimit(std::chrono::seconds stall);
+    // out; zero: never. While the body of a request is complete and its
+    // answer awaited, the answer wait applies instead.
+    void setStallLimit(std::chrono::milliseconds stall) noexcept;
+
+    // answerWait: how long a request with a body waits for the first line of
+    // its answer once the peer has taken the whole body. deadline: how long
+    // a request without a body may take as a whole, and a request with one
+    // from the first line of its answer on, however slowly it drips. Zero:
+    // no limit.
+    void setAnswerLimits(std::chrono::milliseconds answerWait, std::chrono::milliseconds deadline) noexcept;
 
     // libcurl's reason for the last refused setting.
     QString problem() const;
@@ -102,7 +117,8 @@ public:
     // Whether libcurl takes the text as a request's address.
     bool takesUrl(const QString &url);
 
-    HttpResult get(const QString &url, qsizetype bodyCap = DefaultBodyCap);
+    // freshConnection: on a connection of its own, not one kept from before.
+    HttpResult get(const QString &url, qsizetype bodyCap = DefaultBodyCap, bool freshConnection = false);
 
     // POSTs a multipart form with one part: the open file, read as the
     // request goes out, never whole. libcurl never sends it a second time by

@@ -15,25 +15,39 @@ RetryPolicy::Schedule RetryPolicy::StandardSchedule()
 
 RetryPolicy::RetryPolicy(int retries, Schedule schedule) : Retries(std::max(retries, 0)), Waits(std::move(schedule)) {}
 
-bool RetryPolicy::MayPass(const Failure &failure)
+namespace {
+
+// No connection, a dropped one, a time-out, or an answer that says "later".
+bool mayPassLater(const Failure &failure)
 {
-    // The service has the file once its result page was asked for: sending
-    // it again would store it twice.
-    if (failure.resultPage)
-        return false;
     switch (failure.kind) {
     case FailureKind::ConnectionRefused:
     case FailureKind::HostNotFound:
     case FailureKind::CannotConnect:
     case FailureKind::ConnectionLost:
     case FailureKind::TimedOut:
-    case FailureKind::NoRedirect:
         return true;
     case FailureKind::ErrorStatus:
         return failure.status == 408 || failure.status == 429 || (failure.status >= 500 && failure.status <= 599);
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool RetryPolicy::MayPass(const Failure &failure)
+{
+    // The service has the file once its result page was asked for: sending
+    // it again would store it twice.
+    if (failure.resultPage)
+        return false;
+    return failure.kind == FailureKind::NoRedirect || mayPassLater(failure);
+}
+
+bool RetryPolicy::ResultPageMayPass(const Failure &failure)
+{
+    return mayPassLater(failure);
 }
 
 milliseconds RetryPolicy::waitBefore(int retry, const Failure &last) const

@@ -37,6 +37,9 @@ public:
 
     // Whether another attempt could cure the failure.
     static bool MayPass(const Failure &failure);
+    // Whether asking for the result page again could: the failures that may
+    // pass, of the page itself.
+    static bool ResultPageMayPass(const Failure &failure);
 
     // The wait before retry number `retry` (from 1) after the failure: the
     // schedule's, or what a 429's or 503's Retry-After asked for, up to
@@ -67,6 +70,9 @@ public:
     // Waits before retry `retry` of `retries`, showing how long is left;
     // false when broken off first.
     virtual bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) = 0;
+    // Waits before the result page is asked for once more, showing how long
+    // is left; false when broken off first.
+    virtual bool WaitBeforeResultPage(std::chrono::milliseconds wait) = 0;
 };
 
 struct RetriedRun

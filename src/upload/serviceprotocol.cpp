@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr std::chrono::seconds ConnectLimit(30);
-constexpr std::chrono::seconds StallLimit(60);
-
 // Tells the events that a result page is being read, for as long as it is.
 class ReadingResultHold
 {
@@ -57,9 +54,18 @@ QString loginErrorText(const HttpResult &result)
         return Tr("Odpověď serveru je příliš dlouhá.");
     if (result.headerTooLarge)
         return Tr("Hlavička odpovědi serveru je příliš dlouhá.");
-    // The program's own words for what went wrong, not libcurl's English.
-    if (result.curlCode != 0)
-        return Format(Tr("Nelze se spojit se serverem: %s"), {FailureReason(result.failure())});
+    // The program's own words for what went wrong, not libcurl's English:
+    // whether the service was reached at all, and what it then failed to do.
+    if (result.curlCode != 0) {
+        const Failure failure = result.failure();
+        if (!failure.connected)
+            return Format(Tr("Nelze se spojit se serverem: %s"),
+                          {failure.kind == FailureKind::TimedOut ? Tr("vypršel časový limit") : FailureReason(failure)});
+        if (failure.kind == FailureKind::TimedOut && failure.timeOut == TimeOut::NoAnswer)
+            return Tr("Spojení se serverem bylo navázáno, služba ale neodpověděla.");
+        return Format(Tr("Spojení se serverem bylo navázáno, přihlášení se ale nedokončilo: %s"),
+                      {FailureReason(failure)});
+    }
     if (result.status == 407)
         return result.throughProxy
                    ? Tr("Proxy server nepřijal přihlašovací údaje.")
@@ -71,14 +77,17 @@ QString loginErrorText(const HttpResult &result)
 
 } // namespace
 
-ServiceProtocol::ServiceProtocol(IUploadEvents &events, QString apiHost)
-    : Events(events), Host(apiHost.isEmpty() ? ApiHost() : std::move(apiHost)), Http(&events)
+ServiceProtocol::ServiceProtocol(IUploadEvents &events, QString apiHost, const TransferLimits &limits)
+    : Events(events), Host(apiHost.isEmpty() ? ApiHost() : std::move(apiHost)), Limits(limits), Http(&events)
 {
-    // A connection that cannot be made, or one on which nothing moves any
-    // more, ends as a failure that can be tried again rather than a wait
-    // without end.
-    if (!Http.setTimeouts(ConnectLimit, {}) || !Http.setStallLimit(StallLimit))
+    // A connection that cannot be made, one on which nothing moves any more,
+    // and an answer that never ends, each end as a failure that can be tried
+    // again rather than a wait without end. The upload's answer may be long
+    // in coming once the service has the whole file: that wait is no stall.
+    if (!Http.setTimeouts(Limits.Connect, {}))
         throw std::runtime_error("libcurl refuses the time-outs: " + Http.problem().toStdString());
+    Http.setStallLimit(Limits.Stall);
+    Http.setAnswerLimits(Limits.AnswerWait, Limits.AnswerDeadline);
 }
 
 void ServiceProtocol::setProxy(bool use, const QString &host, int32_t port, const QString &userName,
@@ -134,7 +143,8 @@ ServiceProtocol::LoginRun ServiceProtocol::LoginWithRetries(const QString &name,
     return login;
 }
 
-UploadAttempt ServiceProtocol::SendFile(const QString &path, const QString &userId)
+UploadAttempt ServiceProtocol::SendFile(const QString &path, const QString &userId, const RetryPolicy &policy,
+                                        IRetryWaits &waits)
 {
     UploadAttempt attempt;
     attempt.attempts = 1;
@@ -165,12 +175,15 @@ UploadAttempt ServiceProtocol::SendFile(const QString &path, const QString &user
         failure = {FailureKind::NoRedirect, post.status, {}};
         failure.sent = post.sent;
     } else {
-        const ResultAnswer answer = resultAnswer(post, file, failure);
+        const ResultAnswer answer = resultAnswer(post, file, attempt, policy, waits);
         if (answer.ok) {
             attempt.end = UploadAttempt::End::Sent;
             attempt.url = answer.address;
         }
     }
+    // The service had every byte and said nothing: it may keep that copy.
+    if (failure.answerLost)
+        attempt.answersLost = 1;
     return attempt;
 }
 
@@ -178,10 +191,13 @@ UploadAttempt ServiceProtocol::UploadFile(const QString &path, const QString &us
                                           IRetryWaits &waits)
 {
     UploadAttempt last;
+    int answersLost = 0;
     const RetriedRun run = RunWithRetries(policy, waits, [&] {
-        last = SendFile(path, userId);
+        last = SendFile(path, userId, policy, waits);
+        answersLost += last.answersLost;
         return last.failure;
     });
+    last.answersLost = answersLost;
     last.attempts = run.attempts;
     last.retriesUsed = run.retriesUsed;
     last.retries = policy.retries();
@@ -202,6 +218,7 @@ bool ServiceProtocol::UploadFile(const QString &path, const QString &userId)
         bool NetworkGone() const override { return false; }
         bool WaitForNetwork() override { return true; }
         bool WaitBeforeRetry(std::chrono::milliseconds, int, int) override { return false; }
+        bool WaitBeforeResultPage(std::chrono::milliseconds) override { return false; }
     } none;
     return UploadFile(path, userId, RetryPolicy(0), none).end != UploadAttempt::End::Stopped;
 }
@@ -211,15 +228,15 @@ void ServiceProtocol::recordUpload(const QString &path, const UploadAttempt &upl
     DownloadUrl = upload.url;
     UploadFailure = upload.failure;
     QString logDetail;
-    QString reason;
+    const QString reason = UploadReasonText(upload);
     switch (upload.end) {
     case UploadAttempt::End::Sent:
         OutcomeText = Tr("v pořádku");
-        logDetail = Format(Tr("v pořádku - %s"), {DownloadUrl});
+        logDetail = reason.isEmpty() ? Format(Tr("v pořádku - %s"), {DownloadUrl})
+                                     : Format(Tr("v pořádku - %s (%s)"), {DownloadUrl, reason});
         break;
     case UploadAttempt::End::Failed:
         OutcomeText = Tr("chyba přenosu");
-        reason = UploadFailureText(upload);
         logDetail = Format(Tr("chyba přenosu (%s)"), {reason});
         break;
     case UploadAttempt::End::Stopped:
@@ -234,8 +251,10 @@ void ServiceProtocol::recordUpload(const QString &path, const UploadAttempt &upl
                          Format(Tr("%s - %s"), {path, logDetail}));
 }
 
-ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSource &file, Failure &failure)
+ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSource &file, UploadAttempt &attempt,
+                                           const RetryPolicy &policy, IRetryWaits &waits)
 {
+    Failure &failure = attempt.failure;
     // No address to follow, or a page that cannot be fetched, reads as an
     // empty answer.
     if (post.rawLocation.isEmpty() || post.location.isEmpty()) {
@@ -246,31 +265,64 @@ ResultAnswer ServiceProtocol::resultAnswer(const HttpResult &post, const FileSou
             failure = {FailureKind::BadAnswer, post.status, QStringLiteral("the Location cannot be followed")};
         return {};
     }
-    const HttpResult page = [&] {
-        const ReadingResultHold reading(Events);
-        return Http.get(post.location);
-    }();
-    if (page.failed()) {
+    // The service has the file from here on: only its page is asked for
+    // again, never the file.
+    attempt.accepted = true;
+    const ReadingResultHold reading(Events);
+    const auto start = std::chrono::steady_clock::now();
+    for (int tries = 1;; ++tries) {
+        // A try after a failed one on a new connection: the kept one may be what failed.
+        const HttpResult page = Http.get(post.location, HttpClient::DefaultBodyCap, tries > 1);
+        if (!page.failed()) {
+            const ResultAnswer answer = ReadResultAnswer(page.body);
+            if (!answer.ok) {
+                // A page that is no text (compressed, binary) says nothing to show.
+                failure = answer.readable
+                              ? Failure{FailureKind::ServiceRefused, page.status, answer.reason}
+                              : Failure{FailureKind::BadAnswer, page.status, QStringLiteral("the result page is no text")};
+                failure.resultPage = true;
+            } else {
+                failure = {};
+            }
+            return answer;
+        }
         failure = page.failure();
         failure.resultPage = true;
-        return {};
+        if (page.brokenOff || !RetryPolicy::ResultPageMayPass(failure))
+            return {};
+        const bool moreByCount = tries <= policy.retries();
+        const bool moreByTime = std::chrono::steady_clock::now() - start < Limits.ResultPageSpan;
+        if (!moreByCount && !moreByTime)
+            return {};
+        if (waits.NetworkGone() && !waits.WaitForNetwork())
+            return {};
+        if (!waits.WaitBeforeResultPage(policy.waitBefore(tries, failure)))
+            return {};
     }
-    const ResultAnswer answer = ReadResultAnswer(page.body);
-    if (!answer.ok) {
-        // A page that is no text (compressed, binary) says nothing to show.
-        failure = answer.readable ? Failure{FailureKind::ServiceRefused, page.status, answer.reason}
-                                  : Failure{FailureKind::BadAnswer, page.status, QStringLiteral("the result page is no text")};
-        failure.resultPage = true;
-    }
-    return answer;
 }
 
 QString UploadFailureText(const UploadAttempt &upload)
 {
-    const QString reason = FailureReason(upload.failure);
-    if (upload.retriesUsed <= 0)
-        return reason;
-    return Format(Tr("%s, pokus %d/%d"), {reason, upload.retriesUsed, upload.retries});
+    QString reason = FailureReason(upload.failure);
+    if (upload.retriesUsed > 0)
+        reason = Format(Tr("%s, pokus %d/%d"), {reason, upload.retriesUsed, upload.retries});
+    // The last attempt's own reason says it when that one was lost.
+    if (upload.answersLost > (upload.failure.answerLost ? 1 : 0))
+        reason = Format(Tr("%s; služba mohla uložit i dřívější pokus"), {reason});
+    return reason;
+}
+
+QString UploadReasonText(const UploadAttempt &upload)
+{
+    switch (upload.end) {
+    case UploadAttempt::End::Sent:
+        return upload.answersLost > 0 ? Tr("odesláno; služba mohla uložit i dřívější pokus") : QString();
+    case UploadAttempt::End::Failed:
+        return UploadFailureText(upload);
+    case UploadAttempt::End::Stopped:
+        return upload.copies() > 0 ? Tr("zastaveno; služba mohla soubor uložit") : QString();
+    }
+    return {};
 }
 
 QString MakeTemporaryId()

@@ -5,6 +5,7 @@
 #include "upload/failure.h"
 #include "upload/httpclient.h"
 #include "upload/retrypolicy.h"
+#include "upload/transferlimits.h"
 
 #include <QString>
 
@@ -28,6 +29,14 @@ struct UploadAttempt
     int attempts = 0; // how many were made (none when a stop came before the first)
     int retriesUsed = 0;
     int retries = 0;  // how many the policy allowed
+    // Attempts whose whole file the service took and then gave no answer:
+    // each may have left a copy there.
+    int answersLost = 0;
+    // The service took the file in and redirected to its result page.
+    bool accepted = false;
+
+    // How many uploads of the file the service may hold.
+    int copies() const noexcept { return answersLost + (accepted ? 1 : 0); }
 };
 
 // The two exchanges with the service, on the worker's thread through the one
@@ -37,7 +46,8 @@ class ServiceProtocol
 {
 public:
     // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
-    explicit ServiceProtocol(IUploadEvents &events, QString apiHost = {});
+    explicit ServiceProtocol(IUploadEvents &events, QString apiHost = {},
+                             const TransferLimits &limits = TransferLimits::InForce());
     ServiceProtocol(const ServiceProtocol &) = delete;
     ServiceProtocol &operator=(const ServiceProtocol &) = delete;
 
@@ -65,7 +75,10 @@ public:
                               IRetryWaits &waits);
 
     // Sends the file, trying again as the policy allows with the waits in
-    // between, each attempt a new POST with a new temporary identifier. Once
+    // between, each attempt a new POST with a new temporary identifier. A
+    // result page that cannot be read is asked for again (on a new
+    // connection, with the policy's waits, at least as often as its retries
+    // and for at least the limits' ResultPageSpan), never the file. Once
     // it has ended, and only then, sets OutcomeText, DownloadUrl and
     // UploadFailure, has the status texts reset and the one history row
     // appended, and writes the one activity log entry (none when a stop came
@@ -79,27 +92,35 @@ public:
     // with (it leaves the queue), false when it was stopped.
     bool UploadFile(const QString &path, const QString &userId);
 
-    // One attempt at the file, without any record of it.
-    UploadAttempt SendFile(const QString &path, const QString &userId);
-
     QString OutcomeText;   // "v pořádku", "chyba přenosu" or "zastaveno", translated
     QString DownloadUrl;   // empty unless the upload succeeded
     Failure UploadFailure; // why the last upload did not succeed; None when it did
 
 private:
+    // One attempt at the file, without any record of it.
+    UploadAttempt SendFile(const QString &path, const QString &userId, const RetryPolicy &policy,
+                           IRetryWaits &waits);
     QString uploadAddress(const QString &temporaryId, const QString &userId) const;
-    ResultAnswer resultAnswer(const HttpResult &post, const FileSource &file, Failure &failure);
+    ResultAnswer resultAnswer(const HttpResult &post, const FileSource &file, UploadAttempt &attempt,
+                              const RetryPolicy &policy, IRetryWaits &waits);
     // The ended upload's row, entry and fields.
     void recordUpload(const QString &path, const UploadAttempt &upload);
 
     IUploadEvents &Events;
     QString Host;
+    const TransferLimits Limits;
     HttpClient Http;
 };
 
 // Why the upload failed, in the language in force, with "pokus 2/3" when
-// retries were made: what the log's brackets and the history's tooltip say.
+// retries were made and a note when an earlier attempt may have left a copy
+// at the service: what the log's brackets and the history's tooltip say.
 QString UploadFailureText(const UploadAttempt &upload);
+
+// What the row of an ended upload says beside its result: why it failed;
+// for a file sent, or stopped, that the service may hold copies of it; empty
+// otherwise.
+QString UploadReasonText(const UploadAttempt &upload);
 
 // The identifier of one upload: 33 characters drawn from the digits and the
 // letters "a" to "v".

@@ -55,7 +55,7 @@ public:
 TThreadUpload::TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TransferProgress> progress,
                              Setup setup)
     : View(std::move(view)), Progress(std::move(progress)), Host(std::move(setup.ApiHost)),
-      Network(std::move(setup.Network)), RetryWaits(std::move(setup.RetryWaits))
+      Limits(std::move(setup.Limits)), Network(std::move(setup.Network)), RetryWaits(std::move(setup.RetryWaits))
 {
     setObjectName(QStringLiteral("ThreadUpload"));
 }
@@ -104,7 +104,7 @@ void TThreadUpload::Loop()
     std::unique_ptr<ServiceProtocol> protocol;
     try {
         // The HTTP client and its speed cap live as long as the loop.
-        protocol = std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), Host);
+        protocol = std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), Host, Limits);
     } catch (const std::exception &failure) {
         qWarning("parcelo-uploader: the upload worker cannot start: %s", failure.what());
         return;
@@ -300,10 +300,20 @@ bool TThreadUpload::WaitForNetwork()
 
 bool TThreadUpload::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
 {
-    using namespace std::chrono;
     // The file goes out once more after the wait.
     if (!SendingPath.isEmpty())
         View->FileEnded(SendingPath, {}, IUploadView::FileEnd::SentAgain, SendingSize);
+    return CountDown(wait, [&](int seconds) { View->RetryWaitShown(seconds, retry, retries); });
+}
+
+bool TThreadUpload::WaitBeforeResultPage(std::chrono::milliseconds wait)
+{
+    return CountDown(wait, [&](int seconds) { View->ResultPageWaitShown(seconds); });
+}
+
+bool TThreadUpload::CountDown(std::chrono::milliseconds wait, const std::function<void(int)> &show)
+{
+    using namespace std::chrono;
     const auto deadline = steady_clock::now() + wait;
     int shown = -1;
     bool brokenOff = BreakOffRequested();
@@ -315,7 +325,7 @@ bool TThreadUpload::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, i
         const int seconds = int((left.count() + 999) / 1000);
         if (seconds != shown) {
             shown = seconds;
-            View->RetryWaitShown(seconds, retry, retries);
+            show(seconds);
         }
         const milliseconds toNextSecond = left - milliseconds(int64_t(seconds - 1) * 1000);
         brokenOff = Sleep(std::min({toNextSecond, milliseconds(WaitSlice), left}));
@@ -411,6 +421,14 @@ bool TThreadUpload::BreakOffRequested() const
     if (stopRequested.load(std::memory_order_relaxed))
         return true;
     return !UploadSwitch.load(std::memory_order_relaxed) && !readingResult.load(std::memory_order_relaxed);
+}
+
+void TThreadUpload::AnswerAwaited(bool awaited)
+{
+    if (awaited)
+        View->AnswerWaitShown();
+    else
+        View->WaitEnded();
 }
 
 void TThreadUpload::ReadingResult(bool reading)

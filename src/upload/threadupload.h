@@ -3,6 +3,7 @@
 #pragma once
 
 #include "upload/retrypolicy.h"
+#include "upload/transferlimits.h"
 #include "upload/uploadevents.h"
 
 #include <QString>
@@ -27,8 +28,10 @@ struct UploadWorkerSetup
     QString ApiHost;
     // What the desktop says of the network; none: always online.
     std::shared_ptr<const INetworkReachability> Network;
+    // How long the exchanges may take.
+    TransferLimits Limits = TransferLimits::InForce();
     // The waits before the retries.
-    RetryPolicy::Schedule RetryWaits = RetryPolicy::StandardSchedule();
+    RetryPolicy::Schedule RetryWaits = Limits.RetryWaits.value_or(RetryPolicy::StandardSchedule());
 };
 
 // The one thread that sends the queue. While sending is switched on and the
@@ -114,6 +117,7 @@ private:
     void WorkProgress(Direction direction, int64_t countSoFar) override;
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
+    void AnswerAwaited(bool awaited) override;
     void SendingFile(int64_t size) override;
     void ReadingResult(bool reading) override;
     void ResetStatusTexts() override;
@@ -125,10 +129,15 @@ private:
     bool NetworkGone() const override;
     bool WaitForNetwork() override;
     bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) override;
+    bool WaitBeforeResultPage(std::chrono::milliseconds wait) override;
+    // Waits for the time, telling show the whole seconds left (a started one
+    // counted) each time they change; false when broken off first.
+    bool CountDown(std::chrono::milliseconds wait, const std::function<void(int)> &show);
 
     const std::shared_ptr<IUploadView> View;
     const std::shared_ptr<TransferProgress> Progress;
     const QString Host;
+    const TransferLimits Limits;
     const std::shared_ptr<const INetworkReachability> Network;
     const RetryPolicy::Schedule RetryWaits;
 

@@ -54,6 +54,9 @@ QString PanelText(const StatusPanelState &panels, int panel)
 {
     switch (panel) {
     case 0:
+        // The connection is there; what matters now is the service.
+        if (panels.WaitShown == StatusPanelState::Wait::Answer)
+            return WaitText(panels);
         return panels.Connected ? Tr("Připojen") : Tr("Odpojen");
     case 1:
         return panels.SpeedKiB ? Format(Tr("Rychlost: %1.1f kB/s"), {*panels.SpeedKiB}) : Tr("Rychlost:");
@@ -64,6 +67,9 @@ QString PanelText(const StatusPanelState &panels, int panel)
         case StatusPanelState::Time::Idle:
             return Tr("Do konce:");
         case StatusPanelState::Time::Ending:
+            // The file is out; nothing is being finished while the service works.
+            if (panels.WaitShown == StatusPanelState::Wait::Answer)
+                return Tr("Do konce:");
             return Tr("Do konce: ukončuji přenos");
         case StatusPanelState::Time::Remaining:
             return Format(Tr("Do konce: %s"), {RemainingTimeText(panels.RemainingMs)});
@@ -84,6 +90,10 @@ QString WaitText(const StatusPanelState &panels)
         return Format(Tr("Nový pokus za %d s (%d/%d)"), {panels.RetrySeconds, panels.Retry, panels.Retries});
     case StatusPanelState::Wait::Network:
         return Tr("Čekám na připojení k síti");
+    case StatusPanelState::Wait::Answer:
+        return Tr("Čekám na odpověď služby…");
+    case StatusPanelState::Wait::ResultPage:
+        return Format(Tr("Stránka s výsledkem: nový pokus za %d s"), {panels.RetrySeconds});
     }
     return {};
 }

@@ -23,10 +23,11 @@ struct StatusPanelState
     Time TimeShown = Time::Idle;           // "Do konce:", "... ukončuji přenos", "... %s"
     int64_t RemainingMs = 0;               // without sign and whole days
 
-    // What the worker waits for, shown beside the four panels.
-    enum class Wait { None, Retry, Network };
+    // What the worker waits for, shown beside the four panels; the answer
+    // of the service in panel 0 instead of the connection.
+    enum class Wait { None, Retry, Network, Answer, ResultPage };
     Wait WaitShown = Wait::None;
-    int RetrySeconds = 0; // left before the retry
+    int RetrySeconds = 0; // left before the retry, or before the result page is asked for again
     int Retry = 0;        // the retry to come, from 1
     int Retries = 0;      // how many are allowed
 
@@ -46,7 +47,8 @@ void ShowIdle(StatusPanelState &panels);
 // The text of one panel (0 to 3) in the language in force.
 QString PanelText(const StatusPanelState &panels, int panel);
 // What the worker waits for, in the language in force: "Nový pokus za 8 s
-// (2/3)", "Čekám na připojení k síti", or nothing.
+// (2/3)", "Čekám na připojení k síti", "Čekám na odpověď služby…", ..., or
+// nothing.
 QString WaitText(const StatusPanelState &panels);
 
 // "hh:mm:ss.zzz" with the locale's time separator; hours beyond 99 keep

@@ -52,6 +52,11 @@ public:
     virtual void RetryWaitShown(int secondsLeft, int retry, int retries) = 0;
     // The worker waits for the desktop to report the network back.
     virtual void NetworkWaitShown() = 0;
+    // The service has the whole file and the worker waits for its answer.
+    virtual void AnswerWaitShown() = 0;
+    // The worker waits before it asks for the result page once more: the
+    // whole seconds left (a started one counted).
+    virtual void ResultPageWaitShown(int secondsLeft) = 0;
     // The wait is over: the next attempt begins, or the worker was stopped.
     virtual void WaitEnded() = 0;
 

@@ -24,4 +24,7 @@ public:
     // Asked many times a second, also while nothing moves; true ends the
     // request under way as broken off.
     virtual bool BreakOffRequested() const = 0;
+    // The peer has taken the whole body of the request and its answer is
+    // awaited (true); the answer has begun or the request has ended (false).
+    virtual void AnswerAwaited(bool /*awaited*/) {}
 };

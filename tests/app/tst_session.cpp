@@ -233,7 +233,7 @@ void TestSession::queueRunSendsEveryFile()
     });
     bool connected = false;
     connect(&session->transfer(), &TransferDisplay::panelsShown, this,
-            [&](const std::array<QString, 4> &texts, const QString &) { connected |= texts[0] == QStringLiteral("Připojen"); });
+            [&](const std::array<QString, 4> &texts, const QString &, bool) { connected |= texts[0] == QStringLiteral("Připojen"); });
     QSignalSpy switched(session.get(), &Session::sendingSwitched);
     session->toggleSending();
     QVERIFY(UploadSwitch);

@@ -540,30 +540,34 @@ class MainWindowTests(TypesKeys, unittest.TestCase):
             keys(key)
             self.assertTrue(wait_for(lambda: selected_page(self.main) == page), (key, selected_page(self.main)))
 
-    def narrow_window_names_its_overflow_button(self, texts):
+    def narrow_window_keeps_every_button(self, texts):
+        """In the narrowest window every tool bar button still shows, named,
+        and none has fallen into the bar's overflow."""
         import pyatspi
         ids = [i for i in self.desktop.xdotool("search", "--onlyvisible", "--pid", str(self.desktop.program.pid)).split()
                if self.desktop.xdotool("getwindowname", i).rstrip("\n") == self.CAPTION]
-        self.desktop.xdotool("windowsize", "--sync", ids[0], "520", "400")
+        self.desktop.xdotool("windowsize", "--sync", ids[0], "510", "400")
+        bar = next(node for node in walk(self.main) if node.getRoleName() == "tool bar")
 
-        def more():
-            for node in walk(self.main):
-                if node.getState().contains(pyatspi.STATE_SHOWING) and node.name == texts["more"]:
-                    return node
-            return None
-        self.assertIsNotNone(wait_for(more), "no named overflow button in a narrow window")
+        def buttons():
+            return [node for node in walk(bar) if node.getRoleName() == "push button"]
+        self.assertTrue(wait_for(lambda: len(buttons()) == 8 and all(showing(b) for b in buttons())),
+                        [(b.name, showing(b)) for b in buttons()])
+        self.assertTrue(all(b.name for b in buttons()))
+        more = [node for node in walk(bar) if node.name == texts["more"]]
+        self.assertFalse(any(showing(node) for node in more))
 
     def test_czech(self):
         texts = self.start("cs")
         self.check_tree(texts)
         self.walk_with_keys(texts)
-        self.narrow_window_names_its_overflow_button(texts)
+        self.narrow_window_keeps_every_button(texts)
 
     def test_english(self):
         texts = self.start("en")
         self.check_tree(texts)
         self.walk_with_keys(texts)
-        self.narrow_window_names_its_overflow_button(texts)
+        self.narrow_window_keeps_every_button(texts)
 
 
 class TreeTests(unittest.TestCase):

@@ -470,7 +470,7 @@ void TestSendCommand::jsonLines()
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
         const QJsonObject object = document.object();
-        QCOMPARE(object.keys(), (QStringList{"bytes", "path", "reason", "result", "seconds", "url"}));
+        QCOMPARE(object.keys(), (QStringList{"attempts", "bytes", "path", "reason", "result", "seconds", "url"}));
         QVERIFY(object.value(QStringLiteral("bytes")).isDouble() && object.value(QStringLiteral("seconds")).isDouble());
         QVERIFY(object.value(QStringLiteral("seconds")).toDouble() >= 0);
         objects.append(object);
@@ -483,6 +483,8 @@ void TestSendCommand::jsonLines()
     QCOMPARE(objects[0].value(QStringLiteral("url")).toString(), QString());
     QCOMPARE(objects[0].value(QStringLiteral("reason")).toString(),
              QStringLiteral("Soubor missing.txt neexistuje. Nebude odeslán."));
+    // Nothing of it went out.
+    QCOMPARE(objects[0].value(QStringLiteral("attempts")).toInt(-1), 0);
     for (int i = 1; i <= sent.size(); ++i) {
         const QString &path = sent[i - 1];
         QCOMPARE(objects[i].value(QStringLiteral("path")).toString(), path);
@@ -491,6 +493,7 @@ void TestSendCommand::jsonLines()
         QCOMPARE(objects[i].value(QStringLiteral("bytes")).toInteger(),
                  QFileInfo(work(home) + QLatin1Char('/') + path).size());
         QCOMPARE(objects[i].value(QStringLiteral("reason")).toString(), QString());
+        QCOMPARE(objects[i].value(QStringLiteral("attempts")).toInt(), 1);
     }
 }
 
@@ -568,7 +571,7 @@ void TestSendCommand::progressOnATerminal_data()
     // The first upload is answered 503 with a Retry-After of a second.
     QTest::newRow("waiting to retry") << QStringList{}
                                       << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
-                                      << "a.txt" << QStringLiteral("\ra.txt  Přeneseno: .*  Nový pokus za 1 s \\(1/3\\)\x1b\\[K")
+                                      << "a.txt" << QStringLiteral("\ra.txt  Nový pokus za 1 s \\(1/3\\)\x1b\\[K")
                                       << xterm;
     // A terminal that knows no escapes: the line is blanked out instead.
     QTest::newRow("TERM=dumb") << QStringList{} << QStringList{} << "big.bin"
@@ -610,7 +613,8 @@ void TestSendCommand::progressOnATerminal()
     // The name's control characters written out, as in the messages.
     const QString shown =
         QString(file).replace(QChar(0x1b), QStringLiteral("\\x1b")).replace(QChar(0x07), QStringLiteral("\\x07"));
-    QVERIFY2(text.startsWith(QLatin1Char('\r') + shown + QStringLiteral("  Přeneseno:")), qPrintable(text));
+    QVERIFY2(text.startsWith(QLatin1Char('\r')) && text.contains(QLatin1Char('\r') + shown + QStringLiteral("  ")),
+             qPrintable(text));
     // Nothing reaches the terminal but the text and the erasing of the line.
     QVERIFY2(text.count(QChar(0x1b)) == text.count(QStringLiteral("\x1b[K")) && !text.contains(QChar(0x07)),
              qPrintable(text));

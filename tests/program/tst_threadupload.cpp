@@ -129,6 +129,7 @@ private Q_SLOTS:
     void transientFailuresAreRetried();
     void alwaysFailingFileOnTheWire();
     void loginTriedAgain();
+    void answerAwaitedIsShown();
     void stopDuringAWait();
     void closeDuringAWait();
     void waitsForTheNetwork();
@@ -206,6 +207,7 @@ private:
     // retry costs nothing, and the network as the test says.
     std::vector<std::chrono::milliseconds> retryWaits;
     std::shared_ptr<FakeNetwork> network;
+    std::optional<TransferLimits> limits;
 };
 
 void TestThreadUpload::initTestCase()
@@ -223,6 +225,7 @@ void TestThreadUpload::init()
     answers = std::make_unique<DialogAnswerer>();
     retryWaits = {std::chrono::milliseconds(10)};
     network = std::make_shared<FakeNetwork>();
+    limits.reset();
 }
 
 void TestThreadUpload::cleanup()
@@ -248,6 +251,7 @@ bool TestThreadUpload::open(const QStringList &standInArguments, const QString &
     setup.ServiceHost = host.isEmpty() ? standIn->host() : host;
     setup.Network = network;
     setup.RetryWaits = retryWaits;
+    setup.Limits = limits;
     form = std::make_unique<TMainForm>(std::move(setup));
     form->FormCreate();
     form->show();
@@ -704,6 +708,37 @@ void TestThreadUpload::loginTriedAgain()
     QCOMPARE(wire.lines(), (QStringList{QStringLiteral("GET /login.php"), QStringLiteral("GET /login.php"),
                                         QStringLiteral("POST /ul/upload.cgi"), QStringLiteral("GET /vysledek/1")}));
     QCOMPARE(answers->shown, QStringList());
+}
+
+// The service takes longer to answer than anything may stall once it has
+// the whole file: the status bar says that the worker waits for it, not
+// that it is connected and ending the transfer, and the file goes out once.
+void TestThreadUpload::answerAwaitedIsShown()
+{
+    limits = TransferLimits::FromText(QStringLiteral("stall=1000,answer=30000"));
+    WireRecorder wire;
+    const QJsonArray location{QJsonArray{QStringLiteral("Location"), QStringLiteral("/vysledek/1")}};
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), QJsonObject{{QStringLiteral("body"), QStringLiteral("4700")}}),
+                         WireRule(QStringLiteral("POST /ul/upload.cgi"),
+                                  QJsonObject{{QStringLiteral("status"), 302}, {QStringLiteral("headers"), location},
+                                              {QStringLiteral("delay"), 2500}}),
+                         WireRule(QStringLiteral("GET /vysledek/"),
+                                  QJsonObject{{QStringLiteral("body"), QStringLiteral("OK  http://h/soubory/a.txt")}})}),
+             qPrintable(wire.error()));
+    QVERIFY(open(Account, wire.host()));
+    login();
+    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    queue({file});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(panel(0), QStringLiteral("Čekám na odpověď služby…"), Timeout);
+    QCOMPARE(panel(3), QStringLiteral("Do konce:"));
+    // Said in panel 0 alone.
+    QCOMPARE(waitShown(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QCOMPARE(historyRow(0).Result, QStringLiteral("v pořádku"));
+    QTRY_COMPARE(panel(0), QStringLiteral("Připojen"));
+    QCOMPARE(wire.lines().count(QStringLiteral("POST /ul/upload.cgi")), 1);
+    QCOMPARE(answers->unexpected, 0);
 }
 
 // While the worker waits, the status bar counts down; Stop ends the wait at

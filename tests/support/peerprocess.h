@@ -23,13 +23,14 @@ inline void EndPeerWithTest(QProcess &process, std::function<void()> inChild = {
 }
 
 // Starts the peer's program, its standard error passed on; false, with the
-// reason in error, when it does not start.
-inline bool StartPeer(QProcess &process, const QString &program, const QStringList &arguments, QString &error)
+// reason in error, when it does not start. inChild as above.
+inline bool StartPeer(QProcess &process, const QString &program, const QStringList &arguments, QString &error,
+                      std::function<void()> inChild = {})
 {
     process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    EndPeerWithTest(process);
+    EndPeerWithTest(process, std::move(inChild));
     process.start();
     if (process.waitForStarted(10000))
         return true;

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #ifndef PARCELO_SOURCE_DIR
 #error "PARCELO_SOURCE_DIR must name the source folder"
 #endif
@@ -45,8 +47,10 @@ public:
     ~WireRecorder() { StopPeer(process); }
 
     // rules: the script's rules (see wirerecorder.py). False, with the
-    // reason in error(), when it does not come up.
-    bool start(const QJsonArray &rules)
+    // reason in error(), when it does not come up. address: where it
+    // listens, 127.0.0.1 when empty; inChild runs in its process before it
+    // starts (to enter a network namespace, say).
+    bool start(const QJsonArray &rules, const QString &address = {}, std::function<void()> inChild = {})
     {
         QFile script(folder.filePath(QStringLiteral("script.json")));
         if (!folder.isValid() || !script.open(QIODevice::WriteOnly)
@@ -55,10 +59,12 @@ public:
             return false;
         }
         script.close();
-        if (!StartPeer(process, QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(PARCELO_SOURCE_DIR "/tests/support/wirerecorder.py"), script.fileName(),
-                        folder.path()},
-                       Error))
+        QStringList arguments{QStringLiteral(PARCELO_SOURCE_DIR "/tests/support/wirerecorder.py"), script.fileName(),
+                              folder.path()};
+        if (!address.isEmpty())
+            arguments << address;
+        Address = address.isEmpty() ? QStringLiteral("127.0.0.1") : address;
+        if (!StartPeer(process, QStringLiteral("/usr/bin/python3"), arguments, Error, std::move(inChild)))
             return false;
         QByteArray line;
         while (!line.contains('\n')) {
@@ -74,7 +80,10 @@ public:
         return Port > 0;
     }
 
-    QString host() const { return QStringLiteral("127.0.0.1:") + QString::number(Port); }
+    QString host() const { return Address + QLatin1Char(':') + QString::number(Port); }
+    int port() const { return Port; }
+    // Ends the recorder: nothing listens at its port any more.
+    void stop() { StopPeer(process); }
     QString error() const { return Error; }
 
     // The requests recorded so far, in the order they ended.
@@ -119,6 +128,7 @@ private:
     QTemporaryDir folder;
     QProcess process;
     int Port = 0;
+    QString Address;
     QString Error;
 };
 

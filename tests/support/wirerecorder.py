@@ -5,7 +5,9 @@
 It shares nothing with the stand-in service: it answers from a script the
 test writes, and knows nothing of the service beyond what the script says.
 
-    wirerecorder.py SCRIPT LOGDIR
+    wirerecorder.py SCRIPT LOGDIR [ADDRESS]
+
+It listens on ADDRESS (127.0.0.1 by default) at a free port.
 
 SCRIPT is a JSON object {"rules": [...]}. Each request is matched against
 the rules in order; the first whose "match" ("METHOD /path-prefix", or "*")
@@ -13,12 +15,18 @@ fits and whose "times" (if given) are not used up decides what happens:
 
     "action": "reply"   (the default) an answer: "status" (200), "headers"
                         (a list of [name, value]), "body"; the connection is
-                        kept open unless "close" is true
+                        kept open unless "close" is true. "delay" (ms) waits
+                        that long after the request before answering; "drip"
+                        (ms) sends the answer a byte at a time with that
+                        pause between bytes; "stall" (bytes) sends that much
+                        of the answer and then nothing more
     "action": "raw"     the bytes of "raw" as the whole answer, then close
     "action": "close"   the request is read whole, then the connection is
                         closed without an answer
     "action": "cut"     "bytes" bytes of the request's body are read, then
                         the connection is closed
+    "action": "reset"   the same, but the connection is reset (SO_LINGER 0),
+                        as a server does that throws away what it has not read
     "action": "hang"    the request is read whole and never answered
 
 "body" and "raw" are texts (sent as UTF-8) or lists of texts and
@@ -36,16 +44,18 @@ import json
 import os
 import socket
 import socketserver
+import struct
 import sys
 import threading
+import time
 
 
 class Recorder(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, rules, log_dir):
-        super().__init__(("127.0.0.1", 0), Connection)
+    def __init__(self, rules, log_dir, address):
+        super().__init__((address, 0), Connection)
         self.rules = rules
         self.used = [0] * len(rules)
         self.log_dir = log_dir
@@ -88,7 +98,7 @@ class Recorder(socketserver.ThreadingTCPServer):
 class Connection(socketserver.BaseRequestHandler):
     def setup(self):
         self.conn = self.server.next_connection()
-        self.buffer = b""
+        self.buffer = bytearray()
 
     def fill(self):
         data = self.request.recv(65536)
@@ -99,14 +109,17 @@ class Connection(socketserver.BaseRequestHandler):
     def take(self, count):
         while len(self.buffer) < count:
             self.fill()
-        data, self.buffer = self.buffer[:count], self.buffer[count:]
+        data = bytes(self.buffer[:count])
+        del self.buffer[:count]
         return data
 
     def take_line(self):
         while b"\r\n" not in self.buffer:
             self.fill()
-        line, _, self.buffer = self.buffer.partition(b"\r\n")
-        return line + b"\r\n"
+        end = self.buffer.index(b"\r\n") + 2
+        line = bytes(self.buffer[:end])
+        del self.buffer[:end]
+        return line
 
     def text(self, value):
         if isinstance(value, list):
@@ -146,19 +159,23 @@ class Connection(socketserver.BaseRequestHandler):
             rule = self.server.rule_for(method, target)
             action = rule.get("action", "reply")
             length = int(headers.get("content-length", "0") or 0)
-            if action == "cut":
+            if action in ("cut", "reset"):
                 length = min(length, int(rule.get("bytes", 0)))
             body = self.take(length)
             raw += body
             body_length = len(body)
-            if headers.get("transfer-encoding", "").lower() == "chunked" and action != "cut":
+            if headers.get("transfer-encoding", "").lower() == "chunked" and action not in ("cut", "reset"):
                 raw_body, body_length = self.take_chunked()
                 raw += raw_body
         except EOFError:
             self.server.record(self.conn, method, target, headers, raw, body_length, False)
             raise
-        self.server.record(self.conn, method, target, headers, raw, body_length, action != "cut")
+        self.server.record(self.conn, method, target, headers, raw, body_length, action not in ("cut", "reset"))
 
+        if action == "reset":
+            self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.request.close()
+            return False
         if action in ("close", "cut"):
             self.request.shutdown(socket.SHUT_RDWR)
             return False
@@ -176,7 +193,18 @@ class Connection(socketserver.BaseRequestHandler):
             answer += "%s: %s\r\n" % (name, value.replace("{port}", str(self.server.server_address[1])))
         answer += "Content-Length: %d\r\n" % len(body)
         answer += "Connection: %s\r\n\r\n" % ("close" if close else "keep-alive")
-        self.request.sendall(answer.encode("utf-8") + body)
+        data = answer.encode("utf-8") + body
+        if "delay" in rule:
+            time.sleep(int(rule["delay"]) / 1000.0)
+        if "stall" in rule:
+            self.request.sendall(data[:int(rule["stall"])])
+            threading.Event().wait()
+        if "drip" in rule:
+            for i in range(len(data)):
+                self.request.sendall(data[i:i + 1])
+                time.sleep(int(rule["drip"]) / 1000.0)
+        else:
+            self.request.sendall(data)
         if close:
             self.request.shutdown(socket.SHUT_RDWR)
         return not close
@@ -198,7 +226,7 @@ class Connection(socketserver.BaseRequestHandler):
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         rules = json.load(f)["rules"]
-    server = Recorder(rules, sys.argv[2])
+    server = Recorder(rules, sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1")
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

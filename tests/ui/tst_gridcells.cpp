@@ -47,6 +47,8 @@ private Q_SLOTS:
     void longTextsKeepTheirEnd();
     void columnsTheUserWidensStay_data();
     void columnsTheUserWidensStay();
+    void lastColumnFillsWhatTheOthersLeave_data();
+    void lastColumnFillsWhatTheOthersLeave();
 
 private:
     // Two rows whose long text in the column differs only at its end, and a
@@ -157,6 +159,58 @@ void TestGridCells::columnsTheUserWidensStay()
     QApplication::processEvents();
     QTest::qWait(20);
     QCOMPARE(header->sectionSize(column), before + 40);
+}
+
+void TestGridCells::lastColumnFillsWhatTheOthersLeave_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("dx");
+    QTest::newRow("queue path narrower") << "queue" << int(QueueModel::ColumnFile) << -60;
+    QTest::newRow("queue number wider") << "queue" << int(QueueModel::ColumnNumber) << 30;
+    QTest::newRow("history file narrower") << "history" << int(HistoryModel::ColumnFile) << -80;
+    QTest::newRow("history address narrower") << "history" << int(HistoryModel::ColumnUrl) << -40;
+}
+
+void TestGridCells::lastColumnFillsWhatTheOthersLeave()
+{
+    // After the user drags a column's edge, the last column still reaches
+    // the grid's right edge (as the fitted columns do): no strip stays blank,
+    // also when the window grows.
+    QFETCH(QString, grid);
+    QFETCH(int, column);
+    QFETCH(int, dx);
+    if (grid == QLatin1String("history"))
+        fixture.showHistoryPage();
+    QTableView *view = grid == QLatin1String("queue") ? fixture.files() : fixture.history();
+    QHeaderView *header = view->horizontalHeader();
+    QApplication::processEvents();
+    auto filled = [view] {
+        int sum = view->model()->columnCount(); // a pixel of grid line each
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            sum += view->columnWidth(c);
+        return sum;
+    };
+    QTRY_COMPARE(filled(), view->viewport()->width());
+    const int last = view->model()->columnCount() - 1;
+    const int lastBefore = view->columnWidth(last);
+
+    const int before = header->sectionSize(column);
+    const int edge = header->sectionViewportPosition(column) + before - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(header->viewport(), QPoint(edge + dx * step / 4, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + dx, y));
+    QCOMPARE(header->sectionSize(column), before + dx);
+    if (dx < 0)
+        QTRY_COMPARE(filled(), view->viewport()->width());
+    // Never narrower than it was before the drag.
+    QVERIFY(view->columnWidth(last) >= lastBefore);
+
+    fixture.form->resize(fixture.form->width() + 120, fixture.form->height());
+    QTRY_COMPARE(filled(), view->viewport()->width());
+    QCOMPARE(header->sectionSize(column), before + dx);
 }
 
 QTEST_MAIN(TestGridCells)

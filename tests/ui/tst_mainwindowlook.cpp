@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "ui/actionicons.h"
 #include "ui/programicon.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -35,6 +42,51 @@ void walk(QAccessibleInterface *node, QList<Node> &out, bool inMenu = false)
         walk(node->child(i), out, inMenu);
 }
 
+// A dark colour scheme, as a desktop hands it to the program.
+QPalette darkPalette()
+{
+    QPalette dark;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, QColor(49, 54, 59));
+        dark.setColor(group, QPalette::WindowText, QColor(239, 240, 241));
+        dark.setColor(group, QPalette::Base, QColor(35, 38, 41));
+        dark.setColor(group, QPalette::AlternateBase, QColor(49, 54, 59));
+        dark.setColor(group, QPalette::Text, QColor(239, 240, 241));
+        dark.setColor(group, QPalette::Button, QColor(49, 54, 59));
+        dark.setColor(group, QPalette::ButtonText, QColor(239, 240, 241));
+        dark.setColor(group, QPalette::Highlight, QColor(61, 174, 233));
+        dark.setColor(group, QPalette::HighlightedText, QColor(252, 252, 252));
+    }
+    return dark;
+}
+
+// How many pixels of the two pictures differ.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+// The control drawn without the focus (it is on another control of the
+// window) and with it, given by the program rather than by a key; how many
+// pixels differ.
+int focusMark(QWidget *control, QWidget *elsewhere)
+{
+    elsewhere->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    const QImage without = control->grab().toImage();
+    control->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    if (!control->hasFocus())
+        return -2;
+    return differingPixels(without, control->grab().toImage());
+}
+
 QImage imageOf(const QIcon &icon)
 {
     return icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -57,6 +109,10 @@ private Q_SLOTS:
     void actionsShowTheirRolesPicture();
     void everythingHasAnAccessibleName();
     void geometryInLogicalPixels();
+    void focusIsDrawn_data();
+    void focusIsDrawn();
+    void dialogFocusIsDrawn_data();
+    void dialogFocusIsDrawn();
 
 private:
     MainFormFixture fixture;
@@ -203,6 +259,84 @@ void TestMainWindowLook::geometryInLogicalPixels()
         QVERIFY2(button && button->isVisible(), qPrintable(action->objectName()));
         QVERIFY(button->width() >= button->sizeHint().width());
     }
+}
+
+void TestMainWindowLook::focusIsDrawn_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("dark");
+    for (const char *control : {"GridFiles", "GridHistory", "tab bar"})
+        for (bool dark : {false, true})
+            QTest::addRow("%s, %s", control, dark ? "dark" : "light") << QString::fromLatin1(control) << dark;
+}
+
+void TestMainWindowLook::focusIsDrawn()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, dark);
+    if (dark)
+        fixture.form->setPalette(darkPalette());
+    fixture.addFiles(3);
+    fixture.addHistory(QStringLiteral("u-u"));
+    QWidget *focused = nullptr;
+    QWidget *elsewhere = fixture.child<QWidget>("EditHistoryFilter");
+    if (control == QLatin1String("tab bar")) {
+        focused = fixture.pages()->tabBar();
+        elsewhere = fixture.files();
+    } else {
+        if (control == QLatin1String("GridHistory")) {
+            fixture.showHistoryPage();
+            fixture.action("ActionHledat")->trigger();
+        } else {
+            elsewhere = fixture.pages()->tabBar();
+        }
+        auto *grid = fixture.child<QTableView>(control.toLatin1().constData());
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        focused = grid;
+    }
+    const int differing = focusMark(focused, elsewhere);
+    QVERIFY2(differing > 20, qPrintable(QString::number(differing)));
+
+    // The arrow keys move the mark along with the current row.
+    if (auto *grid = qobject_cast<QTableView *>(focused)) {
+        const QImage before = grid->grab().toImage();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QVERIFY(differingPixels(before, grid->grab().toImage()) > 20);
+    }
+}
+
+void TestMainWindowLook::dialogFocusIsDrawn_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("dark");
+    for (const char *control : {"ButtonOK", "ButtonCancel", "CheckBoxProxy", "CheckBoxAutoStart", "SpinEditRetries"})
+        for (bool dark : {false, true})
+            QTest::addRow("%s, %s", control, dark ? "dark" : "light") << QString::fromLatin1(control) << dark;
+}
+
+void TestMainWindowLook::dialogFocusIsDrawn()
+{
+    // The settings dialog as the program opens it; its controls given the
+    // focus by the program, not by a key.
+    QFETCH(QString, control);
+    QFETCH(bool, dark);
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    const auto lightAgain = qScopeGuard([] { QApplication::setPalette(QPalette()); });
+    int differing = -1;
+    DialogAnswerer answers;
+    answers.then([&](QDialog *dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *widget = dialog->findChild<QWidget *>(control);
+        auto *elsewhere = dialog->findChild<QWidget *>(QStringLiteral("LabeledEditProxyHost"));
+        if (widget && elsewhere)
+            differing = focusMark(widget, elsewhere);
+        dialog->findChild<QAbstractButton *>(QStringLiteral("ButtonCancel"))->click();
+    });
+    fixture.action("ActionSetup")->trigger();
+    QVERIFY2(differing > 20, qPrintable(QString::number(differing)));
+    QCOMPARE(answers.unexpected, 0);
 }
 
 QTEST_MAIN(TestMainWindowLook)

@@ -397,12 +397,13 @@ void TestQueueView::busyRowColours_data()
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("text"); // invalid: no text in the cell
     const QColor busy = QueueDelegate::BusyColor;
-    // Neither of this palette's text colours reads on sky blue (green 1.3:1,
-    // red 3.6:1): the busy row's text is black.
+    // The selection's text colour does not read on amber (green 1.8:1): the
+    // selected busy row's text is black; the plain text colour does (red
+    // 4.7:1) and stays.
     const QColor readable(Qt::black);
     QTest::newRow("busy and selected path") << 3 << true << 1 << 1 << 1 << busy << readable;
     QTest::newRow("busy and selected size") << 3 << true << 1 << 1 << 2 << busy << readable;
-    QTest::newRow("busy, not selected") << 3 << true << 2 << 1 << 1 << busy << readable;
+    QTest::newRow("busy, not selected") << 3 << true << 2 << 1 << 1 << busy << TextColor;
     QTest::newRow("busy row's number") << 3 << true << 1 << 1 << 0 << ButtonColor << QColor(Qt::black);
     QTest::newRow("busy, selected and the focused cell") << 3 << true << -1 << 1 << 1 << busy << readable;
     QTest::newRow("second row while sending") << 3 << true << 1 << 2 << 1 << BaseColor << TextColor;
@@ -482,11 +483,12 @@ void TestQueueView::busyRowColours()
              qPrintable(QStringLiteral("found %1, wanted %2").arg(found.name(), wanted.name())));
     QVERIFY(background == HighlightColor || !near(found, HighlightColor, 60));
 
-    // The text, in the colour the ordinary drawing uses.
+    // The text, in the colour the ordinary drawing uses (inside the frame
+    // about the current row of a grid that has the focus).
     int textPixels = 0;
     int wrongPixels = 0;
-    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
-        for (int x = cell.left() + 1; x < cell.left() + cell.width() / 2; ++x) {
+    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y) {
+        for (int x = cell.left() + 2; x < cell.left() + cell.width() / 2; ++x) {
             const QColor c = pixel(x, y);
             if (near(c, pixel(cell.right() - 4, cell.center().y()), 40))
                 continue;

@@ -12,6 +12,9 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 // Full blocks: the text's own colour fills the middle of each glyph.
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void cleanup();
     void textReadsOnEveryRow_data();
     void textReadsOnEveryRow();
+    void fileInTransferIsToldFromTheSelection_data();
+    void fileInTransferIsToldFromTheSelection();
 
 private:
     MainFormFixture fixture;
@@ -139,6 +144,41 @@ void TestRowContrast::textReadsOnEveryRow()
     QVERIFY2(ratio >= ReadableContrast, qPrintable(QStringLiteral("%1 on %2: %3:1")
                                                        .arg(text.name(), background.name())
                                                        .arg(ratio, 0, 'f', 2)));
+}
+
+void TestRowContrast::fileInTransferIsToldFromTheSelection_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestRowContrast::fileInTransferIsToldFromTheSelection()
+{
+    // The row in transfer and a selected row side by side, as drawn: their
+    // colours lie far apart on the colour wheel, whichever blue the scheme
+    // selects with.
+    QFETCH(bool, dark);
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    QVERIFY(fixture.start());
+    {
+        LockHold hold(QueueLock);
+        fixture.queueModel()->append(QueueRowOf(QStringLiteral("/tmp/sending"), 1));
+        fixture.queueModel()->append(QueueRowOf(QStringLiteral("/tmp/selected"), 1));
+    }
+    fixture.action("ActionUploadSwitch")->trigger();
+    QVERIFY(UploadSwitch);
+    QTableView *view = fixture.files();
+    MainFormFixture::setCurrentRow(view, 2);
+    view->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.form.get()));
+    const QColor busy = cellColours(view, view->model()->index(0, 1)).first;
+    const QColor selection = cellColours(view, view->model()->index(1, 1)).first;
+    const int apart = std::abs(busy.hslHue() - selection.hslHue());
+    const int hues = std::min(apart, 360 - apart);
+    QVERIFY2(busy.hslSaturation() > 60 && selection.hslSaturation() > 60 && hues >= 90,
+             qPrintable(QStringLiteral("%1 and %2: %3 degrees").arg(busy.name(), selection.name()).arg(hues)));
 }
 
 QTEST_MAIN(TestRowContrast)

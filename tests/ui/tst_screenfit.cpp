@@ -8,18 +8,26 @@
 // Weston, whose windows carry the toolkit's own title bar.
 
 #include "core/languageswitch.h"
+#include "support/mainformfixture.h"
 #include "support/sampledialogs.h"
 #include "ui/dialogfit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QProgressBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -53,11 +61,54 @@ class TestScreenFit : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { SwitchLanguage(QString()); }
+    void initTestCase();
+    void cleanup();
     void dialogsLieOnTheScreen_data();
     void dialogsLieOnTheScreen();
     void settingsGroupsScrollOnASmallScreen();
+    void mainWindowLiesOnTheScreen_data();
+    void mainWindowLiesOnTheScreen();
+    void toolBarKeepsEveryButton_data();
+    void toolBarKeepsEveryButton();
+
+private:
+    // Why a tool bar button is not whole in view; empty when every one is.
+    QString hiddenToolButtons() const;
+
+    MainFormFixture fixture;
 };
+
+void TestScreenFit::initTestCase()
+{
+    QVERIFY(fixture.setUpProgramFolder());
+    // The run is on the platform its name says.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        QVERIFY(onWayland());
+}
+
+void TestScreenFit::cleanup()
+{
+    fixture.stop();
+    SwitchLanguage(QString());
+}
+
+QString TestScreenFit::hiddenToolButtons() const
+{
+    auto *bar = fixture.child<QToolBar>("ActionMainToolBar");
+    QStringList hidden;
+    for (QAction *action : bar->actions()) {
+        if (!action->objectName().startsWith(QLatin1String("Action")))
+            continue;
+        QWidget *button = bar->widgetForAction(action);
+        if (!button || !button->isVisible() || !bar->rect().contains(button->geometry()))
+            hidden << action->objectName();
+    }
+    // Nothing waits in the overflow menu.
+    for (QToolButton *more : bar->findChildren<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        if (more->isVisible())
+            hidden << QStringLiteral("the overflow button shows");
+    return hidden.join(QLatin1String(", "));
+}
 
 void TestScreenFit::dialogsLieOnTheScreen_data()
 {
@@ -129,6 +180,69 @@ void TestScreenFit::settingsGroupsScrollOnASmallScreen()
     const QSize screen = window.screen()->availableGeometry().size();
     if (screen.height() >= 900)
         QVERIFY(!tooSmall);
+}
+
+void TestScreenFit::mainWindowLiesOnTheScreen_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const char *language : {"cs", "sk", "en"})
+        QTest::newRow(language) << QString::fromLatin1(language);
+}
+
+void TestScreenFit::mainWindowLiesOnTheScreen()
+{
+    // A first start: no size stored, the window opens as designed where the
+    // screen has room for it.
+    QFETCH(QString, language);
+    QVERIFY(fixture.start({{QStringLiteral("settings.ini"), "[global]\r\nlanguage=" + language.toUtf8() + "\r\n"}}));
+    QWidget *window = fixture.form.get();
+    QString where;
+    QTRY_VERIFY2(withinScreen(window, where), qPrintable(where));
+    // Its bottom lines are in view: the progress bar and the status bar.
+    for (QWidget *part : {static_cast<QWidget *>(fixture.child<QProgressBar>("ProgressBarOneFile")),
+                          static_cast<QWidget *>(fixture.form->statusBar())}) {
+        const QRect place(part->mapTo(window, QPoint(0, 0)), part->size());
+        QVERIFY2(part->isVisible() && window->rect().contains(place),
+                 qPrintable(part->objectName() + QLatin1Char(' ') + describe(place) + QLatin1String(" in ")
+                            + describe(window->rect())));
+    }
+    const QRect area = window->screen()->availableGeometry();
+    const QMargins frame = FrameOf(window);
+    QVERIFY(window->width() <= area.width() - frame.left() - frame.right());
+    QVERIFY(window->height() <= area.height() - frame.top() - frame.bottom());
+    // The designed size where the screen has room for it.
+    if (area.height() >= 700)
+        QCOMPARE(window->height(), 600);
+    QTRY_VERIFY2(hiddenToolButtons().isEmpty(), qPrintable(hiddenToolButtons()));
+}
+
+void TestScreenFit::toolBarKeepsEveryButton_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    for (const char *language : {"cs", "sk", "en"})
+        for (int width : {800, 640, 510})
+            QTest::addRow("%s at %d", language, width) << QString::fromLatin1(language) << width;
+}
+
+void TestScreenFit::toolBarKeepsEveryButton()
+{
+    // At the default width, and narrower down to the smallest the window
+    // takes, in each language: no button falls into the overflow; captions
+    // go where there is no room for them.
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    QVERIFY(fixture.start());
+    const std::map<QString, const char *> items{{"cs", "ActionLangCS"}, {"sk", "ActionLangSK"}, {"en", "ActionLangEN"}};
+    fixture.action(items.at(language))->trigger();
+    fixture.form->resize(width, fixture.form->height());
+    QTRY_COMPARE(fixture.form->width(), std::max(width, fixture.form->minimumWidth()));
+    QTRY_VERIFY2(hiddenToolButtons().isEmpty(), qPrintable(hiddenToolButtons()));
+    // A button without its caption is still named by it.
+    auto *bar = fixture.child<QToolBar>("ActionMainToolBar");
+    for (QAction *action : bar->actions())
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
+            QVERIFY(!QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty());
 }
 
 QTEST_MAIN(TestScreenFit)

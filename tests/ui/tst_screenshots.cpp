@@ -41,6 +41,8 @@ private Q_SLOTS:
     void initTestCase();
     void pictures_data();
     void pictures();
+    void smallScreens_data();
+    void smallScreens();
 
 private:
     QTemporaryDir out;
@@ -111,6 +113,32 @@ void TestScreenshots::pictures()
         for (QColor result : {HistoryDelegate::SentColor, HistoryDelegate::StoppedColor})
             QVERIFY(contains(one, result));
     }
+}
+
+void TestScreenshots::smallScreens_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QSize>("screen"); // device pixels
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"mainwindow-queue", "settings", "settings-en"}) {
+        QTest::addRow("1024x600 %s", name) << "1024x600" << QSize(1024, 600) << QString::fromLatin1(name);
+        QTest::addRow("1600x1000 at 2, %s", name) << "x2-1600x1000" << QSize(1600, 1000) << QString::fromLatin1(name);
+    }
+}
+
+void TestScreenshots::smallScreens()
+{
+    // The window on a small screen, and that screen with the window on it.
+    QFETCH(QString, folder);
+    QFETCH(QSize, screen);
+    QFETCH(QString, name);
+    const QImage window(out.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    const QImage whole(out.filePath(folder + QStringLiteral("/screen-") + name + QStringLiteral(".png")));
+    QVERIFY(!window.isNull() && !whole.isNull());
+    QCOMPARE(whole.size(), screen);
+    QVERIFY2(window.width() <= screen.width() && window.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(window.width()).arg(window.height())));
+    QVERIFY(colourCount(window) > 20);
 }
 
 QTEST_MAIN(TestScreenshots)

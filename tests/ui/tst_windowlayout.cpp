@@ -119,8 +119,9 @@ void TestWindowLayout::whatTheUserChangedComesBack()
     QCOMPARE(header->sortIndicatorSection(), int(HistoryModel::ColumnUrl));
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(fixture.history()->model()->index(0, HistoryModel::ColumnFile).data().toString(), QStringLiteral("/tmp/h2"));
-    // The widths stay the user's when the window is resized; the queue's
-    // columns are still fitted to it.
+    // The widths stay the user's when the window is resized, the last
+    // column filling what the others leave; the queue's columns are still
+    // fitted to it.
     fixture.form->resize(1100, 640);
     fixture.pages()->setCurrentIndex(0);
     auto filled = [](const QTableView *grid) {
@@ -131,7 +132,13 @@ void TestWindowLayout::whatTheUserChangedComesBack()
     };
     QTRY_COMPARE(filled(fixture.files()), fixture.files()->viewport()->width());
     fixture.pages()->setCurrentIndex(1);
-    QCOMPARE(widths(fixture.history()), historyWidths);
+    QTRY_COMPARE(filled(fixture.history()), fixture.history()->viewport()->width());
+    QCOMPARE(widths(fixture.history()).mid(0, 3), historyWidths.mid(0, 3));
+    QVERIFY(widths(fixture.history()).last() > historyWidths.last());
+    // What is stored is the width the user left the last column at.
+    const QString later = closeAndRead();
+    QCOMPARE(windowKey(later, "width"), QStringLiteral("1100"));
+    QCOMPARE(windowKey(later, "historycolumns"), joined(historyWidths));
 }
 
 void TestWindowLayout::maximisedComesBackMaximised()

@@ -27,6 +27,7 @@ public:
     QStringList order; // "work", "reset" and "row" in the order they came
     QList<QStringList> rows; // path, address, result and reason
     QList<int64_t> sizes; // of the files about to be sent
+    QList<bool> awaited;  // the answer's waits begun (true) and ended (false), in order
     std::function<void(const Work &)> onWork; // runs after each work event is recorded
     std::function<void()> onRow;              // runs inside AppendHistoryRow
     bool breakOff = false;
@@ -42,6 +43,7 @@ public:
         return breakOff || (breakOffAfterPolls >= 0 && polls >= breakOffAfterPolls);
     }
     void SendingFile(int64_t size) override { sizes << size; }
+    void AnswerAwaited(bool waiting) override { awaited << waiting; }
     void ResetStatusTexts() override { order << QStringLiteral("reset"); }
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
                           const QString &reason) override

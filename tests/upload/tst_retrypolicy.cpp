@@ -41,6 +41,12 @@ public:
         shown.push_back(QStringLiteral("%1/%2").arg(retry).arg(retries));
         return !breakOffAtWait;
     }
+    bool WaitBeforeResultPage(milliseconds wait) override
+    {
+        waits.push_back(wait);
+        shown.push_back(QStringLiteral("page"));
+        return !breakOffAtWait;
+    }
 
     bool gone = false;
     bool breakOffAtWait = false;
@@ -73,26 +79,27 @@ void TestRetryPolicy::whatIsRetried_data()
     QTest::addColumn<long>("status");
     QTest::addColumn<bool>("resultPage");
     QTest::addColumn<bool>("retried");
+    QTest::addColumn<bool>("pageAgain"); // whether the result page is asked for again after it
 
-    QTest::newRow("refused") << FailureKind::ConnectionRefused << 0L << false << true;
-    QTest::newRow("no such host") << FailureKind::HostNotFound << 0L << false << true;
-    QTest::newRow("dropped") << FailureKind::ConnectionLost << 0L << false << true;
-    QTest::newRow("timed out") << FailureKind::TimedOut << 0L << false << true;
-    QTest::newRow("no redirect") << FailureKind::NoRedirect << 200L << false << true;
-    QTest::newRow("408") << FailureKind::ErrorStatus << 408L << false << true;
-    QTest::newRow("429") << FailureKind::ErrorStatus << 429L << false << true;
-    QTest::newRow("500") << FailureKind::ErrorStatus << 500L << false << true;
-    QTest::newRow("599") << FailureKind::ErrorStatus << 599L << false << true;
-    QTest::newRow("404") << FailureKind::ErrorStatus << 404L << false << false;
-    QTest::newRow("413") << FailureKind::ErrorStatus << 413L << false << false;
-    QTest::newRow("proxy credentials") << FailureKind::ProxyRefused << 407L << false << false;
-    QTest::newRow("file unreadable") << FailureKind::FileUnreadable << 0L << false << false;
-    QTest::newRow("not a regular file") << FailureKind::NotRegularFile << 0L << false << false;
-    QTest::newRow("stopped") << FailureKind::BrokenOff << 0L << false << false;
-    QTest::newRow("service refused") << FailureKind::ServiceRefused << 200L << false << false;
+    QTest::newRow("refused") << FailureKind::ConnectionRefused << 0L << false << true << true;
+    QTest::newRow("no such host") << FailureKind::HostNotFound << 0L << false << true << true;
+    QTest::newRow("dropped") << FailureKind::ConnectionLost << 0L << false << true << true;
+    QTest::newRow("timed out") << FailureKind::TimedOut << 0L << false << true << true;
+    QTest::newRow("no redirect") << FailureKind::NoRedirect << 200L << false << true << false;
+    QTest::newRow("408") << FailureKind::ErrorStatus << 408L << false << true << true;
+    QTest::newRow("429") << FailureKind::ErrorStatus << 429L << false << true << true;
+    QTest::newRow("500") << FailureKind::ErrorStatus << 500L << false << true << true;
+    QTest::newRow("599") << FailureKind::ErrorStatus << 599L << false << true << true;
+    QTest::newRow("404") << FailureKind::ErrorStatus << 404L << false << false << false;
+    QTest::newRow("413") << FailureKind::ErrorStatus << 413L << false << false << false;
+    QTest::newRow("proxy credentials") << FailureKind::ProxyRefused << 407L << false << false << false;
+    QTest::newRow("file unreadable") << FailureKind::FileUnreadable << 0L << false << false << false;
+    QTest::newRow("not a regular file") << FailureKind::NotRegularFile << 0L << false << false << false;
+    QTest::newRow("stopped") << FailureKind::BrokenOff << 0L << false << false << false;
+    QTest::newRow("service refused") << FailureKind::ServiceRefused << 200L << false << false << false;
     // The service has the file once its result page was asked for.
-    QTest::newRow("result page 503") << FailureKind::ErrorStatus << 503L << true << false;
-    QTest::newRow("result page dropped") << FailureKind::ConnectionLost << 0L << true << false;
+    QTest::newRow("result page 503") << FailureKind::ErrorStatus << 503L << true << false << true;
+    QTest::newRow("result page dropped") << FailureKind::ConnectionLost << 0L << true << false << true;
 }
 
 void TestRetryPolicy::whatIsRetried()
@@ -101,9 +108,12 @@ void TestRetryPolicy::whatIsRetried()
     QFETCH(long, status);
     QFETCH(bool, resultPage);
     QFETCH(bool, retried);
+    QFETCH(bool, pageAgain);
     Failure f = failure(kind, status);
     f.resultPage = resultPage;
     QCOMPARE(RetryPolicy::MayPass(f), retried);
+    // The page, never the file, is what is asked for again once the service has it.
+    QCOMPARE(RetryPolicy::ResultPageMayPass(f), pageAgain);
 }
 
 void TestRetryPolicy::waits_data()

@@ -279,6 +279,13 @@ void TestServiceProtocol::uploadOutcomes_data()
     const auto plainly = [&because](const char *reason) -> QString {
         return because(QRegularExpression::escape(QString::fromUtf8(reason)));
     };
+    // The service has the file, only its page could not be read: the reason
+    // (a pattern) of the page.
+    const auto pageLost = [&because](const QString &reason) -> QString {
+        return because(QRegularExpression::escape(
+                           QStringLiteral("služba soubor přijala, ale jeho adresu nelze přečíst (stránka s výsledkem: "))
+                       + reason + QStringLiteral("\\)"));
+    };
     const auto args = [](std::initializer_list<const char *> list) {
         QStringList out;
         for (const char *a : list)
@@ -309,7 +316,7 @@ void TestServiceProtocol::uploadOutcomes_data()
                                                << false << FailureKind::BrokenOff;
     QTest::newRow("stopped while the result page is read")
         << args({"--slow-result", "30000"}) << Peer::StandIn << FileKind::Small << id << Act::StopAtResultPage << 0
-        << failed << true << false << plainly("stránka s výsledkem: přerušeno") << true << FailureKind::BrokenOff;
+        << failed << true << false << pageLost(QRegularExpression::escape(QStringLiteral("přerušeno"))) << true << FailureKind::BrokenOff;
     QTest::newRow("OK alone") << args({"--result-text", "OK"}) << Peer::StandIn << FileKind::Small << id
                               << Act::Nothing << 0 << sent << true << false
                               << QRegularExpression::escape(QStringLiteral("v pořádku - ")) << true
@@ -335,7 +342,7 @@ void TestServiceProtocol::uploadOutcomes_data()
     // the history or a script whole.
     QTest::newRow("binary junk") << args({"--result-junk", "5000"}) << Peer::StandIn << FileKind::Small << id
                                  << Act::Nothing << 0 << failed << true << false
-                                 << plainly("stránka s výsledkem: nesrozumitelná odpověď služby") << true
+                                 << pageLost(QRegularExpression::escape(QStringLiteral("nesrozumitelná odpověď služby"))) << true
                                  << FailureKind::BadAnswer;
     const QString longPage = QStringLiteral("Fehler\r\n\r\n\t<p>") + QString(3000, QLatin1Char('x'));
     QTest::newRow("long page cut") << QStringList{QStringLiteral("--result-text"), longPage} << Peer::StandIn
@@ -350,15 +357,15 @@ void TestServiceProtocol::uploadOutcomes_data()
     // Where the service gave no answer, the reason the program knows.
     QTest::newRow("result page far too long")
         << args({"--result-size", "20000000"}) << Peer::StandIn << FileKind::Small << id << Act::Nothing << 0
-        << failed << true << false << plainly("stránka s výsledkem: nesrozumitelná odpověď služby") << true
+        << failed << true << false << pageLost(QRegularExpression::escape(QStringLiteral("nesrozumitelná odpověď služby"))) << true
         << FailureKind::BadAnswer;
     QTest::newRow("result page missing") << args({"--no-result-page"}) << Peer::StandIn << FileKind::Small << id
                                          << Act::Nothing << 0 << failed << true << false
-                                         << plainly("stránka s výsledkem: HTTP 404") << true
+                                         << pageLost(QRegularExpression::escape(QStringLiteral("HTTP 404"))) << true
         << FailureKind::ErrorStatus;
     QTest::newRow("Location of 64 KB") << args({"--location-size", "65536"}) << Peer::StandIn << FileKind::Small
                                        << id << Act::Nothing << 0 << failed << true << false
-                                       << because(QStringLiteral("stránka s výsledkem: HTTP 4\\d\\d")) << true
+                                       << pageLost(QStringLiteral("HTTP 4\\d\\d")) << true
                                        << FailureKind::ErrorStatus;
     QTest::newRow("error status without a Location")
         << args({"--post-status", "500", "--post-no-location"}) << Peer::StandIn << FileKind::Small << id

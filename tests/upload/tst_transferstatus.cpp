@@ -3,6 +3,7 @@
 // The texts of the status panels and the progress bar's units, from the
 // counts of a transfer.
 
+#include "cli/terminaloutput.h"
 #include "upload/transferprogress.h"
 #include "upload/transferstatus.h"
 
@@ -48,6 +49,10 @@ private Q_SLOTS:
     void progressTexts_data();
     void progressTexts();
     void endAndIdleTexts();
+    void waitTexts_data();
+    void waitTexts();
+    void progressLineFitsTheTerminal_data();
+    void progressLineFitsTheTerminal();
     void timeSeparatorOfTheLocale_data();
     void timeSeparatorOfTheLocale();
     void barUnits_data();
@@ -159,6 +164,71 @@ void TestTransferStatus::endAndIdleTexts()
     QCOMPARE(PanelText(panels, 2), QStringLiteral("Přeneseno:"));
     QCOMPARE(PanelText(panels, 3), QStringLiteral("Do konce:"));
     QCOMPARE(PanelText(panels, 0), QStringLiteral("Odpojen"));
+}
+
+void TestTransferStatus::waitTexts_data()
+{
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<QString>("panel0");
+    QTest::addColumn<QString>("panel3");
+    QTest::addColumn<QString>("waitText");
+
+    const QString ending = QStringLiteral("Do konce: ukončuji přenos");
+    QTest::newRow("none") << int(StatusPanelState::Wait::None) << "Připojen" << ending << "";
+    QTest::newRow("retry") << int(StatusPanelState::Wait::Retry) << "Připojen" << ending << "Nový pokus za 8 s (2/3)";
+    QTest::newRow("network") << int(StatusPanelState::Wait::Network) << "Připojen" << ending
+                             << "Čekám na připojení k síti";
+    // The file is out and the service works on it: nothing is being ended,
+    // and the connection is not what matters.
+    QTest::newRow("answer") << int(StatusPanelState::Wait::Answer) << "Čekám na odpověď služby…" << "Do konce:"
+                            << "Čekám na odpověď služby…";
+    QTest::newRow("result page") << int(StatusPanelState::Wait::ResultPage) << "Připojen" << ending
+                                 << "Stránka s výsledkem: nový pokus za 8 s";
+}
+
+// What the worker waits for, after the body's phase has ended.
+void TestTransferStatus::waitTexts()
+{
+    QFETCH(int, wait);
+    QFETCH(QString, panel0);
+    QFETCH(QString, panel3);
+    QFETCH(QString, waitText);
+    StatusPanelState panels = before(QStringLiteral("phase ended"));
+    panels.WaitShown = StatusPanelState::Wait(wait);
+    panels.RetrySeconds = 8;
+    panels.Retry = 2;
+    panels.Retries = 3;
+    QCOMPARE(PanelText(panels, 0), panel0);
+    QCOMPARE(PanelText(panels, 3), panel3);
+    QCOMPARE(WaitText(panels), waitText);
+}
+
+void TestTransferStatus::progressLineFitsTheTerminal_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QString>("line");
+
+    const QString wait = QStringLiteral("Nový pokus za 10 s (1/3)");
+    QTest::newRow("fits") << "a.bin" << wait << 79 << "a.bin  Nový pokus za 10 s (1/3)";
+    // What is said stays whole; the name gives up its middle.
+    QTest::newRow("long name") << "fotografie-z-dovolene-2026-cast-druha.jpg" << wait << 40
+                               << "fotogra…ha.jpg  Nový pokus za 10 s (1/3)";
+    QTest::newRow("no room for the name") << "fotografie.jpg" << wait << 28 << "Nový pokus za 10 s (1/3)";
+    QTest::newRow("not even for what is said") << "a.bin" << wait << 12 << "Nový pokus…";
+    QTest::newRow("nothing said") << "fotografie-z-dovolene.jpg" << "" << 11 << "fotog…e.jpg";
+}
+
+void TestTransferStatus::progressLineFitsTheTerminal()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    QFETCH(int, room);
+    QFETCH(QString, line);
+    const QString fitted = FittedProgressLine(name, said, room);
+    QCOMPARE(fitted, line);
+    QVERIFY(fitted.size() <= room);
 }
 
 void TestTransferStatus::timeSeparatorOfTheLocale_data()

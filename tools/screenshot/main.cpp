@@ -32,6 +32,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -51,17 +52,31 @@ void settle()
     }
 }
 
-bool save(QWidget &widget, const QDir &folder, const QByteArray &name)
+bool write(const QPixmap &picture, const QDir &folder, const QByteArray &name)
 {
-    widget.show();
-    settle();
     const QString path = folder.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) {
+    if (!picture.save(path)) {
         std::fprintf(stderr, "parcelo-screenshot: cannot write %s\n", qPrintable(path));
         return false;
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The window's picture; with wholeScreen, also the screen it lies on as
+// "screen-<name>", to show where it opened.
+bool save(QWidget &widget, const QDir &folder, const QByteArray &name, bool wholeScreen = false)
+{
+    widget.show();
+    // Active, as in use: the control that has the focus shows it.
+    widget.activateWindow();
+    for (int i = 0; i < 100 && !widget.isActiveWindow(); ++i)
+        settle();
+    settle();
+    bool ok = write(widget.grab(), folder, name);
+    if (wholeScreen && widget.screen())
+        ok = write(widget.screen()->grabWindow(0), folder, "screen-" + name) && ok;
+    return ok;
 }
 
 template <typename T> T *child(QWidget &parent, const char *name)
@@ -138,7 +153,7 @@ bool mainWindow(const QDir &folder)
     child<QueueTotalsLine>(form, "QueueTotals")->showTransfer(734003200ULL * 42 / 100, 1843.7 * 1024);
     files->setCurrentIndex(queueRows.index(2, 1));
     files->setFocus();
-    bool ok = save(form, folder, "mainwindow-queue");
+    bool ok = save(form, folder, "mainwindow-queue", true);
 
     child<QTabWidget>(form, "MainPageControl")->setCurrentIndex(1);
     history->setFocus();
@@ -179,7 +194,7 @@ bool dialogs(const QDir &folder, const char *suffix)
     fields.Retries = 3;
     settings.fill(fields);
     settings.setProxyItems();
-    bool ok = save(settings, folder, name("settings"));
+    bool ok = save(settings, folder, name("settings"), true);
 
     TFormInfo info;
     info.FillInfo(QStringLiteral("http://parcelo.example/f/p0w3z/IMG_0042.jpg\r\n"
