@@ -21,8 +21,10 @@ constexpr std::chrono::milliseconds WaitSlice{50};
 
 } // namespace
 
-BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost, const TransferLimits &limits)
+BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, HistoryStore store, QString apiHost,
+                         const TransferLimits &limits)
     : Progress(std::move(progress)), RetryWaits(limits.RetryWaits.value_or(RetryPolicy::StandardSchedule())),
+      Store(std::move(store)),
       Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), std::move(apiHost), limits))
 {
 }
@@ -134,11 +136,6 @@ void BatchSender::AnswerAwaited(bool awaited)
     Progress->MarkChanged();
 }
 
-std::vector<THistoryRow> BatchSender::TakeHistoryRows()
-{
-    return std::exchange(rows, {});
-}
-
 // Only the file going out is shown: the answers are small and quick.
 void BatchSender::WorkBegin(Direction direction, int64_t countToMove)
 {
@@ -180,5 +177,6 @@ void BatchSender::AppendHistoryRow(const QString &path, const QString &url, cons
                                    const QString &)
 {
     // As the window's history takes it: the moment the upload ended.
-    rows.push_back(HistoryRowOf(DateTimeText(), path, url, outcome));
+    if (Store)
+        Store(HistoryRowOf(DateTimeText(), path, url, outcome));
 }

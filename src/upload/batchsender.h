@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,14 +23,19 @@ class TransferProgress;
 // protocol, which writes each upload's activity-log entry. Logins and
 // uploads are tried again as the worker tries them ([transfer] retries=),
 // with the same waits between attempts; no desktop tells it of the network,
-// so every failed attempt counts. The history rows are kept for the caller
-// to store. Runs on one thread; RequestStop may come from any thread and
-// breaks off the exchange or wait under way.
+// so every failed attempt counts. Each upload's history row goes to the
+// caller's store the moment the upload has ended. Runs on one thread;
+// RequestStop may come from any thread and breaks off the exchange or wait
+// under way.
 class BatchSender final : private IUploadEvents, private IRetryWaits
 {
 public:
     // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
-    explicit BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost = {},
+    // Called on the sending thread with the row of each upload that ended;
+    // none for a sender that only logs in.
+    using HistoryStore = std::function<void(const THistoryRow &row)>;
+
+    explicit BatchSender(std::shared_ptr<TransferProgress> progress, HistoryStore store = {}, QString apiHost = {},
                          const TransferLimits &limits = TransferLimits::InForce());
     ~BatchSender() override;
     BatchSender(const BatchSender &) = delete;
@@ -74,9 +80,6 @@ public:
     };
     Wait CurrentWait() const noexcept;
 
-    // The history rows of the uploads so far, oldest first, handed over once.
-    std::vector<THistoryRow> TakeHistoryRows();
-
 private:
     // IUploadEvents: the protocol reports here, on the sending thread.
     void WorkBegin(Direction direction, int64_t countToMove) override;
@@ -104,7 +107,7 @@ private:
     std::atomic<int> waitSecondsLeft{0};
     std::atomic<int> waitRetry{0};
     std::atomic<int> waitRetries{0};
+    const HistoryStore Store;
     std::unique_ptr<ServiceProtocol> Protocol;
-    std::vector<THistoryRow> rows;
     std::atomic<bool> stopRequested{false};
 };

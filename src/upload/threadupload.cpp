@@ -2,6 +2,7 @@
 
 #include "upload/threadupload.h"
 
+#include "core/datetimetext.h"
 #include "core/definitions.h"
 #include "core/format.h"
 #include "core/translate.h"
@@ -451,5 +452,9 @@ void TThreadUpload::ResetStatusTexts()
 void TThreadUpload::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
                                      const QString &reason)
 {
-    OnUiThread([&] { View->AppendHistoryRow(path, url, outcome, reason); });
+    // The moment the upload ended; on the disk before the file can leave
+    // the queue, and shown as it was stored.
+    const THistoryRow row = HistoryRowOf(DateTimeText(), path, url, outcome);
+    const HistoryFilePlace place = View->StoreHistoryRow(row, [this] { return StopRequested(); });
+    OnUiThread([&] { View->AppendHistoryRow(row, reason, place); });
 }
