@@ -109,10 +109,17 @@ void WorkerLink::ShutdownRequestCleared()
     post([](Session &session, TransferDisplay &) { Q_EMIT session.shutdownRequestChanged(ShutdownAfter); });
 }
 
-void WorkerLink::RetryWaitShown(int secondsLeft, int retry, int retries)
+void WorkerLink::RetryWaitShown(int secondsLeft, int retry, int retries, bool unreached)
 {
-    post([secondsLeft, retry, retries](Session &, TransferDisplay &display) {
-        display.retryWaitShown(secondsLeft, retry, retries);
+    post([secondsLeft, retry, retries, unreached](Session &, TransferDisplay &display) {
+        display.retryWaitShown(secondsLeft, retry, retries, unreached);
+    });
+}
+
+void WorkerLink::OutageWaitShown(int secondsLeft, int64_t nextTryMs)
+{
+    post([secondsLeft, nextTryMs](Session &, TransferDisplay &display) {
+        display.outageWaitShown(secondsLeft, nextTryMs);
     });
 }
 

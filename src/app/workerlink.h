@@ -48,7 +48,8 @@ public:
     QString HeadRowPath() const override;
     void ProgressChanged(bool phaseEnded) override;
     void ShutdownRequestCleared() override;
-    void RetryWaitShown(int secondsLeft, int retry, int retries) override;
+    void RetryWaitShown(int secondsLeft, int retry, int retries, bool unreached) override;
+    void OutageWaitShown(int secondsLeft, int64_t nextTryMs) override;
     void NetworkWaitShown() override;
     void AnswerWaitShown() override;
     void ResultPageWaitShown(int secondsLeft) override;

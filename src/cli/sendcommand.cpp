@@ -297,7 +297,8 @@ int SendCommand::sendAll()
     }
 
     using Result = BatchSender::FileOutcome::Result;
-    for (size_t next = 0; next < sendable.size(); ++next) {
+    bool gone = false;
+    for (size_t next = 0; next < sendable.size() && !gone; ++next) {
         if (Sender->StopRequested()) {
             reportNotTried(next, QStringLiteral("stopped"), Tr("zastaveno"));
             failed = true;
@@ -318,11 +319,18 @@ int SendCommand::sendAll()
             failed = true;
             Output->Message(Format(Tr("Soubor %s se nepodařilo odeslat: %s"), {VisibleControls(file->Shown), outcome.reason}));
             report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason, outcome.copies);
+            // A service that one file's whole retry schedule could not reach
+            // is gone for now: each of the rest would wait the same out.
+            gone = outcome.unreached && next + 1 < sendable.size();
             break;
         case Result::Stopped:
             failed = true;
             report(*file, QStringLiteral("stopped"), {}, outcome.seconds, outcome.reason, outcome.copies);
             break;
+        }
+        if (gone) {
+            Output->Message(Tr("Služba není dosažitelná, další soubory se neodesílají."));
+            reportNotTried(next + 1, QStringLiteral("failed"), Tr("neodesláno: služba není dosažitelná"));
         }
     }
     return failed ? SomeFailed : AllSent;
@@ -451,6 +459,7 @@ void SendCommand::drawProgress()
     panels.RetrySeconds = wait.secondsLeft;
     panels.Retry = wait.retry;
     panels.Retries = wait.retries;
+    panels.RetryUnreached = wait.unreached;
     // Another run appends to the history: all there is to say meanwhile.
     if (waitingForHistory) {
         Output->Progress(name, Tr("Čekám, až jiný běh programu dopíše historii"));

@@ -74,8 +74,10 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
         break;
     case UploadAttempt::End::Failed:
         outcome.result = Result::Failed;
+        outcome.unreached = Unreached(upload.failure);
         outcome.reason = Protocol->OutcomeText + QStringLiteral(": ") + UploadFailureText(upload);
         break;
+    case UploadAttempt::End::Unreached: // only where the caller waits for the service
     case UploadAttempt::End::Stopped:
     case UploadAttempt::End::Skipped:
         outcome.result = Result::Stopped;
@@ -87,7 +89,7 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
 
 BatchSender::Wait BatchSender::CurrentWait() const noexcept
 {
-    return {waitKind.load(), waitSecondsLeft.load(), waitRetry.load(), waitRetries.load()};
+    return {waitKind.load(), waitSecondsLeft.load(), waitRetry.load(), waitRetries.load(), waitUnreached.load()};
 }
 
 RetryPolicy BatchSender::retries() const
@@ -95,13 +97,15 @@ RetryPolicy BatchSender::retries() const
     return RetryPolicy(RetryPolicy::FromSetting(TransferRetries.load()), RetryWaits);
 }
 
-bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
+bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after)
 {
     waitRetry = retry;
     waitRetries = retries;
+    waitUnreached = Unreached(after);
     const bool waited = CountDown(wait, Wait::Kind::Retry);
     waitRetry = 0;
     waitRetries = 0;
+    waitUnreached = false;
     return waited;
 }
 

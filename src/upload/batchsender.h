@@ -62,6 +62,7 @@ public:
         QString reason;     // empty when sent, unless the service may hold copies of earlier attempts
         double seconds = 0; // from the first attempt to the end
         int copies = 0;     // how many uploads of the file the service may hold
+        bool unreached = false; // failed because the service could not be reached at all
     };
     // One file, logged in before, with its retries. Its history row is kept.
     FileOutcome Send(const QString &path);
@@ -77,6 +78,7 @@ public:
         int secondsLeft = 0;
         int retry = 0;
         int retries = 0;
+        bool unreached = false; // the try before a retry's wait could not reach the service
     };
     Wait CurrentWait() const noexcept;
 
@@ -94,7 +96,7 @@ private:
     // IRetryWaits: the waits between attempts, broken off by RequestStop.
     bool NetworkGone() const override { return false; }
     bool WaitForNetwork() override { return true; }
-    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) override;
+    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after) override;
     bool WaitBeforeResultPage(std::chrono::milliseconds wait) override;
     // Counts the wait down in whole seconds; false when stopped first.
     bool CountDown(std::chrono::milliseconds wait, Wait::Kind kind);
@@ -105,6 +107,7 @@ private:
     const RetryPolicy::Schedule RetryWaits;
     std::atomic<Wait::Kind> waitKind{Wait::Kind::None};
     std::atomic<int> waitSecondsLeft{0};
+    std::atomic<bool> waitUnreached{false};
     std::atomic<int> waitRetry{0};
     std::atomic<int> waitRetries{0};
     const HistoryStore Store;

@@ -60,8 +60,13 @@ public:
     // ShutdownAfter was cleared: the check mark follows.
     virtual void ShutdownRequestCleared() = 0;
     // The worker waits before it tries again: the whole seconds left (a
-    // started one counted), the retry to come and how many are allowed.
-    virtual void RetryWaitShown(int secondsLeft, int retry, int retries) = 0;
+    // started one counted), the retry to come and how many are allowed, and
+    // whether the last try could not reach the service.
+    virtual void RetryWaitShown(int secondsLeft, int retry, int retries, bool unreached) = 0;
+    // The service cannot be reached: the worker waits before it tries again,
+    // the whole seconds left and the moment of the next try (milliseconds
+    // since the epoch).
+    virtual void OutageWaitShown(int secondsLeft, int64_t nextTryMs) = 0;
     // The worker waits for the desktop to report the network back.
     virtual void NetworkWaitShown() = 0;
     // The service has the whole file and the worker waits for its answer.

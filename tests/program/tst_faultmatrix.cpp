@@ -495,13 +495,14 @@ void TestFaultMatrix::matrix_data()
                  .loginStored = false, .exitCode = 1, .unchanged = StoredFiles, .logged = "-"};
 
     // The service ends after the first file; a file handed over meanwhile
-    // finds nothing listening; it comes back on the same port and the next
-    // file goes out with the login held from before.
+    // finds nothing listening and waits in the queue; the service comes back
+    // on the same port, and that file and the next go out with the login
+    // held from before.
     QTest::newRow("service restarted between files")
         << Fault{.files = "A=20000 B=20000 C=20000",
-                 .steps = {"logged 1", "stop-service", "hand-over C", "logged 2", "restart-service", "hand-over B",
+                 .steps = {"logged 1", "stop-service", "hand-over C", "boxes 1", "restart-service", "hand-over B",
                            "logged 3"},
-                 .answers = {"Yes", "Yes"}, .outcomes = "A:sent C:failed B:sent", .stored = 2,
+                 .answers = {"Yes", "Yes"}, .outcomes = "A:sent C:sent B:sent", .stored = 3,
                  .boxes = {"question Yes Chcete přidat 1 soubor do fronty?",
                            "question Yes Chcete přidat 1 soubor do fronty?"}};
 }

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void jsonForFilesNotTried();
     void progressOnATerminal_data();
     void progressOnATerminal();
+    void waitsOnATerminal_data();
+    void waitsOnATerminal();
     void addressLinesOnATerminal();
     void addressesThatCannotBeWritten();
     void closedStandardStreams_data();
@@ -584,6 +586,62 @@ void TestSendCommand::progressOnATerminal_data()
                                << QStringLiteral("dumb");
     QTest::newRow("no TERM") << QStringList{} << QStringList{} << "big.bin"
                              << QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%") << QString();
+}
+
+void TestSendCommand::waitsOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("standInArguments"); // none: no service at all
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line"); // a drawing of the line that must come
+    QTest::addColumn<int>("status");
+
+    // Every answer comes a second and a half late: the upload's too, once
+    // the whole file is with the service.
+    QTest::newRow("the service's answer") << QStringList{"--delay", "1500"} << "a.txt"
+                                          << QStringLiteral("\ra.txt  Čekám na odpověď služby…\x1b\\[K") << 0;
+    // Nothing listens: the login's retries are waits like the files'.
+    QTest::newRow("the login's retries, no service") << QStringList{} << "a.txt"
+                                                     << QStringLiteral("\rPřihlašuji se…  Služba je nedostupná, nový pokus za "
+                                                                       "1 s \\(1/3\\)\x1b\\[K")
+                                                     << 1;
+    // At 80 columns a long name gives up its middle; the wait stays whole.
+    QTest::newRow("a long name at 80 columns")
+        << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
+        << "dovolena-2026-cast-prvni-pobrezi-a-hory-fotografie-v-plnem-rozliseni-0001.txt"
+        << QStringLiteral("\rdovolena-2026-cast-prvni-po…v-plnem-rozliseni-0001\\.txt  Nový pokus za 1 s \\(1/3\\)\x1b\\[K")
+        << 0;
+}
+
+// Whatever the run waits for is on the terminal, fitted to its width.
+void TestSendCommand::waitsOnATerminal()
+{
+    QFETCH(QStringList, standInArguments);
+    QFETCH(QString, file);
+    QFETCH(QString, line);
+    QFETCH(int, status);
+
+    if (!standInArguments.isEmpty()) {
+        standIn = std::make_unique<StandIn>();
+        QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
+                 qPrintable(standIn->error()));
+    }
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    WriteFileContents(work(home) + QLatin1Char('/') + file, "waits");
+
+    QProcess program;
+    const QByteArray terminal =
+        sendOnATerminal(program, home, {file}, {STDERR_FILENO},
+                        {QStringLiteral("TERM=xterm"), QStringLiteral("PARCELO_UPLOADER_TEST_TIMES=waits=1000")});
+    QCOMPARE(program.exitCode(), status);
+    const QString text = QString::fromUtf8(terminal);
+    QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
+    // No drawing of the line ("\r", the text, the erasing of the rest) is
+    // wider than the terminal's 80 columns, less the one kept free; the
+    // messages come after an erasing, as lines of their own.
+    const QString erase = QStringLiteral("\x1b[K");
+    for (const QString &drawn : text.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+        if (drawn.endsWith(erase) && !drawn.startsWith(erase))
+            QVERIFY2(drawn.size() - erase.size() <= 79, qPrintable(drawn));
 }
 
 void TestSendCommand::progressOnATerminal()
