@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -120,6 +122,7 @@ private Q_SLOTS:
 
     void threeFilesOneLogin();
     void stopDuringAnUpload();
+    void skipFromTheToolBar();
     void stopWhileTheResultIsRead();
     void loginProblems_data();
     void loginProblems();
@@ -409,6 +412,42 @@ void TestThreadUpload::stopDuringAnUpload()
     QCOMPARE(standIn->uploads().size(), 1);
     QCOMPARE(standIn->uploads().first().data(), FileContents(file));
     QCOMPARE(answers->shown.size(), 1);
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// "Přeskočit" on the tool bar, clicked while a file goes out: the file
+// goes last without a row or a log entry, the next one is sent, then it.
+void TestThreadUpload::skipFromTheToolBar()
+{
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    const QString big = makeFile(QStringLiteral("velký.bin"), 1024 * 1024);
+    const QString small = makeFile(QStringLiteral("malý.txt"), 100);
+    queue({big, small});
+    auto *bar = form->findChild<QToolBar *>(QStringLiteral("ActionMainToolBar"));
+    QAction *skip = form->findChild<QAction *>(QStringLiteral("ActionPreskocit"));
+    auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(skip));
+    QVERIFY(button);
+    // Nothing to skip before a file goes out.
+    QVERIFY(!button->isEnabled());
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(shareShown() && button->isEnabled(), Timeout);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QCOMPARE(historyRow(0).File, small);
+    QCOMPARE(historyRow(0).Result, Sent);
+    QCOMPARE(queuedFiles(), QStringList{big});
+    // The skipped file goes out once more, whole.
+    MaxBaud = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QCOMPARE(historyRow(1).File, big);
+    QCOMPARE(historyRow(1).Result, Sent);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QCOMPARE(standIn->uploads().size(), 2);
+    QCOMPARE(standIn->uploads().last().data(), FileContents(big));
+    QCOMPARE(uploadEntries().size(), 2);
+    QVERIFY(!uploadEntries().join(QLatin1Char('\n')).contains(Stopped));
     QCOMPARE(answers->unexpected, 0);
 }
 
