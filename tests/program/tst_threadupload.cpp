@@ -614,6 +614,7 @@ void TestThreadUpload::transientFailuresAreRetried_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("reason"); // the result cell's tooltip; empty for a row that was sent
     QTest::addColumn<int>("posts");
+    QTest::addColumn<int>("size");
 
     const auto faults = [](std::initializer_list<const char *> list) {
         QStringList out;
@@ -621,25 +622,29 @@ void TestThreadUpload::transientFailuresAreRetried_data()
             out << QString::fromUtf8(a);
         return out;
     };
+    // Dropped at its first bytes, a file larger than the sockets' buffers
+    // cannot be all out before the drop: a small one could, and its row
+    // would rightly say the service may hold an earlier copy.
     QTest::newRow("dropped twice, then sent")
-        << faults({"--drop-after", "0", "--faulty-uploads", "2"}) << 3 << Sent << QString() << 3;
+        << faults({"--drop-after", "0", "--faulty-uploads", "2"}) << 3 << Sent << QString() << 3 << 16 * 1024 * 1024;
     QTest::newRow("503 twice, then sent")
         << faults({"--post-status", "503", "--post-no-location", "--faulty-uploads", "2"}) << 3 << Sent << QString()
-        << 3;
+        << 3 << 5000;
     QTest::newRow("429, then sent") << faults({"--post-status", "429", "--post-no-location", "--faulty-uploads", "1"})
-                                    << 3 << Sent << QString() << 2;
+                                    << 3 << Sent << QString() << 2 << 5000;
     QTest::newRow("408 each time") << faults({"--post-status", "408", "--post-no-location"}) << 2 << Failed
-                                   << QStringLiteral("HTTP 408, pokus 2/2") << 3;
+                                   << QStringLiteral("HTTP 408, pokus 2/2") << 3 << 5000;
     // Never an endless loop: the retries, then the file leaves the queue.
     QTest::newRow("200 without a redirect for ever")
-        << faults({"--post-200"}) << 3 << Failed << QStringLiteral("služba nevrátila adresu souboru, pokus 3/3") << 4;
+        << faults({"--post-200"}) << 3 << Failed << QStringLiteral("služba nevrátila adresu souboru, pokus 3/3") << 4
+        << 5000;
     QTest::newRow("no retries set") << faults({"--post-status", "503", "--post-no-location"}) << 0 << Failed
-                                    << QStringLiteral("HTTP 503") << 1;
+                                    << QStringLiteral("HTTP 503") << 1 << 5000;
     // What no later attempt cures is not tried again.
     QTest::newRow("404 is not retried") << faults({"--post-status", "404", "--post-no-location"}) << 3 << Failed
-                                        << QStringLiteral("HTTP 404") << 1;
+                                        << QStringLiteral("HTTP 404") << 1 << 5000;
     QTest::newRow("the service's refusal is not retried")
-        << faults({"--result-text", "ERROR quota"}) << 3 << Failed << QStringLiteral("ERROR quota") << 1;
+        << faults({"--result-text", "ERROR quota"}) << 3 << Failed << QStringLiteral("ERROR quota") << 1 << 5000;
 }
 
 // One history row and one log entry per file, whatever its attempts were;
@@ -651,10 +656,11 @@ void TestThreadUpload::transientFailuresAreRetried()
     QFETCH(QString, result);
     QFETCH(QString, reason);
     QFETCH(int, posts);
+    QFETCH(int, size);
     QVERIFY(open(Account + faults));
     login();
     TransferRetries = retries;
-    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    const QString file = makeFile(QStringLiteral("a.txt"), size);
     const QString next = makeFile(QStringLiteral("b.txt"), 100);
     queue({file});
     toggleTransfer();
