@@ -437,7 +437,8 @@ void TestThreadUpload::skipFromTheToolBar()
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
     QCOMPARE(historyRow(0).File, small);
     QCOMPARE(historyRow(0).Result, Sent);
-    QCOMPARE(queuedFiles(), QStringList{big});
+    // Its row leaves the queue just after its history row is there.
+    QTRY_COMPARE(queuedFiles(), QStringList{big});
     // The skipped file goes out once more, whole.
     MaxBaud = 0;
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
