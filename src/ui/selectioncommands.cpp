@@ -56,9 +56,9 @@ void SelectionCommands::bindQueue()
     QueuePage *queue = parts.Queue;
     // Each edit ends on the queue page, in its grid; the picked rows stay
     // picked where they have gone.
-    auto edit = [this, queue](void (Session::*change)(const std::vector<int> &)) {
-        return [this, queue, change] {
-            (parts.Run->*change)(queue->selectedRows());
+    const auto edit = [this, run, queue](auto change) {
+        return [this, run, queue, change] {
+            change(*run, queue->selectedRows());
             parts.ShowQueuePage();
         };
     };
@@ -68,9 +68,9 @@ void SelectionCommands::bindQueue()
             queue->pickRow(next);
         parts.ShowQueuePage();
     });
-    connect(a.ActionMoveUp, &QAction::triggered, this, edit(&Session::moveRowsUp));
-    connect(a.ActionMoveDown, &QAction::triggered, this, edit(&Session::moveRowsDown));
-    connect(a.ActionOdlozit, &QAction::triggered, this, edit(&Session::postponeRows));
+    connect(a.ActionMoveUp, &QAction::triggered, this, edit(std::mem_fn(&Session::moveRowsUp)));
+    connect(a.ActionMoveDown, &QAction::triggered, this, edit(std::mem_fn(&Session::moveRowsDown)));
+    connect(a.ActionOdlozit, &QAction::triggered, this, edit(std::mem_fn(&Session::postponeRows)));
     connect(a.ActionPreskocit, &QAction::triggered, run, &Session::skipTransfer);
     connect(queue, &QueuePage::copyRequested, this, [run, queue] { run->copyQueuedPaths(queue->selectedRows()); });
     connect(queue, &QueuePage::filesDropped, run, &Session::addPathsAt);

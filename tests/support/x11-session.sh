@@ -19,6 +19,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 read -r number <"$fifo" || { echo "x11-session.sh: Xvfb did not start" >&2; exit 1; }
+# libxkbcommon-x11 hands strndup names that end at their length, not at a
+# NUL, which strndup allows; the sanitizer's strict string checks would
+# take that for an overflow.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 status=0
 DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$@" || status=$?
 exit $status

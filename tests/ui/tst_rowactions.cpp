@@ -403,7 +403,7 @@ void TestRowActions::questionsThatDeleteDefaultToNo()
             })
             .then(answer);
         QVERIFY(!ExchangeSettings(fixture.form.get()));
-        unchanged = [&kept] { return kept == QLatin1String("jan"); };
+        unchanged = [kept] { return kept == QLatin1String("jan"); };
     }
     QCOMPARE(answers.shown.size(), question.startsWith(QLatin1String("discard")) ? 2 : 1);
     QCOMPARE(focused, QMessageBox::No);
