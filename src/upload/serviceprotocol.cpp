@@ -155,7 +155,7 @@ UploadAttempt ServiceProtocol::SendFile(const QString &path, const QString &user
     // upload of its own.
     const QString temporaryId = MakeTemporaryId();
 
-    FileSource file;
+    FileSource file(&Local);
     failure = file.open(path, [this] { return Events.BreakOffRequested(); });
     if (failure.kind == FailureKind::BrokenOff) {
         // Stopped while the file system held the opening.
