@@ -33,9 +33,11 @@ namespace {
 // break-off request again, so a stop is seen promptly even while nothing moves.
 constexpr int PollSliceMs = 20;
 
-// A large upload buffer means fewer, larger writes to the connection; past
-// about 1 MiB the copies no longer stay in the processor caches.
-constexpr long UploadBufferSize = 1024 * 1024;
+// A large upload buffer means fewer, larger writes to the connection; but a
+// block read from the file is copied on into the connection right after,
+// and at 256 KiB it is still in the processor's cache then (1 MiB blocks
+// cost a fifth more processor time from tmpfs).
+constexpr long UploadBufferSize = 256 * 1024;
 
 // Stands for "no time-out of our own": far beyond any the system applies.
 constexpr long NoTimeoutMs = INT_MAX;
