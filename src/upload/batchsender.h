@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ServiceProtocol;
@@ -35,7 +37,7 @@ public:
     BatchSender(const BatchSender &) = delete;
     BatchSender &operator=(const BatchSender &) = delete;
 
-    void RequestStop() noexcept { stopRequested = true; }
+    void RequestStop() noexcept;
     bool StopRequested() const noexcept { return stopRequested.load(); }
 
     struct LoginOutcome
@@ -84,6 +86,8 @@ private:
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
     void AnswerAwaited(bool awaited) override;
+    // Sleeps until the time or RequestStop.
+    bool PauseSending(std::chrono::steady_clock::time_point until) override;
     void SendingFile(int64_t size) override;
     void ResetStatusTexts() override;
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
@@ -107,4 +111,6 @@ private:
     std::unique_ptr<ServiceProtocol> Protocol;
     std::vector<THistoryRow> rows;
     std::atomic<bool> stopRequested{false};
+    std::mutex sleepMutex;
+    std::condition_variable sleepWake;
 };

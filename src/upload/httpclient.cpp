@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <linux/sockios.h>
 #include <poll.h>
@@ -238,6 +239,7 @@ struct HttpClient::Private
     qint64 fileOffset = 0;
     SendThrottle throttle;
     std::function<bool()> stopWhileThrottled;
+    SendThrottle::Pause pauseWhileThrottled;
 
     // Sets an option of the handle; the first refusal is kept in problem.
     template <typename T>
@@ -488,7 +490,7 @@ struct HttpClient::Private
             return 0;
         if (qint64(wanted) > left)
             wanted = size_t(left);
-        const size_t admitted = d->throttle.admit(wanted, d->stopWhileThrottled);
+        const size_t admitted = d->throttle.admit(wanted, d->pauseWhileThrottled);
         if (admitted == 0)
             return CURL_READFUNC_ABORT; // broken off while waiting for the cap
         const int64_t got = d->file->read(buffer, int64_t(admitted), d->stopWhileThrottled);
@@ -764,6 +766,16 @@ HttpClient::HttpClient(IWorkEvents *events) : d(std::make_unique<Private>())
     d->easy.reset(curl_easy_init());
     d->headers.reset(curl_slist_append(nullptr, "Expect:"));
     d->stopWhileThrottled = [p = d.get()] { return p->breakOffRequested(); };
+    d->pauseWhileThrottled = [p = d.get()](SendThrottle::Clock::time_point until) {
+        if (!p->events) {
+            std::this_thread::sleep_until(until);
+            return true;
+        }
+        if (p->events->PauseSending(until) && !p->breakOffRequested())
+            return true;
+        p->breakOffSeen = true;
+        return false;
+    };
     if (!d->multi || !d->easy || !d->headers)
         throw std::bad_alloc();
 
