@@ -15,6 +15,7 @@
 #include "core/queuemodel.h"
 #include "intake/fileintake.h"
 #include "storage/historyfile.h"
+#include "storage/historyjournal.h"
 #include "storage/queuefile.h"
 #include "support/mainformaccess.h"
 #include "ui/dialogrunner.h"
@@ -223,10 +224,28 @@ int main(int argc, char *argv[])
                           settle();
                       });
     };
+    // One finished file's row into the stored history, as the worker and
+    // --send store it: appended, the file as long as the history was saved.
+    auto historyAppend = [&](int rows) {
+        fillHistory(rows);
+        history.markStored(history.changeCount() - 1);
+        if (const WriteError failure = SaveHistory(historyFile, history))
+            std::printf("!! %s\n", qPrintable(*failure));
+        int next = 0;
+        return timeMs([] {}, [&] {
+            const THistoryRow row = HistoryRowOf(QStringLiteral("1.1.2027 10:00:00"),
+                                                 QStringLiteral("/home/eva/nový %1.bin").arg(next++),
+                                                 QStringLiteral("http://127.0.0.1/f/new"), QStringLiteral("v pořádku"));
+            if (const WriteError failure = AppendHistoryRows(historyFile, {row}))
+                std::printf("!! %s\n", qPrintable(*failure));
+        });
+    };
     const double saveHistorySmall = historySave(smallRows);
     const double loadHistorySmall = historyLoad();
+    const double appendHistorySmall = historyAppend(smallRows);
     const double saveHistoryLarge = historySave(largeRows);
     const double loadHistoryLarge = historyLoad();
+    const double appendHistoryLarge = historyAppend(largeRows);
 
     // Removing row 1, as the worker does after each file: microseconds per
     // removal, bookkeeping alone and with the grid redrawn after each.
@@ -330,6 +349,9 @@ int main(int argc, char *argv[])
     report("load queue (through AddFile)", loadQueueSmall, loadQueueLarge);
     report("save history", saveHistorySmall, saveHistoryLarge);
     report("load history", loadHistorySmall, loadHistoryLarge);
+    report("append a row to the history", appendHistorySmall, appendHistoryLarge);
+    std::printf("%-34s %5s %9.2f      %5s %9.2f\n", "  save / append", smallLabel.constData(),
+                saveHistorySmall / appendHistorySmall, largeLabel.constData(), saveHistoryLarge / appendHistoryLarge);
     std::printf("%-34s   100 %9.2f us   %5s %9.2f us   ratio %5.2f\n", "remove row 1 (bookkeeping)", remove100,
                 largeLabel.constData(), removeLarge, removeLarge / remove100);
     std::printf("%-34s   100 %9.2f us   %5s %9.2f us   ratio %5.2f\n", "remove row 1 and redraw", removeDrawn100,

@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/handoverinbox.h"
 #include "core/historymodel.h"
+#include "core/historyplace.h"
 #include "core/historyview.h"
 #include "core/languageswitch.h"
 #include "core/logindwatcher.h"
@@ -26,6 +27,7 @@
 #include "intake/fileintake.h"
 #include "storage/historyexport.h"
 #include "storage/historyfile.h"
+#include "storage/historyjournal.h"
 #include "storage/historyreader.h"
 #include "storage/queuefile.h"
 #include "storage/settingsfile.h"
@@ -57,6 +59,10 @@ constexpr qint64 HistoryReadAtOnceBytes = 1 << 20;
 // How often a termination looks again whether the load and the open boxes
 // have finished.
 constexpr int TerminationRetryMs = 20;
+// How long the close or a clearing waits for another run's append to the
+// history (a few milliseconds as a rule): one that holds it longer is
+// stuck, and the program must still end.
+constexpr int HistoryLockWaitMs = 1500;
 // How often the size limit that has come in looks again whether a box is open.
 constexpr int SizeLimitRetryMs = 50;
 
@@ -83,6 +89,7 @@ Session::Session(SessionSetup runSetup, QObject *parent) : QObject(parent), setu
     intake = std::make_unique<FileIntake>(*queueRows);
     editor = std::make_unique<QueueEditor>(*queueRows);
     handOvers = std::make_unique<HandOverInbox>();
+    journal = std::make_shared<HistoryJournal>(ProgramFilePath(HistoryFileName));
     progress = std::make_shared<TransferProgress>();
     display = new TransferDisplay(progress, this);
 
@@ -151,7 +158,15 @@ void Session::createUploadWorker()
 {
     if (!setup.UploadWorker || worker)
         return;
-    link = std::make_shared<WorkerLink>(*this, *display, progress);
+    link = std::make_shared<WorkerLink>(
+        *this, *display, progress, [journal = journal](const THistoryRow &row, const std::function<bool()> &giveUp) {
+            std::vector<HistoryFilePlace> places;
+            if (const WriteError failed = journal->append({row}, {giveUp, {}}, &places)) {
+                qWarning("parcelo-uploader: %s; the history row waits", qPrintable(*failed));
+                return HistoryFilePlace{};
+            }
+            return places.back();
+        });
     TThreadUpload::Setup workerSetup;
     workerSetup.ApiHost = setup.ServiceHost;
     workerSetup.Network = setup.Network;
@@ -245,16 +260,19 @@ void Session::loadStoredFiles()
     else
         LoadQueue(ProgramFilePath(QueueFileName), *intake);
     loaded.queue = true;
+    // What is in the file now; rows appended from here on are not read but
+    // come to the history as they are appended.
     const QString historyPath = ProgramFilePath(HistoryFileName);
-    if (QFileInfo(historyPath).size() <= HistoryReadAtOnceBytes) {
-        LoadHistory(historyPath, *historyRows);
+    historyKnown = HistoryFileEnd(historyPath);
+    if (historyKnown.Offset <= HistoryReadAtOnceBytes) {
+        LoadHistory(historyPath, *historyRows, historyKnown.Offset);
         loaded.history = true;
         // Those that came while a box of the load was open.
         takeHandedHistoryRows();
         return;
     }
     // Rows the worker appends meanwhile come after the stored ones.
-    historyReader = std::make_unique<HistoryReader>(historyPath, [this] {
+    historyReader = std::make_unique<HistoryReader>(historyPath, historyKnown.Offset, [this] {
         QMetaObject::invokeMethod(this, &Session::finishHistoryLoad, Qt::QueuedConnection);
     });
 }
@@ -282,9 +300,44 @@ void Session::takeHandedHistoryRows()
 {
     if (!loaded.history)
         return;
-    std::vector<THistoryRow> rows = handOvers->takeHistoryRows();
-    if (!rows.empty())
-        historyRows->appendRows(std::move(rows));
+    std::vector<THistoryRow> toStore;
+    std::vector<THistoryRow> shown;
+    for (PlacedHistoryRow &handed : handOvers->takeHistoryRows()) {
+        const HistoryFilePlace &place = handed.Place;
+        if (place.Inode == 0) {
+            toStore.push_back(handed.Row);
+        } else if (historyKnown.Inode != 0 && (!place.sameFile(historyKnown) || place.Offset < historyKnown.Offset)) {
+            // Read with the file, or gone with a clear.
+            continue;
+        } else if (!placesShown.insert(place.Offset).second) {
+            continue; // told twice
+        }
+        shown.push_back(std::move(handed.Row));
+    }
+    // Rows a run handed over to be stored go in as the worker's do.
+    if (!toStore.empty())
+        if (const WriteError failed = journal->append(std::move(toStore)))
+            qWarning("parcelo-uploader: %s; the history rows wait", qPrintable(*failed));
+    if (!shown.empty())
+        historyRows->appendRows(std::move(shown));
+}
+
+WriteError Session::storeHistory()
+{
+    const QDeadlineTimer deadline(HistoryLockWaitMs);
+    const HistoryLockWait wait{[&deadline] { return deadline.hasExpired(); }, {}};
+    // Without a history file, one is made at the close, as the history is
+    // (the user may have removed it while the program ran).
+    const bool missing = loaded.history && !QFileInfo::exists(journal->path());
+    if (!rewriteHistory && !missing)
+        return journal->flush(wait);
+    // A clear that could not be stored, or a file that is not there: the
+    // history as it is now, the rows waiting among them.
+    if (WriteError failed = ReplaceHistoryFile(journal->path(), StoredHistoryBytes(*historyRows), wait))
+        return failed;
+    (void)journal->takeWaiting();
+    rewriteHistory = false;
+    return std::nullopt;
 }
 
 void Session::adoptSingleInstance(std::unique_ptr<SingleInstance> instance)
@@ -400,8 +453,11 @@ WriteError Session::saveState()
                 AppendLogEntryLines(ProgramFilePath(ActivityLogFileName), CmdLineTag, arguments))
             qWarning("parcelo-uploader: %s", qPrintable(*failure));
     const QStringList handedOver = handOvers->keptFiles();
-    // Settings, queue and history in that order, each only once it has been
-    // loaded; after a failure the files that follow are not written.
+    // Settings, history and queue in that order, each only once it has been
+    // loaded; after a failure the files that follow are not written. The
+    // history's rows went in as each file ended; what could not go in then
+    // goes now, before the queue, so that no file leaves the stored queue
+    // without its row.
     finishHistoryLoad();
     if (loaded.settings) {
         Q_EMIT aboutToSave();
@@ -409,13 +465,13 @@ WriteError Session::saveState()
                 SaveSettings(ProgramFilePath(SettingsFileName), layoutToStore ? &*layoutToStore : nullptr))
             return failure;
     }
+    takeHandedHistoryRows();
+    if (WriteError failure = storeHistory())
+        return failure;
     if (loaded.queue)
         if (WriteError failure = SaveQueue(ProgramFilePath(QueueFileName), *queueRows, handedOver))
             return failure;
-    if (!loaded.history)
-        return std::nullopt;
-    takeHandedHistoryRows();
-    return SaveHistory(ProgramFilePath(HistoryFileName), *historyRows);
+    return std::nullopt;
 }
 
 void Session::requestTermination()
@@ -581,9 +637,29 @@ bool Session::clearHistory()
         return false;
     // The stored rows still being read go too.
     finishHistoryLoad();
-    // Waits for an activity log entry being written; no box is shown while held.
-    LockHold hold(LogLock);
-    historyRows->clear();
+    {
+        // Waits for an activity log entry being written; no box is shown while held.
+        LockHold hold(LogLock);
+        historyRows->clear();
+    }
+    // Stored at once, as the journal's rows are: the file is written anew.
+    // A run stuck holding its lock is not waited for long: the clearing is
+    // then stored at the close.
+    clearedWaiting = journal->takeWaiting();
+    HistoryFilePlace written;
+    HistoryFilePlace replaced;
+    const QDeadlineTimer deadline(HistoryLockWaitMs);
+    const WriteError failed = ReplaceHistoryFile(journal->path(), QByteArray(),
+                                                 {[&deadline] { return deadline.hasExpired(); }, {}}, &written,
+                                                 &replaced);
+    rewriteHistory = bool(failed);
+    if (failed) {
+        Prompt().ShowError(*failed);
+        return true;
+    }
+    clearedFile = replaced;
+    historyKnown = written;
+    placesShown.clear();
     return true;
 }
 
@@ -630,11 +706,21 @@ ActionStates Session::actionStates(const ViewState &view) const
     return states;
 }
 
-void Session::workerAppendsHistoryRow(const QString &path, const QString &url, const QString &outcome,
-                                      const QString &reason)
+void Session::workerAppendsHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place)
 {
     Q_EMIT workerChanging(WorkerChange::History);
-    historyRows->append(HistoryRowOf(DateTimeText(), path, url, outcome), reason);
+    historyRows->append(row, reason);
+    // Stored, or waiting, before a clear that came before it was shown: it
+    // is no row the user cleared, and goes into the history anew.
+    const bool clearedUnseen =
+        place.Inode != 0 ? place.sameFile(clearedFile)
+                         : std::any_of(clearedWaiting.begin(), clearedWaiting.end(), [&row](const THistoryRow &waited) {
+                               return waited.Time == row.Time && waited.File == row.File && waited.Url == row.Url
+                                      && waited.Result == row.Result;
+                           });
+    if (clearedUnseen)
+        if (const WriteError failed = journal->append({row}))
+            qWarning("parcelo-uploader: %s; the history row waits", qPrintable(*failed));
 }
 
 void Session::workerRemovesHeadRow(const QString &path)

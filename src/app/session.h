@@ -4,6 +4,7 @@
 
 #include "app/actionstates.h"
 #include "app/sessionsetup.h"
+#include "core/historyplace.h"
 #include "core/writeerror.h"
 #include "storage/windowlayout.h"
 #include "upload/uploadview.h"
@@ -15,11 +16,13 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class FileIntake;
 class HandOverInbox;
 class HistoryModel;
+class HistoryJournal;
 class HistoryReader;
 class HistoryViewModel;
 class INetworkReachability;
@@ -203,9 +206,13 @@ private:
     WriteError saveState();
     void runPendingTermination();
 
-    // What the worker does here, on this thread.
-    void workerAppendsHistoryRow(const QString &path, const QString &url, const QString &outcome,
-                                 const QString &reason);
+    // What the worker does here, on this thread. Its row is stored already,
+    // at `place`: one whose place went with a clear it did not see is
+    // stored again.
+    void workerAppendsHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place);
+    // The rows waiting in the journal, or the whole history after a clear
+    // that could not be stored; before the queue is saved.
+    WriteError storeHistory();
     void workerRemovesHeadRow(const QString &path);
     void workerSwitchedSendingOff();
     // The worker's thread, with QueueLock held.
@@ -221,6 +228,16 @@ private:
     // The stored queue being read, until start() takes it.
     std::unique_ptr<QueueFileReader> storedQueue;
     std::unique_ptr<HistoryReader> historyReader;
+    // log.dat, appended to as each file ends; shared with the worker's link.
+    std::shared_ptr<HistoryJournal> journal;
+    // The history file and how much of it the history holds from the load
+    // (or from the last clear); rows of another run beyond it are shown once.
+    HistoryFilePlace historyKnown;
+    std::set<int64_t> placesShown;
+    // What the last clear replaced, and the rows that waited then.
+    HistoryFilePlace clearedFile;
+    std::vector<THistoryRow> clearedWaiting;
+    bool rewriteHistory = false;
     std::shared_ptr<TransferProgress> progress;
     TransferDisplay *display = nullptr;
     TerminationWatcher *terminationWatcher = nullptr;

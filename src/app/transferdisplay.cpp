@@ -57,12 +57,21 @@ void TransferDisplay::resetStatusTexts()
     Q_EMIT transferShown(TransferFrame{});
 }
 
-void TransferDisplay::retryWaitShown(int secondsLeft, int retry, int retries)
+void TransferDisplay::retryWaitShown(int secondsLeft, int retry, int retries, bool unreached)
 {
     panels.WaitShown = StatusPanelState::Wait::Retry;
     panels.RetrySeconds = secondsLeft;
     panels.Retry = retry;
     panels.Retries = retries;
+    panels.RetryUnreached = unreached;
+    showPanels();
+}
+
+void TransferDisplay::outageWaitShown(int secondsLeft, int64_t nextTryMs)
+{
+    panels.WaitShown = StatusPanelState::Wait::Outage;
+    panels.RetrySeconds = secondsLeft;
+    panels.NextTryMs = nextTryMs;
     showPanels();
 }
 

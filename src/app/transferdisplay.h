@@ -55,7 +55,9 @@ public:
     void resetStatusTexts();
     // The counts have changed; phaseEnded when a phase has just ended.
     void countsChanged(bool phaseEnded);
-    void retryWaitShown(int secondsLeft, int retry, int retries);
+    void retryWaitShown(int secondsLeft, int retry, int retries, bool unreached);
+    // The service cannot be reached: the next try's moment, milliseconds since the epoch.
+    void outageWaitShown(int secondsLeft, int64_t nextTryMs);
     void networkWaitShown();
     // The service has the whole file; its answer is awaited.
     void answerWaitShown();

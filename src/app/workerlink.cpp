@@ -9,8 +9,8 @@
 #include "core/userprompt.h"
 #include "upload/transferprogress.h"
 
-WorkerLink::WorkerLink(Session &s, TransferDisplay &d, std::shared_ptr<TransferProgress> counts)
-    : session(&s), display(&d), progress(std::move(counts))
+WorkerLink::WorkerLink(Session &s, TransferDisplay &d, std::shared_ptr<TransferProgress> counts, HistoryStore stored)
+    : session(&s), display(&d), progress(std::move(counts)), store(std::move(stored))
 {
 }
 
@@ -36,11 +36,15 @@ bool WorkerLink::AskForSettings()
     return attached && Prompt().EditSettings();
 }
 
-void WorkerLink::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
-                                  const QString &reason)
+HistoryFilePlace WorkerLink::StoreHistoryRow(const THistoryRow &row, const std::function<bool()> &giveUp)
+{
+    return store ? store(row, giveUp) : HistoryFilePlace{};
+}
+
+void WorkerLink::AppendHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place)
 {
     if (attached && session)
-        session->workerAppendsHistoryRow(path, url, outcome, reason);
+        session->workerAppendsHistoryRow(row, reason, place);
 }
 
 void WorkerLink::RemoveHeadRow(const QString &path)
@@ -99,10 +103,17 @@ void WorkerLink::ShutdownRequestCleared()
     post([](Session &session, TransferDisplay &) { Q_EMIT session.shutdownRequestChanged(ShutdownAfter); });
 }
 
-void WorkerLink::RetryWaitShown(int secondsLeft, int retry, int retries)
+void WorkerLink::RetryWaitShown(int secondsLeft, int retry, int retries, bool unreached)
 {
-    post([secondsLeft, retry, retries](Session &, TransferDisplay &display) {
-        display.retryWaitShown(secondsLeft, retry, retries);
+    post([secondsLeft, retry, retries, unreached](Session &, TransferDisplay &display) {
+        display.retryWaitShown(secondsLeft, retry, retries, unreached);
+    });
+}
+
+void WorkerLink::OutageWaitShown(int secondsLeft, int64_t nextTryMs)
+{
+    post([secondsLeft, nextTryMs](Session &, TransferDisplay &display) {
+        display.outageWaitShown(secondsLeft, nextTryMs);
     });
 }
 

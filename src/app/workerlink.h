@@ -22,7 +22,12 @@ class TransferProgress;
 class WorkerLink final : public IUploadView, public std::enable_shared_from_this<WorkerLink>
 {
 public:
-    WorkerLink(Session &session, TransferDisplay &display, std::shared_ptr<TransferProgress> progress);
+    // store: puts a finished file's row into the stored history, on the
+    // worker's thread; kept for the worker's whole life, also once the
+    // session has gone.
+    using HistoryStore = std::function<HistoryFilePlace(const THistoryRow &, const std::function<bool()> &giveUp)>;
+    WorkerLink(Session &session, TransferDisplay &display, std::shared_ptr<TransferProgress> progress,
+               HistoryStore store);
     ~WorkerLink() override;
     WorkerLink(const WorkerLink &) = delete;
     WorkerLink &operator=(const WorkerLink &) = delete;
@@ -32,8 +37,8 @@ public:
 
     void ShowWarning(const QString &text) override;
     bool AskForSettings() override;
-    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
-                          const QString &reason) override;
+    HistoryFilePlace StoreHistoryRow(const THistoryRow &row, const std::function<bool()> &giveUp) override;
+    void AppendHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place) override;
     void RemoveHeadRow(const QString &path) override;
     void OfferShutdown() override;
     void ShowConnected(bool connected) override;
@@ -42,7 +47,8 @@ public:
     QString HeadRowPath() const override;
     void ProgressChanged(bool phaseEnded) override;
     void ShutdownRequestCleared() override;
-    void RetryWaitShown(int secondsLeft, int retry, int retries) override;
+    void RetryWaitShown(int secondsLeft, int retry, int retries, bool unreached) override;
+    void OutageWaitShown(int secondsLeft, int64_t nextTryMs) override;
     void NetworkWaitShown() override;
     void AnswerWaitShown() override;
     void ResultPageWaitShown(int secondsLeft) override;
@@ -61,4 +67,6 @@ private:
     QPointer<Session> session;
     QPointer<TransferDisplay> display;
     const std::shared_ptr<TransferProgress> progress;
+    // Read on the worker's thread; never changed.
+    const HistoryStore store;
 };

@@ -2,21 +2,18 @@
 
 #pragma once
 
-#include "core/definitions.h"
-#include "core/singleinstance.h"
+#include "core/historyplace.h"
 
 #include <QString>
 
 #include <vector>
 
-// The main thread of a run without a window; it may wait, for at most the
-// timing given, on the window that runs on the folder.
-
-// Puts the history rows of a run without a window into the program folder's
-// history, so that log.dat is never torn and no row is lost to a window or
-// stored twice: a window that runs on the folder is handed the rows (it
-// shows them and stores them at its close); one that is ending is waited
-// for; without one, the rows are appended to log.dat under the folder's
-// lock, which is held for that moment only. Empty when the rows are in
-// place, else what went wrong.
-QString DeliverHistoryRows(std::vector<THistoryRow> rows, const QString &programFolder, HandOverTiming timing = {});
+// A window that runs on the program folder shows the history rows a run
+// without a window has stored in log.dat: it is told of them, with where
+// each lies in the file, so that it shows each once (also when it has read
+// them from the file itself). The rows are safe in log.dat whatever the
+// window answers, so this never waits long. True when nothing is left to
+// tell: the window has them, or no window runs there; false when it did not
+// answer in time (it may be told again with later rows). Any thread.
+bool ShowStoredRowsInWindow(const std::vector<PlacedHistoryRow> &rows, const QString &programFolder,
+                            int answerMs = 2000);

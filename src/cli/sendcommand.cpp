@@ -22,6 +22,7 @@
 #include "core/translate.h"
 #include "core/visiblecontrols.h"
 #include "intake/namedfiles.h"
+#include "storage/historyjournal.h"
 #include "storage/inifile.h"
 #include "storage/settingsfile.h"
 #include "upload/batchsender.h"
@@ -36,11 +37,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
 // At most ten redraws a second.
 constexpr int ProgressIntervalMs = 100;
+// How long a termination lets the sending thread break off by itself.
+constexpr int HardEndMs = 1500;
 
 // A text as a JSON string: quotes, backslashes and control characters
 // escaped (the C1 ones and the line and paragraph separators too, which a
@@ -112,7 +116,7 @@ SendCommand::SendCommand(const CommandLine &commandLine)
     // Before the sender makes its HTTP clients: each takes the trace as it is made.
     if (Verbose)
         SetRequestTrace([output = Output.get()](const QString &line) { output->Trace(line); });
-    Sender = std::make_unique<BatchSender>(Progress);
+    Sender = std::make_unique<BatchSender>(Progress, [this](const THistoryRow &row) { storeRow(row); });
 }
 
 SendCommand::~SendCommand()
@@ -132,6 +136,13 @@ int SendCommand::Run()
         Sender->RequestStop();
         // A line that waits for a reader who has stopped reading is given up.
         Output->StopWaiting();
+        // Every row is stored by now or is given up with its wait: a sending
+        // thread stuck in the system (a terminal held by Ctrl+S, a resolver
+        // that does not answer) does not keep the run from ending.
+        QTimer::singleShot(HardEndMs, QCoreApplication::instance(), [this] {
+            HoldHistoryAppends();
+            std::_Exit(128 + signalNumber.load());
+        });
     });
 
     // The settings and the history must be files; whatever stands in their
@@ -186,12 +197,11 @@ int SendCommand::Run()
     progress.stop();
     Output->ClearProgress();
 
-    // Stored also after a break-off: those uploads happened.
-    if (const QString problem = DeliverHistoryRows(Sender->TakeHistoryRows(), ProgramFolder()); !problem.isEmpty()) {
-        Output->Message(problem);
-        if (status == AllSent)
-            status = SomeFailed;
-    }
+    // A window that was busy when a row was stored sees it now.
+    ShowStoredRowsInWindow(untold, ProgramFolder());
+    // An upload happened but its row is not in the history.
+    if (historyFailed && status == AllSent)
+        status = SomeFailed;
     // The uploads happened and are recorded, but a script never got their
     // addresses.
     if (const int error = Output->ResultError()) {
@@ -287,7 +297,8 @@ int SendCommand::sendAll()
     }
 
     using Result = BatchSender::FileOutcome::Result;
-    for (size_t next = 0; next < sendable.size(); ++next) {
+    bool gone = false;
+    for (size_t next = 0; next < sendable.size() && !gone; ++next) {
         if (Sender->StopRequested()) {
             reportNotTried(next, QStringLiteral("stopped"), Tr("zastaveno"));
             failed = true;
@@ -308,14 +319,43 @@ int SendCommand::sendAll()
             failed = true;
             Output->Message(Format(Tr("Soubor %s se nepodařilo odeslat: %s"), {VisibleControls(file->Shown), outcome.reason}));
             report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason, outcome.copies);
+            // A service that one file's whole retry schedule could not reach
+            // is gone for now: each of the rest would wait the same out.
+            gone = outcome.unreached && next + 1 < sendable.size();
             break;
         case Result::Stopped:
             failed = true;
             report(*file, QStringLiteral("stopped"), {}, outcome.seconds, outcome.reason, outcome.copies);
             break;
         }
+        if (gone) {
+            Output->Message(Tr("Služba není dosažitelná, další soubory se neodesílají."));
+            reportNotTried(next + 1, QStringLiteral("failed"), Tr("neodesláno: služba není dosažitelná"));
+        }
     }
     return failed ? SomeFailed : AllSent;
+}
+
+void SendCommand::storeRow(const THistoryRow &row)
+{
+    std::vector<HistoryFilePlace> places;
+    const HistoryLockWait wait{[this] { return Sender->StopRequested(); },
+                               [this](bool waiting) {
+                                   waitingForHistory = waiting;
+                                   Progress->MarkChanged();
+                               }};
+    if (const WriteError failed = AppendHistoryRows(ProgramFilePath(HistoryFileName), {row}, wait, &places)) {
+        Output->Message(*failed);
+        historyFailed = true;
+        return;
+    }
+    untold.push_back({row, places.front()});
+    if (windowSlow)
+        return;
+    if (ShowStoredRowsInWindow(untold, ProgramFolder()))
+        untold.clear();
+    else
+        windowSlow = true;
 }
 
 void SendCommand::sealClearPasswords(const QString &settingsPath)
@@ -419,6 +459,12 @@ void SendCommand::drawProgress()
     panels.RetrySeconds = wait.secondsLeft;
     panels.Retry = wait.retry;
     panels.Retries = wait.retries;
+    panels.RetryUnreached = wait.unreached;
+    // Another run appends to the history: all there is to say meanwhile.
+    if (waitingForHistory) {
+        Output->Progress(name, Tr("Čekám, až jiný běh programu dopíše historii"));
+        return;
+    }
     const QString waiting = WaitText(panels);
     // A wait is all there is to say: the figures of the sending stand still.
     if (!waiting.isEmpty() || Current->loggingIn) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/historyplace.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -47,6 +49,9 @@ public:
 private:
     // On the sending thread: the size limit, the files, the login, each file.
     int sendAll();
+    // On the sending thread, as each upload ends: its row into log.dat, and
+    // a window on the folder told of it.
+    void storeRow(const THistoryRow &row);
     // The line (or JSON object) for one file; attempts: how many uploads of
     // it the service may have seen.
     void report(const NamedFile &file, const QString &result, const QString &url, double seconds,
@@ -72,4 +77,13 @@ private:
     struct CurrentFile;
     std::unique_ptr<CurrentFile> Current;
     std::atomic<int> signalNumber{0};
+    // Another run appends to the history: the progress line says so.
+    std::atomic<bool> waitingForHistory{false};
+    std::atomic<bool> historyFailed{false};
+    // Stored rows that a window on the folder has not been told of yet; the
+    // sending thread's, read by Run once it has ended. A window that did not
+    // answer in time is told again only at the end, so that it does not
+    // hold up every file.
+    std::vector<PlacedHistoryRow> untold;
+    bool windowSlow = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/handover.h"
 #include "core/definitions.h"
+#include "core/historyplace.h"
 #include "core/filepath.h"
 #include "core/utf8.h"
 
@@ -52,6 +53,8 @@ uint32_t leastPayload(uint32_t kind)
         return 2 * 4;
     case HandOverFrame::Kind::HistoryRows:
         return 4 * 4;
+    case HandOverFrame::Kind::StoredHistoryRows:
+        return 7 * 4;
     }
     return 0;
 }
@@ -111,6 +114,20 @@ QByteArray HandOverFrame::EncodeHistoryRows(const std::vector<THistoryRow> &rows
     return frame(Kind::HistoryRows, payload);
 }
 
+QByteArray HandOverFrame::EncodeStoredHistoryRows(const std::vector<PlacedHistoryRow> &rows)
+{
+    QByteArray payload;
+    for (const auto &[row, place] : rows) {
+        for (const uint64_t number : {place.Device, place.Inode, uint64_t(place.Offset)})
+            appendText(payload, QString::number(number));
+        appendText(payload, row.Time.toString());
+        appendPath(payload, row.File.toString());
+        appendText(payload, row.Url.toString());
+        appendText(payload, row.Result);
+    }
+    return frame(Kind::StoredHistoryRows, payload);
+}
+
 std::optional<HandOverFrame::Header> HandOverFrame::ReadHeader(const QByteArray &header)
 {
     if (header.size() < HeaderSize || std::memcmp(header.constData(), Magic, 4) != 0)
@@ -146,5 +163,28 @@ std::optional<std::vector<THistoryRow>> HandOverFrame::DecodeHistoryRows(const Q
     rows.reserve(size_t(texts->size() / 4));
     for (qsizetype i = 0; i < texts->size(); i += 4)
         rows.push_back(HistoryRowOf(texts->at(i), texts->at(i + 1), texts->at(i + 2), texts->at(i + 3)));
+    return rows;
+}
+
+std::optional<std::vector<PlacedHistoryRow>> HandOverFrame::DecodeStoredHistoryRows(const QByteArray &payload)
+{
+    const std::optional<QStringList> texts = decodeTexts(payload, [](qsizetype i) { return i % 7 == 4; });
+    if (!texts || texts->isEmpty() || texts->size() % 7 != 0)
+        return std::nullopt;
+    std::vector<PlacedHistoryRow> rows;
+    rows.reserve(size_t(texts->size() / 7));
+    for (qsizetype i = 0; i < texts->size(); i += 7) {
+        bool device = false;
+        bool inode = false;
+        bool offset = false;
+        const HistoryFilePlace place{texts->at(i).toULongLong(&device), texts->at(i + 1).toULongLong(&inode),
+                                     texts->at(i + 2).toLongLong(&offset)};
+        // Written as QString::number writes them, nothing else.
+        if (!device || !inode || !offset || place.Inode == 0 || place.Offset < 0
+            || texts->at(i) != QString::number(place.Device) || texts->at(i + 1) != QString::number(place.Inode)
+            || texts->at(i + 2) != QString::number(place.Offset))
+            return std::nullopt;
+        rows.push_back({HistoryRowOf(texts->at(i + 3), texts->at(i + 4), texts->at(i + 5), texts->at(i + 6)), place});
+    }
     return rows;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+struct PlacedHistoryRow;
 struct THistoryRow;
 
 // Any thread: plain values and the functions that encode and decode them.
@@ -36,7 +37,10 @@ struct HandOverRequest
 //
 // History rows, of uploads a run without a window has made, travel as their
 // time, path, address and result, each row four such texts, the path as its
-// bytes.
+// bytes: rows for the running program to store. Rows that are stored
+// already travel with where they lie in the history file, so that the
+// running program shows each once: its device, inode and offset in
+// decimal, then the four texts.
 //
 // The instance answers a frame with one byte: "K" once it has what the frame
 // carries where a close cannot lose it, "E" when it is ending and takes no
@@ -53,10 +57,12 @@ inline constexpr int MaxPayload = 64 * 1024 * 1024;
 enum class Kind : uint32_t {
     CommandLine = 1,
     HistoryRows = 2,
+    StoredHistoryRows = 3,
 };
 
 QByteArray Encode(const HandOverRequest &handOver);
 QByteArray EncodeHistoryRows(const std::vector<THistoryRow> &rows);
+QByteArray EncodeStoredHistoryRows(const std::vector<PlacedHistoryRow> &rows);
 
 struct Header
 {
@@ -73,4 +79,6 @@ std::optional<HandOverRequest> DecodeCommandLine(const QByteArray &payload);
 // The rows in a complete payload (at least one), or nothing when it is
 // malformed.
 std::optional<std::vector<THistoryRow>> DecodeHistoryRows(const QByteArray &payload);
+// The same for rows stored already, each with its place.
+std::optional<std::vector<PlacedHistoryRow>> DecodeStoredHistoryRows(const QByteArray &payload);
 } // namespace HandOverFrame

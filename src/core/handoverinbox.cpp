@@ -4,6 +4,7 @@
 
 #include "core/definitions.h"
 #include "core/absolutepath.h"
+#include "core/historyplace.h"
 
 #include <utility>
 
@@ -39,12 +40,12 @@ QList<QStringList> HandOverInbox::takeUnlogged()
     return unlogged;
 }
 
-void HandOverInbox::keepHistoryRows(std::vector<THistoryRow> more)
+void HandOverInbox::keepHistoryRows(std::vector<PlacedHistoryRow> more)
 {
     rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-std::vector<THistoryRow> HandOverInbox::takeHistoryRows() noexcept
+std::vector<PlacedHistoryRow> HandOverInbox::takeHistoryRows() noexcept
 {
     return std::exchange(rows, {});
 }

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-struct THistoryRow;
+struct PlacedHistoryRow;
+
 
 // The command lines later starts have handed over, from the moment the
 // running program acknowledges one until the user has answered for it. A
@@ -51,9 +52,10 @@ public:
     // Every argument of every kept command line, for the queue's save.
     QStringList keptFiles() const;
 
-    void keepHistoryRows(std::vector<THistoryRow> rows);
+    // Rows to store (without a place), or stored already (with theirs).
+    void keepHistoryRows(std::vector<PlacedHistoryRow> rows);
     // The kept rows, oldest first, handed out once.
-    std::vector<THistoryRow> takeHistoryRows() noexcept;
+    std::vector<PlacedHistoryRow> takeHistoryRows() noexcept;
 
 private:
     struct Kept
@@ -62,6 +64,6 @@ private:
         bool logged;
     };
     QList<Kept> kept;
-    std::vector<THistoryRow> rows;
+    std::vector<PlacedHistoryRow> rows;
     bool open = true;
 };

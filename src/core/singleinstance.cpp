@@ -4,6 +4,7 @@
 
 #include "core/definitions.h"
 #include "core/handoverinbox.h"
+#include "core/historyplace.h"
 #include "core/posixfile.h"
 
 #include <QDeadlineTimer>
@@ -463,6 +464,19 @@ void SingleInstance::take(QLocalSocket *socket, HandOverFrame::Kind kind, const 
         break;
     case HandOverFrame::Kind::HistoryRows:
         if (auto rows = HandOverFrame::DecodeHistoryRows(payload)) {
+            if (acknowledge(socket)) {
+                std::vector<PlacedHistoryRow> toStore;
+                toStore.reserve(rows->size());
+                for (THistoryRow &row : *rows)
+                    toStore.push_back({std::move(row), {}});
+                inbox->keepHistoryRows(std::move(toStore));
+                Q_EMIT historyRowsReceived();
+            }
+            return;
+        }
+        break;
+    case HandOverFrame::Kind::StoredHistoryRows:
+        if (auto rows = HandOverFrame::DecodeStoredHistoryRows(payload)) {
             if (acknowledge(socket)) {
                 inbox->keepHistoryRows(std::move(*rows));
                 Q_EMIT historyRowsReceived();

@@ -42,6 +42,25 @@ void appendQuotedCell(QString &out, QStringView cell)
     out += Quote;
 }
 
+// The row's four cells as a line, without its line end, in `line`; `wide`
+// is room for a cell that is not kept in UTF-16.
+void appendRowLine(QString &line, QString &wide, const THistoryRow &row)
+{
+    line.resize(0);
+    appendQuotedCell(line, Utf16Of(row.Time.view(), wide));
+    line += Comma;
+    const QStringView file = Utf16Of(row.File.view(), wide);
+    // A name that is not UTF-8 goes in as a URI, which reads back to its bytes.
+    if (IsStoredAsUri(row.File.view()))
+        appendQuotedCell(line, StoredPathText(file));
+    else
+        appendQuotedCell(line, file);
+    for (const QAnyStringView cell : {row.Url.view(), QAnyStringView(row.Result)}) {
+        line += Comma;
+        appendQuotedCell(line, Utf16Of(cell, wide));
+    }
+}
+
 // Hands each field of the line to `take` in order, as SplitHistoryFields
 // describes them: most are views into the line itself, so reading a long
 // history makes no text that its rows do not keep.
@@ -130,12 +149,20 @@ QStringList SplitHistoryFields(QStringView line)
     return fields;
 }
 
-bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
+void AppendHistoryLine(QByteArray &out, const THistoryRow &row)
+{
+    QString line;
+    QString wide;
+    appendRowLine(line, wide, row);
+    AppendStoredLine(out, line, row.Encoding);
+}
+
+bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows, qint64 upTo)
 {
     // The result texts are a handful: rows share them instead of each
     // holding a copy.
     QStringList results;
-    return ReadStoredLines(path, [&rows, &results](const QString &line, TextEncoding encoding) {
+    return ReadStoredLines(path, upTo, [&rows, &results](const QString &line, TextEncoding encoding) {
         if (line.isEmpty())
             return;
         // A short line keeps what it has; its missing cells stay empty.
@@ -171,14 +198,29 @@ bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows)
     });
 }
 
-void LoadHistory(const QString &path, HistoryModel &history)
+void LoadHistory(const QString &path, HistoryModel &history, qint64 upTo)
 {
     std::deque<THistoryRow> rows;
-    if (!ReadHistoryRows(path, rows))
+    if (!ReadHistoryRows(path, rows, upTo))
         return; // the history stays as it is
     history.clear();
     history.appendTaking(std::move(rows));
     history.markStored();
+}
+
+QByteArray StoredHistoryBytes(const HistoryModel &history)
+{
+    QByteArray out;
+    QString line;
+    QString wide;
+    for (int i = 0; i < history.count(); ++i) {
+        const THistoryRow &row = history.row(i);
+        if (row.Time.isEmpty())
+            continue;
+        appendRowLine(line, wide, row);
+        AppendStoredLine(out, line, row.Encoding);
+    }
+    return out;
 }
 
 WriteError SaveHistory(const QString &path, HistoryModel &history)
@@ -187,29 +229,7 @@ WriteError SaveHistory(const QString &path, HistoryModel &history)
     // byte, its line ends and whatever a rewrite would leave out.
     if (!history.changedSinceStored() && QFileInfo::exists(path))
         return std::nullopt;
-    QByteArray out;
-    QString line;
-    QString wide;
-    for (int i = 0; i < history.count(); ++i) {
-        const THistoryRow &row = history.row(i);
-        if (row.Time.isEmpty())
-            continue;
-        line.resize(0);
-        appendQuotedCell(line, Utf16Of(row.Time.view(), wide));
-        line += Comma;
-        const QStringView file = Utf16Of(row.File.view(), wide);
-        // A name that is not UTF-8 goes in as a URI, which reads back to its bytes.
-        if (IsStoredAsUri(row.File.view()))
-            appendQuotedCell(line, StoredPathText(file));
-        else
-            appendQuotedCell(line, file);
-        for (const QAnyStringView cell : {row.Url.view(), QAnyStringView(row.Result)}) {
-            line += Comma;
-            appendQuotedCell(line, Utf16Of(cell, wide));
-        }
-        AppendStoredLine(out, line, row.Encoding);
-    }
-    WriteError failed = SaveFileAtomically(path, out);
+    WriteError failed = SaveFileAtomically(path, StoredHistoryBytes(history));
     if (!failed)
         history.markStored();
     return failed;

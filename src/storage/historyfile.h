@@ -24,15 +24,23 @@ struct THistoryRow;
 // skipped and the fields after it are read as usual.
 QStringList SplitHistoryFields(QStringView line);
 
+// The row's line as it is stored, its line end included, in the encoding
+// the row was read in (UTF-8 for a new row). Any thread.
+void AppendHistoryLine(QByteArray &out, const THistoryRow &row);
+
 // The stored rows, oldest first, as LoadHistory takes them; false without a
-// readable file. Any thread.
-bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows);
+// readable file. Only the first `upTo` bytes are read when it is not
+// negative: rows appended since are not part of what was loaded. Any thread.
+bool ReadHistoryRows(const QString &path, std::deque<THistoryRow> &rows, qint64 upTo = -1);
 
 // Replaces the history with the stored rows. A line with fewer than four
 // fields becomes a row whose missing cells are empty; fields after the
 // fourth are ignored. Each row remembers the encoding of its line. Without a
 // readable file the history is left as it is.
-void LoadHistory(const QString &path, HistoryModel &history);
+void LoadHistory(const QString &path, HistoryModel &history, qint64 upTo = -1);
+
+// The file as SaveHistory writes it: every row that has a time cell.
+QByteArray StoredHistoryBytes(const HistoryModel &history);
 
 // Writes every row that has a time cell, each in the encoding it was read
 // in; nothing when the history has not changed since it was loaded or last

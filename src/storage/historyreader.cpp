@@ -4,9 +4,9 @@
 
 #include "storage/historyfile.h"
 
-HistoryReader::HistoryReader(const QString &path, std::function<void()> read)
-    : reading([this, path, read = std::move(read)] {
-          readable = ReadHistoryRows(path, rows);
+HistoryReader::HistoryReader(const QString &path, qint64 upTo, std::function<void()> read)
+    : reading([this, path, upTo, read = std::move(read)] {
+          readable = ReadHistoryRows(path, rows, upTo);
           if (read)
               read();
       })

@@ -16,9 +16,9 @@
 class HistoryReader
 {
 public:
-    // Starts reading at once; `read` is called on the reading thread when
-    // the rows are ready.
-    HistoryReader(const QString &path, std::function<void()> read);
+    // Starts reading the first `upTo` bytes at once; `read` is called on the
+    // reading thread when the rows are ready.
+    HistoryReader(const QString &path, qint64 upTo, std::function<void()> read);
     // Waits for the reading to end.
     ~HistoryReader();
     HistoryReader(const HistoryReader &) = delete;

@@ -7,7 +7,9 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,15 +88,28 @@ ssize_t readSome(int fd, char *data, size_t size) noexcept
 
 bool ReadStoredLines(const QString &path, const std::function<void(QString line, TextEncoding encoding)> &take)
 {
+    return ReadStoredLines(path, -1, take);
+}
+
+bool ReadStoredLines(const QString &path, qint64 upTo,
+                     const std::function<void(QString line, TextEncoding encoding)> &take)
+{
     const OwnFile file = OpenOwnFile(path, O_RDONLY);
     if (!file.isOpen())
         return false;
     LineSplitter lines(take);
     char chunk[65536];
-    ssize_t got;
-    while ((got = readSome(file.descriptor.get(), chunk, sizeof chunk)) > 0)
+    ssize_t got = 0;
+    qint64 left = upTo < 0 ? std::numeric_limits<qint64>::max() : upTo;
+    while (left > 0) {
+        got = readSome(file.descriptor.get(), chunk, size_t(std::min<qint64>(left, qint64(sizeof chunk))));
+        if (got <= 0)
+            break;
         lines.feed(chunk, got);
-    if (got == 0)
+        left -= got;
+    }
+    // The end of the file, or of the part to read: the last line is whole.
+    if (got >= 0)
         lines.finish();
     return true;
 }

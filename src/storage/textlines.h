@@ -19,6 +19,9 @@
 // or cannot be opened; a read that fails part-way ends the lines there, a
 // line cut short by the failure left out.
 bool ReadStoredLines(const QString &path, const std::function<void(QString line, TextEncoding encoding)> &take);
+// The same for the first `upTo` bytes of the file only, when it is not negative.
+bool ReadStoredLines(const QString &path, qint64 upTo,
+                     const std::function<void(QString line, TextEncoding encoding)> &take);
 
 // The whole file, for a reader that shares its lines out among threads.
 // False when it does not exist or cannot be opened. A read that fails

@@ -21,8 +21,10 @@ constexpr std::chrono::milliseconds WaitSlice{50};
 
 } // namespace
 
-BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost, const TransferLimits &limits)
+BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, HistoryStore store, QString apiHost,
+                         const TransferLimits &limits)
     : Progress(std::move(progress)), RetryWaits(limits.RetryWaits.value_or(RetryPolicy::StandardSchedule())),
+      Store(std::move(store)),
       Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), std::move(apiHost), limits))
 {
 }
@@ -88,8 +90,10 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
         break;
     case UploadAttempt::End::Failed:
         outcome.result = Result::Failed;
+        outcome.unreached = Unreached(upload.failure);
         outcome.reason = Protocol->OutcomeText + QStringLiteral(": ") + UploadFailureText(upload);
         break;
+    case UploadAttempt::End::Unreached: // only where the caller waits for the service
     case UploadAttempt::End::Stopped:
         outcome.result = Result::Stopped;
         outcome.reason = upload.copies() > 0 ? UploadReasonText(upload) : Tr("zastaveno");
@@ -100,7 +104,7 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
 
 BatchSender::Wait BatchSender::CurrentWait() const noexcept
 {
-    return {waitKind.load(), waitSecondsLeft.load(), waitRetry.load(), waitRetries.load()};
+    return {waitKind.load(), waitSecondsLeft.load(), waitRetry.load(), waitRetries.load(), waitUnreached.load()};
 }
 
 RetryPolicy BatchSender::retries() const
@@ -108,13 +112,15 @@ RetryPolicy BatchSender::retries() const
     return RetryPolicy(RetryPolicy::FromSetting(TransferRetries.load()), RetryWaits);
 }
 
-bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
+bool BatchSender::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after)
 {
     waitRetry = retry;
     waitRetries = retries;
+    waitUnreached = Unreached(after);
     const bool waited = CountDown(wait, Wait::Kind::Retry);
     waitRetry = 0;
     waitRetries = 0;
+    waitUnreached = false;
     return waited;
 }
 
@@ -148,11 +154,6 @@ void BatchSender::AnswerAwaited(bool awaited)
 {
     waitKind = awaited ? Wait::Kind::Answer : Wait::Kind::None;
     Progress->MarkChanged();
-}
-
-std::vector<THistoryRow> BatchSender::TakeHistoryRows()
-{
-    return std::exchange(rows, {});
 }
 
 // Only the file going out is shown: the answers are small and quick.
@@ -196,5 +197,6 @@ void BatchSender::AppendHistoryRow(const QString &path, const QString &url, cons
                                    const QString &)
 {
     // As the window's history takes it: the moment the upload ended.
-    rows.push_back(HistoryRowOf(DateTimeText(), path, url, outcome));
+    if (Store)
+        Store(HistoryRowOf(DateTimeText(), path, url, outcome));
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,14 +25,19 @@ class TransferProgress;
 // protocol, which writes each upload's activity-log entry. Logins and
 // uploads are tried again as the worker tries them ([transfer] retries=),
 // with the same waits between attempts; no desktop tells it of the network,
-// so every failed attempt counts. The history rows are kept for the caller
-// to store. Runs on one thread; RequestStop may come from any thread and
-// breaks off the exchange or wait under way.
+// so every failed attempt counts. Each upload's history row goes to the
+// caller's store the moment the upload has ended. Runs on one thread;
+// RequestStop may come from any thread and breaks off the exchange or wait
+// under way.
 class BatchSender final : private IUploadEvents, private IRetryWaits
 {
 public:
     // apiHost: the service's host with an optional ":port"; ApiHost() when empty.
-    explicit BatchSender(std::shared_ptr<TransferProgress> progress, QString apiHost = {},
+    // Called on the sending thread with the row of each upload that ended;
+    // none for a sender that only logs in.
+    using HistoryStore = std::function<void(const THistoryRow &row)>;
+
+    explicit BatchSender(std::shared_ptr<TransferProgress> progress, HistoryStore store = {}, QString apiHost = {},
                          const TransferLimits &limits = TransferLimits::InForce());
     ~BatchSender() override;
     BatchSender(const BatchSender &) = delete;
@@ -58,6 +64,7 @@ public:
         QString reason;     // empty when sent, unless the service may hold copies of earlier attempts
         double seconds = 0; // from the first attempt to the end
         int copies = 0;     // how many uploads of the file the service may hold
+        bool unreached = false; // failed because the service could not be reached at all
     };
     // One file, logged in before, with its retries. Its history row is kept.
     FileOutcome Send(const QString &path);
@@ -73,11 +80,9 @@ public:
         int secondsLeft = 0;
         int retry = 0;
         int retries = 0;
+        bool unreached = false; // the try before a retry's wait could not reach the service
     };
     Wait CurrentWait() const noexcept;
-
-    // The history rows of the uploads so far, oldest first, handed over once.
-    std::vector<THistoryRow> TakeHistoryRows();
 
 private:
     // IUploadEvents: the protocol reports here, on the sending thread.
@@ -95,7 +100,7 @@ private:
     // IRetryWaits: the waits between attempts, broken off by RequestStop.
     bool NetworkGone() const override { return false; }
     bool WaitForNetwork() override { return true; }
-    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) override;
+    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after) override;
     bool WaitBeforeResultPage(std::chrono::milliseconds wait) override;
     // Counts the wait down in whole seconds; false when stopped first.
     bool CountDown(std::chrono::milliseconds wait, Wait::Kind kind);
@@ -106,10 +111,11 @@ private:
     const RetryPolicy::Schedule RetryWaits;
     std::atomic<Wait::Kind> waitKind{Wait::Kind::None};
     std::atomic<int> waitSecondsLeft{0};
+    std::atomic<bool> waitUnreached{false};
     std::atomic<int> waitRetry{0};
     std::atomic<int> waitRetries{0};
+    const HistoryStore Store;
     std::unique_ptr<ServiceProtocol> Protocol;
-    std::vector<THistoryRow> rows;
     std::atomic<bool> stopRequested{false};
     std::mutex sleepMutex;
     std::condition_variable sleepWake;

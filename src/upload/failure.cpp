@@ -69,6 +69,20 @@ QString whatHappened(const Failure &failure)
 
 } // namespace
 
+bool Unreached(const Failure &failure) noexcept
+{
+    switch (failure.kind) {
+    case FailureKind::ConnectionRefused:
+    case FailureKind::HostNotFound:
+    case FailureKind::CannotConnect:
+        return true;
+    case FailureKind::TimedOut:
+        return failure.timeOut == TimeOut::Connect;
+    default:
+        return false;
+    }
+}
+
 QString FailureReason(const Failure &failure)
 {
     const QString reason = whatHappened(failure);

@@ -61,6 +61,11 @@ struct Failure
     explicit operator bool() const noexcept { return kind != FailureKind::None; }
 };
 
+// The service could not be reached at all: nothing listens at its (or the
+// proxy's) address, its name is unknown, there is no route to it, or no
+// connection was made in time. An outage rather than a fault of the file.
+bool Unreached(const Failure &failure) noexcept;
+
 // What the user is told of the failure, in the language in force: "spojení
 // odmítnuto", "HTTP 503", "soubor nelze číst", ... ; for a fault the
 // service named, its own words. Empty for None.

@@ -106,8 +106,8 @@ std::optional<TcpCounts> tcpCounts(curl_socket_t socket)
 
 // How long a connection the peer closed is watched for the reset that says
 // it threw away what it had not read: a peer that closes with data unread
-// sends it right after its FIN.
-constexpr int ResetWatchMs = 200;
+// sends it right after its FIN (a busy one maybe a little later).
+constexpr int ResetWatchMs = 1000;
 
 // One direction of a request's body: begins when its first byte moves,
 // ends when its count reaches the announced size or the request ends.

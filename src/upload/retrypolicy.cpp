@@ -65,9 +65,11 @@ int RetryPolicy::FromSetting(long long value) noexcept
     return value >= 0 && value <= MostRetries ? int(value) : DefaultRetries;
 }
 
-RetriedRun RunWithRetries(const RetryPolicy &policy, IRetryWaits &waits, const std::function<Failure()> &attempt)
+RetriedRun RunWithRetries(const RetryPolicy &policy, IRetryWaits &waits, const std::function<Failure()> &attempt,
+                          RetryStart start)
 {
     RetriedRun run;
+    run.retriesUsed = start.retriesUsed;
     for (;;) {
         if (waits.NetworkGone() && !waits.WaitForNetwork()) {
             run.waitBrokenOff = true;
@@ -80,11 +82,17 @@ RetriedRun RunWithRetries(const RetryPolicy &policy, IRetryWaits &waits, const s
         // Failed because the network went: that attempt does not count.
         if (waits.NetworkGone())
             continue;
+        // Nor does one that never reached the service, where its caller
+        // waits for the service.
+        if (start.unreachedEnds && Unreached(run.failure)) {
+            run.unreached = true;
+            return run;
+        }
         if (run.retriesUsed >= policy.retries())
             return run;
         ++run.retriesUsed;
         if (!waits.WaitBeforeRetry(policy.waitBefore(run.retriesUsed, run.failure), run.retriesUsed,
-                                   policy.retries())) {
+                                   policy.retries(), run.failure)) {
             run.waitBrokenOff = true;
             return run;
         }

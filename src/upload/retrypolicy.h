@@ -67,9 +67,10 @@ public:
     // Waits until the desktop reports the network back; false when broken
     // off first.
     virtual bool WaitForNetwork() = 0;
-    // Waits before retry `retry` of `retries`, showing how long is left;
-    // false when broken off first.
-    virtual bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) = 0;
+    // Waits before retry `retry` of `retries`, showing how long is left and
+    // whether the service could not be reached (`after` is the failure that
+    // came before); false when broken off first.
+    virtual bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after) = 0;
     // Waits before the result page is asked for once more, showing how long
     // is left; false when broken off first.
     virtual bool WaitBeforeResultPage(std::chrono::milliseconds wait) = 0;
@@ -81,9 +82,20 @@ struct RetriedRun
     int attempts = 0;          // attempts made
     int retriesUsed = 0;       // counted retries among them
     bool waitBrokenOff = false; // a wait was broken off before the next attempt
+    bool unreached = false;    // ended because the service could not be reached (see RetryStart)
+};
+
+// How a run begins: with the retries an earlier run of the same exchange
+// used already, and whether an attempt that cannot reach the service ends
+// the run at once, uncounted, for the caller to wait the outage out.
+struct RetryStart
+{
+    int retriesUsed = 0;
+    bool unreachedEnds = false;
 };
 
 // Runs the attempt until it succeeds, fails in a way no retry cures, or the
 // retries are spent. While the network is reported gone, no attempt is made
 // and a failed one does not count: the run waits for the network instead.
-RetriedRun RunWithRetries(const RetryPolicy &policy, IRetryWaits &waits, const std::function<Failure()> &attempt);
+RetriedRun RunWithRetries(const RetryPolicy &policy, IRetryWaits &waits, const std::function<Failure()> &attempt,
+                          RetryStart start = {});

@@ -190,23 +190,29 @@ UploadAttempt ServiceProtocol::SendFile(const QString &path, const QString &user
 }
 
 UploadAttempt ServiceProtocol::UploadFile(const QString &path, const QString &userId, const RetryPolicy &policy,
-                                          IRetryWaits &waits)
+                                          IRetryWaits &waits, const UploadStart &start)
 {
     UploadAttempt last;
-    int answersLost = 0;
-    const RetriedRun run = RunWithRetries(policy, waits, [&] {
-        last = SendFile(path, userId, policy, waits);
-        answersLost += last.answersLost;
-        return last.failure;
-    });
+    int answersLost = start.answersLost;
+    const RetriedRun run = RunWithRetries(
+        policy, waits,
+        [&] {
+            last = SendFile(path, userId, policy, waits);
+            answersLost += last.answersLost;
+            return last.failure;
+        },
+        {start.retriesUsed, start.unreachedEnds});
     last.answersLost = answersLost;
-    last.attempts = run.attempts;
+    last.attempts = start.attempts + run.attempts;
     last.retriesUsed = run.retriesUsed;
     last.retries = policy.retries();
     // A stop during a wait stops the file, whatever the attempt before it did.
     if (run.waitBrokenOff)
         last.end = UploadAttempt::End::Stopped;
-    if (last.attempts > 0)
+    // Nothing happened at the service: the file is as it was.
+    else if (run.unreached)
+        last.end = UploadAttempt::End::Unreached;
+    if (last.attempts > 0 && last.end != UploadAttempt::End::Unreached)
         recordUpload(path, last);
     return last;
 }
@@ -219,7 +225,7 @@ bool ServiceProtocol::UploadFile(const QString &path, const QString &userId)
     public:
         bool NetworkGone() const override { return false; }
         bool WaitForNetwork() override { return true; }
-        bool WaitBeforeRetry(std::chrono::milliseconds, int, int) override { return false; }
+        bool WaitBeforeRetry(std::chrono::milliseconds, int, int, const Failure &) override { return false; }
         bool WaitBeforeResultPage(std::chrono::milliseconds) override { return false; }
     } none;
     return UploadFile(path, userId, RetryPolicy(0), none).end != UploadAttempt::End::Stopped;
@@ -242,6 +248,7 @@ void ServiceProtocol::recordUpload(const QString &path, const UploadAttempt &upl
         logDetail = Format(Tr("chyba přenosu (%s)"), {reason});
         break;
     case UploadAttempt::End::Stopped:
+    case UploadAttempt::End::Unreached: // never recorded
         OutcomeText = Tr("zastaveno");
         break;
     }
@@ -323,6 +330,8 @@ QString UploadReasonText(const UploadAttempt &upload)
         return UploadFailureText(upload);
     case UploadAttempt::End::Stopped:
         return upload.copies() > 0 ? Tr("zastaveno; služba mohla soubor uložit") : QString();
+    case UploadAttempt::End::Unreached:
+        break;
     }
     return {};
 }

@@ -20,9 +20,10 @@ struct ResultAnswer;
 struct UploadAttempt
 {
     enum class End {
-        Sent,    // with its address
-        Failed,  // it leaves the queue
-        Stopped, // broken off by a stop; it stays in the queue
+        Sent,      // with its address
+        Failed,    // it leaves the queue
+        Stopped,   // broken off by a stop; it stays in the queue
+        Unreached, // the service could not be reached and the caller waits for it: nothing recorded
     };
     End end = End::Failed;
     QString url;      // the download address when sent
@@ -38,6 +39,18 @@ struct UploadAttempt
 
     // How many uploads of the file the service may hold.
     int copies() const noexcept { return answersLost + (accepted ? 1 : 0); }
+};
+
+// What a file's upload begins with: what earlier tries of the same file
+// left (a caller that waited an outage out tries the file again), and
+// whether an attempt that cannot reach the service ends the upload
+// unrecorded and uncounted, End::Unreached.
+struct UploadStart
+{
+    int attempts = 0;
+    int retriesUsed = 0;
+    int answersLost = 0;
+    bool unreachedEnds = false;
 };
 
 // The two exchanges with the service, on the worker's thread through the one
@@ -88,7 +101,7 @@ public:
     // only when it is a regular file; a file system that stalls is left
     // behind at a break-off.
     UploadAttempt UploadFile(const QString &path, const QString &userId, const RetryPolicy &policy,
-                             IRetryWaits &waits);
+                             IRetryWaits &waits, const UploadStart &start = {});
     // The same with one attempt and no retry: true when the file is finished
     // with (it leaves the queue), false when it was stopped.
     bool UploadFile(const QString &path, const QString &userId);

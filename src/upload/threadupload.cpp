@@ -2,6 +2,7 @@
 
 #include "upload/threadupload.h"
 
+#include "core/datetimetext.h"
 #include "core/definitions.h"
 #include "core/format.h"
 #include "core/translate.h"
@@ -11,6 +12,8 @@
 #include "upload/transfererror.h"
 #include "upload/transferprogress.h"
 #include "upload/uploadview.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <chrono>
@@ -174,6 +177,9 @@ bool TThreadUpload::Pass(ServiceProtocol &protocol)
         WaitForNetwork();
         return false;
     }
+    // Nor while the service cannot be reached, until its next try.
+    if (QueueCount > 0 && Outage.streak > 0 && !WaitOutOutage())
+        return false;
     int32_t count = 0;
     {
         LockHold hold(QueueLock);
@@ -226,10 +232,22 @@ bool TThreadUpload::Pass(ServiceProtocol &protocol)
     // that stalls.
     SendingPath = path;
     SendingSize = 0;
-    const UploadAttempt upload = protocol.UploadFile(path, UserId.get(), Retries(), *this);
+    // A file the service could not be reached with goes on where it was.
+    UploadStart start = path == UnreachedPath ? UnreachedSoFar : UploadStart{};
+    start.unreachedEnds = true;
+    const UploadAttempt upload = protocol.UploadFile(path, UserId.get(), Retries(), *this, start);
     SendingPath.clear();
     const int64_t size = SendingSize;
+    if (upload.end == UploadAttempt::End::Unreached) {
+        ServiceUnreached(path, upload);
+        return false;
+    }
+    // The service is there again.
+    Outage = {};
+    UnreachedPath.clear();
     switch (upload.end) {
+    case UploadAttempt::End::Unreached:
+        break;
     case UploadAttempt::End::Sent:
     case UploadAttempt::End::Failed:
         FinishedSinceEmpty = true;
@@ -304,12 +322,41 @@ bool TThreadUpload::WaitForNetwork()
     return !brokenOff;
 }
 
-bool TThreadUpload::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries)
+bool TThreadUpload::WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after)
 {
     // The file goes out once more after the wait.
     if (!SendingPath.isEmpty())
         View->FileEnded(SendingPath, {}, IUploadView::FileEnd::SentAgain, SendingSize);
-    return CountDown(wait, [&](int seconds) { View->RetryWaitShown(seconds, retry, retries); });
+    const bool unreached = Unreached(after);
+    return CountDown(wait, [&](int seconds) { View->RetryWaitShown(seconds, retry, retries, unreached); });
+}
+
+void TThreadUpload::ServiceUnreached(const QString &path, const UploadAttempt &upload)
+{
+    UnreachedPath = path;
+    UnreachedSoFar = {upload.attempts, upload.retriesUsed, upload.answersLost, true};
+    const TransferLimits::Waits &waits = Limits.OutageWaits;
+    const std::chrono::milliseconds wait =
+        waits.empty() ? std::chrono::milliseconds(0) : waits[std::min(size_t(Outage.streak), waits.size() - 1)];
+    ++Outage.streak;
+    Outage.nextTry = std::chrono::steady_clock::now() + wait;
+    ResetStatusTexts();
+    SetConnected(false);
+}
+
+bool TThreadUpload::WaitOutOutage()
+{
+    using namespace std::chrono;
+    const milliseconds left = duration_cast<milliseconds>(Outage.nextTry - steady_clock::now());
+    if (left <= milliseconds(0))
+        return true;
+    const int64_t at = QDateTime::currentMSecsSinceEpoch() + left.count();
+    // A queue emptied meanwhile has nothing left to wait for.
+    const bool waited = CountDown(
+        left, [&](int seconds) { View->OutageWaitShown(seconds, at); }, [] { return QueueCount <= 0; });
+    if (!waited)
+        Outage.nextTry = steady_clock::now();
+    return waited;
 }
 
 bool TThreadUpload::WaitBeforeResultPage(std::chrono::milliseconds wait)
@@ -317,13 +364,14 @@ bool TThreadUpload::WaitBeforeResultPage(std::chrono::milliseconds wait)
     return CountDown(wait, [&](int seconds) { View->ResultPageWaitShown(seconds); });
 }
 
-bool TThreadUpload::CountDown(std::chrono::milliseconds wait, const std::function<void(int)> &show)
+bool TThreadUpload::CountDown(std::chrono::milliseconds wait, const std::function<void(int)> &show,
+                              const std::function<bool()> &over)
 {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + wait;
     int shown = -1;
     bool brokenOff = BreakOffRequested();
-    while (!brokenOff) {
+    while (!brokenOff && !(over && over())) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
         if (left <= milliseconds(0))
             break;
@@ -457,5 +505,9 @@ void TThreadUpload::ResetStatusTexts()
 void TThreadUpload::AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
                                      const QString &reason)
 {
-    OnUiThread([&] { View->AppendHistoryRow(path, url, outcome, reason); });
+    // The moment the upload ended; on the disk before the file can leave
+    // the queue, and shown as it was stored.
+    const THistoryRow row = HistoryRowOf(DateTimeText(), path, url, outcome);
+    const HistoryFilePlace place = View->StoreHistoryRow(row, [this] { return StopRequested(); });
+    OnUiThread([&] { View->AppendHistoryRow(row, reason, place); });
 }

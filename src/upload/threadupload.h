@@ -3,6 +3,7 @@
 #pragma once
 
 #include "upload/retrypolicy.h"
+#include "upload/serviceprotocol.h"
 #include "upload/transferlimits.h"
 #include "upload/uploadevents.h"
 
@@ -18,7 +19,6 @@
 
 class INetworkReachability;
 class IUploadView;
-class ServiceProtocol;
 class TransferProgress;
 
 // What the upload worker works with besides its view.
@@ -41,7 +41,10 @@ struct UploadWorkerSetup
 // with nothing to do it waits until it is woken. A login or an
 // upload that fails in a way a later attempt may cure is tried again after a
 // wait ([transfer] retries= times); while the desktop says the network is
-// gone, the worker waits for it instead. With the queue empty it offers the
+// gone, the worker waits for it instead. An upload that cannot reach the
+// service at all costs no retry and makes no row: the file stays queued, and
+// the worker waits longer each time before it tries again, whatever file is
+// then at the head of the queue. With the queue empty it offers the
 // switch-off that was asked for. Every change in the window goes through the
 // view, as a UI-thread call or, for progress and the waits, as a notice that
 // never waits.
@@ -130,11 +133,18 @@ private:
     // sending switched off.
     bool NetworkGone() const override;
     bool WaitForNetwork() override;
-    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries) override;
+    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after) override;
     bool WaitBeforeResultPage(std::chrono::milliseconds wait) override;
     // Waits for the time, telling show the whole seconds left (a started one
-    // counted) each time they change; false when broken off first.
-    bool CountDown(std::chrono::milliseconds wait, const std::function<void(int)> &show);
+    // counted) each time they change; false when broken off first. A wait
+    // that `over` ends early counts as waited.
+    bool CountDown(std::chrono::milliseconds wait, const std::function<void(int)> &show,
+                   const std::function<bool()> &over = {});
+    // The service could not be reached with the file: it waits in its place.
+    void ServiceUnreached(const QString &path, const UploadAttempt &upload);
+    // Waits until the outage's next try; false when broken off first (the
+    // try then comes as soon as sending is on again).
+    bool WaitOutOutage();
 
     const std::shared_ptr<IUploadView> View;
     const std::shared_ptr<TransferProgress> Progress;
@@ -150,6 +160,16 @@ private:
     // The file of the upload under way, and its size once it is open.
     QString SendingPath;
     int64_t SendingSize = 0;
+    // The service cannot be reached: a state of the worker, not of a file,
+    // so that whatever is to be sent waits. streak: unreached tries in a row.
+    struct OutageWait
+    {
+        int streak = 0;
+        std::chrono::steady_clock::time_point nextTry;
+    } Outage;
+    // What the tries of that file left, for its next try.
+    QString UnreachedPath;
+    UploadStart UnreachedSoFar;
 
     std::atomic<bool> stopRequested{false};
     // A result page is being read: only a stop of the worker breaks it off.

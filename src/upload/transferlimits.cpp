@@ -26,7 +26,7 @@ TransferLimits TransferLimits::FromText(const QString &text)
     for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString key = item.section(QLatin1Char('='), 0, 0).trimmed();
         const QString value = item.section(QLatin1Char('='), 1);
-        if (key == QLatin1String("waits")) {
+        if (key == QLatin1String("waits") || key == QLatin1String("outage")) {
             Waits waits;
             for (const QString &piece : value.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
                 const auto wait = readTime(piece);
@@ -36,8 +36,12 @@ TransferLimits TransferLimits::FromText(const QString &text)
                 }
                 waits.push_back(*wait);
             }
-            if (!waits.empty())
+            if (waits.empty())
+                continue;
+            if (key == QLatin1String("waits"))
                 limits.RetryWaits = std::move(waits);
+            else
+                limits.OutageWaits = std::move(waits);
             continue;
         }
         const auto time = readTime(value);

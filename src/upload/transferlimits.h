@@ -30,10 +30,16 @@ struct TransferLimits
     std::chrono::milliseconds ResultPageSpan{std::chrono::minutes(5)};
     // The waits before the retries; none: the standard ones.
     std::optional<Waits> RetryWaits;
+    // While the service cannot be reached, the window's worker waits before
+    // it tries again, longer each time in a row; the last wait repeats.
+    Waits OutageWaits{std::chrono::seconds(5),  std::chrono::seconds(10),  std::chrono::seconds(20),
+                      std::chrono::seconds(40), std::chrono::seconds(80),  std::chrono::seconds(160),
+                      std::chrono::seconds(180)};
 
     // The defaults; for tests, with what PARCELO_UPLOADER_TEST_TIMES sets
     // (read once): "connect=2000,stall=1500,answer=4000,deadline=3000,
-    // pages=3000,waits=100/200" in milliseconds, any of them left out.
+    // pages=3000,waits=100/200,outage=100/200" in milliseconds, any of them
+    // left out.
     static const TransferLimits &InForce();
     // The same from a text in that form; what cannot be read keeps its default.
     static TransferLimits FromText(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "upload/transferstatus.h"
 
+#include "core/datetimetext.h"
 #include "core/format.h"
 #include "core/translate.h"
 
@@ -86,7 +87,15 @@ QString WaitText(const StatusPanelState &panels)
     case StatusPanelState::Wait::None:
         break;
     case StatusPanelState::Wait::Retry:
+        if (panels.RetryUnreached)
+            return Format(Tr("Služba je nedostupná, nový pokus za %d s (%d/%d)"),
+                          {panels.RetrySeconds, panels.Retry, panels.Retries});
         return Format(Tr("Nový pokus za %d s (%d/%d)"), {panels.RetrySeconds, panels.Retry, panels.Retries});
+    case StatusPanelState::Wait::Outage:
+        return Format(Tr("Služba je nedostupná, další pokus v %s (za %d s)"),
+                      {DateTimeLocale().toString(QDateTime::fromMSecsSinceEpoch(panels.NextTryMs).time(),
+                                                 LongTimeFormat()),
+                       panels.RetrySeconds});
     case StatusPanelState::Wait::Network:
         return Tr("Čekám na připojení k síti");
     case StatusPanelState::Wait::Answer:

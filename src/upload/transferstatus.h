@@ -25,11 +25,13 @@ struct StatusPanelState
 
     // What the worker waits for, shown beside the four panels; the answer
     // of the service in panel 0 instead of the connection.
-    enum class Wait { None, Retry, Network, Answer, ResultPage };
+    enum class Wait { None, Retry, Network, Answer, ResultPage, Outage };
     Wait WaitShown = Wait::None;
     int RetrySeconds = 0; // left before the retry, or before the result page is asked for again
     int Retry = 0;        // the retry to come, from 1
     int Retries = 0;      // how many are allowed
+    bool RetryUnreached = false; // the try before the retry's wait could not reach the service
+    int64_t NextTryMs = 0;       // the outage's next try, milliseconds since the epoch
 
     bool operator==(const StatusPanelState &) const = default;
 };

@@ -2,7 +2,10 @@
 
 #pragma once
 
+#include "core/historyplace.h"
+
 #include <cstdint>
+#include <functional>
 
 class QString;
 
@@ -19,11 +22,10 @@ public:
     virtual void ShowWarning(const QString &text) = 0;
     // The settings dialog filled with the settings, copied back on OK; true for OK.
     virtual bool AskForSettings() = 0;
-    // One history row: now, the file that was sent, its address, its result;
-    // reason: why it failed (kept with this run's row, never stored), empty
-    // unless it did.
-    virtual void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
-                                  const QString &reason) = 0;
+    // The history row of the upload that has just ended, stored already
+    // (StoreHistoryRow) at `place`; reason: why it failed (kept with this
+    // run's row, never stored), empty unless it did.
+    virtual void AppendHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place) = 0;
     // Removes queue row 1 when it still holds the file that was sent.
     virtual void RemoveHeadRow(const QString &path) = 0;
     // The switch-off countdown, when a switch-off after the transfer was asked for.
@@ -34,6 +36,13 @@ public:
     virtual void ResetStatusTexts() = 0;
     // The worker has turned sending off: the marking of row 1 goes.
     virtual void SendingSwitchedOff() = 0;
+
+    // The worker's thread, before the file may leave the queue: puts the
+    // row into the stored history, waiting while another run appends to it
+    // (giveUp says when to stop waiting). Where it went; no file when it
+    // could not go in now: it is kept and goes with a later row, at the
+    // latest at the close.
+    virtual HistoryFilePlace StoreHistoryRow(const THistoryRow &row, const std::function<bool()> &giveUp) = 0;
 
     // The worker's thread, with QueueLock held: the file of queue row 1,
     // empty when the queue is empty, the window has gone, or the file waits
@@ -48,8 +57,13 @@ public:
     // ShutdownAfter was cleared: the check mark follows.
     virtual void ShutdownRequestCleared() = 0;
     // The worker waits before it tries again: the whole seconds left (a
-    // started one counted), the retry to come and how many are allowed.
-    virtual void RetryWaitShown(int secondsLeft, int retry, int retries) = 0;
+    // started one counted), the retry to come and how many are allowed, and
+    // whether the last try could not reach the service.
+    virtual void RetryWaitShown(int secondsLeft, int retry, int retries, bool unreached) = 0;
+    // The service cannot be reached: the worker waits before it tries again,
+    // the whole seconds left and the moment of the next try (milliseconds
+    // since the epoch).
+    virtual void OutageWaitShown(int secondsLeft, int64_t nextTryMs) = 0;
     // The worker waits for the desktop to report the network back.
     virtual void NetworkWaitShown() = 0;
     // The service has the whole file and the worker waits for its answer.

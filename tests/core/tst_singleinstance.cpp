@@ -7,6 +7,7 @@
 #include "core/filepath.h"
 #include "core/handover.h"
 #include "core/handoverinbox.h"
+#include "core/historyplace.h"
 #include "core/instancelock.h"
 #include "core/singleinstance.h"
 #include "support/instancesocket.h"
@@ -205,6 +206,29 @@ void TestSingleInstance::historyRowFramesRoundTrip()
                  (QStringList{rows[i].Time.toString(), rows[i].File.toString(), rows[i].Url.toString(), rows[i].Result}));
         QCOMPARE(PathBytes(row.File.toString()), PathBytes(rows[i].File.toString()));
     }
+    // Rows stored already travel with their place in the history file.
+    std::vector<PlacedHistoryRow> placed;
+    for (size_t i = 0; i < rows.size(); ++i)
+        placed.push_back({rows[i], {64769, 131075 + i, int64_t(1000 * i)}});
+    const QByteArray storedFrame = HandOverFrame::EncodeStoredHistoryRows(placed);
+    QCOMPARE(HandOverFrame::ReadHeader(storedFrame.left(HandOverFrame::HeaderSize))->kind,
+             HandOverFrame::Kind::StoredHistoryRows);
+    const auto stored = HandOverFrame::DecodeStoredHistoryRows(storedFrame.mid(HandOverFrame::HeaderSize));
+    QVERIFY(stored);
+    QCOMPARE(stored->size(), placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const PlacedHistoryRow &got = (*stored)[i];
+        QCOMPARE(got.Place.Device, placed[i].Place.Device);
+        QCOMPARE(got.Place.Inode, placed[i].Place.Inode);
+        QCOMPARE(got.Place.Offset, placed[i].Place.Offset);
+        QCOMPARE(PathBytes(got.Row.File.toString()), PathBytes(rows[i].File.toString()));
+        QCOMPARE(got.Row.Url.toString(), rows[i].Url.toString());
+    }
+    // A place written otherwise than the sender writes it, or none at all.
+    QByteArray odd = storedFrame.mid(HandOverFrame::HeaderSize);
+    const QByteArray device = QByteArray::number(64769);
+    QVERIFY(!HandOverFrame::DecodeStoredHistoryRows(odd.replace(4, device.size(), QByteArray("00005"))));
+    QVERIFY(!HandOverFrame::DecodeStoredHistoryRows(HandOverFrame::EncodeHistoryRows(rows).mid(HandOverFrame::HeaderSize)));
     // Nor is one frame kind read as the other.
     QVERIFY(!HandOverFrame::DecodeHistoryRows(HandOverFrame::Encode({.Arguments = {"/a"}}).mid(HandOverFrame::HeaderSize)));
 }

@@ -22,11 +22,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dirent.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
@@ -83,8 +83,9 @@ struct Fault
     bool loginStored = true;          // settings.ini holds the account (a password to seal at the save)
     int exitCode = 0;
     // Per file, in the order of its history row: sent, failed, stopped (still
-    // queued, with a row), queued, or lost (left the stored queue, and its
-    // row was never stored).
+    // queued, with a row), queued, resent (sent and its row stored, but still
+    // queued: the save ended before the queue, so it goes again at the next
+    // start), or lost (left the stored queue, and its row was never stored).
     QString outcomes{};
     int stored = 0;                   // uploads the service kept
     QString address{};                // a sent file's address, when it is not one at the service
@@ -250,28 +251,6 @@ bool spinUntil(const std::function<bool()> &condition)
     return true;
 }
 
-// The process has a file open that is still unnamed in the folder: the
-// temporary file of a save, before it is linked in.
-bool writesUnnamedFile(qint64 pid, const QString &folder)
-{
-    const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd";
-    const QByteArray unnamed = QFile::encodeName(folder) + "/#";
-    DIR *dir = ::opendir(fds.constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        char target[4096];
-        const QByteArray path = fds + '/' + entry->d_name;
-        const ssize_t size = ::readlink(path.constData(), target, sizeof target);
-        const QByteArray link(target, size > 0 ? size : 0);
-        if (link.startsWith(unnamed) && link.endsWith(" (deleted)"))
-            found = true;
-    }
-    ::closedir(dir);
-    return found;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -287,6 +266,7 @@ private Q_SLOTS:
     void matrix();
     void killedWhileSaving_data();
     void killedWhileSaving();
+    void killedWhileSending();
 
 private:
     // What the stored files say after a run, each file by its letter.
@@ -453,12 +433,17 @@ void TestFaultMatrix::matrix_data()
     // Room for the settings and the queue, not for the history: the sent
     // file has left the stored queue and its row is not stored; the
     // activity log keeps its address.
+    // The row cannot be appended to the history (over the limit already):
+    // it waits, the close cannot store it either, and so the queue is not
+    // written: A stays queued rather than leave without its row.
     QTest::newRow("disk full: room for small files only")
         << Fault{.steps = {"logged 1"}, .fileSizeLimit = 4096, .oldHistoryRows = 60, .exitCode = 1,
-                 .outcomes = "A:lost", .stored = 1, .unchanged = {"log.dat"}, .logged = "A:sent"};
+                 .outcomes = "A:queued", .stored = 1, .unchanged = {"log.dat", "files.dat"}, .logged = "A:sent"};
+    // The folder takes no new file, but the history file, the program's
+    // user's, takes its row; the settings cannot be saved, nor the queue after them.
     QTest::newRow("program folder cannot be written")
-        << Fault{.steps = {"stored 1"}, .readOnlyFolder = true, .exitCode = 1, .outcomes = "A:queued", .stored = 1,
-                 .unchanged = StoredFiles, .logged = "-"};
+        << Fault{.steps = {"rows 1"}, .readOnlyFolder = true, .exitCode = 1, .outcomes = "A:resent", .stored = 1,
+                 .unchanged = {"settings.ini", "files.dat"}, .logged = "-"};
 
     // Held open by the speed cap (256 KiB/s, three seconds for A) while the
     // files change.
@@ -510,13 +495,14 @@ void TestFaultMatrix::matrix_data()
                  .loginStored = false, .exitCode = 1, .unchanged = StoredFiles, .logged = "-"};
 
     // The service ends after the first file; a file handed over meanwhile
-    // finds nothing listening; it comes back on the same port and the next
-    // file goes out with the login held from before.
+    // finds nothing listening and waits in the queue; the service comes back
+    // on the same port, and that file and the next go out with the login
+    // held from before.
     QTest::newRow("service restarted between files")
         << Fault{.files = "A=20000 B=20000 C=20000",
-                 .steps = {"logged 1", "stop-service", "hand-over C", "logged 2", "restart-service", "hand-over B",
+                 .steps = {"logged 1", "stop-service", "hand-over C", "boxes 1", "restart-service", "hand-over B",
                            "logged 3"},
-                 .answers = {"Yes", "Yes"}, .outcomes = "A:sent C:failed B:sent", .stored = 2,
+                 .answers = {"Yes", "Yes"}, .outcomes = "A:sent C:sent B:sent", .stored = 3,
                  .boxes = {"question Yes Chcete přidat 1 soubor do fronty?",
                            "question Yes Chcete přidat 1 soubor do fronty?"}};
 }
@@ -539,6 +525,12 @@ bool TestFaultMatrix::runStep(const QString &step, const Fault &fault)
         return wait([&] { return uploadEntries().size() >= argument.toInt(); });
     if (verb == QLatin1String("stored"))
         return wait([&] { return standIn->uploads().size() >= argument.toInt(); });
+    // History rows beyond the old ones, in the file: a row goes in as its file ends.
+    if (verb == QLatin1String("rows"))
+        return wait([&] {
+            return FileContents(home->programFile("log.dat")).count('\n')
+                   >= before[QStringLiteral("log.dat")].count('\n') + argument.toInt();
+        });
     if (verb == QLatin1String("requested"))
         return wait([&] {
             const QStringList requests = standIn->requests();
@@ -795,8 +787,10 @@ void TestFaultMatrix::matrix()
         const qsizetype queued = stored.queue.count(letter);
         const qsizetype rows = std::count_if(stored.rows.begin(), stored.rows.end(),
                                              [&](const QString &row) { return row.startsWith(letter + QLatin1Char(':')); });
-        // A stopped file is still queued, with a row that says so.
-        const qsizetype stoppedRows = expected.at(letter) == QLatin1String("stopped") ? 1 : 0;
+        // A stopped file is still queued, with a row that says so; so is one
+        // sent whose queue could not be saved.
+        const QString &outcome = expected.at(letter);
+        const qsizetype stoppedRows = outcome == QLatin1String("stopped") || outcome == QLatin1String("resent") ? 1 : 0;
         const bool accounted = (queued == 1 && rows == stoppedRows) || (queued == 0 && rows == 1);
         QVERIFY2(accounted || expected.at(letter) == QLatin1String("lost"), qPrintable(letter));
     }
@@ -807,9 +801,11 @@ void TestFaultMatrix::matrix()
     QStringList rows;
     QStringList logged;
     for (const QString &letter : fault.queued.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (expected.at(letter) == QLatin1String("queued") || expected.at(letter) == QLatin1String("stopped"))
+        if (expected.at(letter) == QLatin1String("queued") || expected.at(letter) == QLatin1String("stopped")
+            || expected.at(letter) == QLatin1String("resent"))
             queue << letter;
-    for (const QString &item : fault.outcomes.split(QLatin1Char(' '))) {
+    for (QString item : fault.outcomes.split(QLatin1Char(' '))) {
+        item.replace(QLatin1String(":resent"), QLatin1String(":sent"));
         if (item.endsWith(QLatin1String(":sent")) || item.endsWith(QLatin1String(":failed"))
             || item.endsWith(QLatin1String(":stopped")))
             rows << item;
@@ -857,12 +853,11 @@ void TestFaultMatrix::killedWhileSaving_data()
     QTest::addColumn<QString>("moment");
     QTest::newRow("at once") << "at once";
     QTest::newRow("settings.ini put in place") << "settings.ini";
+    QTest::newRow("files.dat linked under its temporary name") << "files.dat.";
     QTest::newRow("files.dat put in place") << "files.dat";
-    QTest::newRow("log.dat being written, still unnamed") << "log.dat unnamed";
     QTest::newRow("a quarter of the save") << "0.25";
     QTest::newRow("half of the save") << "0.5";
     QTest::newRow("three quarters of the save") << "0.75";
-    QTest::newRow("log.dat linked under its temporary name") << "log.dat.";
 }
 
 void TestFaultMatrix::killedWhileSaving()
@@ -870,10 +865,10 @@ void TestFaultMatrix::killedWhileSaving()
     QFETCH(QString, moment);
     // The same stored state for every run: a queue whose second file is gone
     // (the save leaves it out), a file named on the command line, settings
-    // and a large history in LF lines. Both files are sent before the end,
-    // so every stored file changes: the settings get every key, the queue
-    // is left empty, and the history has two rows more, all in CR LF lines.
-    // A start that changes nothing would write nothing.
+    // and a large history in LF lines. Both files are sent before the end:
+    // their rows are appended to the history as they end, its old rows left
+    // as they are; the close then writes the settings with every key and
+    // the queue empty. A start that changes nothing would write nothing.
     constexpr int HistoryRows = 60000;
     const QString files = folder.filePath(QStringLiteral("kill-files"));
     const QString kept = MakeFile(files + QStringLiteral("/kept.bin"), 100);
@@ -884,19 +879,18 @@ void TestFaultMatrix::killedWhileSaving()
         {QStringLiteral("files.dat"), kept.toUtf8() + '\n' + gone.toUtf8() + '\n'},
         {QStringLiteral("log.dat"), oldHistory(HistoryRows, "\n")},
     };
-    // The new history: the old rows, then a row for each file sent, whose
-    // time and address differ from run to run.
+    // The history after the run: the old rows byte for byte, then a row for
+    // each file sent, whose time and address differ from run to run.
     const QRegularExpression newRows(QStringLiteral("^\"[^\"]+\",\"") + QRegularExpression::escape(kept)
                                      + QStringLiteral("\",\"http://[^\"]+\",\"v pořádku\"\r\n\"[^\"]+\",\"")
                                      + QRegularExpression::escape(added)
                                      + QStringLiteral("\",\"http://[^\"]+\",\"v pořádku\"\r\n$"));
-    const QByteArray oldRowsRewritten = oldHistory(HistoryRows, "\r\n");
-    const auto isNewFile = [&](const QString &name, const QByteArray &now) {
-        if (name != QLatin1String("log.dat"))
-            return now == savedFiles[name];
-        return now.startsWith(oldRowsRewritten)
-               && newRows.match(QString::fromUtf8(now.mid(oldRowsRewritten.size()))).hasMatch();
+    const QByteArray &oldRows = old[QStringLiteral("log.dat")];
+    const auto historyWithRows = [&](const QByteArray &now) {
+        return now.startsWith(oldRows) && newRows.match(QString::fromUtf8(now.mid(oldRows.size()))).hasMatch();
     };
+    // What the close writes, in its order.
+    const QStringList closeWrites{QStringLiteral("settings.ini"), QStringLiteral("files.dat")};
 
     // Runs the program on the old state, asks it to end once both files are
     // sent, and hands over; false when something failed or the moment the
@@ -931,34 +925,30 @@ void TestFaultMatrix::killedWhileSaving()
     };
 
     if (savedFiles.empty()) {
-        // A whole save, once: what it writes, and how long it takes.
+        // A whole close, once: what it writes, and how long it takes.
         QVERIFY(run([&](FolderEvents &events, QElapsedTimer &since) {
-            if (!events.waitFor(IN_MOVED_TO, renamed(QStringLiteral("log.dat")), Timeout))
+            if (!events.waitFor(IN_MOVED_TO, renamed(QStringLiteral("files.dat")), Timeout))
                 return false;
             saveNs = since.nsecsElapsed();
             return true;
         }));
         QCOMPARE(program->exitCode(), 0);
-        for (const auto &[name, bytes] : old) {
+        for (const QString &name : closeWrites) {
             savedFiles[name] = FileContents(home->programFolder() + QLatin1Char('/') + name);
-            QVERIFY2(savedFiles[name] != bytes, qPrintable(name));
+            QVERIFY2(savedFiles[name] != old[name], qPrintable(name));
         }
         QCOMPARE(savedFiles[QStringLiteral("settings.ini")],
                  QByteArray("[global]\r\nautostart=1\r\nlanguage=\r\n[login]\r\nname=demo\r\npass=\r\n\r\n"
                             "[proxy]\r\nuse=0\r\nhost=\r\nport=3128\r\nname=\r\npass=\r\n\r\n[transfer]\r\nmaxbaud=0\r\n"));
         QCOMPARE(savedFiles[QStringLiteral("files.dat")], QByteArray());
-        QVERIFY(isNewFile(QStringLiteral("log.dat"), savedFiles[QStringLiteral("log.dat")]));
-        qInfo("a whole save takes %.1f ms from the termination request", double(saveNs) / 1e6);
+        QVERIFY(historyWithRows(FileContents(home->programFile("log.dat"))));
+        qInfo("a whole close takes %.1f ms from the termination request", double(saveNs) / 1e6);
         home.reset();
     }
 
     QVERIFY(run([&](FolderEvents &events, QElapsedTimer &since) {
         bool reached = true;
-        if (moment == QLatin1String("log.dat unnamed")) {
-            // After the queue, the next file the program writes is the history.
-            reached = events.waitFor(IN_MOVED_TO, renamed(QStringLiteral("files.dat")), Timeout)
-                      && spinUntil([&] { return writesUnnamedFile(program->processId(), home->programFolder()); });
-        } else if (moment.endsWith(QLatin1Char('.'))) {
+        if (moment.endsWith(QLatin1Char('.'))) {
             reached = events.waitFor(IN_CREATE, [&](const QString &name) { return name.startsWith(moment); }, Timeout);
         } else if (moment.endsWith(QLatin1String(".ini")) || moment.endsWith(QLatin1String(".dat"))) {
             reached = events.waitFor(IN_MOVED_TO, renamed(moment), Timeout);
@@ -970,13 +960,15 @@ void TestFaultMatrix::killedWhileSaving()
         return reached;
     }));
 
-    // Each stored file is the old one or the new one, never anything else,
-    // and a later one is new only when the earlier ones are.
+    // The history holds both rows whenever the kill came: they went in as
+    // the files ended. Each file the close writes is the old one or the new
+    // one, never anything else, and the queue is new only when the settings are.
     QStringList states;
-    int newSoFar = 1;
-    for (const QString &name : StoredFiles) {
+    QVERIFY2(historyWithRows(FileContents(home->programFile("log.dat"))), "log.dat is not the old rows and both new ones");
+    bool newSoFar = true;
+    for (const QString &name : closeWrites) {
         const QByteArray now = FileContents(home->programFolder() + QLatin1Char('/') + name);
-        const bool isNew = isNewFile(name, now);
+        const bool isNew = now == savedFiles[name];
         QVERIFY2(isNew || now == old[name], qPrintable(name + QStringLiteral(" is torn")));
         QVERIFY2(!isNew || newSoFar, qPrintable(name + QStringLiteral(" is new before an earlier file")));
         newSoFar = newSoFar && isNew;
@@ -990,10 +982,76 @@ void TestFaultMatrix::killedWhileSaving()
             continue;
         const QString base = entry.section(QLatin1Char('.'), 0, 1);
         QVERIFY2(savedFiles.count(base), qPrintable(entry));
-        QVERIFY2(isNewFile(base, FileContents(home->programFolder() + QLatin1Char('/') + entry)), qPrintable(entry));
+        QVERIFY2(FileContents(home->programFolder() + QLatin1Char('/') + entry) == savedFiles[base], qPrintable(entry));
         states << entry + QStringLiteral(" left over, whole");
     }
     qInfo("killed at %s: %s", qPrintable(moment), qPrintable(states.join(QStringLiteral(", "))));
+}
+
+// kill -9 at a random moment while the queue goes out, or soon after the
+// termination request: a file that has left the stored queue has its row
+// in the stored history, whatever the moment. Counted over the runs.
+void TestFaultMatrix::killedWhileSending()
+{
+    constexpr int Files = 200;
+    constexpr int HistoryRows = 100000;
+    constexpr int Runs = 10;
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const QByteArray oldRows = oldHistory(HistoryRows, "\r\n");
+    int lostInAll = 0;
+    QStringList seen;
+    for (int run = 0; run < Runs; ++run) {
+        ProgramHome &h = newHome();
+        QStringList queued;
+        QByteArray queue;
+        for (int i = 0; i < Files; ++i) {
+            queued << MakeFile(h.root + QStringLiteral("/files/f%1.bin").arg(i, 3, 10, QLatin1Char('0')), 64);
+            queue += queued.back().toUtf8() + "\r\n";
+        }
+        QVERIFY(WriteFileContents(h.programFile("settings.ini"), "[global]\r\nautostart=1\r\n[login]\r\nname=demo\r\npass=heslo\r\n"));
+        QVERIFY(WriteFileContents(h.programFile("files.dat"), queue));
+        QVERIFY(WriteFileContents(h.programFile("log.dat"), oldRows));
+        standIn = std::make_unique<StandIn>();
+        QVERIFY2(standIn->start(Account), qPrintable(standIn->error()));
+        env = h.environment();
+        env.insert(QStringLiteral("PARCELO_API_HOST"), standIn->host());
+        program = std::make_unique<QProcess>();
+        h.start(*program, {}, {}, env);
+
+        // Some files out, then the end asked for; the kill comes at once or
+        // while the close saves (up to 120 ms after the request).
+        const int sentBefore = int(random.bounded(5, Files / 2));
+        // Spread over the 120 ms, one stretch a run, the moment within it at random.
+        const int killAfterUs = run * (120000 / Runs) + int(random.bounded(0, 120000 / Runs));
+        QVERIFY(QTest::qWaitFor([&] { return uploadEntries().size() >= sentBefore; }, Timeout));
+        ::kill(pid_t(program->processId()), SIGTERM);
+        QElapsedTimer since;
+        since.start();
+        spinUntil([&] { return since.nsecsElapsed() >= qint64(killAfterUs) * 1000; });
+        program->kill();
+        QVERIFY(program->waitForFinished(Timeout));
+
+        const QByteArray history = FileContents(h.programFile("log.dat"));
+        QVERIFY2(history.startsWith(oldRows), "the old rows changed");
+        const QByteArray newRows = history.mid(oldRows.size());
+        const QList<QByteArray> stored = FileContents(h.programFile("files.dat")).split('\n');
+        int lost = 0;
+        for (const QString &file : queued) {
+            const QByteArray path = file.toUtf8();
+            const bool stillQueued = stored.contains(path + '\r') || stored.contains(path);
+            const qsizetype rows = newRows.count(QByteArray("\",\"" + path + "\",\""));
+            QVERIFY2(rows <= 1, qPrintable(file + QStringLiteral(" has two rows")));
+            if (!stillQueued && rows == 0)
+                ++lost;
+        }
+        lostInAll += lost;
+        seen << QStringLiteral("%1 sent, kill %2 ms after: %3 lost").arg(uploadEntries().size()).arg(killAfterUs / 1000).arg(lost);
+        program.reset();
+        standIn.reset();
+        home.reset();
+    }
+    qInfo("%s", qPrintable(seen.join(QStringLiteral("; "))));
+    QCOMPARE(lostInAll, 0);
 }
 
 QTEST_GUILESS_MAIN(TestFaultMatrix)

@@ -4,12 +4,15 @@
 
 #include "cli/historydelivery.h"
 #include "core/definitions.h"
+#include "core/handover.h"
 #include "core/historymodel.h"
+#include "core/instancelock.h"
 #include "core/queuemodel.h"
 #include "core/singleinstance.h"
 #include "core/uithreadcall.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformaccess.h"
+#include "storage/historyjournal.h"
 #include "support/testfiles.h"
 #include "ui/mainform.h"
 
@@ -183,7 +186,8 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
     const std::vector<THistoryRow> early{HistoryRowOf("2.1.2026 10:00:00", "/early", "http://x/1", "v pořádku")};
     const std::vector<THistoryRow> running{HistoryRowOf("2.1.2026 10:00:01", "/running", QString(), "chyba přenosu"),
                                            HistoryRowOf("2.1.2026 10:00:02", "/running 2", "http://x/2", "v pořádku")};
-    const std::vector<THistoryRow> ending{HistoryRowOf("2.1.2026 10:00:03", "/ending", "http://x/3", "v pořádku")};
+    const std::vector<THistoryRow> handed{HistoryRowOf("2.1.2026 10:00:03", "/handed", "http://x/3", "v pořádku")};
+    const std::vector<THistoryRow> ending{HistoryRowOf("2.1.2026 10:00:04", "/ending", "http://x/4", "v pořádku")};
     QVERIFY(WriteFileContents(historyFile, line(old)));
     // A stored file that is gone: its warning is open while the load runs,
     // before the history is read.
@@ -198,29 +202,35 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
     QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Listening);
     form->AdoptSingleInstance(std::move(claim.instance));
 
-    // Each sender runs beside the window's event loop, which takes its rows.
-    auto deliver = [&](const std::vector<THistoryRow> &rows) {
-        QString problem = QStringLiteral("not delivered");
-        std::atomic<bool> done{false};
-        std::thread sender([&] {
-            problem = DeliverHistoryRows(rows, program);
-            done = true;
-        });
-        const bool ended = QTest::qWaitFor([&] { return done.load(); }, 20000);
-        sender.join();
-        return ended ? problem : QStringLiteral("still running");
+    // Each run without a window stores its rows in log.dat itself, then tells
+    // the window beside whose event loop it runs.
+    auto store = [&](const std::vector<THistoryRow> &rows) {
+        std::vector<HistoryFilePlace> places;
+        const WriteError failed = AppendHistoryRows(historyFile, rows, {}, &places);
+        std::vector<PlacedHistoryRow> placed;
+        for (size_t i = 0; i < rows.size(); ++i)
+            placed.push_back({rows[i], places.at(i)});
+        return std::pair{failed, placed};
     };
-    QString earlyProblem;
+    auto tell = [&](const std::vector<PlacedHistoryRow> &rows) {
+        std::atomic<int> told{-1};
+        std::thread sender([&] { told = ShowStoredRowsInWindow(rows, program) ? 1 : 0; });
+        const bool ended = QTest::qWaitFor([&] { return told.load() >= 0; }, 20000);
+        sender.join();
+        return ended && told == 1;
+    };
+    bool earlyTold = false;
     DialogAnswerer answers;
     answers.then([&](QDialog *warning) {
-        earlyProblem = deliver(early);
+        const auto [failed, placed] = store(early);
+        earlyTold = !failed && tell(placed);
         DialogAnswerer::click(QMessageBox::Ok)(warning);
     });
     form->FormCreate();
     form->show();
     QCOMPARE(answers.shown.size(), 1);
-    QCOMPARE(earlyProblem, QString());
-    // Not replaced by the load that came after them: they follow the stored row.
+    QVERIFY(earlyTold);
+    // Read by the load that came after it, and told as well: shown once.
     const HistoryModel &history = HistoryOf(*form);
     auto files = [&history] {
         QStringList files;
@@ -230,34 +240,38 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
     };
     QCOMPARE(files(), (QStringList{"/old", "/early"}));
 
-    // While the window runs they are shown at once, and stored only at its close.
-    QCOMPARE(deliver(running), QString());
+    // While the window runs they are shown at once, each once however often
+    // told; the file has each row once and is not written again.
+    const auto [runningFailed, runningPlaced] = store(running);
+    QVERIFY(!runningFailed);
+    QVERIFY(tell(runningPlaced));
+    QVERIFY(tell(runningPlaced));
     QCOMPARE(files(), (QStringList{"/old", "/early", "/running", "/running 2"}));
-    QCOMPARE(FileContents(historyFile), line(old));
+    // Rows handed over to be stored (by a run of an older version) go in
+    // through the same journal.
+    std::atomic<int> outcome{-1};
+    std::thread older([&] {
+        outcome = int(SingleInstance::SendFrame(*InstanceLock::Peek(program), HandOverFrame::EncodeHistoryRows(handed),
+                                                10000));
+    });
+    QVERIFY(QTest::qWaitFor([&] { return outcome.load() >= 0; }, 20000));
+    older.join();
+    QCOMPARE(outcome.load(), int(SingleInstance::HandOverOutcome::Taken));
+    QTRY_COMPARE(files(), (QStringList{"/old", "/early", "/running", "/running 2", "/handed"}));
+    const QByteArray stored = line(old) + line(early[0]) + line(running[0]) + line(running[1]) + line(handed[0]);
+    QCOMPARE(FileContents(historyFile), stored);
     QVERIFY(form->close());
-    const QByteArray saved = line(old) + line(early[0]) + line(running[0]) + line(running[1]);
-    QCOMPARE(FileContents(historyFile), saved);
+    QCOMPARE(FileContents(historyFile), stored);
 
-    // A window that has saved for its end takes nothing more: the sender
-    // waits for it to let go of the folder and stores its rows after it.
+    // A window that has saved for its end takes nothing more; the rows are
+    // in the file all the same, and the run is not held up.
     auto *server = TMainForm::TestAccess::session(*form).findChild<QLocalServer *>();
     QVERIFY(server);
-    QSignalSpy connections(server, &QLocalServer::newConnection);
-    QString endingProblem = QStringLiteral("not delivered");
-    std::atomic<bool> endingDone{false};
-    std::thread sender([&] {
-        endingProblem = DeliverHistoryRows(ending, program);
-        endingDone = true;
-    });
-    // Its frame has been answered and its connection is gone.
-    QTRY_VERIFY(connections.count() == 1 && server->findChildren<QLocalSocket *>().isEmpty());
-    QVERIFY(!endingDone);
-    QCOMPARE(FileContents(historyFile), saved);
+    const auto [endingFailed, endingPlaced] = store(ending);
+    QVERIFY(!endingFailed);
+    QVERIFY(tell(endingPlaced));
     form.reset();
-    QTRY_VERIFY(endingDone.load());
-    sender.join();
-    QCOMPARE(endingProblem, QString());
-    QCOMPARE(FileContents(historyFile), saved + line(ending[0]));
+    QCOMPARE(FileContents(historyFile), stored + line(ending[0]));
     QCOMPARE(answers.unexpected, 0);
 }
 

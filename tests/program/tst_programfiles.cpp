@@ -186,8 +186,6 @@ void TestProgramFiles::specialFiles()
     // a window), it goes on and sends.
     const bool needed = window ? place != QLatin1String("upload.log")
                                : place == QLatin1String("settings.ini") || place == QLatin1String("log.dat");
-    // Its history rows cannot be stored under a lock that cannot be used.
-    const bool rowsLost = !window && place == QLatin1String("instance.lock");
     if (window && !needed) {
         QVERIFY(QTest::qWaitFor([&] { return standIn->uploads().size() == 1; }, Timeout));
         ::kill(pid_t(program.processId()), SIGTERM);
@@ -200,7 +198,7 @@ void TestProgramFiles::specialFiles()
         QVERIFY2(!result.err.contains(QStringLiteral("obyčejný")), qPrintable(result.err));
     } else {
         QVERIFY2(result.err.contains(said), qPrintable(result.err));
-        QCOMPARE(result.status, needed || rowsLost ? 1 : 0);
+        QCOMPARE(result.status, needed ? 1 : 0);
     }
     if (needed) {
         QCOMPARE(standIn->uploads().size(), 0);
@@ -268,7 +266,9 @@ void TestProgramFiles::anotherUsersFifoAsTheLock()
         QVERIFY2(result.err.contains(QStringLiteral("Soubor %1 není obyčejný soubor, ale pojmenovaná roura (FIFO).")
                                          .arg(lock)),
                  qPrintable(result.err));
-        QCOMPARE(result.status, 1);
+        // The window cannot run without its lock; --send stores its row in
+        // log.dat under the history's own lock and needs none.
+        QCOMPARE(result.status, window ? 1 : 0);
     }
 }
 

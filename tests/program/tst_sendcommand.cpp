@@ -14,6 +14,7 @@
 #include "support/testfiles.h"
 #include "support/tinyproxy.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QUrl>
 #include <QJsonObject>
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void jsonForFilesNotTried();
     void progressOnATerminal_data();
     void progressOnATerminal();
+    void waitsOnATerminal_data();
+    void waitsOnATerminal();
     void addressLinesOnATerminal();
     void addressesThatCannotBeWritten();
     void closedStandardStreams_data();
@@ -121,6 +125,8 @@ private Q_SLOTS:
     void proxyReasonOnlyWithAProxy();
     void passwordInTheKeyring();
     void windowOnTheSameFolder();
+    void concurrentRunsOnALargeHistory();
+    void anotherRunsAppendIsWaitedFor();
     void windowThatCannotBeReached();
 
 private:
@@ -582,6 +588,62 @@ void TestSendCommand::progressOnATerminal_data()
                              << QStringLiteral("\rbig.bin  Přeneseno: +[0-9]+%") << QString();
 }
 
+void TestSendCommand::waitsOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("standInArguments"); // none: no service at all
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line"); // a drawing of the line that must come
+    QTest::addColumn<int>("status");
+
+    // Every answer comes a second and a half late: the upload's too, once
+    // the whole file is with the service.
+    QTest::newRow("the service's answer") << QStringList{"--delay", "1500"} << "a.txt"
+                                          << QStringLiteral("\ra.txt  Čekám na odpověď služby…\x1b\\[K") << 0;
+    // Nothing listens: the login's retries are waits like the files'.
+    QTest::newRow("the login's retries, no service") << QStringList{} << "a.txt"
+                                                     << QStringLiteral("\rPřihlašuji se…  Služba je nedostupná, nový pokus za "
+                                                                       "1 s \\(1/3\\)\x1b\\[K")
+                                                     << 1;
+    // At 80 columns a long name gives up its middle; the wait stays whole.
+    QTest::newRow("a long name at 80 columns")
+        << QStringList{"--faulty-uploads", "1", "--post-status", "503", "--retry-after", "1"}
+        << "dovolena-2026-cast-prvni-pobrezi-a-hory-fotografie-v-plnem-rozliseni-0001.txt"
+        << QStringLiteral("\rdovolena-2026-cast-prvni-po…v-plnem-rozliseni-0001\\.txt  Nový pokus za 1 s \\(1/3\\)\x1b\\[K")
+        << 0;
+}
+
+// Whatever the run waits for is on the terminal, fitted to its width.
+void TestSendCommand::waitsOnATerminal()
+{
+    QFETCH(QStringList, standInArguments);
+    QFETCH(QString, file);
+    QFETCH(QString, line);
+    QFETCH(int, status);
+
+    if (!standInArguments.isEmpty()) {
+        standIn = std::make_unique<StandIn>();
+        QVERIFY2(standIn->start(QStringList{"--account", "demo:" + QString::fromUtf8(Password)} + standInArguments),
+                 qPrintable(standIn->error()));
+    }
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    WriteFileContents(work(home) + QLatin1Char('/') + file, "waits");
+
+    QProcess program;
+    const QByteArray terminal =
+        sendOnATerminal(program, home, {file}, {STDERR_FILENO},
+                        {QStringLiteral("TERM=xterm"), QStringLiteral("PARCELO_UPLOADER_TEST_TIMES=waits=1000")});
+    QCOMPARE(program.exitCode(), status);
+    const QString text = QString::fromUtf8(terminal);
+    QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
+    // No drawing of the line ("\r", the text, the erasing of the rest) is
+    // wider than the terminal's 80 columns, less the one kept free; the
+    // messages come after an erasing, as lines of their own.
+    const QString erase = QStringLiteral("\x1b[K");
+    for (const QString &drawn : text.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+        if (drawn.endsWith(erase) && !drawn.startsWith(erase))
+            QVERIFY2(drawn.size() - erase.size() <= 79, qPrintable(drawn));
+}
+
 void TestSendCommand::progressOnATerminal()
 {
     QFETCH(QStringList, options);
@@ -993,9 +1055,9 @@ void TestSendCommand::proxyReasonOnlyWithAProxy()
 }
 
 // Two --send runs while the window runs on the folder, and one after it has
-// ended: the window takes the rows of the first two into its history and
-// stores them at its close, the third run stores its own, and log.dat holds
-// every row exactly once, after the old one.
+// ended: each run appends its rows to log.dat as its files end (the window
+// is told of them, to show them), the window's close writes no row again,
+// and log.dat holds every row exactly once, after the old one.
 void TestSendCommand::windowOnTheSameFolder()
 {
     standIn = std::make_unique<StandIn>();
@@ -1009,12 +1071,15 @@ void TestSendCommand::windowOnTheSameFolder()
 
     QCOMPARE(send(home, {"a.txt", "folder"}).status, 0);
     QCOMPARE(send(home, {"empty.txt"}).status, 0);
-    // The window has not stored them yet: it does so at its close.
-    QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    // In the file already, the old rows as they were.
+    const QByteArray beforeTheClose = FileContents(home.programFile("log.dat"));
+    QVERIFY(beforeTheClose.startsWith(OldHistory));
+    QCOMPARE(beforeTheClose.count('\n'), 1 + 3);
     QCOMPARE(FileContents(home.programFile("files.dat")), StoredQueue);
     ::kill(pid_t(window.processId()), SIGTERM);
     QVERIFY(window.waitForFinished(Timeout));
     QCOMPARE(window.exitCode(), 0);
+    QCOMPARE(FileContents(home.programFile("log.dat")), beforeTheClose);
     // The queue is the window's to store; --send leaves it as it finds it.
     const QByteArray queue = FileContents(home.programFile("files.dat"));
     QCOMPARE(send(home, {"./a.txt"}).status, 0);
@@ -1033,8 +1098,93 @@ void TestSendCommand::windowOnTheSameFolder()
     QCOMPARE(FileContents(home.programFile("files.dat")), queue);
 }
 
+// Eight runs at once on a folder whose history is large: each appends its
+// row, none rewrites the history, none waits long or fails, and every row is
+// there once, after the old rows as they were.
+void TestSendCommand::concurrentRunsOnALargeHistory()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    constexpr int Runs = 8;
+    QByteArray old;
+    old.reserve(1000000 * 130);
+    for (int i = 0; i < 1000000; ++i)
+        old += "\"1.1.2026 10:00:00\",\"/old/soubor " + QByteArray::number(i)
+               + ".bin\",\"http://127.0.0.1:9/soubory/" + QByteArray::number(i) + "/soubor.bin\",\"v pořádku\"\r\n";
+    QVERIFY(WriteFileContents(home.programFile("log.dat"), old));
+    for (int i = 0; i < Runs; ++i)
+        QVERIFY(WriteFileContents(work(home) + QStringLiteral("/run%1.txt").arg(i), RandomBytes(100)));
+
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < Runs; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        home.start(*runs.back(), {"--send", "--quiet", QStringLiteral("run%1.txt").arg(i)}, work(home),
+                   environment(home));
+    }
+    for (int i = 0; i < Runs; ++i) {
+        const ProgramOutput result = FinishedOutput(*runs[size_t(i)], Timeout);
+        QVERIFY2(result.status == 0, qPrintable(QStringLiteral("run %1: %2, %3").arg(i).arg(result.status).arg(result.err)));
+    }
+    const QByteArray history = FileContents(home.programFile("log.dat"));
+    QVERIFY(history.startsWith(old));
+    const QByteArray added = history.mid(old.size());
+    QCOMPARE(added.count('\n'), Runs);
+    for (int i = 0; i < Runs; ++i)
+        QCOMPARE(added.count(QStringLiteral("/run%1.txt\",\"http://").arg(i).toUtf8()), 1);
+}
+
+// Another run holds log.dat's lock (stopped in the middle of its append,
+// say): the run waits for it as long as it lives, its progress line says
+// so, and the row goes in once the lock is let go; no row is dropped after
+// a few seconds, and the old rows stay as they were.
+void TestSendCommand::anotherRunsAppendIsWaitedFor()
+{
+    standIn = std::make_unique<StandIn>();
+    QVERIFY2(standIn->start({"--account", "demo:" + QString::fromUtf8(Password)}), qPrintable(standIn->error()));
+    ProgramHome &home = newHome("name=demo\r\npass=" + Password + "\r\n");
+    FileDescriptor held(::open(QFile::encodeName(home.programFile("log.dat")).constData(), O_RDWR | O_CLOEXEC));
+    QVERIFY(held.isOpen() && ::flock(held.get(), LOCK_EX) == 0);
+
+    int master = -1;
+    int slave = -1;
+    QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+    const FileDescriptor terminalSide(master);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QProcess program;
+    program.setProcessEnvironment(environment(home));
+    program.setWorkingDirectory(work(home));
+    EndPeerWithTest(program, [slave] { ::dup2(slave, STDERR_FILENO); });
+    program.start(home.executable, {"--send", "a.txt"});
+    ::close(slave);
+    QByteArray terminal;
+    const auto read = [&] {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+            terminal.append(buffer, got);
+    };
+    const QByteArray waiting = QStringLiteral("Čekám, až jiný běh programu dopíše historii").toUtf8();
+    QVERIFY(QTest::qWaitFor([&] { read(); return terminal.contains(waiting); }, Timeout));
+    // Longer than a run used to wait before it gave its rows up.
+    QElapsedTimer sinceWaiting;
+    sinceWaiting.start();
+    QVERIFY(QTest::qWaitFor([&] { read(); return sinceWaiting.elapsed() >= 3500 || program.state() == QProcess::NotRunning; }, Timeout));
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    held.reset();
+    const ProgramOutput result = FinishedOutput(program, Timeout);
+    QCOMPARE(result.status, 0);
+    const QList<StandIn::Upload> uploads = completedUploads(*standIn);
+    QCOMPARE(uploads.size(), 1);
+    const QByteArray history = FileContents(home.programFile("log.dat"));
+    QVERIFY(history.startsWith(OldHistory));
+    QVERIFY(history.mid(OldHistory.size()).contains(answeredAddress(uploads[0]).toUtf8()));
+    QCOMPARE(result.out, answeredAddress(uploads[0]) + QStringLiteral("\ta.txt\n"));
+}
+
 // The folder is held by a program that records no socket (one that could
-// not listen): the rows are never written beside it, and the run says so.
+// not listen): the rows go into log.dat all the same, under its own lock,
+// and nothing is lost for want of a window to show them.
 void TestSendCommand::windowThatCannotBeReached()
 {
     standIn = std::make_unique<StandIn>();
@@ -1045,15 +1195,15 @@ void TestSendCommand::windowThatCannotBeReached()
 
     const ProgramOutput result = send(home, {"a.txt"});
 
-    QCOMPARE(result.status, 1);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, QString());
     const QList<StandIn::Upload> uploads = completedUploads(*standIn);
     QCOMPARE(uploads.size(), 1);
     QCOMPARE(result.out, answeredAddress(uploads[0]) + QStringLiteral("\ta.txt\n"));
-    QVERIFY2(result.err.contains(QStringLiteral("Historii odeslaných souborů se nepodařilo předat oknu programu, které "
-                                                "běží se složkou ")
-                                 + home.programFolder()),
-             qPrintable(result.err));
-    QCOMPARE(FileContents(home.programFile("log.dat")), OldHistory);
+    const QByteArray history = FileContents(home.programFile("log.dat"));
+    QVERIFY(history.startsWith(OldHistory));
+    QVERIFY(history.mid(OldHistory.size()).contains(answeredAddress(uploads[0]).toUtf8()));
+    QCOMPARE(history.count('\n'), 2);
     QCOMPARE(uploadEntries(home.programFile("upload.log")).size(), 1);
 }
 

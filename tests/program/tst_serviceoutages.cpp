@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,9 @@ private Q_SLOTS:
 
     void linkDownWhileTheAnswerIsAwaited();
     void jsonSaysWhatTheServiceMayHold();
+    void windowWaitsOutAnOutage_data();
+    void windowWaitsOutAnOutage();
+    void sendGivesUpOnAGoneService();
 
 private:
     // A home with the recorder's login, the retries and the files' names
@@ -192,6 +196,156 @@ void TestServiceOutages::jsonSaysWhatTheServiceMayHold()
                                  + QLatin1Char(')')),
              qPrintable(entries[0]));
     QVERIFY2(entries[1].endsWith(QStringLiteral(" - v pořádku - ") + Address), qPrintable(entries[1]));
+}
+
+// The rule for a service that closes every connection after its answer:
+// each request comes on a connection of its own, so that a service made
+// unreachable between two requests refuses the next one.
+namespace {
+
+QJsonObject closing(QJsonObject rule)
+{
+    rule.insert(QStringLiteral("close"), true);
+    return rule;
+}
+
+} // namespace
+
+void TestServiceOutages::windowWaitsOutAnOutage_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("midBody"); // the link breaks under a file's body, else between two files
+    // A connection in place goes on: the next file is the first to be refused.
+    QTest::newRow("service gone: connections refused") << "refuse" << false;
+    // The file under way stalls (a retry), and its next try finds no link.
+    QTest::newRow("link lost: every packet dropped") << "partition" << true;
+    QTest::newRow("no route") << "link down" << true;
+}
+
+// The window sends a queue of six files; after the second, the service is
+// out of reach for four seconds, far longer than the retries' waits. Every
+// file is sent, each once, and no row says it failed: the outage cost time.
+void TestServiceOutages::windowWaitsOutAnOutage()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, midBody);
+    if (::geteuid() != 0)
+        QSKIP("network namespaces need root");
+    NetPair net;
+    QVERIFY2(net.isReady(), qPrintable(net.error()));
+    WireRecorder wire;
+    // Between two files: each result page is answered late, and the link
+    // breaks while the second one is awaited.
+    const QJsonObject page = midBody ? closing(ResultRule) : with(closing(ResultRule), "delay", 800);
+    QVERIFY2(wire.start({closing(LoginRule), WireRule(Post, closing(RedirectReply)), page},
+                        net.address(NetPair::Side::Server), net.enter(NetPair::Side::Server)),
+             qPrintable(wire.error()));
+    QStringList files;
+    for (int i = 1; i <= 6; ++i)
+        files << QStringLiteral("f%1.bin").arg(i);
+    ProgramHome &home = newHome(1, files);
+    QByteArray queue;
+    for (const QString &file : files)
+        queue += QFile::encodeName(work(home) + QLatin1Char('/') + file) + "\r\n";
+    WriteFileContents(home.programFile("files.dat"), queue);
+    // Sending on from the start, each file taking about a second (the cap
+    // is in units of 1,024 bits a second), so that the outage finds files
+    // still to send.
+    WriteFileContents(home.programFile("settings.ini"),
+                      "[global]\r\nautostart=1\r\n" + FileContents(home.programFile("settings.ini")) + "maxbaud=2000\r\n");
+
+    QProcess program;
+    // Each wait of the outage a fraction of a second: the window tries often.
+    home.start(program, {}, work(home),
+               environment(home, wire.host(),
+                           QStringLiteral("connect=1000,stall=1500,answer=30000,waits=200,outage=300/600")),
+               net.enter(NetPair::Side::Client));
+    const auto pages = [&] { return wire.lines().count(QStringLiteral("GET /vysledek/1")); };
+    QVERIFY(QTest::qWaitFor([&] { return pages() >= 2; }, Timeout));
+    // The third file takes a second; half of it is out.
+    if (midBody)
+        QTest::qWait(500);
+    const auto breakLink = [&](bool broken) {
+        if (fault == QLatin1String("refuse"))
+            return net.refuse(broken);
+        if (fault == QLatin1String("partition"))
+            return net.partition(broken);
+        return net.linkUp(!broken);
+    };
+    QVERIFY2(breakLink(true), qPrintable(net.error()));
+    QTest::qWait(4000);
+    QVERIFY2(breakLink(false), qPrintable(net.error()));
+    // Every file sent, or one given up on.
+    const auto entries = [&](const QByteArray &result) {
+        return FileContents(home.programFile("upload.log")).count(QByteArray(" - " + result));
+    };
+    const auto failedEntry = [&] { return entries("chyba přenosu") > 0; };
+    QVERIFY2(QTest::qWaitFor([&] { return entries("v pořádku") >= 6 || failedEntry(); }, Timeout),
+             qPrintable(wire.lines().join(QLatin1Char(','))));
+    QVERIFY2(!failedEntry(), FileContents(home.programFile("upload.log")).constData());
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const ProgramOutput result = FinishedOutput(program, Timeout);
+    QCOMPARE(result.status, 0);
+
+    // Each file's whole form reached the service once.
+    QMap<QString, int> complete;
+    for (const WireRecorder::Request &request : wire.requests())
+        if (request.method == QLatin1String("POST") && request.complete)
+            for (const QString &file : files)
+                if (request.raw.contains(QByteArray("filename=\"" + file.toUtf8() + '"')))
+                    ++complete[file];
+    for (const QString &file : files)
+        QVERIFY2(complete.value(file) == 1, qPrintable(file + QStringLiteral(": ") + QString::number(complete.value(file))));
+    const QByteArray history = FileContents(home.programFile("log.dat"));
+    QCOMPARE(history.count("\"v pořádku\""), 6);
+    QVERIFY2(!history.contains("chyba přenosu"), history.constData());
+    QCOMPARE(FileContents(home.programFile("files.dat")), QByteArray());
+}
+
+// --send gives up once one file's retry schedule could not reach the
+// service: each of 150 files is reported, the first with its reason and
+// the others as not sent, and the run ends with status 1 at once.
+void TestServiceOutages::sendGivesUpOnAGoneService()
+{
+    if (::geteuid() != 0)
+        QSKIP("network namespaces need root");
+    NetPair net;
+    QVERIFY2(net.isReady(), qPrintable(net.error()));
+    WireRecorder wire;
+    // The login answered late and on a connection it then closes: the
+    // service is gone by the time the first file goes.
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), with(closing(reply(200, QStringLiteral("4700"))), "delay", 1000))},
+                        net.address(NetPair::Side::Server), net.enter(NetPair::Side::Server)),
+             qPrintable(wire.error()));
+    QStringList files;
+    for (int i = 1; i <= 150; ++i)
+        files << QStringLiteral("f%1.bin").arg(i);
+    ProgramHome &home = newHome(2, files);
+
+    QProcess program;
+    home.start(program, QStringList{QStringLiteral("--send"), QStringLiteral("--json")} + files, work(home),
+               environment(home, wire.host(), QStringLiteral("waits=200/400")), net.enter(NetPair::Side::Client));
+    QVERIFY(QTest::qWaitFor([&] { return wire.lines().contains(QStringLiteral("GET /login.php")); }, Timeout));
+    QVERIFY2(net.refuse(true), qPrintable(net.error()));
+    const ProgramOutput result = FinishedOutput(program, Timeout);
+
+    QCOMPARE(result.status, 1);
+    QCOMPARE(wire.lines().count(Post), 0);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), files.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        QCOMPARE(object.value(QStringLiteral("path")).toString(), files[i]);
+        QCOMPARE(object.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+        QCOMPARE(object.value(QStringLiteral("attempts")).toInt(-1), 0);
+        const QString reason = object.value(QStringLiteral("reason")).toString();
+        if (i == 0)
+            QVERIFY2(reason.contains(QStringLiteral("spojení odmítnuto, pokus 2/2")), qPrintable(reason));
+        else
+            QCOMPARE(reason, QStringLiteral("neodesláno: služba není dosažitelná"));
+    }
+    QVERIFY2(result.err.contains(QStringLiteral("Služba není dosažitelná, další soubory se neodesílají.")),
+             qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(TestServiceOutages)

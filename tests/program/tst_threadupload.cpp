@@ -130,6 +130,7 @@ private Q_SLOTS:
     void alwaysFailingFileOnTheWire();
     void loginTriedAgain();
     void answerAwaitedIsShown();
+    void serviceGoneKeepsTheFile();
     void stopDuringAWait();
     void closeDuringAWait();
     void waitsForTheNetwork();
@@ -741,6 +742,46 @@ void TestThreadUpload::answerAwaitedIsShown()
     QCOMPARE(answers->unexpected, 0);
 }
 
+// The service goes away under the queue: its attempt that could not reach
+// it costs no retry and makes no row; the file stays queued, out of the
+// transfer so that the queue is the user's meanwhile, and the status bar
+// says when the next try comes. Start / Stop ends the wait.
+void TestThreadUpload::serviceGoneKeepsTheFile()
+{
+    // The dropped connection is a retry; the wait before it, time enough to end the service.
+    retryWaits = {std::chrono::seconds(2)};
+    limits = TransferLimits::FromText(QStringLiteral("outage=60000"));
+    WireRecorder wire;
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), QJsonObject{{QStringLiteral("body"), QStringLiteral("4700")}}),
+                         WireRule(QStringLiteral("POST /ul/upload.cgi"),
+                                  QJsonObject{{QStringLiteral("action"), QStringLiteral("reset")}, {QStringLiteral("bytes"), 0}})}),
+             qPrintable(wire.error()));
+    QVERIFY(open(Account, wire.host()));
+    login();
+    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    queue({file});
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(wire.lines().contains(QStringLiteral("POST /ul/upload.cgi")), Timeout);
+    wire.stop();
+
+    static const QRegularExpression outage(
+        QStringLiteral("^Služba je nedostupná, další pokus v \\d+:\\d\\d:\\d\\d \\(za (60|59) s\\)$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(outage.match(waitShown()).hasMatch(), qPrintable(waitShown()), Timeout);
+    QCOMPARE(panel(0), QStringLiteral("Odpojen"));
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), QStringList{file});
+    QVERIFY(!TransferInProgress);
+    QVERIFY(uploadEntries().isEmpty());
+
+    answers->thenClick(QMessageBox::Yes);
+    toggleTransfer();
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    QTRY_COMPARE(waitShown(), QString());
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), QStringList{file});
+    QCOMPARE(answers->unexpected, 0);
+}
+
 // While the worker waits, the status bar counts down; Stop ends the wait at
 // once and the file stays queued. The wait is what the service's
 // Retry-After asked for, not the schedule's minute.
@@ -1207,6 +1248,7 @@ void TestThreadUpload::filesChangingWhileSent()
 
 void TestThreadUpload::serviceKilledMidTransferAndRestarted()
 {
+    limits = TransferLimits::FromText(QStringLiteral("outage=300"));
     QVERIFY(open(Account));
     login();
     MaxBaud = SlowBaud;
@@ -1215,14 +1257,14 @@ void TestThreadUpload::serviceKilledMidTransferAndRestarted()
     toggleTransfer();
     QTRY_VERIFY_WITH_TIMEOUT(shareShown(), Timeout);
 
+    // The service gone under the file: the file waits in the queue, no row.
     const int port = standIn->port();
     standIn->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
-    QCOMPARE(historyRow(0).Result, Failed);
-    QTRY_COMPARE(QueueCount.load(), 0);
-    QTRY_VERIFY(!TransferInProgress);
+    QTRY_VERIFY_WITH_TIMEOUT(waitShown().startsWith(QStringLiteral("Služba je nedostupná, další pokus v ")), Timeout);
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), QStringList{first});
 
-    // Back on the same address, the next file goes out as usual.
+    // Back on the same address, the file goes out by itself, and the next after it.
     QVERIFY2(standIn->start(Account + QStringList{QStringLiteral("--port"), QString::number(port)}),
              qPrintable(standIn->error()));
     MaxBaud = 0;
@@ -1230,14 +1272,18 @@ void TestThreadUpload::serviceKilledMidTransferAndRestarted()
     queue({second});
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
     QCOMPARE(historyFiles(), (QStringList{first, second}));
+    QCOMPARE(historyRow(0).Result, Sent);
     QCOMPARE(historyRow(1).Result, Sent);
-    QCOMPARE(standIn->uploads().size(), 1);
-    QCOMPARE(standIn->uploads().first().data(), FileContents(second));
+    QCOMPARE(standIn->uploads().size(), 2);
+    QCOMPARE(standIn->uploads().first().data(), FileContents(first));
     QCOMPARE(answers->shown, QStringList());
 }
 
+// A proxy that is gone is a service out of reach: the file waits in the
+// queue; without the proxy it goes out at the next try.
 void TestThreadUpload::proxyGoneBetweenFiles()
 {
+    limits = TransferLimits::FromText(QStringLiteral("outage=300"));
     TinyProxy proxy;
     QVERIFY2(proxy.start(ProxyUser, ProxyPass), qPrintable(proxy.error()));
     QVERIFY(open(Account));
@@ -1253,9 +1299,9 @@ void TestThreadUpload::proxyGoneBetweenFiles()
     proxy.stop();
     const QString second = makeFile(QStringLiteral("second.bin"), 5000, 2);
     queue({second});
-    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
-    QCOMPARE(historyRow(1).Result, Failed);
-    QTRY_COMPARE(QueueCount.load(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(waitShown().startsWith(QStringLiteral("Služba je nedostupná, další pokus v ")), Timeout);
+    QCOMPARE(historyCount(), 1);
+    QCOMPARE(queuedFiles(), QStringList{second});
 
     // Without the proxy the worker goes on sending.
     ProxyUse = false;
@@ -1263,8 +1309,9 @@ void TestThreadUpload::proxyGoneBetweenFiles()
     queue({third});
     QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
     QCOMPARE(historyFiles(), (QStringList{first, second, third}));
+    QCOMPARE(historyRow(1).Result, Sent);
     QCOMPARE(historyRow(2).Result, Sent);
-    QCOMPARE(standIn->uploads().size(), 2);
+    QCOMPARE(standIn->uploads().size(), 3);
     QCOMPARE(answers->shown, QStringList());
 }
 

@@ -87,10 +87,14 @@ public:
     // until the partition is lifted: connections in place stall, new ones
     // time out.
     bool partition(bool on) { return fault(on, "drop"); }
-    // Every connection is refused or reset at once, as by a service that is gone.
+    // Every new connection is refused, as by a service whose program is
+    // gone; one in place goes on.
     bool refuse(bool on)
     {
-        return fault(on, "meta l4proto tcp reject with tcp reset");
+        if (!on)
+            return nft(Side::Server, "flush chain inet parcelo in\n");
+        return nft(Side::Server, "add rule inet parcelo in iifname \"" + links[1].toLatin1()
+                                     + "\" tcp flags & (syn | ack) == syn reject with tcp reset\n");
     }
     // The client's end of the link down: no route to the server at all.
     bool linkUp(bool up)

@@ -5,6 +5,7 @@
 // export and the close take them first, so nothing is lost and nothing
 // written twice.
 
+#include "storage/historyjournal.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformfixture.h"
 #include "support/testfiles.h"
@@ -83,6 +84,8 @@ void TestHistoryLoad::storedRowsComeFirst()
     QByteArray expected = stored;
     int expectedRows = StoredRows;
     if (step == Step::RowSent) {
+        // Stored as it ends, then shown, as the worker's rows are.
+        QVERIFY(!AppendHistoryRows(fixture.programFile(QStringLiteral("log.dat")), {sent}));
         history->append(sent, reason);
         expected += "\"2.1.2025 8:00:00\",\"/tmp/new.jpg\",\"\",\"chyba přenosu\"\r\n";
         ++expectedRows;
@@ -93,6 +96,8 @@ void TestHistoryLoad::storedRowsComeFirst()
         fixture.action("ActionClearHistory")->trigger();
         QCOMPARE(answers.shown.size(), 1);
         QCOMPARE(history->count(), 0);
+        // Stored at once, not only at the close.
+        QCOMPARE(FileContents(fixture.programFile(QStringLiteral("log.dat"))), QByteArray());
         expected.clear();
         expectedRows = 0;
     } else if (step == Step::Exported) {

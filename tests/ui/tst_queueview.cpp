@@ -659,7 +659,9 @@ void TestQueueView::failedSaveAtCloseKeepsTheWindowOpen()
     QCOMPARE(answers.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
     QVERIFY(form->isVisible());
     QVERIFY(QFileInfo(queueFile).isDir()); // left as it was
-    QVERIFY(!QFile::exists(program + QStringLiteral("/log.dat"))); // the history comes after the queue
+    // The history comes before the queue: no file leaves the stored queue
+    // without its row.
+    QVERIFY(QFile::exists(program + QStringLiteral("/log.dat")));
 
     QVERIFY(QDir(queueFile).removeRecursively());
     QVERIFY(form->close());

@@ -35,7 +35,7 @@ public:
         gone = false;
         return true;
     }
-    bool WaitBeforeRetry(milliseconds wait, int retry, int retries) override
+    bool WaitBeforeRetry(milliseconds wait, int retry, int retries, const Failure &) override
     {
         waits.push_back(wait);
         shown.push_back(QStringLiteral("%1/%2").arg(retry).arg(retries));
@@ -71,6 +71,7 @@ private Q_SLOTS:
     void runCountsItsAttempts();
     void networkGoneDoesNotCount();
     void brokenOffWait();
+    void unreachedHandedBack();
 };
 
 void TestRetryPolicy::whatIsRetried_data()
@@ -233,6 +234,38 @@ void TestRetryPolicy::brokenOffWait()
     QCOMPARE(calls, 1);
     QVERIFY(run.waitBrokenOff);
     QCOMPARE(run.failure.kind, FailureKind::TimedOut);
+}
+
+// A caller that waits outages out gets the run back at the first attempt
+// that could not reach the service, uncounted; one that began with retries
+// used goes on counting from there.
+void TestRetryPolicy::unreachedHandedBack()
+{
+    ScriptedWaits waits;
+    std::deque<Failure> failures{failure(FailureKind::ConnectionLost), failure(FailureKind::ConnectionRefused)};
+    RetriedRun run = RunWithRetries(
+        RetryPolicy(3),
+        waits,
+        [&] {
+            Failure next = failures.front();
+            failures.pop_front();
+            return next;
+        },
+        {1, true});
+    QVERIFY(run.unreached);
+    QCOMPARE(run.attempts, 2);
+    QCOMPARE(run.retriesUsed, 2); // the one before and the dropped connection; not the refusal
+    QCOMPARE(run.failure.kind, FailureKind::ConnectionRefused);
+
+    // Without the caller's wait, a refusal is a retry like any other.
+    int tries = 0;
+    run = RunWithRetries(RetryPolicy(2), waits, [&] {
+        ++tries;
+        return failure(FailureKind::ConnectionRefused);
+    });
+    QVERIFY(!run.unreached);
+    QCOMPARE(tries, 3);
+    QCOMPARE(run.retriesUsed, 2);
 }
 
 QTEST_GUILESS_MAIN(TestRetryPolicy)

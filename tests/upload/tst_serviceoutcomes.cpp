@@ -74,7 +74,7 @@ class SleepingWaits : public IRetryWaits
 public:
     bool NetworkGone() const override { return false; }
     bool WaitForNetwork() override { return true; }
-    bool WaitBeforeRetry(milliseconds wait, int, int) override
+    bool WaitBeforeRetry(milliseconds wait, int, int, const Failure &) override
     {
         ++retryWaits;
         std::this_thread::sleep_for(wait);
