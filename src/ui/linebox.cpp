@@ -3,6 +3,7 @@
 #include "ui/linebox.h"
 
 #include <QEvent>
+#include <QPainter>
 
 LineBox::LineBox(QWidget *parent) : QWidget(parent)
 {
@@ -46,5 +47,13 @@ bool LineBox::event(QEvent *event)
         fitHeight();
         return true;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    beneath.watch(event);
+    return handled;
+}
+
+void LineBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    beneath.paint(painter);
 }

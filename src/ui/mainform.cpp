@@ -16,6 +16,7 @@
 #include "core/translate.h"
 #include "ui/aboutbox.h"
 #include "ui/applicationtitle.h"
+#include "ui/cachedprogressbar.h"
 #include "ui/desktopintegration.h"
 #include "ui/dialogfit.h"
 #include "ui/dialogrunner.h"
@@ -145,7 +146,7 @@ void TMainForm::createPages()
     centralLayout->setContentsMargins(0, 0, 0, 0);
     centralLayout->setSpacing(0);
     centralLayout->addWidget(MainPageControl, 1);
-    ProgressBarOneFile = new QProgressBar(central);
+    ProgressBarOneFile = new CachedProgressBar(central);
     ProgressBarOneFile->setObjectName(QStringLiteral("ProgressBarOneFile"));
     ProgressBarOneFile->setRange(0, 100);
     ProgressBarOneFile->setValue(0);

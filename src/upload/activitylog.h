@@ -13,8 +13,10 @@
 // tag in double quotes, ">" and the text, ended by CR LF, in UTF-8. The
 // text's control characters are written out as escapes (VisibleControls),
 // so one entry is always one line and no text can pass for an entry of its
-// own. The file (and its folder) is created when missing and is open only
-// within the call, under LogLock. An empty path writes nothing. A failure
+// own. The file (and its folder) is created when missing. It stays open
+// from one entry to the next, and is opened again when the name no longer
+// leads to it (moved, deleted or replaced), so each entry costs one look
+// and one write; all of it under LogLock. An empty path writes nothing. A failure
 // returns "Unable to write to %s" naming the file, after the file is closed
 // and the lock released; the caller decides what it means (never more than
 // a lost entry).

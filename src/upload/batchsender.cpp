@@ -31,6 +31,22 @@ BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, HistoryStor
 
 BatchSender::~BatchSender() = default;
 
+void BatchSender::RequestStop() noexcept
+{
+    {
+        // Taken, so a sleep that has just looked at the flag does not miss it.
+        std::lock_guard<std::mutex> hold(sleepMutex);
+        stopRequested = true;
+    }
+    sleepWake.notify_all();
+}
+
+bool BatchSender::PauseSending(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock<std::mutex> hold(sleepMutex);
+    return !sleepWake.wait_until(hold, until, [this] { return StopRequested(); });
+}
+
 BatchSender::LoginOutcome BatchSender::LogIn(const QString &name, const QString &password)
 {
     using Result = LoginOutcome::Result;

@@ -10,9 +10,11 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ServiceProtocol;
@@ -41,7 +43,7 @@ public:
     BatchSender(const BatchSender &) = delete;
     BatchSender &operator=(const BatchSender &) = delete;
 
-    void RequestStop() noexcept { stopRequested = true; }
+    void RequestStop() noexcept;
     bool StopRequested() const noexcept { return stopRequested.load(); }
 
     struct LoginOutcome
@@ -89,6 +91,8 @@ private:
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
     void AnswerAwaited(bool awaited) override;
+    // Sleeps until the time or RequestStop.
+    bool PauseSending(std::chrono::steady_clock::time_point until) override;
     void SendingFile(int64_t size) override;
     void ResetStatusTexts() override;
     void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
@@ -113,4 +117,6 @@ private:
     const HistoryStore Store;
     std::unique_ptr<ServiceProtocol> Protocol;
     std::atomic<bool> stopRequested{false};
+    std::mutex sleepMutex;
+    std::condition_variable sleepWake;
 };

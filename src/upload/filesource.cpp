@@ -4,6 +4,7 @@
 
 #include "core/filepath.h"
 #include "core/posixfile.h"
+#include "upload/localfiles.h"
 
 #include <QByteArray>
 
@@ -49,6 +50,28 @@ QString kindOfFile(mode_t mode)
     return QStringLiteral("not a regular file");
 }
 
+// What an opened file is, looked at on the open descriptor so that nothing
+// can be swapped in between; None for a regular file, which from then on
+// is read blocking. A file of a local file system (whose type is known,
+// and on which a regular file's reads never wait anyway) needs only the
+// first look.
+Failure lookAtOpened(int fd, struct stat &st, bool local)
+{
+    if (::fstat(fd, &st) != 0)
+        return {FailureKind::FileUnreadable, 0, systemText(errno)};
+    if (!S_ISREG(st.st_mode))
+        return {FailureKind::NotRegularFile, 0, kindOfFile(st.st_mode)};
+    if (local)
+        return {};
+    if (struct statfs fs; ::fstatfs(fd, &fs) == 0 && IsPseudoFileSystem(long(fs.f_type)))
+        // Its size is no size: what was sent would not be the file.
+        return {FailureKind::NotRegularFile, 0, QStringLiteral("not a regular file: a file of the kernel's own")};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return {};
+}
+
 } // namespace
 
 // What the reading thread and the reader share; it lives as long as either.
@@ -61,6 +84,7 @@ struct FileSource::Shared
     bool opened = false;    // the opening is over, well or not
     bool abandoned = false; // nobody reads any more
     int64_t size = 0;
+    dev_t device = 0;
     Failure failure;        // of the opening or of a read
     FileDescriptor direct;  // the open file, for the reader's own reads
     int64_t requested = 0;  // bytes asked for and not read yet
@@ -90,28 +114,15 @@ void FileSource::Shared::run(const std::shared_ptr<Shared> &self, const QByteArr
     // Not blocking: a FIFO without a writer or a device would hold the open
     // for good.
     const FileDescriptor fd = FileDescriptor::Open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    Failure failure;
     struct stat st = {};
-    if (!fd.isOpen()) {
-        failure = {FailureKind::FileUnreadable, 0, systemText(errno)};
-    } else if (::fstat(fd.get(), &st) != 0) {
-        failure = {FailureKind::FileUnreadable, 0, systemText(errno)};
-    } else if (!S_ISREG(st.st_mode)) {
-        // Looked at on the open file, so nothing can be swapped in between.
-        failure = {FailureKind::NotRegularFile, 0, kindOfFile(st.st_mode)};
-    } else if (struct statfs fs; ::fstatfs(fd.get(), &fs) == 0 && IsPseudoFileSystem(long(fs.f_type))) {
-        // Its size is no size: what was sent would not be the file.
-        failure = {FailureKind::NotRegularFile, 0, QStringLiteral("not a regular file: a file of the kernel's own")};
-    } else {
-        const int flags = ::fcntl(fd.get(), F_GETFL);
-        if (flags >= 0)
-            ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
+    const Failure failure =
+        fd.isOpen() ? lookAtOpened(fd.get(), st, false) : Failure{FailureKind::FileUnreadable, 0, systemText(errno)};
     FileDescriptor direct(failure ? -1 : ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     self->publish([&] {
         self->opened = true;
         self->failure = failure;
         self->size = failure ? 0 : int64_t(st.st_size);
+        self->device = st.st_dev;
         self->direct = std::move(direct);
     });
     if (!failure)
@@ -162,7 +173,7 @@ void FileSource::Shared::serve(int fd)
     }
 }
 
-FileSource::FileSource() = default;
+FileSource::FileSource(LocalFiles *local) : Local(local) {}
 
 FileSource::~FileSource()
 {
@@ -177,6 +188,23 @@ FileSource::~FileSource()
 
 Failure FileSource::open(const QString &path, const BreakOff &breakOff)
 {
+    if (Local) {
+        LocalFiles::Opening opening = Local->open(PathBytes(path));
+        if (opening.result != LocalFiles::Opening::Result::Elsewhere) {
+            ReadsHere = true;
+            if (opening.result == LocalFiles::Opening::Result::Failed) {
+                HereFailure = {FailureKind::FileUnreadable, 0, systemText(opening.error)};
+                return HereFailure;
+            }
+            struct stat st = {};
+            HereFailure = lookAtOpened(opening.descriptor.get(), st, true);
+            if (HereFailure)
+                return HereFailure;
+            Direct = std::move(opening.descriptor);
+            Size = int64_t(st.st_size);
+            return {};
+        }
+    }
     shared = std::make_shared<Shared>();
     // The thread owns its share; it may outlive this object when a system
     // call holds it.
@@ -193,14 +221,37 @@ Failure FileSource::open(const QString &path, const BreakOff &breakOff)
         return shared->failure;
     Size = shared->size;
     Direct = std::move(shared->direct);
+    // Where reads that cannot wait are refused, they are not tried again.
+    if (Local && Local->noWaitRefused(shared->device))
+        Direct.reset();
     return {};
+}
+
+int64_t FileSource::readHere(char *buffer, int64_t max)
+{
+    ssize_t got;
+    do
+        got = ::pread(Direct.get(), buffer, size_t(max), off_t(Delivered));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        HereFailure = {FailureKind::FileUnreadable, 0, systemText(errno)};
+        return -1;
+    }
+    if (got == 0) {
+        HereFailure = {FailureKind::FileChanged, 0, QStringLiteral("the file is shorter than when it was opened")};
+        return -1;
+    }
+    Delivered += got;
+    return got;
 }
 
 int64_t FileSource::read(char *buffer, int64_t max, const BreakOff &breakOff)
 {
-    if (!shared || Delivered >= Size || max <= 0)
+    if ((!shared && !ReadsHere) || Delivered >= Size || max <= 0)
         return 0;
     max = std::min(max, Size - Delivered);
+    if (ReadsHere)
+        return HereFailure ? -1 : readHere(buffer, max);
     if (!Asked && Direct.isOpen()) {
         // What the page cache holds comes at once, straight into the buffer,
         // with no wait: a file system that would have to wait says so
@@ -212,8 +263,14 @@ int64_t FileSource::read(char *buffer, int64_t max, const BreakOff &breakOff)
             Delivered += got;
             return got;
         }
-        if (got < 0 && errno != EAGAIN && errno != EINTR)
-            Direct.reset(); // it will not tell next time either
+        if (got < 0 && errno != EAGAIN && errno != EINTR) {
+            // It will not tell next time either, nor for another file there.
+            Direct.reset();
+            if (Local) {
+                std::lock_guard<std::mutex> hold(shared->mutex);
+                Local->markNoWaitRefused(shared->device);
+            }
+        }
     }
     std::unique_lock<std::mutex> hold(shared->mutex);
     if (!Asked) {
@@ -243,6 +300,8 @@ Failure FileSource::failure() const
 {
     if (brokenOff)
         return {FailureKind::BrokenOff, 0, {}};
+    if (ReadsHere)
+        return HereFailure;
     if (!shared)
         return {};
     std::lock_guard<std::mutex> hold(shared->mutex);

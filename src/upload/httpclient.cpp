@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <linux/sockios.h>
 #include <poll.h>
@@ -33,9 +34,11 @@ namespace {
 // break-off request again, so a stop is seen promptly even while nothing moves.
 constexpr int PollSliceMs = 20;
 
-// A large upload buffer means fewer, larger writes to the connection; past
-// about 1 MiB the copies no longer stay in the processor caches.
-constexpr long UploadBufferSize = 1024 * 1024;
+// A large upload buffer means fewer, larger writes to the connection; but a
+// block read from the file is copied on into the connection right after,
+// and at 256 KiB it is still in the processor's cache then (1 MiB blocks
+// cost a fifth more processor time from tmpfs).
+constexpr long UploadBufferSize = 256 * 1024;
 
 // Stands for "no time-out of our own": far beyond any the system applies.
 constexpr long NoTimeoutMs = INT_MAX;
@@ -236,6 +239,7 @@ struct HttpClient::Private
     qint64 fileOffset = 0;
     SendThrottle throttle;
     std::function<bool()> stopWhileThrottled;
+    SendThrottle::Pause pauseWhileThrottled;
 
     // Sets an option of the handle; the first refusal is kept in problem.
     template <typename T>
@@ -486,7 +490,7 @@ struct HttpClient::Private
             return 0;
         if (qint64(wanted) > left)
             wanted = size_t(left);
-        const size_t admitted = d->throttle.admit(wanted, d->stopWhileThrottled);
+        const size_t admitted = d->throttle.admit(wanted, d->pauseWhileThrottled);
         if (admitted == 0)
             return CURL_READFUNC_ABORT; // broken off while waiting for the cap
         const int64_t got = d->file->read(buffer, int64_t(admitted), d->stopWhileThrottled);
@@ -762,6 +766,16 @@ HttpClient::HttpClient(IWorkEvents *events) : d(std::make_unique<Private>())
     d->easy.reset(curl_easy_init());
     d->headers.reset(curl_slist_append(nullptr, "Expect:"));
     d->stopWhileThrottled = [p = d.get()] { return p->breakOffRequested(); };
+    d->pauseWhileThrottled = [p = d.get()](SendThrottle::Clock::time_point until) {
+        if (!p->events) {
+            std::this_thread::sleep_until(until);
+            return true;
+        }
+        if (p->events->PauseSending(until) && !p->breakOffRequested())
+            return true;
+        p->breakOffSeen = true;
+        return false;
+    };
     if (!d->multi || !d->easy || !d->headers)
         throw std::bad_alloc();
 
@@ -883,7 +897,6 @@ HttpResult HttpClient::postFile(const QString &url, const QString &fieldName, Fi
     d->file = &file;
     d->fileSize = file.size();
     d->fileOffset = 0;
-    d->throttle.restart();
 
     std::unique_ptr<curl_mime, MimeDeleter> form(curl_mime_init(d->easy.get()));
     curl_mimepart *part = form ? curl_mime_addpart(form.get()) : nullptr;

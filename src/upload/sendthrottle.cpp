@@ -5,14 +5,8 @@
 #include "core/definitions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
-
-namespace {
-
-constexpr double BurstSeconds = 0.050;
-constexpr auto LongestSleep = std::chrono::milliseconds(20);
-
-} // namespace
 
 SendThrottle::SendThrottle(Environment e) : environment(std::move(e)) {}
 
@@ -23,60 +17,91 @@ double SendThrottle::currentRate() const noexcept
     return baud > 0 ? double(baud) * 1024.0 / 8.0 : 0.0;
 }
 
-void SendThrottle::sleep(Clock::duration duration) const
+int SendThrottle::StepsPerSpan(double bytesPerSecond) noexcept
 {
-    if (environment.sleep)
-        environment.sleep(duration);
-    else
-        std::this_thread::sleep_for(duration);
+    const double span = std::chrono::duration<double>(Span).count();
+    // As many whole steps in the span as steps of the smallest size fill,
+    // one a second at least.
+    const double fitting = std::floor(span * bytesPerSecond / double(SmallestStep));
+    return int(std::clamp(fitting, span, double(MostStepsPerSpan)));
 }
 
-void SendThrottle::restart() noexcept
+SendThrottle::Clock::duration SendThrottle::StepTime(double bytesPerSecond) noexcept
 {
-    tokens = 0;
-    lastRate = 0;
+    return Clock::duration(std::chrono::duration_cast<Clock::duration>(Span).count() / StepsPerSpan(bytesPerSecond));
 }
 
-void SendThrottle::refill(double rate, Clock::time_point now) noexcept
+SendThrottle::Clock::time_point SendThrottle::stepAt(int64_t step) const noexcept
 {
-    if (lastRate <= 0) {
-        // The cap has just come into force: start from an empty bucket.
-        tokens = 0;
-    } else {
-        tokens += std::chrono::duration<double>(now - lastRefill).count() * rate;
-    }
-    tokens = std::min(tokens, rate * BurstSeconds);
-    lastRefill = now;
-    lastRate = rate;
+    const auto span = std::chrono::duration_cast<Clock::duration>(Span).count();
+    return anchor + Clock::duration(span * step / stepsPerSpan);
 }
 
-size_t SendThrottle::admit(size_t wanted, const std::function<bool()> &stop)
+void SendThrottle::leaveCap() noexcept
 {
+    stepping = false;
+    allowance = 0;
+}
+
+bool SendThrottle::pauseUntil(Clock::time_point until, const Pause &pause) const
+{
+    if (pause)
+        return pause(until);
+    if (environment.pause)
+        return environment.pause(until);
+    std::this_thread::sleep_until(until);
+    return true;
+}
+
+size_t SendThrottle::admit(size_t wanted, const Pause &pause)
+{
+    if (wanted == 0)
+        return 0;
     double rate = currentRate();
-    if (rate <= 0 || wanted == 0) {
-        lastRate = 0;
-        return wanted;
-    }
     for (;;) {
-        refill(rate, now());
-        // Wait for half a burst (or the whole block when it is smaller), so
-        // that a slice slept too long still fills the bucket instead of
-        // spilling over it.
-        const double needed = std::max(1.0, std::min(double(wanted), rate * BurstSeconds / 2));
-        if (tokens >= needed)
-            break;
-        if (stop && stop())
-            return 0;
-        const auto wait = std::chrono::duration<double>((needed - tokens) / rate);
-        this->sleep(std::min<Clock::duration>(
-            std::chrono::duration_cast<Clock::duration>(wait) + std::chrono::microseconds(100), LongestSleep));
-        rate = currentRate();
         if (rate <= 0) {
-            lastRate = 0;
+            leaveCap();
             return wanted;
         }
+        if (stepping && rate != stepRate) {
+            // What is left of the step stands for the same time at the new
+            // rate; the grid of the new rate begins with the next step.
+            allowance *= rate / stepRate;
+            stepRate = rate;
+            anchor = stepAt(index);
+            index = 0;
+            stepsPerSpan = StepsPerSpan(rate);
+        }
+        if (allowance >= 1)
+            break;
+        const Clock::time_point at = now();
+        if (!stepping) {
+            // The cap has just come into force: the first step goes out at
+            // once.
+            stepping = true;
+            stepRate = rate;
+            stepsPerSpan = StepsPerSpan(rate);
+            anchor = at;
+            index = 0;
+        }
+        const Clock::time_point due = stepAt(index);
+        if (at < due) {
+            if (!pauseUntil(due, pause))
+                return 0;
+            rate = currentRate();
+            continue;
+        }
+        // A sender that fell behind by more than a step (a peer that read
+        // nothing for a while) starts the grid anew rather than catch up in
+        // one burst.
+        if (at - due > stepAt(index + 1) - due) {
+            anchor = at;
+            index = 0;
+        }
+        ++index;
+        allowance += rate * std::chrono::duration<double>(stepAt(index) - stepAt(index - 1)).count();
     }
-    const size_t admitted = std::min(wanted, size_t(tokens));
-    tokens -= double(admitted);
-    return std::max<size_t>(admitted, 1);
+    const size_t admitted = std::min(wanted, size_t(allowance));
+    allowance -= double(admitted);
+    return admitted;
 }

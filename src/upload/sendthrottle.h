@@ -7,45 +7,70 @@
 #include <cstdint>
 #include <functional>
 
-// The sending-speed cap: a token bucket asked before every block of a request
-// body. It reads the cap (MaxBaud: units of 1,024 bits per second, 0 or less:
-// no cap) at every block, so a changed cap applies to the running transfer at
-// once. With no cap it never sleeps; with one it sleeps in slices of at most
-// 20 ms and lets at most 50 ms of the current rate go out in one burst.
+// The sending-speed cap, asked before every block of a request body. Under
+// a cap (MaxBaud: units of 1,024 bits per second, 0 or less: none) the body
+// goes out in steps on a fixed grid, each step the cap's bytes for its part
+// of the grid: a whole number of steps in every 2 s (at most 16, so about
+// 1/8 s each, and none smaller than 16 KiB, nor longer than 1 s), so that
+// the rate holds over any 2 s counted from the start and the sender wakes a
+// few times a second, not for every small block. Between steps it sleeps.
+// The cap is read at every step, so a changed cap applies from the next
+// step on; with no cap it never sleeps. Bodies one after another go on on
+// the same grid, so that small files hold the cap as one big file does.
+// One thread at a time.
 class SendThrottle
 {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Sleeps until the time; may come back sooner when woken (the cap is
+    // then read again and the wait goes on). False when the sending is to
+    // be broken off.
+    using Pause = std::function<bool(Clock::time_point until)>;
+
     // Where the throttle takes the time, its sleep and the cap from. Each
     // part left empty is the real one: the steady clock, a sleep of the
-    // thread, MaxBaud.
+    // thread (when admit is given no pause), MaxBaud.
     struct Environment
     {
         std::function<Clock::time_point()> now;
-        std::function<void(Clock::duration)> sleep;
+        Pause pause;
         std::function<int32_t()> cap;
     };
+
+    // The smallest step, and the span in which the steps are whole.
+    static constexpr size_t SmallestStep = 16 * 1024;
+    static constexpr std::chrono::seconds Span{2};
+    static constexpr int MostStepsPerSpan = 16;
 
     SendThrottle() = default;
     explicit SendThrottle(Environment environment);
 
-    // Starts a new body: the bucket is empty.
-    void restart() noexcept;
-
     // How many of the wanted bytes may go out now (at least 1 when wanted is
-    // not 0), after sleeping as long as the cap needs; 0 when stop() turned
-    // true while it slept.
-    size_t admit(size_t wanted, const std::function<bool()> &stop);
+    // not 0), after sleeping until the next step where the last one is used
+    // up; 0 when the pause said to break off.
+    size_t admit(size_t wanted, const Pause &pause = {});
+
+    // The steps in a span under a cap of that many bytes per second, and
+    // the length of one.
+    static int StepsPerSpan(double bytesPerSecond) noexcept;
+    static Clock::duration StepTime(double bytesPerSecond) noexcept;
 
 private:
     double currentRate() const noexcept;
+    // No cap in force: the next cap starts a grid of its own.
+    void leaveCap() noexcept;
     Clock::time_point now() const { return environment.now ? environment.now() : Clock::now(); }
-    void sleep(Clock::duration duration) const;
-    void refill(double rate, Clock::time_point now) noexcept;
+    bool pauseUntil(Clock::time_point until, const Pause &pause) const;
+    Clock::time_point stepAt(int64_t index) const noexcept;
 
     Environment environment;
-    double tokens = 0;
-    double lastRate = 0;
-    Clock::time_point lastRefill{};
+    bool stepping = false; // a step has begun under the cap in force
+    double stepRate = 0;   // bytes per second of the step under way
+    double allowance = 0;  // bytes left of the step under way
+    // The grid: steps at anchor + index × Span / stepsPerSpan, so that each
+    // span holds its whole steps exactly.
+    Clock::time_point anchor{};
+    int64_t index = 0;
+    int stepsPerSpan = 0;
 };

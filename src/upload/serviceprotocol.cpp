@@ -15,11 +15,13 @@
 #include "upload/transfererror.h"
 #include "upload/uploadevents.h"
 
+#include <QHash>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QUrl>
 
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -153,7 +155,7 @@ UploadAttempt ServiceProtocol::SendFile(const QString &path, const QString &user
     // upload of its own.
     const QString temporaryId = MakeTemporaryId();
 
-    FileSource file;
+    FileSource file(&Local);
     failure = file.open(path, [this] { return Events.BreakOffRequested(); });
     if (failure.kind == FailureKind::BrokenOff) {
         // Stopped while the file system held the opening.
@@ -375,7 +377,23 @@ QString PartContentType(const QString &fileName)
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot == fileName.size() - 1)
         return fallback;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + fileName.mid(dot).toLower(),
-                                                           QMimeDatabase::MatchExtension);
-    return type.isValid() && !type.isDefault() ? type.name() : fallback;
+    const QString extension = fileName.mid(dot).toLower();
+    // Each extension is looked up once a run: a look-up matches the name
+    // against the database's patterns, far more work than the rest of a
+    // small file's upload.
+    static std::mutex knownMutex;
+    static QHash<QString, QString> known;
+    {
+        std::lock_guard<std::mutex> hold(knownMutex);
+        if (const auto found = known.constFind(extension); found != known.cend())
+            return *found;
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
+    const QString name = type.isValid() && !type.isDefault() ? type.name() : fallback;
+    std::lock_guard<std::mutex> hold(knownMutex);
+    // Names with many extensions must not grow it without end.
+    if (known.size() >= 4096)
+        known.clear();
+    known.insert(extension, name);
+    return name;
 }

@@ -4,6 +4,7 @@
 
 #include "upload/failure.h"
 #include "upload/httpclient.h"
+#include "upload/localfiles.h"
 #include "upload/retrypolicy.h"
 #include "upload/transferlimits.h"
 
@@ -125,6 +126,8 @@ private:
     QString Host;
     const TransferLimits Limits;
     HttpClient Http;
+    // Which files this thread opens and reads itself.
+    LocalFiles Local;
 };
 
 // Why the upload failed, in the language in force, with "pokus 2/3" when

@@ -187,6 +187,12 @@ bool TThreadUpload::Sleep(std::chrono::milliseconds time)
     return sleepWake.wait_for(hold, time, [this] { return BreakOffRequested(); });
 }
 
+bool TThreadUpload::PauseSending(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock<std::mutex> hold(sleepMutex);
+    return !sleepWake.wait_until(hold, until, [this] { return BreakOffRequested(); });
+}
+
 bool TThreadUpload::Pass(ServiceProtocol &protocol)
 {
     if (!UploadSwitch)

@@ -132,6 +132,8 @@ private:
     bool BreakOffRequested() const override;
     bool Skipping() const override;
     void AnswerAwaited(bool awaited) override;
+    // Wakes with a stop and with Start / Stop, not by looking.
+    bool PauseSending(std::chrono::steady_clock::time_point until) override;
     void SendingFile(int64_t size) override;
     void ReadingResult(bool reading) override;
     void ResetStatusTexts() override;

@@ -7,7 +7,6 @@
 #include "core/translate.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
@@ -160,7 +159,9 @@ QString LocaleTimeSeparator()
     // What stands between the hour and the minute fields of the locale's
     // time format, when it is plain punctuation.
     const QString format = QLocale().timeFormat(QLocale::LongFormat);
-    const qsizetype hour = format.indexOf(QRegularExpression(QStringLiteral("[hH]")));
+    const qsizetype small = format.indexOf(QLatin1Char('h'));
+    const qsizetype capital = format.indexOf(QLatin1Char('H'));
+    const qsizetype hour = small < 0 ? capital : capital < 0 ? small : std::min(small, capital);
     if (hour < 0)
         return QStringLiteral(":");
     qsizetype begin = hour;

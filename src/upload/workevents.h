@@ -2,7 +2,9 @@
 
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 // What the HTTP client reports while it moves a body, and how it learns that
 // the transfer is to be broken off. Called on the thread that runs the
@@ -27,4 +29,19 @@ public:
     // The peer has taken the whole body of the request and its answer is
     // awaited (true); the answer has begun or the request has ended (false).
     virtual void AnswerAwaited(bool /*awaited*/) {}
+    // The speed cap's sleep between two steps of a body: until the time,
+    // or sooner when woken. False when the request is to be broken off. By
+    // default it looks at BreakOffRequested every 20 ms; a caller that can
+    // wake its sleep when it asks for the break-off sleeps without looking.
+    virtual bool PauseSending(std::chrono::steady_clock::time_point until)
+    {
+        while (!BreakOffRequested()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until)
+                return true;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                until - now, std::chrono::milliseconds(20)));
+        }
+        return false;
+    }
 };

@@ -28,10 +28,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -60,6 +63,10 @@ private Q_SLOTS:
     void languageCheckMarks_data();
     void languageCheckMarks();
     void terminationRefusesTheOpenBoxFirst();
+    void totalsPaintNothingBeneath_data();
+    void totalsPaintNothingBeneath();
+    void barShowsTheStylesBar_data();
+    void barShowsTheStylesBar();
 
 private:
     template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
@@ -487,6 +494,202 @@ void TestMainForm::terminationRefusesTheOpenBoxFirst()
     action("ActionUploadSwitch")->trigger();
     QCOMPARE(answers.shown.size(), 1);
     DialogRunner::resetRefusing();
+}
+
+namespace {
+
+// Counts the paint events of a widget that paint where another widget lies.
+struct PaintCount : QObject
+{
+    int count = 0;
+    QWidget *const widget;
+    QPointer<QWidget> over;
+    PaintCount(QWidget *w, QWidget *under) : widget(w), over(under) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && over)
+            count += static_cast<QPaintEvent *>(event)->region().intersects(
+                QRect(over->mapTo(widget, QPoint(0, 0)), over->size()));
+        return false;
+    }
+};
+
+// What the screen shows where the widget lies.
+QImage shownOnScreen(QWidget &widget)
+{
+    QWidget *window = widget.window();
+    const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+    const double ratio = screen.devicePixelRatio();
+    const QRect at(widget.mapTo(window, QPoint(0, 0)), widget.size());
+    return screen.copy(QRect((QPointF(at.topLeft()) * ratio).toPoint(), (QSizeF(at.size()) * ratio).toSize()));
+}
+
+// Swallows the paint events of a widget.
+struct NoPaint : QObject
+{
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Paint; }
+};
+
+enum class WindowState { AsShown, Resized, Disabled, OtherPalette, LargerFont, OtherPageAndBack };
+
+void addStateRows()
+{
+    QTest::addColumn<WindowState>("state");
+    QTest::newRow("as shown") << WindowState::AsShown;
+    QTest::newRow("resized") << WindowState::Resized;
+    QTest::newRow("disabled") << WindowState::Disabled;
+    QTest::newRow("other palette") << WindowState::OtherPalette;
+    QTest::newRow("larger font") << WindowState::LargerFont;
+    QTest::newRow("other page and back") << WindowState::OtherPageAndBack;
+}
+
+// Changes what the window looks like, the way a user or the desktop would.
+void changeState(QWidget &form, QTabWidget &pages, WindowState state)
+{
+    switch (state) {
+    case WindowState::AsShown:
+        break;
+    case WindowState::Resized:
+        form.resize(form.size() + QSize(37, -23));
+        break;
+    case WindowState::Disabled:
+        form.setEnabled(false);
+        break;
+    case WindowState::OtherPalette:
+        form.setPalette(QPalette(QColor(0x3a, 0x6e, 0x5f)));
+        break;
+    case WindowState::LargerFont: {
+        QFont font = form.font();
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+        form.setFont(font);
+        break;
+    }
+    case WindowState::OtherPageAndBack:
+        pages.setCurrentIndex(1);
+        pages.setCurrentIndex(0);
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(WindowState)
+
+void TestMainForm::totalsPaintNothingBeneath_data()
+{
+    addStateRows();
+}
+
+// A new text of the queue's totals (a few times a second while a file goes
+// out) paints the line, and neither the page, the tab widget nor the
+// window beneath it; what the screen shows is what they would have painted.
+void TestMainForm::totalsPaintNothingBeneath()
+{
+    QFETCH(WindowState, state);
+    form->FormCreate();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto *totals = child<QLabel>("QueueTotals");
+    auto *pages = child<QTabWidget>("MainPageControl");
+    auto step = [&](int n) {
+        totals->setText(QStringLiteral("Ve frontě %1 souborů, 1.50 GiB, celkem zbývá 04:10:%2").arg(20 - n).arg(n));
+        totals->repaint();
+    };
+    step(1);
+    changeState(*form, *pages, state);
+    // The totals laid out again at the foot of their page, as high as the text.
+    QWidget *box = totals->parentWidget();
+    QTRY_COMPARE(box->height(), totals->sizeHint().height());
+    QTRY_COMPARE(box->geometry().bottom(), box->parentWidget()->rect().bottom());
+    QTRY_VERIFY(totals->isVisible());
+    step(2);
+
+    std::vector<std::unique_ptr<PaintCount>> beneath;
+    for (QWidget *w = box->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        beneath.push_back(std::make_unique<PaintCount>(w, box));
+    step(3);
+    for (const auto &count : beneath)
+        QVERIFY2(count->count == 0, qPrintable(count->widget->objectName() + QStringLiteral(" painted")));
+
+    // The same picture as with the widgets beneath painted under it.
+    const QImage shown = shownOnScreen(*box);
+    box->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    NoPaint unpainted;
+    box->installEventFilter(&unpainted);
+    PaintCount window(form.get(), box);
+    box->update();
+    QTRY_VERIFY(window.count > 0);
+    QCOMPARE(shownOnScreen(*box), shown);
+}
+
+void TestMainForm::barShowsTheStylesBar_data()
+{
+    addStateRows();
+}
+
+// The bar of the file in transfer shows what the style's bar shows, empty
+// and full, and at any share the full bar's pixels up to the share and the
+// empty bar's beyond: also after the window has changed its look.
+void TestMainForm::barShowsTheStylesBar()
+{
+    QFETCH(WindowState, state);
+    form->FormCreate();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto *bar = child<QProgressBar>("ProgressBarOneFile");
+    auto *pages = child<QTabWidget>("MainPageControl");
+    bar->setRange(0, 1000);
+    bar->setValue(400);
+    bar->repaint();
+    changeState(*form, *pages, state);
+    QTRY_VERIFY(bar->isVisible());
+
+    // The style's own bar of the same size, look and range, in its place.
+    QProgressBar plain(bar->parentWidget());
+    plain.setGeometry(bar->geometry());
+    plain.setTextVisible(bar->isTextVisible());
+    plain.setRange(0, 1000);
+    bar->hide();
+    plain.show();
+    // Drawn once over the window's background (on the screen the window
+    // leaves the bar's last picture beneath the next).
+    auto styleBar = [&](int value) {
+        plain.setValue(value);
+        return plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage empty = styleBar(0);
+    const QImage full = styleBar(1000);
+    QVERIFY(empty != full);
+    plain.hide();
+    bar->show();
+    auto shows = [&](int value) {
+        bar->setValue(value);
+        bar->repaint();
+        return shownOnScreen(*bar).convertToFormat(QImage::Format_RGB32);
+    };
+    // Once shown again, each value paints the bar and nothing beneath it.
+    QCOMPARE(shows(0), empty);
+    std::vector<std::unique_ptr<PaintCount>> beneath;
+    for (QWidget *w = bar->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        beneath.push_back(std::make_unique<PaintCount>(w, bar));
+    QCOMPARE(shows(1000), full);
+
+    QStyleOptionProgressBar option;
+    option.initFrom(bar);
+    const QRect contents = bar->style()->subElementRect(QStyle::SE_ProgressBarContents, &option, bar);
+    for (const int value : {1, 250, 500, 999}) {
+        const QImage at = shows(value);
+        const int boundary = contents.left() + int(std::lround(value / 1000.0 * contents.width()));
+        const double ratio = at.devicePixelRatio();
+        for (int y = 0; y < at.height(); ++y)
+            for (int x = 0; x < at.width(); ++x) {
+                const QImage &expected = x < boundary * ratio ? full : empty;
+                if (at.pixel(x, y) != expected.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("value %1: pixel %2,%3 differs").arg(value).arg(x).arg(y)));
+            }
+    }
+    for (const auto &count : beneath)
+        QVERIFY2(count->count == 0, qPrintable(count->widget->objectName() + QStringLiteral(" painted")));
 }
 
 QTEST_MAIN(TestMainForm)

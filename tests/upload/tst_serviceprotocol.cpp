@@ -100,6 +100,7 @@ private Q_SLOTS:
     void partNameAndType();
     void requestCarriesSessionAndIdentifiers();
     void downloadAddressServesTheFile();
+    void cappedFilesShareTheSteps();
     void logEntryStaysOneLine();
     void failedLogWriteLosesOnlyTheEntry();
     void temporaryIdentifiers();
@@ -549,9 +550,16 @@ void TestServiceProtocol::stalledFileSystem_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("posted");
     QTest::addColumn<QString>("stall"); // the call the file system held
-    QTest::newRow("a read that never returns") << "reads-then-stall.bin" << true << "read /reads-then-stall.bin";
-    QTest::newRow("an opening that never returns") << "open-stalls.bin" << false << "open /open-stalls.bin";
-    QTest::newRow("a dead mount: the look-up never returns") << "dead/soubor.bin" << false << "lookup /dead/soubor.bin";
+    QTest::addColumn<bool>("throughLink"); // named by a link in a local folder
+    QTest::newRow("a read that never returns") << "reads-then-stall.bin" << true << "read /reads-then-stall.bin" << false;
+    QTest::newRow("an opening that never returns") << "open-stalls.bin" << false << "open /open-stalls.bin" << false;
+    QTest::newRow("a dead mount: the look-up never returns")
+        << "dead/soubor.bin" << false << "lookup /dead/soubor.bin" << false;
+    // The local folder's file system is read on the worker's own thread;
+    // the link leads out of it.
+    QTest::newRow("a local link to an opening that never returns")
+        << "open-stalls.bin" << false << "open /open-stalls.bin" << true;
+    QTest::newRow("a local link into a dead mount") << "dead/soubor.bin" << false << "lookup /dead/soubor.bin" << true;
 }
 
 // A file system that stops answering holds no upload: the stop breaks it
@@ -561,6 +569,7 @@ void TestServiceProtocol::stalledFileSystem()
     QFETCH(QString, file);
     QFETCH(bool, posted);
     QFETCH(QString, stall);
+    QFETCH(bool, throughLink);
     if (!StallFs::available())
         QSKIP("no FUSE device to mount a stalling file system with");
     StallFs stalling;
@@ -577,7 +586,13 @@ void TestServiceProtocol::stalledFileSystem()
             events.breakOffAfterPolls = events.polls + 25;
     };
     ServiceProtocol protocol(events, standIn.host());
-    const QString path = stalling.path(file.toUtf8().constData());
+    QString path = stalling.path(file.toUtf8().constData());
+    const QString link = home.filePath(QStringLiteral("link-to-stalled.bin"));
+    if (throughLink) {
+        QFile::remove(link);
+        QVERIFY(QFile::link(path, link));
+        path = link;
+    }
     QVERIFY(!protocol.UploadFile(path, QStringLiteral("4700")));
 
     // The stop came while the file system held the call.
@@ -704,6 +719,27 @@ void TestServiceProtocol::downloadAddressServesTheFile()
     const HttpResult download = http.get(protocol.DownloadUrl, 2 * bytes.size());
     QVERIFY2(!download.failed(), qPrintable(download.errorText));
     QVERIFY(download.body == bytes);
+}
+
+// Small files one after another under a cap: each is smaller than a step,
+// yet together they wait for the steps as one file of their size would.
+void TestServiceProtocol::cappedFilesShareTheSteps()
+{
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo")}), qPrintable(standIn.error()));
+    QTemporaryDir dir;
+    RecordingEvents events;
+    ServiceProtocol protocol(events, standIn.host());
+    // 32 KiB/s: steps of 16 KiB every 0.5 s; six files need three steps.
+    MaxBaud = 256;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = dir.filePath(QStringLiteral("%1.bin").arg(i));
+        QVERIFY(WriteFileContents(path, RandomBytes(6000)));
+        QVERIFY(protocol.UploadFile(path, QStringLiteral("4700")));
+    }
+    MaxBaud = 0;
+    QCOMPARE(standIn.uploads().size(), 6);
+    QVERIFY2(events.pauses >= 2, qPrintable(QString::number(events.pauses)));
 }
 
 // A file name and an address with line breaks and terminal escapes in them
