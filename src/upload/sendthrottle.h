@@ -46,6 +46,8 @@ public:
 
     // Starts a new body: its first step goes out at once.
     void restart() noexcept;
+    // Where the cap comes from from now on (MaxBaud when empty).
+    void setCap(std::function<int32_t()> cap) { environment.cap = std::move(cap); }
 
     // How many of the wanted bytes may go out now (at least 1 when wanted is
     // not 0), after sleeping until the next step where the last one is used
