@@ -967,7 +967,6 @@ HttpResult HttpClient::postFile(const QString &url, const QString &fieldName, Fi
     d->file = &file;
     d->fileSize = file.size();
     d->fileOffset = 0;
-    d->throttle.restart();
 
     std::unique_ptr<curl_mime, MimeDeleter> form(curl_mime_init(d->easy.get()));
     curl_mimepart *part = form ? curl_mime_addpart(form.get()) : nullptr;

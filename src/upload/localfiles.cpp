@@ -20,10 +20,11 @@ namespace {
 
 // The types of the mount table whose reads cannot hang; each is checked
 // again with statfs on the mount's root before any file of it is opened.
-bool isLocalTypeName(const QByteArray &type)
+// /dev is only passed through: its nodes' drivers may act on an open.
+bool isLocalTypeName(const QByteArray &type, bool passedThrough)
 {
-    static const QList<QByteArray> local = {"ext2", "ext3", "ext4", "btrfs", "xfs", "tmpfs", "devtmpfs", "ramfs"};
-    return local.contains(type);
+    static const QList<QByteArray> local = {"ext2", "ext3", "ext4", "btrfs", "xfs", "tmpfs", "ramfs"};
+    return local.contains(type) || (passedThrough && type == "devtmpfs");
 }
 
 // A mount point as the table writes it: blanks, tabs, line ends and
@@ -146,7 +147,7 @@ bool LocalFiles::isLocal(const Mount &mount) const
     // local too.
     const Mount *at = &mount;
     for (size_t depth = 0; at && depth <= mounts.size(); ++depth) {
-        if (!isLocalTypeName(at->type))
+        if (!isLocalTypeName(at->type, at != &mount))
             return false;
         const Mount *above = nullptr;
         for (const std::unique_ptr<Mount> &other : mounts)

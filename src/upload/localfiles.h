@@ -12,8 +12,9 @@
 #include <vector>
 
 // Opens files that lie on a local file system whose reads cannot hang
-// (ext2/3/4, btrfs, xfs, tmpfs and devtmpfs, ramfs) on the calling thread, so that they
-// need no thread of their own; a file anywhere else is left to one. Which
+// (ext2/3/4, btrfs, xfs, tmpfs, ramfs) on the calling thread, so that they
+// need no thread of their own; a file anywhere else is left to one (so is
+// /dev, whose nodes' drivers may act on an open). Which
 // mount a path names is read from the system's mount table, and each mount
 // is decided once (by its type, its parents' types and statfs on its root)
 // until the table changes. The open itself cannot leave that mount: a path

@@ -37,7 +37,7 @@ SendThrottle::Clock::time_point SendThrottle::stepAt(int64_t step) const noexcep
     return anchor + Clock::duration(span * step / stepsPerSpan);
 }
 
-void SendThrottle::restart() noexcept
+void SendThrottle::leaveCap() noexcept
 {
     stepping = false;
     allowance = 0;
@@ -60,7 +60,7 @@ size_t SendThrottle::admit(size_t wanted, const Pause &pause)
     double rate = currentRate();
     for (;;) {
         if (rate <= 0) {
-            restart();
+            leaveCap();
             return wanted;
         }
         if (stepping && rate != stepRate) {
@@ -76,8 +76,8 @@ size_t SendThrottle::admit(size_t wanted, const Pause &pause)
             break;
         const Clock::time_point at = now();
         if (!stepping) {
-            // The cap has just come into force, or a new body begins: the
-            // first step goes out at once.
+            // The cap has just come into force: the first step goes out at
+            // once.
             stepping = true;
             stepRate = rate;
             stepsPerSpan = StepsPerSpan(rate);

@@ -15,7 +15,9 @@
 // the rate holds over any 2 s counted from the start and the sender wakes a
 // few times a second, not for every small block. Between steps it sleeps.
 // The cap is read at every step, so a changed cap applies from the next
-// step on; with no cap it never sleeps. One thread at a time.
+// step on; with no cap it never sleeps. Bodies one after another go on on
+// the same grid, so that small files hold the cap as one big file does.
+// One thread at a time.
 class SendThrottle
 {
 public:
@@ -44,8 +46,6 @@ public:
     SendThrottle() = default;
     explicit SendThrottle(Environment environment);
 
-    // Starts a new body: its first step goes out at once.
-    void restart() noexcept;
     // Where the cap comes from from now on (MaxBaud when empty).
     void setCap(std::function<int32_t()> cap) { environment.cap = std::move(cap); }
 
@@ -61,6 +61,8 @@ public:
 
 private:
     double currentRate() const noexcept;
+    // No cap in force: the next cap starts a grid of its own.
+    void leaveCap() noexcept;
     Clock::time_point now() const { return environment.now ? environment.now() : Clock::now(); }
     bool pauseUntil(Clock::time_point until, const Pause &pause) const;
     Clock::time_point stepAt(int64_t index) const noexcept;

@@ -33,6 +33,7 @@ public:
     bool breakOff = false;
     mutable int polls = 0;
     int breakOffAfterPolls = -1; // break off at this many polls, if not negative
+    int pauses = 0;              // the speed cap's sleeps between steps
 
     void WorkBegin(Direction direction, int64_t countToMove) override { add({Work::Begin, direction, countToMove}); }
     void WorkProgress(Direction direction, int64_t countSoFar) override { add({Work::Progress, direction, countSoFar}); }
@@ -41,6 +42,11 @@ public:
     {
         ++polls;
         return breakOff || (breakOffAfterPolls >= 0 && polls >= breakOffAfterPolls);
+    }
+    bool PauseSending(std::chrono::steady_clock::time_point until) override
+    {
+        ++pauses;
+        return IUploadEvents::PauseSending(until);
     }
     void SendingFile(int64_t size) override { sizes << size; }
     void AnswerAwaited(bool waiting) override { awaited << waiting; }

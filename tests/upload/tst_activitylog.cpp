@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <thread>
 
 class TestActivityLog : public QObject
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void entryLayout();
     void entryOfSeveralLines();
     void createsThenAppends();
+    void reopenedWhenTheNameLeadsElsewhere_data();
+    void reopenedWhenTheNameLeadsElsewhere();
     void emptyPathWritesNothing();
     void failureReturnedAndTheLockReleased_data();
     void failureReturnedAndTheLockReleased();
@@ -115,6 +119,67 @@ void TestActivityLog::createsThenAppends()
     QVERIFY_WRITTEN(AppendLogEntry(old.fileName(), QStringLiteral("upload"), QStringLiteral("x")));
     QVERIFY(FileContents(old.fileName()).startsWith("from an earlier run\r\n"));
     QVERIFY(FileContents(old.fileName()).endsWith(" \"upload\" >x\r\n"));
+}
+
+// How many of this process's descriptors are open on the file.
+static int descriptorsOn(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        count += !target.isEmpty() && fd.symLinkTarget() == target;
+    return count;
+}
+
+void TestActivityLog::reopenedWhenTheNameLeadsElsewhere_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("left alone") << "none";
+    QTest::newRow("moved away") << "moved";
+    QTest::newRow("deleted") << "deleted";
+    QTest::newRow("another file put in its place") << "replaced";
+}
+
+// The log stays open from one entry to the next; an entry after the name
+// was moved, deleted or given to another file goes to the file of that name.
+void TestActivityLog::reopenedWhenTheNameLeadsElsewhere()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("upload.log"));
+    const QString aside = dir.filePath(QStringLiteral("upload.log.1"));
+    QVERIFY_WRITTEN(AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("first")));
+    QCOMPARE(descriptorsOn(path), 1);
+    const QByteArray first = FileContents(path);
+
+    if (change == QLatin1String("moved")) {
+        QVERIFY(QFile::rename(path, aside));
+    } else if (change == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(path));
+    } else if (change == QLatin1String("replaced")) {
+        QVERIFY(WriteFileContents(aside, "rotated\r\n"));
+        QVERIFY(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) == 0);
+    }
+    QVERIFY_WRITTEN(AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("second")));
+    QVERIFY_WRITTEN(AppendLogEntry(path, QStringLiteral("upload"), QStringLiteral("third")));
+
+    const QList<QByteArray> lines = FileContents(path).split('\n');
+    QVERIFY2(lines.size() >= 3, FileContents(path).constData());
+    QVERIFY(lines[lines.size() - 3].endsWith(" \"upload\" >second\r"));
+    QVERIFY(lines[lines.size() - 2].endsWith(" \"upload\" >third\r"));
+    if (change == QLatin1String("none"))
+        QCOMPARE(lines.size(), 4);
+    else if (change == QLatin1String("replaced"))
+        QCOMPARE(lines.first(), QByteArray("rotated\r"));
+    else
+        QCOMPARE(lines.size(), 3);
+    // What was moved away got nothing more.
+    if (change == QLatin1String("moved"))
+        QCOMPARE(FileContents(aside), first);
+    // One descriptor, on the file of that name; none left on the old one.
+    QCOMPARE(descriptorsOn(path), 1);
+    if (change == QLatin1String("moved"))
+        QCOMPARE(descriptorsOn(aside), 0);
 }
 
 void TestActivityLog::emptyPathWritesNothing()

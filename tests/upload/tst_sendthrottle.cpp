@@ -112,7 +112,6 @@ private Q_SLOTS:
     void earlyWakeSendsNothingMore();
     void idleSenderGetsOneStepAtMost();
     void stopEndsTheWait();
-    void newBodyStartsAtOnce();
     void readsMaxBaudByDefault();
 };
 
@@ -298,21 +297,6 @@ void TestSendThrottle::stopEndsTheWait()
     stop = true;
     QCOMPARE(run.throttle.admit(65536, pause), size_t(0));
     QCOMPARE(asked, 2);
-}
-
-void TestSendThrottle::newBodyStartsAtOnce()
-{
-    Run run;
-    run.cap = 8192;
-    QVERIFY(run.send(65536, 1s) > 0);
-    // A new body: its first step goes out without a sleep, and only one.
-    run.throttle.restart();
-    const int sleepsBefore = run.sleeps;
-    const size_t first = run.throttle.admit(size_t(1) << 24);
-    QCOMPARE(run.sleeps, sleepsBefore);
-    QCOMPARE(double(first), std::floor(bytesPerSecond(8192) / 8));
-    run.throttle.admit(size_t(1) << 24);
-    QCOMPARE(run.sleeps, sleepsBefore + 1);
 }
 
 void TestSendThrottle::readsMaxBaudByDefault()

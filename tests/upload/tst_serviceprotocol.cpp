@@ -100,6 +100,7 @@ private Q_SLOTS:
     void partNameAndType();
     void requestCarriesSessionAndIdentifiers();
     void downloadAddressServesTheFile();
+    void cappedFilesShareTheSteps();
     void logEntryStaysOneLine();
     void failedLogWriteLosesOnlyTheEntry();
     void temporaryIdentifiers();
@@ -718,6 +719,27 @@ void TestServiceProtocol::downloadAddressServesTheFile()
     const HttpResult download = http.get(protocol.DownloadUrl, 2 * bytes.size());
     QVERIFY2(!download.failed(), qPrintable(download.errorText));
     QVERIFY(download.body == bytes);
+}
+
+// Small files one after another under a cap: each is smaller than a step,
+// yet together they wait for the steps as one file of their size would.
+void TestServiceProtocol::cappedFilesShareTheSteps()
+{
+    StandIn standIn;
+    QVERIFY2(standIn.start({QStringLiteral("--account"), QStringLiteral("demo:demo")}), qPrintable(standIn.error()));
+    QTemporaryDir dir;
+    RecordingEvents events;
+    ServiceProtocol protocol(events, standIn.host());
+    // 32 KiB/s: steps of 16 KiB every 0.5 s; six files need three steps.
+    MaxBaud = 256;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = dir.filePath(QStringLiteral("%1.bin").arg(i));
+        QVERIFY(WriteFileContents(path, RandomBytes(6000)));
+        QVERIFY(protocol.UploadFile(path, QStringLiteral("4700")));
+    }
+    MaxBaud = 0;
+    QCOMPARE(standIn.uploads().size(), 6);
+    QVERIFY2(events.pauses >= 2, qPrintable(QString::number(events.pauses)));
 }
 
 // A file name and an address with line breaks and terminal escapes in them
