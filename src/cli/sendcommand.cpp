@@ -132,14 +132,47 @@ struct SendCommand::Lane
     SharedText ownName;
 };
 
-// The files of one run and how far the lanes have come with them.
+// The files of one run and how far the lanes have come with them: the one
+// place that decides which file goes next.
 struct SendCommand::Batch
 {
+    Batch(const std::vector<const NamedFile *> &files, bool failed) : files(files), failed(failed) {}
+
+    // The next file for the sender, none once all are taken, the sender is
+    // stopped or the service is gone.
+    const NamedFile *take(const BatchSender &sender)
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        if (gone || sender.StopRequested() || next >= files.size())
+            return nullptr;
+        return files[next++];
+    }
+    // The service is gone: no file not yet taken is tried. True the first
+    // time, when files are left.
+    bool giveUp()
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return !std::exchange(gone, true) && next < files.size();
+    }
+    // Once every lane has ended: the files never taken, and why.
+    size_t taken() const
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return next;
+    }
+    bool serviceGone() const
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return gone;
+    }
+
     const std::vector<const NamedFile *> &files;
     std::atomic<bool> failed;
-    std::atomic<size_t> next{0};
-    // A file's retries could not reach the service: the files not yet taken are not tried.
-    std::atomic<bool> gone{false};
+
+private:
+    mutable std::mutex mutex;
+    size_t next = 0;
+    bool gone = false;
 };
 
 struct SendCommand::CurrentFile
@@ -375,26 +408,23 @@ int SendCommand::sendAll()
     }
     runLane(first, batch);
     others.clear();
+    // Every file named has its object, one never tried too, with the
+    // reason why it was not.
+    if (batch.taken() < sendable.size()) {
+        if (Sender->StopRequested() || !batch.serviceGone()) {
+            reportNotTried(batch.taken(), QStringLiteral("stopped"), Tr("zastaveno"));
+            batch.failed = true;
+        } else {
+            reportNotTried(batch.taken(), QStringLiteral("failed"), Tr("neodesláno: služba není dosažitelná"));
+        }
+    }
     return batch.failed ? SomeFailed : AllSent;
 }
 
 void SendCommand::runLane(Lane &lane, Batch &batch)
 {
     using Result = BatchSender::FileOutcome::Result;
-    const std::vector<const NamedFile *> &files = batch.files;
-    for (size_t next = batch.next++; next < files.size(); next = batch.next++) {
-        const NamedFile *file = files[next];
-        // Every file named has its object, one never tried too, with the
-        // reason why it was not.
-        if (lane.sender->StopRequested()) {
-            report(*file, QStringLiteral("stopped"), {}, 0, Tr("zastaveno"));
-            batch.failed = true;
-            continue;
-        }
-        if (batch.gone) {
-            report(*file, QStringLiteral("failed"), {}, 0, Tr("neodesláno: služba není dosažitelná"));
-            continue;
-        }
+    for (const NamedFile *file = batch.take(*lane.sender); file; file = batch.take(*lane.sender)) {
         // Written out, as in the messages: a name's escape sequences would
         // otherwise reach the terminal and act there.
         lane.name->set(VisibleControls(file->Path.section(QLatin1Char('/'), -1)));
@@ -411,7 +441,7 @@ void SendCommand::runLane(Lane &lane, Batch &batch)
             report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason, outcome.copies);
             // A service that one file's whole retry schedule could not reach
             // is gone for now: each of the rest would wait the same out.
-            if (outcome.unreached && batch.next.load() < files.size() && !batch.gone.exchange(true))
+            if (outcome.unreached && batch.giveUp())
                 Output->Message(Tr("Služba není dosažitelná, další soubory se neodesílají."));
             break;
         case Result::Stopped:

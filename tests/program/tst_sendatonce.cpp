@@ -21,7 +21,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -76,6 +79,7 @@ private Q_SLOTS:
     void failedFileAmongSentOnes();
     void refusedLoginSendsNothing();
     void stopBreaksOffEveryUpload();
+    void progressLineShowsTheSum();
 
 private:
     // A home with a login, the count of uploads at once and the files
@@ -308,6 +312,58 @@ void TestSendAtOnce::stopBreaksOffEveryUpload()
     }
     names.sort();
     QCOMPARE(names, (QStringList{"f0.bin", "f1.bin", "f2.bin"}));
+}
+
+// On a terminal the one progress line says how many files go out and shows
+// their summed share, speed and time left.
+void TestSendAtOnce::progressLineShowsTheSum()
+{
+    StandIn standIn;
+    QVERIFY2(standIn.start({"--account", "demo:heslo"}), qPrintable(standIn.error()));
+    QList<QPair<QString, int>> files;
+    for (int i = 0; i < 3; ++i)
+        files.append({QStringLiteral("f%1.bin").arg(i), 300 * 1024});
+    // 2,000 units of 1,024 bits per second among three: a few seconds.
+    ProgramHome &home = newHome(3, files, "maxbaud=2000\r\n");
+
+    int master = -1;
+    int slave = -1;
+    // Wide enough for the whole line.
+    winsize size{};
+    size.ws_col = 150;
+    size.ws_row = 24;
+    QVERIFY(::openpty(&master, &slave, nullptr, nullptr, &size) == 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QProcessEnvironment env = environment(home, standIn.host());
+    env.insert(QStringLiteral("TERM"), QStringLiteral("xterm"));
+    QProcess program;
+    home.start(program, {"--send", "f0.bin", "f1.bin", "f2.bin"}, work(home), env,
+               [slave] { ::dup2(slave, STDERR_FILENO); });
+    ::close(slave);
+    QByteArray terminal;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            terminal.append(buffer, got);
+            continue;
+        }
+        if (program.state() == QProcess::NotRunning)
+            break;
+        program.waitForFinished(50);
+    }
+    ::close(master);
+
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput().count('\n'), 3);
+    const QString text = QString::fromUtf8(terminal);
+    static const QRegularExpression sum(
+        QStringLiteral("\rOdesílám 3 soubory  Přeneseno: +([0-9]+)%  Rychlost: [0-9]+[.,][0-9] kB/s  Do konce: [0-9:.,]+\x1b\\[K"));
+    QVERIFY2(text.contains(sum), qPrintable(text));
+    // The share is of the three files' bytes together, never above what a
+    // form's framing adds.
+    for (QRegularExpressionMatchIterator it = sum.globalMatch(text); it.hasNext();)
+        QVERIFY2(it.next().captured(1).toInt() <= 101, qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestSendAtOnce)
