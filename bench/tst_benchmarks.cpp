@@ -47,7 +47,7 @@ const QList<Benchmark> &allBenchmarks()
         {"many_files",
          "--files",
          {"--files", "8", "--rounds", "1"},
-         {"files/s: sink ceiling", "program", "program's UI thread:", "program's whole process:",
+         {"files/s: sink ceiling", "program", "--send ", "program's UI thread:", "program's whole process:",
           "UI event loop during the run:"},
          {"--files", "1000", "--rounds", "100"}},
         {"queue_scale",
