@@ -37,18 +37,19 @@ DiscardSink::~DiscardSink()
     }
 }
 
-bool DiscardSink::start()
+bool DiscardSink::start(int answerDelayMs)
 {
-    if (startProcess())
+    if (startProcess(answerDelayMs))
         return true;
     std::fprintf(stderr, "parcelo-bench-sink: %s\n", qPrintable(Error));
     return false;
 }
 
-bool DiscardSink::startProcess()
+bool DiscardSink::startProcess(int answerDelayMs)
 {
     process.setProgram(QStringLiteral(PARCELO_BIN_DIR "/parcelo-bench-sink"));
-    process.setArguments({QStringLiteral("--account"), QStringLiteral("demo:demo")});
+    process.setArguments({QStringLiteral("--account"), QStringLiteral("demo:demo"), QStringLiteral("--delay"),
+                          QString::number(answerDelayMs)});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     endWithBenchmark(process);
     process.start();
@@ -105,6 +106,8 @@ DiscardSink::Stats DiscardSink::stats() const
             stats.bodyBytes = value;
         else if (words[0] == "result_pages")
             stats.resultPages = value;
+        else if (words[0] == "most_at_once")
+            stats.mostAtOnce = value;
     }
     return stats;
 }

@@ -25,7 +25,8 @@ public:
     ~DiscardSink();
 
     // False, with the reason in error() and on stderr, when it does not come up.
-    bool start();
+    // answerDelayMs: each upload's answer waits that long once its form is in.
+    bool start(int answerDelayMs = 0);
 
     int port() const noexcept { return Port; }
     QString host() const { return QStringLiteral("127.0.0.1:") + QString::number(Port); }
@@ -44,11 +45,12 @@ public:
         uint64_t fileBytes = 0;   // file bytes of the answered uploads
         uint64_t bodyBytes = 0;   // body bytes read, also of an upload under way
         uint64_t resultPages = 0;
+        uint64_t mostAtOnce = 0; // the most uploads under way at any moment
     };
     Stats stats() const;
 
 private:
-    bool startProcess();
+    bool startProcess(int answerDelayMs);
 
     QProcess process;
     int Port = 0;

@@ -73,6 +73,11 @@ const QList<Benchmark> &allBenchmarks()
          {"minimal Qt Widgets program:", "program, empty folder:", "program, small state:", "program,    300 rows each:",
           "ratio program (empty folder) / minimal:", "ratio large / small state:"},
          {"--rounds", "100000", "--large-rows", "2000"}},
+        {"parallel_sends",
+         "--files",
+         {"--files", "8", "--file-kib", "4", "--delay-ms", "20", "--rounds", "1", "--cap-kib", "64", "--cap-seconds", "1"},
+         {"parallel=1", "most uploads at the sink at once:", "four at once under a cap of"},
+         {"--files", "100000", "--rounds", "1000"}},
     };
     return list;
 }

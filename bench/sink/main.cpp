@@ -27,9 +27,11 @@ const char Usage[] =
     "Usage: parcelo-bench-sink [options]\n"
     "  --port N              port on 127.0.0.1 (0, the default: a free one)\n"
     "  --account NAME:PASS   an account (repeatable); user ids count from 4700\n"
+    "  --delay MS            each upload's answer waits MS once its form is in\n"
     "  --help                this text\n"
     "Prints the port on a line of its own, then serves until it is ended.\n"
-    "GET /stats reports the counts of connections, logins, uploads and bytes.\n";
+    "GET /stats reports the counts of connections, logins, uploads and bytes,\n"
+    "and the most uploads under way at once.\n";
 
 int usageError(const std::string &message)
 {
@@ -42,6 +44,7 @@ int usageError(const std::string &message)
 int main(int argc, char **argv)
 {
     int port = 0;
+    int delayMs = 0;
     std::vector<SinkAccount> accounts;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
@@ -49,7 +52,7 @@ int main(int argc, char **argv)
             std::fputs(Usage, stdout);
             return 0;
         }
-        if (name != "--port" && name != "--account")
+        if (name != "--port" && name != "--account" && name != "--delay")
             return usageError("unknown argument " + name);
         if (i + 1 >= argc)
             return usageError(name + " needs a value");
@@ -60,6 +63,12 @@ int main(int argc, char **argv)
             if (value.empty() || *stop != '\0' || number < 0 || number > 65535)
                 return usageError("bad port " + value);
             port = int(number);
+        } else if (name == "--delay") {
+            char *stop = nullptr;
+            const long number = std::strtol(value.c_str(), &stop, 10);
+            if (value.empty() || *stop != '\0' || number < 0 || number > 60000)
+                return usageError("bad delay " + value);
+            delayMs = int(number);
         } else {
             const size_t colon = value.find(':');
             if (colon == std::string::npos || colon == 0)
@@ -85,7 +94,7 @@ int main(int argc, char **argv)
     std::printf("%d\n", ntohs(address.sin_port));
     std::fflush(stdout);
 
-    SinkService service(std::move(accounts));
+    SinkService service(std::move(accounts), delayMs);
     for (;;) {
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -343,6 +345,28 @@ private:
         }
         if (length > 0 && lowered(request.header("expect")) == "100-continue" && !send("HTTP/1.1 100 Continue\r\n\r\n"))
             return false;
+        // An upload is under way from its header to its answer.
+        struct UnderWay
+        {
+            SinkService *service = nullptr;
+            explicit UnderWay(SinkService *s) : service(s)
+            {
+                if (!service)
+                    return;
+                const uint64_t now = ++service->uploadsUnderWay;
+                uint64_t most = service->mostAtOnce.load();
+                while (now > most && !service->mostAtOnce.compare_exchange_weak(most, now)) {
+                }
+            }
+            ~UnderWay()
+            {
+                if (service)
+                    --service->uploadsUnderWay;
+            }
+            UnderWay(const UnderWay &) = delete;
+            UnderWay &operator=(const UnderWay &) = delete;
+        };
+        const UnderWay underWay(request.method == "POST" && request.path == "/ul/upload.cgi" ? &service : nullptr);
         BodyEnds ends;
         if (!readBody(length, ends))
             return false;
@@ -396,6 +420,8 @@ private:
         }
         service.setResult(id, std::move(text));
         ++service.uploads;
+        if (service.answerDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(service.answerDelayMs));
         return reply(request, 302, "Found", {}, "Location: /vysledek/" + std::to_string(id) + "\r\n");
     }
 
@@ -447,7 +473,7 @@ std::string SinkService::statsText() const
     const auto line = [](const char *name, uint64_t value) { return std::string(name) + ' ' + std::to_string(value) + '\n'; };
     return line("connections", connections) + line("requests", requests) + line("logins", logins)
            + line("uploads", uploads) + line("failed_forms", failedForms) + line("file_bytes", fileBytes)
-           + line("body_bytes", bodyBytes) + line("result_pages", resultPages);
+           + line("body_bytes", bodyBytes) + line("result_pages", resultPages) + line("most_at_once", mostAtOnce);
 }
 
 void ServeConnection(SinkService &service, int socket)

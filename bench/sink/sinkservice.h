@@ -21,7 +21,11 @@ struct SinkAccount
 class SinkService
 {
 public:
-    explicit SinkService(std::vector<SinkAccount> accounts) : accounts(std::move(accounts)) {}
+    // answerDelayMs: how long each upload's answer waits once its form is in.
+    explicit SinkService(std::vector<SinkAccount> accounts, int answerDelayMs = 0)
+        : answerDelayMs(answerDelayMs), accounts(std::move(accounts))
+    {
+    }
 
     // The user id for the name and password, or "ERROR".
     std::string login(const std::string &name, const std::string &password);
@@ -43,6 +47,9 @@ public:
     std::atomic<uint64_t> fileBytes{0};    // file part bytes of the answered uploads
     std::atomic<uint64_t> bodyBytes{0};    // request body bytes read so far, also of uploads under way
     std::atomic<uint64_t> resultPages{0};  // result pages served
+    std::atomic<uint64_t> uploadsUnderWay{0}; // POSTs begun and not yet answered
+    std::atomic<uint64_t> mostAtOnce{0};      // the most of them at any moment
+    const int answerDelayMs;
 
 private:
     const std::vector<SinkAccount> accounts;

@@ -38,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -94,7 +95,85 @@ private:
     const BatchSender &sender;
 };
 
+// What the sender waits for, into the panels.
+void ShowWait(StatusPanelState &panels, const BatchSender::Wait &wait)
+{
+    using Kind = BatchSender::Wait::Kind;
+    switch (wait.kind) {
+    case Kind::None:
+        panels.WaitShown = StatusPanelState::Wait::None;
+        break;
+    case Kind::Retry:
+        panels.WaitShown = StatusPanelState::Wait::Retry;
+        break;
+    case Kind::ResultPage:
+        panels.WaitShown = StatusPanelState::Wait::ResultPage;
+        break;
+    case Kind::Answer:
+        panels.WaitShown = StatusPanelState::Wait::Answer;
+        break;
+    }
+    panels.RetrySeconds = wait.secondsLeft;
+    panels.Retry = wait.retry;
+    panels.Retries = wait.retries;
+    panels.RetryUnreached = wait.unreached;
+}
+
 } // namespace
+
+struct SendCommand::Lane
+{
+    TransferProgress *progress = nullptr;
+    BatchSender *sender = nullptr;
+    SharedText *name = nullptr; // of the file going out, empty between files
+    // A further lane's own; the first lane's are the command's.
+    std::shared_ptr<TransferProgress> ownProgress;
+    std::unique_ptr<BatchSender> ownSender;
+    SharedText ownName;
+};
+
+// The files of one run and how far the lanes have come with them: the one
+// place that decides which file goes next.
+struct SendCommand::Batch
+{
+    Batch(const std::vector<const NamedFile *> &files, bool failed) : files(files), failed(failed) {}
+
+    // The next file for the sender, none once all are taken, the sender is
+    // stopped or the service is gone.
+    const NamedFile *take(const BatchSender &sender)
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        if (gone || sender.StopRequested() || next >= files.size())
+            return nullptr;
+        return files[next++];
+    }
+    // The service is gone: no file not yet taken is tried. True the first
+    // time, when files are left.
+    bool giveUp()
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return !std::exchange(gone, true) && next < files.size();
+    }
+    // Once every lane has ended: the files never taken, and why.
+    size_t taken() const
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return next;
+    }
+    bool serviceGone() const
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return gone;
+    }
+
+    const std::vector<const NamedFile *> &files;
+    std::atomic<bool> failed;
+
+private:
+    mutable std::mutex mutex;
+    size_t next = 0;
+    bool gone = false;
+};
 
 struct SendCommand::CurrentFile
 {
@@ -121,6 +200,7 @@ SendCommand::SendCommand(const CommandLine &commandLine)
 
 SendCommand::~SendCommand()
 {
+    MoreLanes.clear();
     Sender.reset();
     SetRequestTrace({});
 }
@@ -133,7 +213,7 @@ int SendCommand::Run()
     QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &watcher, [this](int number) {
         int none = 0;
         signalNumber.compare_exchange_strong(none, number);
-        Sender->RequestStop();
+        stopAll();
         // A line that waits for a reader who has stopped reading is given up.
         Output->StopWaiting();
         // Every row is stored by now or is given up with its wait: a sending
@@ -176,6 +256,23 @@ int SendCommand::Run()
     }
     if (!DryRun)
         sealClearPasswords(settingsPath);
+    if (!DryRun && TransfersAtOnce > 1) {
+        // Each upload on a connection of its own, with the login's cookies
+        // and the speed cap shared.
+        const auto share = std::make_shared<HttpShare>();
+        Sender->Share(share);
+        for (int i = 1; i < TransfersAtOnce; ++i) {
+            auto lane = std::make_unique<Lane>();
+            lane->ownProgress = std::make_shared<TransferProgress>();
+            lane->ownSender = std::make_unique<BatchSender>(lane->ownProgress,
+                                                            [this](const THistoryRow &row) { storeRow(row); });
+            lane->ownSender->Share(share);
+            lane->progress = lane->ownProgress.get();
+            lane->sender = lane->ownSender.get();
+            lane->name = &lane->ownName;
+            MoreLanes.push_back(std::move(lane));
+        }
+    }
 
     // Stored last on the sending thread, read after it has ended: Qt's wait
     // orders the two out of a thread sanitizer's sight, the atomic says it
@@ -296,48 +393,77 @@ int SendCommand::sendAll()
         return SomeFailed;
     }
 
-    using Result = BatchSender::FileOutcome::Result;
-    bool gone = false;
-    for (size_t next = 0; next < sendable.size() && !gone; ++next) {
-        if (Sender->StopRequested()) {
-            reportNotTried(next, QStringLiteral("stopped"), Tr("zastaveno"));
-            failed = true;
+    Lane first;
+    first.progress = Progress.get();
+    first.sender = Sender.get();
+    first.name = &Current->name;
+    Batch batch{sendable, failed};
+    // The further uploads, no more than there are files; one login serves all.
+    std::vector<std::jthread> others;
+    for (size_t i = 0; i < MoreLanes.size() && i + 1 < sendable.size(); ++i) {
+        Lane &lane = *MoreLanes[i];
+        if (QString problem; !lane.sender->TakeProxy(problem))
             break;
+        others.emplace_back([this, &lane, &batch] { runLane(lane, batch); });
+    }
+    runLane(first, batch);
+    others.clear();
+    // Every file named has its object, one never tried too, with the
+    // reason why it was not.
+    if (batch.taken() < sendable.size()) {
+        if (Sender->StopRequested() || !batch.serviceGone()) {
+            reportNotTried(batch.taken(), QStringLiteral("stopped"), Tr("zastaveno"));
+            batch.failed = true;
+        } else {
+            reportNotTried(batch.taken(), QStringLiteral("failed"), Tr("neodesláno: služba není dosažitelná"));
         }
-        const NamedFile *file = sendable[next];
+    }
+    return batch.failed ? SomeFailed : AllSent;
+}
+
+void SendCommand::runLane(Lane &lane, Batch &batch)
+{
+    using Result = BatchSender::FileOutcome::Result;
+    for (const NamedFile *file = batch.take(*lane.sender); file; file = batch.take(*lane.sender)) {
         // Written out, as in the messages: a name's escape sequences would
         // otherwise reach the terminal and act there.
-        Current->name.set(VisibleControls(file->Path.section(QLatin1Char('/'), -1)));
-        const BatchSender::FileOutcome outcome = Sender->Send(file->Path);
-        Current->name.set({});
+        lane.name->set(VisibleControls(file->Path.section(QLatin1Char('/'), -1)));
+        const BatchSender::FileOutcome outcome = lane.sender->Send(file->Path);
+        lane.name->set({});
         Output->ClearProgress();
         switch (outcome.result) {
         case Result::Sent:
             report(*file, QStringLiteral("sent"), outcome.url, outcome.seconds, outcome.reason, outcome.copies);
             break;
         case Result::Failed:
-            failed = true;
+            batch.failed = true;
             Output->Message(Format(Tr("Soubor %s se nepodařilo odeslat: %s"), {VisibleControls(file->Shown), outcome.reason}));
             report(*file, QStringLiteral("failed"), {}, outcome.seconds, outcome.reason, outcome.copies);
             // A service that one file's whole retry schedule could not reach
             // is gone for now: each of the rest would wait the same out.
-            gone = outcome.unreached && next + 1 < sendable.size();
+            if (outcome.unreached && batch.giveUp())
+                Output->Message(Tr("Služba není dosažitelná, další soubory se neodesílají."));
             break;
         case Result::Stopped:
-            failed = true;
+            batch.failed = true;
             report(*file, QStringLiteral("stopped"), {}, outcome.seconds, outcome.reason, outcome.copies);
             break;
         }
-        if (gone) {
-            Output->Message(Tr("Služba není dosažitelná, další soubory se neodesílají."));
-            reportNotTried(next + 1, QStringLiteral("failed"), Tr("neodesláno: služba není dosažitelná"));
-        }
     }
-    return failed ? SomeFailed : AllSent;
+}
+
+void SendCommand::stopAll()
+{
+    Sender->RequestStop();
+    for (const std::unique_ptr<Lane> &lane : MoreLanes)
+        lane->sender->RequestStop();
 }
 
 void SendCommand::storeRow(const THistoryRow &row)
 {
+    // One upload's row at a time: the lanes would otherwise wait for each
+    // other at the file's lock, and a stop gives up such a wait.
+    const std::lock_guard<std::mutex> hold(storeLock);
     std::vector<HistoryFilePlace> places;
     const HistoryLockWait wait{[this] { return Sender->StopRequested(); },
                                [this](bool waiting) {
@@ -421,6 +547,10 @@ void SendCommand::report(const NamedFile &file, const QString &result, const QSt
 
 void SendCommand::drawProgress()
 {
+    if (!MoreLanes.empty() && !Current->loggingIn) {
+        drawLanesProgress();
+        return;
+    }
     const QString name = Current->name.get();
     if (name.isEmpty() || !Progress->TakeChanged())
         return;
@@ -440,26 +570,7 @@ void SendCommand::drawProgress()
         ShowProgress(panels, now.FileSize, now.BytesSent,
                      std::chrono::nanoseconds(now.LastEventNs - now.PhaseStartNs));
     // While the sending waits, the line says for what, as the status bar does.
-    using Kind = BatchSender::Wait::Kind;
-    const BatchSender::Wait wait = Sender->CurrentWait();
-    switch (wait.kind) {
-    case Kind::None:
-        panels.WaitShown = StatusPanelState::Wait::None;
-        break;
-    case Kind::Retry:
-        panels.WaitShown = StatusPanelState::Wait::Retry;
-        break;
-    case Kind::ResultPage:
-        panels.WaitShown = StatusPanelState::Wait::ResultPage;
-        break;
-    case Kind::Answer:
-        panels.WaitShown = StatusPanelState::Wait::Answer;
-        break;
-    }
-    panels.RetrySeconds = wait.secondsLeft;
-    panels.Retry = wait.retry;
-    panels.Retries = wait.retries;
-    panels.RetryUnreached = wait.unreached;
+    ShowWait(panels, Sender->CurrentWait());
     // Another run appends to the history: all there is to say meanwhile.
     if (waitingForHistory) {
         Output->Progress(name, Tr("Čekám, až jiný běh programu dopíše historii"));
@@ -468,6 +579,68 @@ void SendCommand::drawProgress()
     const QString waiting = WaitText(panels);
     // A wait is all there is to say: the figures of the sending stand still.
     if (!waiting.isEmpty() || Current->loggingIn) {
+        Output->Progress(name, waiting);
+        return;
+    }
+    Output->Progress(name, PanelText(panels, 2) + QStringLiteral("  ") + PanelText(panels, 1) + QStringLiteral("  ")
+                               + PanelText(panels, 3));
+}
+
+void SendCommand::drawLanesProgress()
+{
+    // Each lane's mark is taken, so that none is left standing.
+    bool changed = Progress->TakeChanged();
+    for (const std::unique_ptr<Lane> &lane : MoreLanes)
+        changed = lane->progress->TakeChanged() || changed;
+    if (!changed)
+        return;
+    int busy = 0;
+    QString oneName;
+    // The sum of the bodies going out: their sizes, their bytes, their speeds.
+    int64_t size = 0;
+    int64_t sent = 0;
+    double bytesPerSecond = 0;
+    BatchSender::Wait wait;
+    const auto look = [&](const TransferProgress &progress, const BatchSender &sender, const SharedText &name) {
+        const QString shown = name.get();
+        if (shown.isEmpty())
+            return;
+        ++busy;
+        oneName = shown;
+        const TransferProgress::Snapshot now = progress.Read();
+        if (now.PhaseActive && now.FileSize > 0) {
+            size += now.FileSize;
+            sent += now.BytesSent;
+            if (const int64_t ns = now.LastEventNs - now.PhaseStartNs; ns > 0)
+                bytesPerSecond += double(now.BytesSent) * 1e9 / double(ns);
+        }
+        if (wait.kind == BatchSender::Wait::Kind::None)
+            wait = sender.CurrentWait();
+    };
+    look(*Progress, *Sender, Current->name);
+    for (const std::unique_ptr<Lane> &lane : MoreLanes)
+        look(*lane->progress, *lane->sender, *lane->name);
+    if (busy == 0)
+        return;
+    const QString name = busy == 1 ? oneName
+                                   : Format(TrPlural("Odesílám %d soubor", "Odesílám %d soubory",
+                                                     "Odesílám %d souborů", busy),
+                                            {busy});
+    StatusPanelState &panels = Current->panels;
+    if (sent > 0 && bytesPerSecond > 0) {
+        // As one transfer at the summed speed: the time the rest of these
+        // bodies takes at it.
+        ShowProgress(panels, size, sent, std::chrono::nanoseconds(int64_t(double(sent) * 1e9 / bytesPerSecond)));
+        panels.WaitShown = StatusPanelState::Wait::None;
+    } else {
+        ShowPhaseEnd(panels);
+        ShowWait(panels, wait);
+    }
+    if (waitingForHistory) {
+        Output->Progress(name, Tr("Čekám, až jiný běh programu dopíše historii"));
+        return;
+    }
+    if (const QString waiting = WaitText(panels); !waiting.isEmpty()) {
         Output->Progress(name, waiting);
         return;
     }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class BatchSender;
@@ -49,6 +50,13 @@ public:
 private:
     // On the sending thread: the size limit, the files, the login, each file.
     int sendAll();
+    // One upload after another on one connection, taking the next file
+    // not yet taken until none is left; the sending thread runs the first,
+    // a thread of its own each further one.
+    struct Lane;
+    struct Batch;
+    void runLane(Lane &lane, Batch &batch);
+    void stopAll();
     // On the sending thread, as each upload ends: its row into log.dat, and
     // a window on the folder told of it.
     void storeRow(const THistoryRow &row);
@@ -63,6 +71,8 @@ private:
     // A password the settings hold in the clear, sealed while no window runs.
     void sealClearPasswords(const QString &settingsPath);
     void drawProgress();
+    // The line for several uploads at once: their count and their sum.
+    void drawLanesProgress();
 
     const QStringList Names;
     const QString ListSource;
@@ -73,6 +83,9 @@ private:
     std::unique_ptr<TerminalOutput> Output;
     std::shared_ptr<TransferProgress> Progress;
     std::unique_ptr<BatchSender> Sender;
+    // The uploads going beside Sender's, each with its own sender and
+    // counts; made before the sending thread starts.
+    std::vector<std::unique_ptr<Lane>> MoreLanes;
     // The file being sent, for the progress line; set and read under its lock.
     struct CurrentFile;
     std::unique_ptr<CurrentFile> Current;
@@ -84,6 +97,8 @@ private:
     // sending thread's, read by Run once it has ended. A window that did not
     // answer in time is told again only at the end, so that it does not
     // hold up every file.
+    // Held while a row is stored: several uploads may end at once.
+    std::mutex storeLock;
     std::vector<PlacedHistoryRow> untold;
     bool windowSlow = false;
 };

@@ -42,6 +42,7 @@ void ResetProgramState()
     ProxyPassword.set({});
     MaxBaud = 0;
     TransferRetries = DefaultTransferRetries;
+    TransfersAtOnce = 1;
     Notifications = true;
     CloseToTray = false;
 

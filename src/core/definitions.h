@@ -36,6 +36,7 @@ inline constexpr int32_t DefaultUploadSizeLimitMB = 2000;
 inline constexpr int ShutdownCountdown = 120;
 inline constexpr int32_t DefaultTransferRetries = 3;
 inline constexpr int32_t MostTransferRetries = 20;
+inline constexpr int32_t MostTransfersAtOnce = 8;
 
 // The line break placed inside messages and address lists.
 inline const QString LineBreak = QStringLiteral("\r\n");
@@ -53,6 +54,8 @@ inline SharedText ProxyPassword;
 inline std::atomic<int32_t> MaxBaud{0}; // units of 1,024 bits per second; 0 or less: no limit
 // Attempts after the first at a transfer that failed in a way a later one may cure: 0 to 20.
 inline std::atomic<int32_t> TransferRetries{DefaultTransferRetries};
+// Uploads going at once, each on a connection of its own: 1 to MostTransfersAtOnce.
+inline std::atomic<int32_t> TransfersAtOnce{1};
 inline std::atomic<bool> Notifications{true}; // desktop notifications of the sending's end and failures
 inline std::atomic<bool> CloseToTray{false};  // closing the window hides it where a tray exists
 

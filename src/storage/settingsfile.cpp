@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -54,6 +55,7 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     // Out of range is as good as missing.
     const int32_t retries = ini.readInteger(Transfer, u"retries", DefaultTransferRetries);
     TransferRetries = retries >= 0 && retries <= MostTransferRetries ? retries : DefaultTransferRetries;
+    TransfersAtOnce = std::clamp(ini.readInteger(Transfer, u"parallel", 1), 1, MostTransfersAtOnce);
 }
 
 WriteError SaveSettings(const QString &path, const WindowLayout *layout)
@@ -91,6 +93,8 @@ WriteError SaveSettings(const QString &path, const WindowLayout *layout)
     ini->writeInteger(Transfer, u"maxbaud", MaxBaud);
     if (TransferRetries != DefaultTransferRetries || ini->value(Transfer, u"retries"))
         ini->writeInteger(Transfer, u"retries", TransferRetries);
+    if (TransfersAtOnce != 1 || ini->value(Transfer, u"parallel"))
+        ini->writeInteger(Transfer, u"parallel", TransfersAtOnce);
     if (layout)
         WriteWindowLayout(*ini, *layout);
     // Flushed to disk and renamed over the old file in one step.

@@ -31,6 +31,11 @@ BatchSender::BatchSender(std::shared_ptr<TransferProgress> progress, HistoryStor
 
 BatchSender::~BatchSender() = default;
 
+void BatchSender::Share(std::shared_ptr<HttpShare> with)
+{
+    Protocol->share(std::move(with));
+}
+
 void BatchSender::RequestStop() noexcept
 {
     {
@@ -47,14 +52,22 @@ bool BatchSender::PauseSending(std::chrono::steady_clock::time_point until)
     return !sleepWake.wait_until(hold, until, [this] { return StopRequested(); });
 }
 
-BatchSender::LoginOutcome BatchSender::LogIn(const QString &name, const QString &password)
+bool BatchSender::TakeProxy(QString &problem)
 {
-    using Result = LoginOutcome::Result;
     try {
         Protocol->setProxy(ProxyUse, ProxyHost.get(), ProxyPort, ProxyUserName.get(), ProxyPassword.get());
     } catch (const TransferError &failure) {
-        return {Result::Failed, failure.text()};
+        problem = failure.text();
+        return false;
     }
+    return true;
+}
+
+BatchSender::LoginOutcome BatchSender::LogIn(const QString &name, const QString &password)
+{
+    using Result = LoginOutcome::Result;
+    if (QString problem; !TakeProxy(problem))
+        return {Result::Failed, problem};
     const RetryPolicy policy = retries();
     const ServiceProtocol::LoginRun login = Protocol->LoginWithRetries(name, password, policy, *this);
     const RetriedRun &run = login.run;

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+class HttpShare;
 class ServiceProtocol;
 class TransferProgress;
 
@@ -43,6 +44,10 @@ public:
     BatchSender(const BatchSender &) = delete;
     BatchSender &operator=(const BatchSender &) = delete;
 
+    // The login's cookies and the speed cap shared with the senders of the
+    // other uploads going at once. Before the first request.
+    void Share(std::shared_ptr<HttpShare> with);
+
     void RequestStop() noexcept;
     bool StopRequested() const noexcept { return stopRequested.load(); }
 
@@ -52,6 +57,9 @@ public:
         Result result = Result::Failed;
         QString reason; // why a failed login failed
     };
+    // The proxy of the settings for the following requests; false, with
+    // libcurl's reason, when the settings cannot be used.
+    bool TakeProxy(QString &problem);
     // Through the proxy of the settings; a service that answers with an
     // empty identifier has refused too.
     LoginOutcome LogIn(const QString &name, const QString &password);

@@ -2,6 +2,7 @@
 
 #include "upload/httpclient.h"
 
+#include "core/definitions.h"
 #include "upload/filesource.h"
 #include "upload/sendthrottle.h"
 #include "upload/workevents.h"
@@ -238,6 +239,10 @@ struct HttpClient::Private
     qint64 fileSize = 0;
     qint64 fileOffset = 0;
     SendThrottle throttle;
+    // Shared with the clients of the other uploads going at once; the body
+    // under way holds a part of its cap until its last byte has gone.
+    std::shared_ptr<HttpShare> shared;
+    bool holdsCapPart = false;
     std::function<bool()> stopWhileThrottled;
     SendThrottle::Pause pauseWhileThrottled;
 
@@ -502,7 +507,15 @@ struct HttpClient::Private
             return CURL_READFUNC_ABORT;
         }
         d->fileOffset += got;
+        if (d->fileOffset >= d->fileSize)
+            d->releaseCapPart();
         return size_t(got);
+    }
+
+    void releaseCapPart() noexcept
+    {
+        if (shared && std::exchange(holdsCapPart, false))
+            --shared->bodies;
     }
 
     void startRequest(const QString &url, qsizetype cap)
@@ -818,6 +831,63 @@ HttpClient::HttpClient(IWorkEvents *events) : d(std::make_unique<Private>())
 
 HttpClient::~HttpClient() = default;
 
+// libcurl's share object with a lock for each kind of data it shares.
+struct HttpShare::Private
+{
+    CURLSH *handle = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+
+    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self)
+    {
+        static_cast<Private *>(self)->locks[data].lock();
+    }
+    static void unlock(CURL *, curl_lock_data data, void *self)
+    {
+        static_cast<Private *>(self)->locks[data].unlock();
+    }
+};
+
+void HttpClient::share(std::shared_ptr<HttpShare> with)
+{
+    if (!with)
+        return;
+    QString problem;
+    d->set(CURLOPT_SHARE, with->d->handle, problem);
+    if (!problem.isEmpty())
+        throw std::runtime_error("libcurl refuses the shared cookies: " + problem.toStdString());
+    d->throttle.setCap([share = with.get()] { return share->capOfOne(); });
+    d->shared = std::move(with);
+}
+
+HttpShare::HttpShare() : d(std::make_unique<Private>())
+{
+    initLibcurlOnce();
+    d->handle = curl_share_init();
+    if (!d->handle)
+        throw std::bad_alloc();
+    if (curl_share_setopt(d->handle, CURLSHOPT_LOCKFUNC, &Private::lock) != CURLSHE_OK
+        || curl_share_setopt(d->handle, CURLSHOPT_UNLOCKFUNC, &Private::unlock) != CURLSHE_OK
+        || curl_share_setopt(d->handle, CURLSHOPT_USERDATA, d.get()) != CURLSHE_OK
+        || curl_share_setopt(d->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+        curl_share_cleanup(d->handle);
+        throw std::runtime_error("libcurl cannot share cookies");
+    }
+}
+
+HttpShare::~HttpShare()
+{
+    curl_share_cleanup(d->handle);
+}
+
+int32_t HttpShare::capOfOne() const noexcept
+{
+    const int32_t cap = MaxBaud.load(std::memory_order_relaxed);
+    const int going = bodies.load(std::memory_order_relaxed);
+    if (cap <= 0 || going <= 1)
+        return cap;
+    return std::max<int32_t>(1, cap / going);
+}
+
 bool HttpClient::setProxy(const QString &host, int port, const QString &userName, const QString &password)
 {
     QString &problem = d->proxyProblem;
@@ -912,7 +982,12 @@ HttpResult HttpClient::postFile(const QString &url, const QString &fieldName, Fi
             "curl_mime_data_cb");
     d->request(CURLOPT_MIMEPOST, form.get());
 
+    if (d->shared && d->fileSize > 0) {
+        ++d->shared->bodies;
+        d->holdsCapPart = true;
+    }
     HttpResult result = d->perform();
+    d->releaseCapPart();
 
     // The handle must not keep pointing at the form or the file; if it
     // cannot be cleared, it builds no more requests.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -72,6 +73,31 @@ void SetRequestTrace(RequestTrace trace);
 // written as "***".
 QString MaskedRequestLine(const QString &line);
 
+// What the clients of several uploads going at once share: the cookies of
+// the one login, and the speed cap, of which each body going out under it
+// gets an equal part, so that their sum stays within it. Any thread; it
+// lives as long as the last client that shares it.
+class HttpShare
+{
+public:
+    HttpShare();
+    ~HttpShare();
+    HttpShare(const HttpShare &) = delete;
+    HttpShare &operator=(const HttpShare &) = delete;
+
+    // MaxBaud divided among the bodies going out now (at least 1 unit when
+    // there is a cap); MaxBaud itself while none goes out.
+    int32_t capOfOne() const noexcept;
+    // Bodies going out now.
+    int sending() const noexcept { return bodies.load(); }
+
+private:
+    friend class HttpClient;
+    struct Private;
+    std::unique_ptr<Private> d;
+    std::atomic<int> bodies{0};
+};
+
 // One libcurl easy handle, used synchronously on one thread. Cookies stay
 // with it for its life, redirects are not followed, requests use HTTP/1.1
 // and go through no proxy unless setProxy names one (the environment's
@@ -110,6 +136,10 @@ public:
     // from the first line of its answer on, however slowly it drips. Zero:
     // no limit.
     void setAnswerLimits(std::chrono::milliseconds answerWait, std::chrono::milliseconds deadline) noexcept;
+
+    // From now on the cookies and the speed cap are shared with the other
+    // clients given the same share. Before the first request.
+    void share(std::shared_ptr<HttpShare> with);
 
     // libcurl's reason for the last refused setting.
     QString problem() const;

@@ -46,6 +46,9 @@ public:
     SendThrottle() = default;
     explicit SendThrottle(Environment environment);
 
+    // Where the cap comes from from now on (MaxBaud when empty).
+    void setCap(std::function<int32_t()> cap) { environment.cap = std::move(cap); }
+
     // How many of the wanted bytes may go out now (at least 1 when wanted is
     // not 0), after sleeping until the next step where the last one is used
     // up; 0 when the pause said to break off.

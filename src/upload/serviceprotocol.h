@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class FileSource;
 class IUploadEvents;
@@ -69,6 +70,10 @@ public:
     // TransferError, with libcurl's reason, when the settings cannot be
     // used; no request is built until a later call succeeds.
     void setProxy(bool use, const QString &host, int32_t port, const QString &userName, const QString &password);
+
+    // The cookies and the speed cap shared with the protocols of the other
+    // uploads going at once. Before the first request.
+    void share(std::shared_ptr<HttpShare> with) { Http.share(std::move(with)); }
 
     // Empties UserId, asks the service, and stores its answer in UserId unless
     // the answer is exactly "ERROR" (then false). A failed exchange (no

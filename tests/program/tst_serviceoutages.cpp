@@ -73,12 +73,14 @@ private Q_SLOTS:
     void jsonSaysWhatTheServiceMayHold();
     void windowWaitsOutAnOutage_data();
     void windowWaitsOutAnOutage();
+    void sendGivesUpOnAGoneService_data();
     void sendGivesUpOnAGoneService();
 
 private:
     // A home with the recorder's login, the retries and the files' names
     // under its work folder.
-    ProgramHome &newHome(int retries, const QStringList &files);
+    // parallel: [transfer] parallel=.
+    ProgramHome &newHome(int retries, const QStringList &files, int parallel = 1);
     QString work(const ProgramHome &home) const { return home.root + QStringLiteral("/work"); }
     QProcessEnvironment environment(const ProgramHome &home, const QString &host, const QString &times) const;
 
@@ -97,7 +99,7 @@ void TestServiceOutages::cleanup()
     homes.clear();
 }
 
-ProgramHome &TestServiceOutages::newHome(int retries, const QStringList &files)
+ProgramHome &TestServiceOutages::newHome(int retries, const QStringList &files, int parallel)
 {
     const QString root = folder.filePath(QStringLiteral("home%1").arg(++homeCount));
     QDir().mkpath(root + QStringLiteral("/runtime"));
@@ -107,7 +109,7 @@ ProgramHome &TestServiceOutages::newHome(int retries, const QStringList &files)
     QDir().mkpath(home.programFolder());
     WriteFileContents(home.programFile("settings.ini"),
                       "[login]\r\nname=demo\r\npass=heslo\r\n[transfer]\r\nretries=" + QByteArray::number(retries)
-                          + "\r\n");
+                          + "\r\nparallel=" + QByteArray::number(parallel) + "\r\n");
     quint32 seed = 1;
     for (const QString &name : files) {
         MakeFile(work(home) + QLatin1Char('/') + name, 0);
@@ -305,8 +307,17 @@ void TestServiceOutages::windowWaitsOutAnOutage()
 // --send gives up once one file's retry schedule could not reach the
 // service: each of 150 files is reported, the first with its reason and
 // the others as not sent, and the run ends with status 1 at once.
+void TestServiceOutages::sendGivesUpOnAGoneService_data()
+{
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("one at a time") << 1;
+    // Each upload under way spends its own retries; none after them is tried.
+    QTest::newRow("three at once") << 3;
+}
+
 void TestServiceOutages::sendGivesUpOnAGoneService()
 {
+    QFETCH(int, parallel);
     if (::geteuid() != 0)
         QSKIP("network namespaces need root");
     NetPair net;
@@ -320,7 +331,7 @@ void TestServiceOutages::sendGivesUpOnAGoneService()
     QStringList files;
     for (int i = 1; i <= 150; ++i)
         files << QStringLiteral("f%1.bin").arg(i);
-    ProgramHome &home = newHome(2, files);
+    ProgramHome &home = newHome(2, files, parallel);
 
     QProcess program;
     home.start(program, QStringList{QStringLiteral("--send"), QStringLiteral("--json")} + files, work(home),
@@ -333,19 +344,27 @@ void TestServiceOutages::sendGivesUpOnAGoneService()
     QCOMPARE(wire.lines().count(Post), 0);
     const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), files.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QJsonObject object = QJsonDocument::fromJson(lines[i].toUtf8()).object();
-        QCOMPARE(object.value(QStringLiteral("path")).toString(), files[i]);
+    // The files tried, each when its retries ended; the rest not tried,
+    // in the order given.
+    QStringList tried;
+    QStringList notTried;
+    for (const QString &line : lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        const QString path = object.value(QStringLiteral("path")).toString();
         QCOMPARE(object.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
         QCOMPARE(object.value(QStringLiteral("attempts")).toInt(-1), 0);
         const QString reason = object.value(QStringLiteral("reason")).toString();
-        if (i == 0)
+        if (reason == QStringLiteral("neodesláno: služba není dosažitelná")) {
+            notTried << path;
+        } else {
             QVERIFY2(reason.contains(QStringLiteral("spojení odmítnuto, pokus 2/2")), qPrintable(reason));
-        else
-            QCOMPARE(reason, QStringLiteral("neodesláno: služba není dosažitelná"));
+            tried << path;
+        }
     }
-    QVERIFY2(result.err.contains(QStringLiteral("Služba není dosažitelná, další soubory se neodesílají.")),
-             qPrintable(result.err));
+    QCOMPARE(notTried, files.mid(parallel));
+    tried.sort();
+    QCOMPARE(tried, files.mid(0, parallel));
+    QCOMPARE(result.err.count(QStringLiteral("Služba není dosažitelná, další soubory se neodesílají.")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServiceOutages)

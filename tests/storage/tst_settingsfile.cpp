@@ -75,6 +75,8 @@ QString setting(const QString &name)
         return QString::number(MaxBaud);
     if (name == QLatin1String("retries"))
         return QString::number(TransferRetries);
+    if (name == QLatin1String("parallel"))
+        return QString::number(TransfersAtOnce);
     if (name == QLatin1String("notifications"))
         return flag(Notifications);
     if (name == QLatin1String("closetotray"))
@@ -188,6 +190,13 @@ void TestSettingsFile::readsValues_data()
     QTest::newRow("retries -1 the default") << QByteArray("[transfer]\r\nretries=-1\r\n") << "retries" << "3";
     QTest::newRow("retries no number the default") << QByteArray("[transfer]\r\nretries=many\r\n") << "retries"
                                                    << "3";
+    // Out of its range the count of uploads at once is clamped into it.
+    QTest::newRow("parallel missing") << QByteArray("[transfer]\r\nmaxbaud=0\r\n") << "parallel" << "1";
+    QTest::newRow("parallel 4 taken") << QByteArray("[transfer]\r\nparallel=4\r\n") << "parallel" << "4";
+    QTest::newRow("parallel 8 taken") << QByteArray("[transfer]\r\nparallel=8\r\n") << "parallel" << "8";
+    QTest::newRow("parallel 9 clamped") << QByteArray("[transfer]\r\nparallel=9\r\n") << "parallel" << "8";
+    QTest::newRow("parallel 0 clamped") << QByteArray("[transfer]\r\nparallel=0\r\n") << "parallel" << "1";
+    QTest::newRow("parallel no number") << QByteArray("[transfer]\r\nparallel=all\r\n") << "parallel" << "1";
     QTest::newRow("host verbatim") << QByteArray("[proxy]\r\nhost=proxy.local:8080/x\r\n") << "host"
                                    << "proxy.local:8080/x";
     QTest::newRow("keys in other case") << QByteArray("[PROXY]\r\nNAME=Petr\r\n") << "proxy/name" << "Petr";

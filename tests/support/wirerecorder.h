@@ -36,6 +36,9 @@ public:
         QMap<QString, QString> headers; // names in lower case
         qint64 bodyLength = 0;
         bool complete = false;
+        // Requests begun and not yet answered when this one had been read
+        // whole, itself included.
+        int underWay = 0;
         QByteArray raw; // the bytes as they came
 
         QString line() const { return method + QLatin1Char(' ') + target.section(QLatin1Char('?'), 0, 0); }
@@ -107,6 +110,7 @@ public:
                 r.headers.insert(it.key(), it.value().toString());
             r.bodyLength = qint64(o.value(QStringLiteral("body_length")).toDouble());
             r.complete = o.value(QStringLiteral("complete")).toBool();
+            r.underWay = o.value(QStringLiteral("under_way")).toInt();
             QFile raw(folder.filePath(QString::number(r.n) + QStringLiteral(".req")));
             if (raw.open(QIODevice::ReadOnly))
                 r.raw = raw.readAll();

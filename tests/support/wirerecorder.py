@@ -36,7 +36,9 @@ recorder's port.
 Every request goes to LOGDIR: its bytes as read in N.req, and one JSON line
 in LOGDIR/requests.log with n, conn (the connection's number, counted from 1
 in the order they were accepted), method, target, headers (names in lower
-case), body_length and complete (false when the request ended early). The
+case), body_length, complete (false when the request ended early) and
+under_way (how many requests, this one included, had been begun and not yet
+answered when it was read whole). The
 port is printed on standard output once the recorder listens.
 """
 
@@ -62,6 +64,7 @@ class Recorder(socketserver.ThreadingTCPServer):
         self.lock = threading.Lock()
         self.requests = 0
         self.connections = 0
+        self.under_way = 0
 
     def next_connection(self):
         with self.lock:
@@ -83,6 +86,10 @@ class Recorder(socketserver.ThreadingTCPServer):
                 return rule
         return {"status": 404, "body": "no rule"}
 
+    def begun(self, step):
+        with self.lock:
+            self.under_way += step
+
     def record(self, conn, method, target, headers, raw, body_length, complete):
         with self.lock:
             self.requests += 1
@@ -90,7 +97,7 @@ class Recorder(socketserver.ThreadingTCPServer):
             with open(os.path.join(self.log_dir, "%d.req" % n), "wb") as f:
                 f.write(raw)
             line = {"n": n, "conn": conn, "method": method, "target": target, "headers": headers,
-                    "body_length": body_length, "complete": complete}
+                    "body_length": body_length, "complete": complete, "under_way": self.under_way}
             with open(os.path.join(self.log_dir, "requests.log"), "a", encoding="utf-8") as f:
                 f.write(json.dumps(line) + "\n")
 
@@ -141,6 +148,13 @@ class Connection(socketserver.BaseRequestHandler):
             self.fill() if not self.buffer else None
         except EOFError:
             return False
+        self.server.begun(1)
+        try:
+            return self.answer_request()
+        finally:
+            self.server.begun(-1)
+
+    def answer_request(self):
         raw = b""
         method = target = ""
         headers = {}
