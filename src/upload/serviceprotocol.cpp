@@ -354,12 +354,26 @@ QString MakeTemporaryId()
     // the digits and the small letters, so "w" to "z" never occur.
     static constexpr int Length = 33;
     static constexpr char Alphabet[] = "0123456789abcdefghijklmnopqrstuv";
-    static constexpr int AlphabetSize = int(sizeof Alphabet - 1);
-    QRandomGenerator *random = QRandomGenerator::system();
+    static_assert(sizeof Alphabet - 1 == 32, "five bits a character");
+    // Five bits a character, taken from six words of the system's source in
+    // one call: a call per character cost more than the rest of a small
+    // file's upload where that source is the processor's own.
+    quint32 words[(Length * 5 + 31) / 32];
+    QRandomGenerator::system()->fillRange(words);
     QString id;
     id.reserve(Length);
-    for (int i = 0; i < Length; ++i)
-        id += QLatin1Char(Alphabet[random->bounded(AlphabetSize)]);
+    quint64 pool = 0;
+    int bits = 0;
+    size_t next = 0;
+    for (int i = 0; i < Length; ++i) {
+        if (bits < 5) {
+            pool |= quint64(words[next++]) << bits;
+            bits += 32;
+        }
+        id += QLatin1Char(Alphabet[pool & 31]);
+        pool >>= 5;
+        bits -= 5;
+    }
     return id;
 }
 
