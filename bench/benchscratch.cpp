@@ -6,7 +6,9 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,8 +21,8 @@ namespace {
 
 // A child that waits until every copy of the pipe's writing end is closed
 // (which the kernel does when the benchmark ends, however it ends), then
-// removes the folder; a second pass catches what a peer still wrote.
-void startJanitor(const QByteArray &folder, int readEnd)
+// removes the folders; a second pass catches what a peer still wrote.
+void startJanitor(const QByteArray &folder, const QByteArray &memoryFolder, int readEnd)
 {
     const pid_t pid = ::fork();
     if (pid != 0)
@@ -34,8 +36,9 @@ void startJanitor(const QByteArray &folder, int readEnd)
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::execl("/bin/sh", "sh", "-c", "read -r _; sleep 0.2; rm -rf -- \"$0\"; sleep 1; rm -rf -- \"$0\"",
-            folder.constData(), static_cast<char *>(nullptr));
+    ::execl("/bin/sh", "sh", "-c",
+            "read -r _; sleep 0.2; rm -rf -- \"$0\" ${1:+\"$1\"}; sleep 1; rm -rf -- \"$0\" ${1:+\"$1\"}",
+            folder.constData(), memoryFolder.constData(), static_cast<char *>(nullptr));
     ::_exit(127);
 }
 
@@ -57,12 +60,19 @@ Scratch::Scratch()
             qputenv("XDG_RUNTIME_DIR", runtime);
     }
 
+    QByteArray memory = "/dev/shm/parcelo-bench-XXXXXX";
+    struct statfs shm = {};
+    if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC && ::mkdtemp(memory.data()))
+        memoryFolder = QFile::decodeName(memory);
+    else
+        memory.clear();
+
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         std::perror("pipe2");
         return;
     }
-    startJanitor(pattern, fds[0]);
+    startJanitor(pattern, memory, fds[0]);
     ::close(fds[0]);
     janitorPipe = fds[1];
 }
@@ -71,6 +81,8 @@ Scratch::~Scratch()
 {
     if (!folder.isEmpty())
         QDir(folder).removeRecursively();
+    if (!memoryFolder.isEmpty())
+        QDir(memoryFolder).removeRecursively();
     if (janitorPipe >= 0)
         ::close(janitorPipe);
 }
@@ -87,6 +99,27 @@ void EndOnSignals()
     for (const int number : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&set, number);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+QString FileSystemName(const QString &path)
+{
+    struct statfs fs = {};
+    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return QStringLiteral("unknown");
+    switch (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) {
+    case EXT4_SUPER_MAGIC:
+        return QStringLiteral("ext4");
+    case TMPFS_MAGIC:
+        return QStringLiteral("tmpfs");
+    case BTRFS_SUPER_MAGIC:
+        return QStringLiteral("btrfs");
+    case XFS_SUPER_MAGIC:
+        return QStringLiteral("xfs");
+    case OVERLAYFS_SUPER_MAGIC:
+        return QStringLiteral("overlayfs");
+    default:
+        return QStringLiteral("0x%1").arg(qulonglong(fs.f_type), 0, 16);
+    }
 }
 
 } // namespace bench

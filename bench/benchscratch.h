@@ -14,6 +14,10 @@ namespace bench {
 // outside the benchmark's process group and deaf to SIGINT, SIGTERM and
 // SIGHUP, waits for the benchmark to go and removes what is left.
 //
+// Beside it, a second folder on tmpfs (under /dev/shm), removed the same way,
+// for what a benchmark wants to read from memory rather than from the file
+// system of the temporary folder.
+//
 // Create it first thing in main, before any thread runs.
 class Scratch
 {
@@ -26,9 +30,12 @@ public:
     bool isValid() const noexcept { return !folder.isEmpty(); }
     QString path() const { return folder; }
     QString filePath(const QString &name) const { return folder + QLatin1Char('/') + name; }
+    // The folder on tmpfs; empty where /dev/shm is no tmpfs one can write to.
+    QString tmpfsPath() const { return memoryFolder; }
 
 private:
     QString folder;
+    QString memoryFolder;
     int janitorPipe = -1;
 };
 
@@ -36,5 +43,9 @@ private:
 // line tool. For benchmarks that build the program's main window, whose
 // constructor turns these signals into its close sequence.
 void EndOnSignals();
+
+// The name of the file system the path lies on ("ext4", "tmpfs", ...), or
+// its type number in hexadecimal when it is none of the usual ones.
+QString FileSystemName(const QString &path);
 
 } // namespace bench

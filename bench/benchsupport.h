@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 class QProcess;
@@ -33,6 +34,14 @@ double cpuSeconds(int who);
 
 // Processor seconds of the calling thread.
 double threadCpuSeconds();
+
+// Processor seconds of the running process's threads so far, to the
+// nanosecond (/proc/PID/task/*/schedstat); -1 when it cannot be read.
+double runningCpuSeconds(qint64 pid);
+
+// Called with a child's process id once it has started, on the thread
+// that waits for it to end.
+using Started = std::function<void(qint64 pid)>;
 
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when missing.
 long statusKiB(const char *field);
@@ -57,6 +66,28 @@ void endWithBenchmark(QProcess &process);
 // One upload by the curl tool: "curl -F upfile_0=@path url" with the extra
 // arguments before the URL. Seconds from curl's own clock; -1 when it failed
 // or the answer was not the redirect.
-double curlUpload(const QString &path, const QString &url, const QStringList &extra = {});
+double curlUpload(const QString &path, const QString &url, const QStringList &extra = {},
+                  const Started &started = {});
+
+// The program's --send as a child process, against the service at apiHost,
+// with a program folder of its own (made when missing: logged in as demo,
+// the speed cap given in units of 1,024 bits per second, 0 for none).
+class SendCommand
+{
+public:
+    SendCommand(const QString &home, const QString &apiHost);
+
+    struct Run
+    {
+        bool ok = false;      // every file sent, and the program ended with 0
+        double seconds = 0;   // the sum of the files' own times (--json "seconds")
+        double cpuSeconds = 0; // the whole process: RUSAGE_CHILDREN over its run
+    };
+    Run send(const QStringList &files, int maxBaud = 0, const Started &started = {}) const;
+
+private:
+    QString home;
+    QString apiHost;
+};
 
 } // namespace bench

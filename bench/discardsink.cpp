@@ -12,11 +12,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/sendfile.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -219,6 +222,88 @@ bool RawSinkClient::upload(const QString &path)
     if (!ok || !send(closing) || !readAnswer(status, location, body) || status != 302 || location.empty())
         return false;
     return get(location, status, body) && status == 200 && body.rfind("OK", 0) == 0;
+}
+
+BodyRateSampler::BodyRateSampler(int port)
+{
+    thread = std::thread([this, port] {
+        RawSinkClient client(port);
+        const auto begun = std::chrono::steady_clock::now();
+        auto next = begun;
+        while (!stopping.load()) {
+            int status = 0;
+            std::string body;
+            if (!client.get("/stats", status, body) || status != 200)
+                break;
+            const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+            const size_t field = body.find("body_bytes ");
+            if (field != std::string::npos)
+                samples.push_back({at, std::stoull(body.substr(field + 11))});
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+        struct rusage own = {};
+        ::getrusage(RUSAGE_THREAD, &own);
+        cpu = double(own.ru_utime.tv_sec + own.ru_stime.tv_sec) + double(own.ru_utime.tv_usec + own.ru_stime.tv_usec) / 1e6;
+    });
+}
+
+BodyRateSampler::~BodyRateSampler()
+{
+    stop();
+}
+
+void BodyRateSampler::stop()
+{
+    stopping = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+BodyRateSampler::Spread BodyRateSampler::spread(double bytesPerSecond, double span) const
+{
+    Spread result;
+    // The sending: from the last sample before the first byte to the first
+    // sample after the last one.
+    size_t first = 0, last = samples.size();
+    while (first + 1 < samples.size() && samples[first + 1].bytes == samples.front().bytes)
+        ++first;
+    while (last > first + 1 && samples[last - 2].bytes == samples.back().bytes)
+        --last;
+    if (last == 0)
+        return result;
+    --last;
+    auto track = [](double value, double &low, double &high) {
+        low = low == 0 ? value : std::min(low, value);
+        high = std::max(high, value);
+    };
+    for (size_t a = first; a < last; ++a) {
+        size_t b = a;
+        while (b < last && samples[b].at - samples[a].at < span)
+            ++b;
+        if (samples[b].at - samples[a].at < span)
+            break;
+        track(double(samples[b].bytes - samples[a].bytes) / (samples[b].at - samples[a].at) / bytesPerSecond,
+              result.slidingLow, result.slidingHigh);
+        ++result.windows;
+    }
+    // A burst starts where a sample saw bytes its predecessor had not.
+    std::vector<size_t> starts;
+    for (size_t i = first + 1; i <= last; ++i)
+        if (samples[i].bytes > samples[i - 1].bytes)
+            starts.push_back(i);
+    const double period = 0.020;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        size_t m = k;
+        while (m < starts.size() && samples[starts[m]].at - samples[starts[k]].at < span - period / 2)
+            ++m;
+        if (m == starts.size())
+            break;
+        const Sample &from = samples[starts[k] - 1], &to = samples[starts[m] - 1];
+        track(double(to.bytes - from.bytes) / (samples[starts[m]].at - samples[starts[k]].at) / bytesPerSecond,
+              result.burstLow, result.burstHigh);
+    }
+    return result;
 }
 
 } // namespace bench

@@ -5,8 +5,11 @@
 #include <QProcess>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace bench {
 
@@ -80,6 +83,47 @@ private:
 
     int socket = -1;
     std::string pending;
+};
+
+// Follows the body bytes the sink has read, every 20 ms on a thread of its
+// own over one kept-open connection, to tell how evenly a capped sender
+// sends. Its own processor time is kept, so that a benchmark measuring its
+// own process can take it off.
+class BodyRateSampler
+{
+public:
+    explicit BodyRateSampler(int port);
+    ~BodyRateSampler();
+    BodyRateSampler(const BodyRateSampler &) = delete;
+    BodyRateSampler &operator=(const BodyRateSampler &) = delete;
+
+    // Ends the sampling; what was seen stays.
+    void stop();
+    double ownCpuSeconds() const noexcept { return cpu; }
+
+    // Over windows of the span (in seconds) within the sending, the lowest
+    // and the highest rate divided by the cap: sliding from every sample,
+    // and from one burst's start to the first burst at least the span
+    // later (the bytes of the bursts in between). Zero when the sending was
+    // shorter than the span.
+    struct Spread
+    {
+        double slidingLow = 0, slidingHigh = 0;
+        double burstLow = 0, burstHigh = 0;
+        int windows = 0;
+    };
+    Spread spread(double bytesPerSecond, double span = 2.0) const;
+
+private:
+    struct Sample
+    {
+        double at;
+        uint64_t bytes;
+    };
+    std::vector<Sample> samples;
+    std::atomic<bool> stopping{false};
+    double cpu = 0;
+    std::thread thread;
 };
 
 } // namespace bench

@@ -8,7 +8,8 @@
 // worker's one connection) and the whole program (files added to the queue
 // of the window offscreen, sending on). Every contender does the same
 // exchange per file: the POST of the form and the result page it redirects
-// to. While the program sends, it measures the user-interface thread's
+// to. The program's --send sends them too, as a child process, its
+// processor time beside curl --next's. While the program sends, it measures the user-interface thread's
 // processor time per file and how late a 10 ms timer of that thread fires.
 
 #include "benchcommandline.h"
@@ -104,12 +105,22 @@ int main(int argc, char **argv)
         return 1;
 
     bench::ProgramWindow program(sink.host());
+    // --send with its program folder (and so its history, each row synced
+    // to the disk) in the temporary folder, and once more on tmpfs, where
+    // a sync costs next to nothing.
+    const bench::SendCommand sendCommand(scratch.filePath(QStringLiteral("send-home")), sink.host());
+    const bench::SendCommand sendInMemory(
+        scratch.tmpfsPath().isEmpty() ? scratch.filePath(QStringLiteral("send-home-2")) : scratch.tmpfsPath() + QStringLiteral("/send-home"),
+        sink.host());
+    const QString historyPlace = bench::FileSystemName(scratch.path());
+    const QString memoryPlace = scratch.tmpfsPath().isEmpty() ? historyPlace : QStringLiteral("tmpfs");
     bench::QuietEvents quiet;
     ServiceProtocol protocol(quiet, sink.host());
     bench::RawSinkClient raw(sink.port());
     // The program's login and one file through each way, untimed.
     if (!program.send({files.front()}).ok || !protocol.Login(QStringLiteral("demo"), QStringLiteral("demo"))
         || !protocol.UploadFile(files.front(), UserId.get()) || !raw.upload(files.front())
+        || !sendCommand.send({files.front()}).ok || !sendInMemory.send({files.front()}).ok
         || bench::curlUpload(files.front(), sink.uploadUrl()) < 0) {
         std::fprintf(stderr, "a warm-up upload failed\n");
         return 1;
@@ -137,7 +148,7 @@ int main(int argc, char **argv)
 
     bench::LatenessProbe probe;
     std::vector<double> ceiling, loop, next, alone, viaProgram, uiPerFile, processPerFile, uiShare, worstLate,
-        medianLate;
+        medianLate, viaSend, viaSendInMemory, nextCpu, sendCpu, sendInMemoryCpu;
     for (int round = 0; round < rounds; ++round) {
         ceiling.push_back(counted("the sendfile client", [&] {
             bool ok = true;
@@ -153,7 +164,22 @@ int main(int argc, char **argv)
                                        sink.uploadUrl()}
                                + files);
         }));
-        next.push_back(counted("curl --next", [&] { return runCurl(QStringLiteral("curl"), {QStringLiteral("-K"), curlConfig}); }));
+        next.push_back(counted("curl --next", [&] {
+            const double before = bench::cpuSeconds(RUSAGE_CHILDREN);
+            const bool ok = runCurl(QStringLiteral("curl"), {QStringLiteral("-K"), curlConfig});
+            nextCpu.push_back(bench::cpuSeconds(RUSAGE_CHILDREN) - before);
+            return ok;
+        }));
+        viaSend.push_back(counted("--send", [&] {
+            const bench::SendCommand::Run run = sendCommand.send(files);
+            sendCpu.push_back(run.cpuSeconds);
+            return run.ok;
+        }));
+        viaSendInMemory.push_back(counted("--send, its folder on tmpfs", [&] {
+            const bench::SendCommand::Run run = sendInMemory.send(files);
+            sendInMemoryCpu.push_back(run.cpuSeconds);
+            return run.ok;
+        }));
         alone.push_back(counted("UploadFile", [&] {
             bool ok = true;
             for (const QString &file : files)
@@ -172,9 +198,11 @@ int main(int argc, char **argv)
         worstLate.push_back(bench::largest(probe.lateMs()));
         medianLate.push_back(median(probe.lateMs()));
         std::printf("round %d: files/s: sink ceiling %.1f, curl loop %.1f, curl --next %.1f, UploadFile %.1f, "
-                    "program %.1f; program's UI thread %.2f ms per file, late by %.2f ms median, %.2f ms worst\n",
+                    "program %.1f, --send %.1f; processor time: curl --next %.3f s, --send %.3f s (folder on %s), "
+                    "%.3f s (on %s); program's UI thread %.2f ms per file, late by %.2f ms median, %.2f ms worst\n",
                     round + 1, ceiling.back(), loop.back(), next.back(), alone.back(), viaProgram.back(),
-                    uiPerFile.back(), medianLate.back(), worstLate.back());
+                    viaSend.back(), nextCpu.back(), sendCpu.back(), qPrintable(historyPlace), sendInMemoryCpu.back(),
+                    qPrintable(memoryPlace), uiPerFile.back(), medianLate.back(), worstLate.back());
         std::fflush(stdout);
     }
     if (program.unexpectedDialogs() > 0) {
@@ -193,6 +221,12 @@ int main(int argc, char **argv)
     std::printf("program %.1f files/s (target >= 100); program / curl loop %.3f (target >= 2); program / curl --next "
                 "%.4f; UploadFile / curl --next %.3f; program / sink ceiling %.4f; curl --next / sink ceiling %.3f\n",
                 p, p / l, p / n, a / n, p / c, n / c);
+    std::printf("--send %.1f files/s, --send / curl --next %.3f; processor time of the whole process: --send %.3f "
+                "s with its folder on %s, %.3f s on %s, curl --next %.3f s; --send / curl --next %.3f (target <= "
+                "1.5), %.3f on %s\n",
+                median(viaSend), median(viaSend) / n, median(sendCpu), qPrintable(historyPlace),
+                median(sendInMemoryCpu), qPrintable(memoryPlace), median(nextCpu), median(sendCpu) / median(nextCpu),
+                median(sendInMemoryCpu) / median(nextCpu), qPrintable(memoryPlace));
     const double uiMs = median(uiPerFile);
     const double probeMs = probeShare * (double(fileCount) / p) / fileCount * 1000;
     std::printf("program's UI thread: %.3f ms processor time per file, %.3f ms net of the idle thread with the "

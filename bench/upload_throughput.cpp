@@ -4,10 +4,12 @@
 // (UploadFile, the protocol layer alone), against the benchmarks' discard
 // sink on 127.0.0.1, which is faster than any client.
 //
-// Prints the medians of three clients sending the same big file in
-// alternating runs: the sink's own ceiling (a sendfile() client of plain
-// sockets), UploadFile and the curl tool; their ratios; the processor time
-// per GiB; the client's peak RSS growth; measured rate / cap for three caps;
+// Prints the medians of four clients sending the same big file in
+// alternating runs, once from tmpfs and once from the temporary folder's
+// file system: the sink's own ceiling (a sendfile() client of plain
+// sockets), UploadFile, the program's --send and the curl tool; their
+// ratios; the processor time per GiB (of --send and curl as whole
+// processes); the client's peak RSS growth; measured rate / cap for three caps;
 // how closely a cap changed mid-transfer is followed; and how long a
 // break-off takes to end the request.
 
@@ -21,6 +23,9 @@
 #include "upload/uploadevents.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <sys/statfs.h>
 
 #include <atomic>
 #include <cstdio>
@@ -97,72 +102,112 @@ int main(int argc, char **argv)
     BenchEvents events;
     ServiceProtocol protocol(events, sink.host());
     bench::RawSinkClient raw(sink.port());
+    const bench::SendCommand sendCommand(scratch.filePath(QStringLiteral("send-home")), sink.host());
 
-    // One untimed run each warms the page cache and the three clients up.
-    if (!raw.upload(bigFile) || !protocol.UploadFile(bigFile, UserIdText)
-        || bench::curlUpload(bigFile, sink.uploadUrl()) < 0) {
-        std::fprintf(stderr, "a warm-up upload failed (%s)\n", qPrintable(protocol.OutcomeText));
-        return 1;
+    // The same file from memory (tmpfs) and from the temporary folder's file
+    // system (ext4 here), each in the page cache.
+    struct Place
+    {
+        QString fileSystem;
+        QString file;
+    };
+    std::vector<Place> places;
+    struct statfs memory = {};
+    if (scratch.tmpfsPath().isEmpty() || ::statfs(QFile::encodeName(scratch.tmpfsPath()).constData(), &memory) != 0
+        || double(memory.f_bavail) * double(memory.f_bsize) < 1.5 * double(size)) {
+        std::printf("tmpfs: no room for the file in /dev/shm; only the temporary folder's file system is measured\n");
+    } else {
+        const QString inMemory = scratch.tmpfsPath() + QStringLiteral("/big.bin");
+        if (!bench::makeFile(inMemory, size)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(inMemory));
+            return 1;
+        }
+        places.push_back({QStringLiteral("tmpfs"), inMemory});
     }
+    places.push_back({bench::FileSystemName(bigFile), bigFile});
 
-    // Throughput: alternating runs, the ceiling first.
-    std::vector<double> ceiling, ours, theirs, ourCpu, theirCpu;
-    long peakGrowthKiB = 0;
+    uint64_t expectedUploads = 0;
     const double gib = double(size) / (1024.0 * 1024 * 1024);
-    for (int run = 0; run < runs; ++run) {
-        Clock::time_point start = Clock::now();
-        if (!raw.upload(bigFile)) {
-            std::fprintf(stderr, "the sendfile client failed\n");
+    long peakGrowthKiB = 0;
+    for (const Place &place : places) {
+        const QByteArray fs = place.fileSystem.toUtf8();
+        // One untimed run each warms the page cache and the clients up.
+        if (!raw.upload(place.file) || !protocol.UploadFile(place.file, UserIdText) || !sendCommand.send({place.file}).ok
+            || bench::curlUpload(place.file, sink.uploadUrl()) < 0) {
+            std::fprintf(stderr, "a warm-up upload from %s failed (%s)\n", fs.constData(), qPrintable(protocol.OutcomeText));
             return 1;
         }
-        ceiling.push_back(double(size) / seconds(Clock::now() - start) / 1e6);
+        expectedUploads += 4;
 
-        const long rssBefore = bench::statusKiB("VmRSS:");
-        bench::resetPeakRss();
-        const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
-        start = Clock::now();
-        const bool done = protocol.UploadFile(bigFile, UserIdText);
-        const double elapsed = seconds(Clock::now() - start);
-        ourCpu.push_back((bench::cpuSeconds(RUSAGE_SELF) - cpuBefore) / gib);
-        peakGrowthKiB = std::max(peakGrowthKiB, bench::statusKiB("VmHWM:") - rssBefore);
-        if (!done || protocol.OutcomeText != QStringLiteral("v pořádku")) {
-            std::fprintf(stderr, "upload failed: %s\n", qPrintable(protocol.OutcomeText));
-            return 1;
+        // Alternating runs, each round begun by another of the four.
+        enum Contender { Ceiling, Ours, Send, Curl, Contenders };
+        std::vector<double> rate[Contenders], cpu[Contenders];
+        for (int run = 0; run < runs; ++run) {
+            for (int turn = 0; turn < Contenders; ++turn) {
+                const int who = (run + turn) % Contenders;
+                double elapsed = -1, used = 0;
+                if (who == Ceiling) {
+                    const Clock::time_point start = Clock::now();
+                    if (raw.upload(place.file))
+                        elapsed = seconds(Clock::now() - start);
+                } else if (who == Ours) {
+                    const long rssBefore = bench::statusKiB("VmRSS:");
+                    bench::resetPeakRss();
+                    const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
+                    const Clock::time_point start = Clock::now();
+                    const bool done = protocol.UploadFile(place.file, UserIdText);
+                    elapsed = seconds(Clock::now() - start);
+                    used = bench::cpuSeconds(RUSAGE_SELF) - cpuBefore;
+                    peakGrowthKiB = std::max(peakGrowthKiB, bench::statusKiB("VmHWM:") - rssBefore);
+                    if (!done || protocol.OutcomeText != QStringLiteral("v pořádku"))
+                        elapsed = -1;
+                } else if (who == Send) {
+                    const bench::SendCommand::Run sent = sendCommand.send({place.file});
+                    elapsed = sent.ok ? sent.seconds : -1;
+                    used = sent.cpuSeconds;
+                } else {
+                    const double before = bench::cpuSeconds(RUSAGE_CHILDREN);
+                    elapsed = bench::curlUpload(place.file, sink.uploadUrl());
+                    used = bench::cpuSeconds(RUSAGE_CHILDREN) - before;
+                }
+                if (elapsed <= 0) {
+                    static const char *const names[] = {"the sendfile client", "UploadFile", "--send", "curl"};
+                    std::fprintf(stderr, "%s failed from %s\n", names[who], fs.constData());
+                    return 1;
+                }
+                rate[who].push_back(double(size) / elapsed / 1e6);
+                cpu[who].push_back(used / gib);
+                ++expectedUploads;
+            }
+            std::printf("%s run %d: sink ceiling %.1f MB/s, UploadFile %.1f MB/s, --send %.1f MB/s, curl %.1f MB/s\n",
+                        fs.constData(), run + 1, rate[Ceiling].back(), rate[Ours].back(), rate[Send].back(),
+                        rate[Curl].back());
+            std::fflush(stdout);
         }
-        ours.push_back(double(size) / elapsed / 1e6);
-
-        const double childCpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
-        const double curlSeconds = bench::curlUpload(bigFile, sink.uploadUrl());
-        theirCpu.push_back((bench::cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore) / gib);
-        if (curlSeconds <= 0) {
-            std::fprintf(stderr, "curl upload failed\n");
-            return 1;
-        }
-        theirs.push_back(double(size) / curlSeconds / 1e6);
-        std::printf("run %d: sink ceiling %.1f MB/s, UploadFile %.1f MB/s, curl %.1f MB/s\n", run + 1,
-                    ceiling.back(), ours.back(), theirs.back());
+        const double c = median(rate[Ceiling]), o = median(rate[Ours]), s = median(rate[Send]), t = median(rate[Curl]);
+        std::printf("throughput from %s (%lld MiB, medians of %d runs each): sink ceiling %.1f MB/s (best %.1f), "
+                    "UploadFile %.1f MB/s, --send %.1f MB/s, curl %.1f MB/s\n",
+                    fs.constData(), static_cast<long long>(sizeMiB), runs, c, bench::largest(rate[Ceiling]), o, s, t);
+        std::printf("%s: UploadFile / curl %.3f, --send / curl %.3f (target >= 1.2); of the sink ceiling: UploadFile "
+                    "%.3f, --send %.3f, curl %.3f\n",
+                    fs.constData(), o / t, s / t, o / c, s / c, t / c);
+        std::printf("%s: processor time per GiB: UploadFile %.3f s, --send (whole process) %.3f s, curl (whole "
+                    "process) %.3f s; UploadFile / curl %.3f, --send / curl %.3f (target <= 1)\n",
+                    fs.constData(), median(cpu[Ours]), median(cpu[Send]), median(cpu[Curl]),
+                    median(cpu[Ours]) / median(cpu[Curl]), median(cpu[Send]) / median(cpu[Curl]));
         std::fflush(stdout);
     }
     // Every upload arrived whole, as a form with the file part.
     const bench::DiscardSink::Stats stats = sink.stats();
-    const uint64_t uploads = uint64_t(3 * (runs + 1));
-    if (stats.uploads != uploads || stats.failedForms != 0 || stats.fileBytes != uploads * uint64_t(size)) {
+    if (stats.uploads != expectedUploads || stats.failedForms != 0 || stats.fileBytes != expectedUploads * uint64_t(size)) {
         std::fprintf(stderr, "the sink counted %llu uploads of %llu file bytes (%llu without the file), "
                              "expected %llu of %llu\n",
                      static_cast<unsigned long long>(stats.uploads), static_cast<unsigned long long>(stats.fileBytes),
-                     static_cast<unsigned long long>(stats.failedForms), static_cast<unsigned long long>(uploads),
-                     static_cast<unsigned long long>(uploads * uint64_t(size)));
+                     static_cast<unsigned long long>(stats.failedForms), static_cast<unsigned long long>(expectedUploads),
+                     static_cast<unsigned long long>(expectedUploads * uint64_t(size)));
         return 1;
     }
-    const double c = median(ceiling), o = median(ours), t = median(theirs);
-    std::printf("throughput (%lld MiB, medians of %d runs each): sink ceiling %.1f MB/s (best %.1f), UploadFile "
-                "%.1f MB/s, curl %.1f MB/s\n",
-                static_cast<long long>(sizeMiB), runs, c, bench::largest(ceiling), o, t);
-    std::printf("UploadFile / curl %.3f (target >= 0.98); of the sink ceiling: UploadFile %.3f, curl %.3f\n", o / t,
-                o / c, t / c);
-    std::printf("processor time per GiB: UploadFile median %.3f s, curl median %.3f s (ratio %.2f)\n", median(ourCpu),
-                median(theirCpu), median(ourCpu) / median(theirCpu));
-    std::printf("client peak RSS growth during an upload: %.1f MB\n", double(peakGrowthKiB) / 1024.0);
+    std::printf("client peak RSS growth during an UploadFile: %.1f MB\n", double(peakGrowthKiB) / 1024.0);
     std::fflush(stdout);
 
     // Speed cap: measured rate / cap over about capSeconds.
@@ -221,20 +266,37 @@ int main(int argc, char **argv)
             stopEvents.stop = false;
             stopEvents.sent = 0;
             MaxBaud = baud;
-            std::atomic<bool> ended{false};
+            std::atomic<bool> ended{false}, reached{false};
             std::atomic<int64_t> requestedNs{0};
+            // Once that many bytes have gone the sender holds on until the
+            // request has been made: on a loaded machine the requester may
+            // not run before a small file is through, and a stop after the
+            // end measures nothing.
+            stopEvents.onSend = [&](int64_t count) {
+                if (afterBytes <= 0 || count < afterBytes || reached.exchange(true))
+                    return;
+                reached.notify_all();
+                stopEvents.stop.wait(false);
+            };
             std::thread requester([&] {
                 const Clock::time_point begun = Clock::now();
-                while (!ended && (afterBytes > 0 ? stopEvents.sent.load() < afterBytes
-                                                 : seconds(Clock::now() - begun) < afterSeconds))
-                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                if (afterBytes > 0) {
+                    reached.wait(false);
+                } else {
+                    while (!ended && seconds(Clock::now() - begun) < afterSeconds)
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
                 requestedNs = Clock::now().time_since_epoch().count();
                 stopEvents.stop = true;
+                stopEvents.stop.notify_all();
             });
             stopper.UploadFile(bigFile, UserIdText);
             const int64_t endedNs = Clock::now().time_since_epoch().count();
             ended = true;
+            if (!reached.exchange(true))
+                reached.notify_all(); // ended before the bytes were reached
             requester.join();
+            stopEvents.onSend = nullptr;
             MaxBaud = 0;
             if (stopper.OutcomeText != QStringLiteral("zastaveno")) {
                 std::printf("break-off %s: ended as \"%s\"\n", what, qPrintable(stopper.OutcomeText));

@@ -9,6 +9,8 @@
 // spends. Then the whole process's processor share while the program sends
 // under a speed cap, beside curl --limit-rate at the same rate, and at the
 // end the share of the idle program with sending on and the queue empty.
+// Under a cap the program's --send and curl send the same file too, and
+// how evenly each sends over 2 s is taken from the sink's count.
 
 #include "benchcommandline.h"
 #include "benchscratch.h"
@@ -24,7 +26,9 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,15 +37,86 @@ using bench::Clock;
 using bench::median;
 using bench::seconds;
 
-// Processor share of one core that curl --limit-rate costs over a whole upload.
-double curlCappedShare(const QString &path, const QString &url, double bytesPerSecond)
+// A child process sending under a cap: its processor share of one core
+// over its whole run (RUSAGE_CHILDREN) and over the measurement in its
+// middle (its threads' schedstat), and how evenly it sent over 2 s.
+struct CappedChild
 {
+    double share = -1;
+    double middleShare = -1;
+    bench::BodyRateSampler::Spread spread;
+};
+
+// Measures the middle of a child's run: after the settling time, for that long.
+class MiddleMeasure
+{
+public:
+    MiddleMeasure(double settle, double length) : settle(settle), length(length) {}
+    ~MiddleMeasure()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    bench::Started started()
+    {
+        return [this](qint64 pid) {
+            thread = std::thread([this, pid] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+                const double before = bench::runningCpuSeconds(pid);
+                const Clock::time_point start = Clock::now();
+                std::this_thread::sleep_for(std::chrono::duration<double>(length));
+                const double after = bench::runningCpuSeconds(pid);
+                if (before >= 0 && after >= before)
+                    share = (after - before) / seconds(Clock::now() - start);
+            });
+        };
+    }
+    double result()
+    {
+        if (thread.joinable())
+            thread.join();
+        return share;
+    }
+
+private:
+    const double settle, length;
+    double share = -1;
+    std::thread thread;
+};
+
+CappedChild curlCapped(const QString &path, const bench::DiscardSink &sink, double bytesPerSecond, double settle,
+                       double length)
+{
+    CappedChild result;
+    MiddleMeasure middle(settle, length);
+    bench::BodyRateSampler sampler(sink.port());
     const double before = bench::cpuSeconds(RUSAGE_CHILDREN);
-    const double elapsed = bench::curlUpload(path, url, {QStringLiteral("--limit-rate"),
-                                                         QString::number(qint64(bytesPerSecond))});
-    if (elapsed <= 0)
-        return -1;
-    return (bench::cpuSeconds(RUSAGE_CHILDREN) - before) / elapsed;
+    const double elapsed = bench::curlUpload(path, sink.uploadUrl(),
+                                             {QStringLiteral("--limit-rate"), QString::number(qint64(bytesPerSecond))},
+                                             middle.started());
+    sampler.stop();
+    if (elapsed > 0)
+        result.share = (bench::cpuSeconds(RUSAGE_CHILDREN) - before) / elapsed;
+    result.middleShare = middle.result();
+    result.spread = sampler.spread(bytesPerSecond);
+    return result;
+}
+
+CappedChild sendCapped(const QString &path, const bench::DiscardSink &sink, const bench::SendCommand &send,
+                       int32_t baud, double settle, double length)
+{
+    CappedChild result;
+    MiddleMeasure middle(settle, length);
+    bench::BodyRateSampler sampler(sink.port());
+    const Clock::time_point start = Clock::now();
+    const bench::SendCommand::Run run = send.send({path}, baud, middle.started());
+    const double elapsed = seconds(Clock::now() - start);
+    sampler.stop();
+    if (run.ok)
+        result.share = run.cpuSeconds / elapsed;
+    result.middleShare = middle.result();
+    result.spread = sampler.spread(baud * 1024.0 / 8.0);
+    return result;
 }
 
 } // namespace
@@ -164,10 +239,22 @@ int main(int argc, char **argv)
 
     // Under a cap: the whole process's share while the program sends, over
     // capSeconds in the middle of the transfer (after a settling time, and
-    // with some of the file still to go), beside curl --limit-rate over a
-    // whole upload at the same rate.
-    std::printf("\nprocessor share of one core while sending under a cap (the whole process; curl over its run)\n");
+    // with some of the file still to go), beside --send and curl
+    // --limit-rate, each over its whole run at the same rate. A sampler
+    // follows the sink's count meanwhile (its own processor time is taken
+    // off the program's).
+    std::printf("\nprocessor share of one core while sending under a cap (the program's whole process over the "
+                "measurement; --send and curl as whole processes over their runs)\n");
     const double settle = std::min(1.0, capSeconds / 2);
+    const bench::SendCommand sendCommand(scratch.filePath(QStringLiteral("send-home")), sink.host());
+    auto spreadText = [](const bench::BodyRateSampler::Spread &s) {
+        return s.windows == 0 ? QStringLiteral("too short")
+                              : QStringLiteral("sliding %1 to %2, step to step %3 to %4")
+                                    .arg(s.slidingLow, 0, 'f', 4)
+                                    .arg(s.slidingHigh, 0, 'f', 4)
+                                    .arg(s.burstLow, 0, 'f', 4)
+                                    .arg(s.burstHigh, 0, 'f', 4);
+    };
     for (const int32_t baud : {800, 8192, 81920}) {
         const double rate = baud * 1024.0 / 8.0;
         const QString capFile = scratch.filePath(QStringLiteral("cap.bin"));
@@ -180,23 +267,33 @@ int main(int argc, char **argv)
         bench::runEventLoopFor(settle);
         const double before = bench::cpuSeconds(RUSAGE_SELF);
         const Clock::time_point start = Clock::now();
+        bench::BodyRateSampler sampler(sink.port());
         bench::runEventLoopFor(capSeconds);
-        const double share = (bench::cpuSeconds(RUSAGE_SELF) - before) / seconds(Clock::now() - start);
+        sampler.stop();
+        const double share =
+            (bench::cpuSeconds(RUSAGE_SELF) - before - sampler.ownCpuSeconds()) / seconds(Clock::now() - start);
         QString failure;
         if (!TransferInProgress)
             failure = QStringLiteral("the transfer ended before the measurement did");
         else if (!program.finished(rows, 1))
             failure = QStringLiteral("the capped upload failed");
         MaxBaud = 0;
-        const double curlShare = curlCappedShare(capFile, sink.uploadUrl(), rate);
-        if (!failure.isEmpty() || curlShare < 0) {
+        const CappedChild send = sendCapped(capFile, sink, sendCommand, baud, settle, capSeconds);
+        const CappedChild curl = curlCapped(capFile, sink, rate, settle, capSeconds);
+        if (!failure.isEmpty() || curl.share < 0 || send.share < 0 || curl.middleShare < 0 || send.middleShare < 0) {
             std::fprintf(stderr, "cap %.0f KiB/s: %s\n", rate / 1024,
-                         failure.isEmpty() ? "curl failed" : qPrintable(failure));
+                         !failure.isEmpty() ? qPrintable(failure) : curl.share < 0 ? "curl failed" : "--send failed");
             return 1;
         }
-        std::printf("cap %6.0f KiB/s: program %.3f %% of a core, curl --limit-rate %.3f %%, ratio %.1f%s\n",
-                    rate / 1024, share * 100, curlShare * 100, share / curlShare,
-                    baud == 800 ? " (target <= 1 % for the program)" : "");
+        std::printf("cap %6.0f KiB/s: program %.3f %% of a core, --send %.3f %%, curl --limit-rate %.3f %% (over "
+                    "the same middle part of each run); program / curl %.1f, --send / curl %.1f%s; over the whole "
+                    "runs: --send %.3f %%, curl %.3f %%\n",
+                    rate / 1024, share * 100, send.middleShare * 100, curl.middleShare * 100,
+                    share / curl.middleShare, send.middleShare / curl.middleShare, baud == 800 ? " (target <= 5)" : "",
+                    send.share * 100, curl.share * 100);
+        std::printf("cap %6.0f KiB/s, rate / cap over 2 s (target 0.97 to 1.03): program %s; --send %s; curl %s\n",
+                    rate / 1024, qPrintable(spreadText(sampler.spread(rate))), qPrintable(spreadText(send.spread)),
+                    qPrintable(spreadText(curl.spread)));
         std::fflush(stdout);
     }
 

@@ -212,6 +212,16 @@ UploadAttempt ServiceProtocol::UploadFile(const QString &path, const QString &us
     // Nothing happened at the service: the file is as it was.
     else if (run.unreached)
         last.end = UploadAttempt::End::Unreached;
+    // A skipped file is sent again later, as if this had not been; unless
+    // the service may hold a copy of an attempt, which its row says.
+    if (last.end == UploadAttempt::End::Stopped && Events.Skipping()) {
+        last.end = UploadAttempt::End::Skipped;
+        if (last.attempts > 0 && last.copies() > 0)
+            recordUpload(path, last);
+        else
+            Events.ResetStatusTexts();
+        return last;
+    }
     if (last.attempts > 0 && last.end != UploadAttempt::End::Unreached)
         recordUpload(path, last);
     return last;
@@ -248,6 +258,7 @@ void ServiceProtocol::recordUpload(const QString &path, const UploadAttempt &upl
         logDetail = Format(Tr("chyba přenosu (%s)"), {reason});
         break;
     case UploadAttempt::End::Stopped:
+    case UploadAttempt::End::Skipped:
     case UploadAttempt::End::Unreached: // never recorded
         OutcomeText = Tr("zastaveno");
         break;
@@ -329,6 +340,7 @@ QString UploadReasonText(const UploadAttempt &upload)
     case UploadAttempt::End::Failed:
         return UploadFailureText(upload);
     case UploadAttempt::End::Stopped:
+    case UploadAttempt::End::Skipped:
         return upload.copies() > 0 ? Tr("zastaveno; služba mohla soubor uložit") : QString();
     case UploadAttempt::End::Unreached:
         break;
@@ -342,12 +354,26 @@ QString MakeTemporaryId()
     // the digits and the small letters, so "w" to "z" never occur.
     static constexpr int Length = 33;
     static constexpr char Alphabet[] = "0123456789abcdefghijklmnopqrstuv";
-    static constexpr int AlphabetSize = int(sizeof Alphabet - 1);
-    QRandomGenerator *random = QRandomGenerator::system();
+    static_assert(sizeof Alphabet - 1 == 32, "five bits a character");
+    // Five bits a character, taken from six words of the system's source in
+    // one call: a call per character cost more than the rest of a small
+    // file's upload where that source is the processor's own.
+    quint32 words[(Length * 5 + 31) / 32];
+    QRandomGenerator::system()->fillRange(words);
     QString id;
     id.reserve(Length);
-    for (int i = 0; i < Length; ++i)
-        id += QLatin1Char(Alphabet[random->bounded(AlphabetSize)]);
+    quint64 pool = 0;
+    int bits = 0;
+    size_t next = 0;
+    for (int i = 0; i < Length; ++i) {
+        if (bits < 5) {
+            pool |= quint64(words[next++]) << bits;
+            bits += 32;
+        }
+        id += QLatin1Char(Alphabet[pool & 31]);
+        pool >>= 5;
+        bits -= 5;
+    }
     return id;
 }
 

@@ -801,20 +801,22 @@ void TestServiceProtocol::failedLogWriteLosesOnlyTheEntry()
 
 void TestServiceProtocol::temporaryIdentifiers()
 {
-    QSet<QChar> seen;
+    QSet<QChar> seen[33];
     QSet<QString> ids;
     for (int i = 0; i < 2000; ++i) {
         const QString id = MakeTemporaryId();
         QCOMPARE(id.size(), 33);
-        for (QChar c : id) {
+        for (qsizetype at = 0; at < id.size(); ++at) {
+            const QChar c = id[at];
             QVERIFY2((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('v')),
                      qPrintable(id));
-            seen.insert(c);
+            seen[at].insert(c);
         }
         ids.insert(id);
     }
-    // All 32 characters turn up, and no identifier repeats.
-    QCOMPARE(seen.size(), 32);
+    // All 32 characters turn up at every place, and no identifier repeats.
+    for (const QSet<QChar> &place : seen)
+        QCOMPARE(place.size(), 32);
     QCOMPARE(ids.size(), 2000);
 }
 
