@@ -11,8 +11,10 @@
 struct ViewState
 {
     bool HistoryPage = false;
-    // The queue grid's current row, numbered from 1 (1 when there is none).
+    // The queue grid's current row, numbered from 1 (1 when there is none),
+    // and its selected rows (0-based; none: the current row stands for them).
     int QueueRow = 1;
+    std::vector<int> QueueRows;
     // The history rows (0-based, in the history's own order; -1 for the
     // empty row that stands for none) of the history grid's current row,
     // and of its selected block, or its current row where nothing is
@@ -36,6 +38,12 @@ struct ActionStates
     bool ShowUrl = false;
     bool ClearHistory = false;
     bool SendAgain = false;
+    bool Skip = false;
+    bool Postpone = false;
+    bool CopyPath = false;
+    bool OpenFolder = false;
+    bool OpenUrl = false;
+    bool RemoveHistoryRows = false;
     bool ShutdownAfter = false;
     bool Settings = false;
 

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 
 namespace {
 
@@ -87,6 +88,11 @@ Session::Session(SessionSetup runSetup, QObject *parent) : QObject(parent), setu
     historyShown->setResultTexts(HistoryViewModel::Result::Failed, results[1]);
     historyShown->setResultTexts(HistoryViewModel::Result::Stopped, results[2]);
     intake = std::make_unique<FileIntake>(*queueRows);
+    // A stretch of sending ends when nothing is left to send.
+    connect(queueRows, &QueueModel::totalsChanged, this, [this] {
+        if (queueRows->count() == 0)
+            stretchDone = 0;
+    });
     editor = std::make_unique<QueueEditor>(*queueRows);
     handOvers = std::make_unique<HandOverInbox>();
     journal = std::make_shared<HistoryJournal>(ProgramFilePath(HistoryFileName));
@@ -286,6 +292,7 @@ void Session::finishHistoryLoad()
     historyReader.reset();
     const bool appendedMeanwhile = historyRows->count() > 0;
     if (readable) {
+        olderRowsTaken += int(rows.size());
         historyRows->insertOlderRows(std::move(rows));
         // As it was read, unless this run has added to it.
         if (!appendedMeanwhile)
@@ -392,8 +399,17 @@ void Session::takeHandOvers()
         // No folder scan here: a folder counts as one and is reported as no
         // file. A question refused because the program is ending was not
         // answered.
-        if (!intake->ConfirmAndAddFiles(arguments) && Prompt().Ending())
+        bool answered = true;
+        const uint64_t added = appendedBy([&] { answered = intake->ConfirmAndAddFiles(arguments) || !Prompt().Ending(); });
+        if (!answered)
             break;
+        if (added > 0) {
+            const int n = int(added);
+            Q_EMIT noted(Format(TrPlural("Do fronty přibyl %d soubor", "Do fronty přibyly %d soubory",
+                                         "Do fronty přibylo %d souborů", n),
+                                {n}),
+                         NoteScope::QueueHidden);
+        }
         handOvers->firstDone();
     }
     takingHandOvers = false;
@@ -527,48 +543,81 @@ void Session::addPaths(const QStringList &paths)
     intake->AddPaths(paths);
 }
 
-void Session::removeRows(std::vector<int> rows)
+uint64_t Session::appendedBy(const std::function<void()> &work)
 {
-    // From the bottom up, so the rows still to come keep their numbers.
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int row : rows) {
-        LockHold hold(QueueLock);
-        editor->RemoveQueueRow(row, QueueCount, !UploadSwitch);
-    }
+    const uint64_t before = queueRows->appendedRows();
+    work();
+    return queueRows->appendedRows() - before;
 }
 
-std::vector<int> Session::moveRowsUp(std::vector<int> rows)
+void Session::addPathsAt(const QStringList &paths, int destination)
 {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // The rows move together, or not at all at the top.
-    if (rows.empty() || rows.front() <= 1)
-        return {};
-    std::vector<int> moved;
-    for (int row : rows)
-        if (const int now = editor->MoveRowUp(row))
-            moved.push_back(now);
-    return moved;
+    const uint64_t added = appendedBy([&] { intake->AddPaths(paths); });
+    // The new files are the last ones; they go up to where they were dropped.
+    const int count = queueRows->count();
+    const int first = count - int(std::min<uint64_t>(added, uint64_t(count)));
+    if (added == 0 || destination >= first)
+        return;
+    std::vector<int> rows(size_t(count - first));
+    std::iota(rows.begin(), rows.end(), first);
+    editor->MoveRowsTo(std::move(rows), destination);
 }
 
-std::vector<int> Session::moveRowsDown(std::vector<int> rows)
+void Session::noteBusyLeft(const QueueEdit &edit, bool moved)
 {
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (rows.empty() || rows.front() >= queueRows->count())
-        return {};
-    std::vector<int> moved;
-    for (int row : rows)
-        if (const int now = editor->MoveRowDown(row))
-            moved.push_back(now);
-    std::reverse(moved.begin(), moved.end());
-    return moved;
+    if (edit.Refused || edit.BusyLeft == 0 || edit.Changed == 0)
+        return;
+    const int n = edit.BusyLeft;
+    const QString text =
+        moved ? Format(TrPlural("%d přenášený soubor zůstal na svém místě", "%d přenášené soubory zůstaly na svých místech",
+                                "%d přenášených souborů zůstalo na svých místech", n),
+                       {n})
+              : Format(TrPlural("%d přenášený soubor zůstal ve frontě", "%d přenášené soubory zůstaly ve frontě",
+                                "%d přenášených souborů zůstalo ve frontě", n),
+                       {n});
+    Q_EMIT noted(text, NoteScope::Always);
+}
+
+int Session::removeRows(const std::vector<int> &rows)
+{
+    const QueueEdit edit = editor->RemoveRows(rows);
+    noteBusyLeft(edit, false);
+    if (edit.Changed == 0)
+        return -1;
+    return std::min(edit.FirstChanged, std::max(0, queueRows->count() - 1));
+}
+
+void Session::moveRowsUp(const std::vector<int> &rows)
+{
+    noteBusyLeft(editor->MoveRowsUp(rows), true);
+}
+
+void Session::moveRowsDown(const std::vector<int> &rows)
+{
+    noteBusyLeft(editor->MoveRowsDown(rows), true);
+}
+
+void Session::moveRowsTo(const std::vector<int> &rows, int destination)
+{
+    noteBusyLeft(editor->MoveRowsTo(rows, destination), true);
+}
+
+void Session::postponeRows(const std::vector<int> &rows)
+{
+    noteBusyLeft(editor->MoveRowsTo(rows, queueRows->count()), true);
+}
+
+void Session::skipTransfer()
+{
+    if (!worker)
+        return;
+    for (const QString &path : std::as_const(inTransfer))
+        worker->RequestSkip(path);
 }
 
 bool Session::clearQueue()
 {
-    if (!Prompt().Confirm(Tr("Chcete vyprázdnit frontu souborů?"), IUserPrompt::Sign::Warning))
+    if (!Prompt().ConfirmRemoval(Tr("Chcete vyprázdnit frontu souborů?"), IUserPrompt::Sign::Warning))
         return false;
     editor->ClearQueue();
     return true;
@@ -577,11 +626,34 @@ bool Session::clearQueue()
 QStringList Session::queuedPaths(std::vector<int> rows) const
 {
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList paths;
     for (int row : rows)
         if (row >= 0 && row < queueRows->count())
             paths << queueRows->row(row).File.toString();
     return paths;
+}
+
+namespace {
+
+QString copiedPathsNote(int n)
+{
+    return Format(TrPlural("Zkopírována %d cesta", "Zkopírovány %d cesty", "Zkopírováno %d cest", n), {n});
+}
+
+// Asked before the desktop opens that many windows or tabs at once.
+constexpr int OpenWithoutAsking = 5;
+
+} // namespace
+
+void Session::copyQueuedPaths(const std::vector<int> &rows)
+{
+    // The empty row of an empty queue copies nothing.
+    const QStringList paths = queuedPaths(rows);
+    if (paths.isEmpty())
+        return;
+    Q_EMIT clipboardWanted(paths.join(QLatin1Char('\n')));
+    Q_EMIT noted(copiedPathsNote(int(paths.size())), NoteScope::Always);
 }
 
 QString Session::addresses(const std::vector<int> &rows) const
@@ -594,6 +666,81 @@ QString Session::addresses(const std::vector<int> &rows) const
         text += LineBreak;
     }
     return text;
+}
+
+void Session::copyAddresses(const std::vector<int> &rows)
+{
+    QString text;
+    int copied = 0;
+    for (int row : rows) {
+        if (row < 0 || row >= historyRows->count() || historyRows->row(row).Url.isEmpty())
+            continue;
+        text += historyRows->row(row).Url.toString() + LineBreak;
+        ++copied;
+    }
+    if (copied == 0) {
+        Q_EMIT noted(Tr("Žádný z vybraných záznamů nemá URL"), NoteScope::Always);
+        return;
+    }
+    Q_EMIT clipboardWanted(text);
+    Q_EMIT noted(Format(TrPlural("Zkopírována %d adresa", "Zkopírovány %d adresy", "Zkopírováno %d adres", copied),
+                        {copied}),
+                 NoteScope::Always);
+}
+
+QStringList Session::addressesToOpen(const std::vector<int> &rows)
+{
+    QStringList found;
+    for (int row : rows)
+        if (row >= 0 && row < historyRows->count() && !historyRows->row(row).Url.isEmpty())
+            found << historyRows->row(row).Url.toString();
+    found.removeDuplicates();
+    if (found.isEmpty()) {
+        Q_EMIT noted(Tr("Žádný z vybraných záznamů nemá URL"), NoteScope::Always);
+        return {};
+    }
+    const int n = int(found.size());
+    if (n > OpenWithoutAsking
+        && !Prompt().Confirm(Format(TrPlural("Chcete otevřít %d adresu v prohlížeči?",
+                                             "Chcete otevřít %d adresy v prohlížeči?",
+                                             "Chcete otevřít %d adres v prohlížeči?", n),
+                                    {n})))
+        return {};
+    return found;
+}
+
+QStringList Session::historyPaths(const std::vector<int> &rows) const
+{
+    QStringList paths;
+    for (int row : rows)
+        if (row >= 0 && row < historyRows->count())
+            paths << historyRows->row(row).File.toString();
+    paths.removeDuplicates();
+    return paths;
+}
+
+void Session::copyHistoryPaths(const std::vector<int> &rows)
+{
+    const QStringList paths = historyPaths(rows);
+    if (paths.isEmpty())
+        return;
+    Q_EMIT clipboardWanted(paths.join(QLatin1Char('\n')));
+    Q_EMIT noted(copiedPathsNote(int(paths.size())), NoteScope::Always);
+}
+
+QStringList Session::foldersToOpen(const QStringList &files)
+{
+    QStringList folders;
+    for (const QString &file : files)
+        folders << QFileInfo(file).absolutePath();
+    folders.removeDuplicates();
+    const int n = int(folders.size());
+    if (n > OpenWithoutAsking
+        && !Prompt().Confirm(Format(TrPlural("Chcete otevřít %d složku?", "Chcete otevřít %d složky?",
+                                             "Chcete otevřít %d složek?", n),
+                                    {n})))
+        return {};
+    return files;
 }
 
 bool Session::mayBeSentAgain(int row) const
@@ -610,13 +757,13 @@ bool Session::sendAgain(const std::vector<int> &rows)
     QSet<QString> queued;
     for (int i = 0; i < queueRows->count(); ++i)
         queued.insert(queueRows->row(i).File.toString());
-    bool waiting = false;
+    QSet<QString> waiting;
     for (int row : rows) {
         if (!mayBeSentAgain(row))
             continue;
         const QString file = historyRows->row(row).File.toString();
         if (queued.contains(file)) {
-            waiting = true;
+            waiting.insert(file);
             continue;
         }
         if (!taken.contains(file)) {
@@ -624,16 +771,56 @@ bool Session::sendAgain(const std::vector<int> &rows)
             files.append(file);
         }
     }
+    if (!waiting.isEmpty()) {
+        const int n = int(waiting.size());
+        Q_EMIT noted(Format(TrPlural("%d soubor už čeká ve frontě", "%d soubory už čekají ve frontě",
+                                     "%d souborů už čeká ve frontě", n),
+                            {n}),
+                     NoteScope::Always);
+    }
     if (files.isEmpty())
-        return waiting;
+        return false;
     // Through the gate every add takes, with the question of a command line:
     // a file gone since gets its warning.
-    return intake->ConfirmAndAddFiles(files);
+    return appendedBy([&] { intake->ConfirmAndAddFiles(files); }) > 0;
+}
+
+bool Session::removeHistoryRows(const std::vector<int> &rows)
+{
+    std::vector<int> going;
+    for (int row : rows)
+        if (row >= 0 && row < historyRows->count())
+            going.push_back(row);
+    std::sort(going.begin(), going.end());
+    going.erase(std::unique(going.begin(), going.end()), going.end());
+    if (going.empty())
+        return false;
+    const int n = int(going.size());
+    const int olderBefore = olderRowsTaken;
+    if (!Prompt().ConfirmRemoval(Format(TrPlural("Chcete smazat %d záznam o přenosu?", "Chcete smazat %d záznamy o přenosu?",
+                                                 "Chcete smazat %d záznamů o přenosu?", n),
+                                        {n})))
+        return false;
+    // Rows the worker appends meanwhile come after those picked, which keep
+    // their numbers; the stored rows read meanwhile, or still being read,
+    // come before them and move them down.
+    finishHistoryLoad();
+    for (int &row : going)
+        row += olderRowsTaken - olderBefore;
+    {
+        LockHold hold(LogLock);
+        historyRows->removeRowsAt(going);
+    }
+    // The history file is written anew from the history at the close: the
+    // rows appended to it meanwhile, by this run's worker and by others,
+    // are in the history by then.
+    rewriteHistory = true;
+    return true;
 }
 
 bool Session::clearHistory()
 {
-    if (!Prompt().Confirm(Tr("Chcete smazat záznam o přenosu?")))
+    if (!Prompt().ConfirmRemoval(Tr("Chcete smazat záznam o přenosu?")))
         return false;
     // The stored rows still being read go too.
     finishHistoryLoad();
@@ -666,8 +853,8 @@ bool Session::clearHistory()
 bool Session::exportHistory(const QString &path)
 {
     if (QFileInfo::exists(path)
-        && !Prompt().Confirm(Format(Tr("Soubor %s již existuje.%sChcete ho nahradit?"), {path, LineBreak}),
-                             IUserPrompt::Sign::Warning))
+        && !Prompt().ConfirmRemoval(Format(Tr("Soubor %s již existuje.%sChcete ho nahradit?"), {path, LineBreak}),
+                                    IUserPrompt::Sign::Warning))
         return false;
     // The stored rows still being read belong to it too.
     finishHistoryLoad();
@@ -688,27 +875,64 @@ ActionStates Session::actionStates(const ViewState &view) const
     states.AddFiles = true;
     states.ShutdownAfter = true;
     states.Settings = true;
+    // Something to go on with once the file in transfer steps aside.
+    states.Skip = !inTransfer.isEmpty() && QueueCount >= 2;
     if (!view.HistoryPage) {
         states.AddFolder = true;
         states.Remove = QueueCount >= 1;
         states.ClearQueue = true;
-        states.MoveUp = view.QueueRow >= 2;
-        states.MoveDown = view.QueueRow < queueRows->rowCount();
+        states.CopyPath = states.OpenFolder = QueueCount >= 1;
+        std::vector<int> picked;
+        for (int row : view.QueueRows)
+            if (row >= 0 && row < queueRows->count())
+                picked.push_back(row);
+        if (picked.empty())
+            picked.push_back(view.QueueRow - 1);
+        std::sort(picked.begin(), picked.end());
+        picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+        // A file can go up when a row that is not picked stands above one
+        // that is, and down likewise; the files in transfer are refused when
+        // the step comes.
+        int firstLeft = 0;
+        for (int row : picked)
+            if (row == firstLeft)
+                ++firstLeft;
+        int lastLeft = queueRows->rowCount() - 1;
+        for (auto row = picked.rbegin(); row != picked.rend() && *row == lastLeft; ++row)
+            --lastLeft;
+        states.MoveUp = firstLeft < picked.back();
+        states.MoveDown = lastLeft > picked.front() && picked.front() < queueRows->count();
+        states.Postpone = states.MoveDown;
         return states;
     }
     states.AddFiles = false;
-    states.CopyUrl = view.HistoryRow >= 0 && view.HistoryRow < historyRows->count()
-                     && !historyRows->row(view.HistoryRow).Url.isEmpty();
     states.ShowUrl = true;
     states.ClearHistory = true;
-    states.SendAgain = std::any_of(view.HistoryRows.begin(), view.HistoryRows.end(),
-                                   [this](int row) { return mayBeSentAgain(row); });
+    for (int row : view.HistoryRows) {
+        if (row < 0 || row >= historyRows->count())
+            continue;
+        states.CopyPath = states.OpenFolder = states.RemoveHistoryRows = true;
+        if (!historyRows->row(row).Url.isEmpty())
+            states.CopyUrl = states.OpenUrl = true;
+        if (mayBeSentAgain(row))
+            states.SendAgain = true;
+    }
     return states;
+}
+
+double Session::stretchShare(uint64_t sentOfFirst) const
+{
+    const double done = double(stretchDone) + double(sentOfFirst);
+    const double whole = double(stretchDone) + double(queueRows->totalBytes());
+    return whole > 0 ? std::clamp(done / whole, 0.0, 1.0) : 0.0;
 }
 
 void Session::workerAppendsHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place)
 {
     Q_EMIT workerChanging(WorkerChange::History);
+    // The desktop's word of the failure says it too.
+    if (!reason.isEmpty())
+        failureReasons.insert(row.File.toString(), reason);
     historyRows->append(row, reason);
     // Stored, or waiting, before a clear that came before it was shown: it
     // is no row the user cleared, and goes into the history anew.
@@ -731,6 +955,39 @@ void Session::workerRemovesHeadRow(const QString &path)
         Q_EMIT workerChanging(WorkerChange::Queue);
         editor->RemoveQueueRow(1, QueueCount, true);
     }
+}
+
+void Session::workerRequeuesHeadRow(const QString &path)
+{
+    LockHold hold(QueueLock);
+    // Unless the user has moved it away meanwhile.
+    if (QueueCount > 1 && queueRows->row(0).File == path) {
+        Q_EMIT workerChanging(WorkerChange::Queue);
+        editor->RequeueRow(0);
+    }
+}
+
+void Session::workerStartsFile(const QString &path, int64_t size)
+{
+    if (!inTransfer.contains(path))
+        inTransfer << path;
+    Q_EMIT fileStarting(path, size);
+}
+
+void Session::workerEndedFile(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size)
+{
+    // Between the attempts of a file it is still the one in transfer.
+    if (end != IUploadView::FileEnd::SentAgain)
+        inTransfer.removeAll(path);
+    QString reason;
+    if (end == IUploadView::FileEnd::Sent || end == IUploadView::FileEnd::Failed)
+        stretchDone += uint64_t(std::max<int64_t>(size, 0));
+    if (end == IUploadView::FileEnd::Failed)
+        reason = failureReasons.take(path);
+    // As screenshot tools do: the address of the last file sent is there to paste.
+    if (end == IUploadView::FileEnd::Sent && CopyOnSend && !url.isEmpty())
+        Q_EMIT clipboardWanted(url);
+    Q_EMIT fileEnded(path, url, end, size, reason);
 }
 
 void Session::workerSwitchedSendingOff()

@@ -9,11 +9,13 @@
 #include "storage/windowlayout.h"
 #include "upload/uploadview.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,6 +38,7 @@ class TThreadUpload;
 class TransferDisplay;
 class TransferProgress;
 class WorkerLink;
+struct QueueEdit;
 struct UpdateOffer;
 
 // One run of the program with its window, without the window: the queue
@@ -116,29 +119,66 @@ public:
     // The user chose a language ("cs", "sk", "en"; empty for the system's).
     void chooseLanguage(const QString &code);
 
-    // The queue, rows numbered from 1 as the user sees them. Edits take a
-    // set of rows, in any order; each row is handled by the rules of
-    // QueueEditor.
+    // Where a note of the session belongs: the status bar, or the status bar
+    // only while the queue is not shown (news of the queue the user sees
+    // there anyway).
+    enum class NoteScope { Always, QueueHidden };
+    Q_ENUM(NoteScope)
+
+    // The queue. The edits take the rows the user picked, 0-based, in any
+    // order (a grid's selection); each follows the rules of QueueEditor. The
+    // files in transfer among them stay where they are: when they are all
+    // that was picked the busy warning says so, otherwise the others are
+    // edited and a note says what stayed.
     void addPaths(const QStringList &paths);
-    void removeRows(std::vector<int> rows);
-    // The rows the moved files stand in now; none when nothing moved.
-    std::vector<int> moveRowsUp(std::vector<int> rows);
-    std::vector<int> moveRowsDown(std::vector<int> rows);
+    // Files dropped on the queue: those added stand before the row that is
+    // `destination` now (count() and beyond: at the end).
+    void addPathsAt(const QStringList &paths, int destination);
+    // The row (0-based) that took the place of the first file removed, for
+    // the grid to pick next; -1 when none was removed.
+    int removeRows(const std::vector<int> &rows);
+    void moveRowsUp(const std::vector<int> &rows);
+    void moveRowsDown(const std::vector<int> &rows);
+    // Rows dragged within the queue, to stand before the row that is
+    // `destination` now.
+    void moveRowsTo(const std::vector<int> &rows, int destination);
+    // "Odložit": the files go to the end of the queue.
+    void postponeRows(const std::vector<int> &rows);
+    // "Přeskočit": the files being sent are broken off without a history
+    // row and go to the end of the queue; the next file follows.
+    void skipTransfer();
     // After "Chcete vyprázdnit frontu souborů?"; true when emptied.
     bool clearQueue();
     // The paths of the rows (0-based), in the queue's order; the empty row
     // has none.
     QStringList queuedPaths(std::vector<int> rows) const;
+    // "Zkopírovat cestu": the paths, one a line, for the clipboard, and a note.
+    void copyQueuedPaths(const std::vector<int> &rows);
 
     // The history, rows 0-based in its own order, -1 for the empty row.
     // The addresses, each followed by LineBreak.
     QString addresses(const std::vector<int> &rows) const;
+    // "Zkopírovat URL": the addresses the rows have, each followed by
+    // LineBreak, for the clipboard, and a note that counts them (or says
+    // that none of the rows has one).
+    void copyAddresses(const std::vector<int> &rows);
+    // The addresses of the rows to open in the browser, each once; asked
+    // first when there are many, a note when there are none.
+    QStringList addressesToOpen(const std::vector<int> &rows);
+    // The files of the rows, each once, in the order given.
+    QStringList historyPaths(const std::vector<int> &rows) const;
+    void copyHistoryPaths(const std::vector<int> &rows);
+    // The files whose folders to open, asked first when they lie in many
+    // folders; none when the user would not have them opened.
+    QStringList foldersToOpen(const QStringList &files);
     // Whether the row's transfer failed or was stopped.
     bool mayBeSentAgain(int row) const;
     // Queues the files of the rows that may be sent again, each once and
-    // none that waits in the queue already, after the hand-over's question.
-    // True when the queue has them now (or had them already).
+    // none that waits in the queue already (a note counts those), after
+    // the hand-over's question. True when files were added.
     bool sendAgain(const std::vector<int> &rows);
+    // After "Chcete smazat %d záznam o přenosu?"; true when removed.
+    bool removeHistoryRows(const std::vector<int> &rows);
     // After "Chcete smazat záznam o přenosu?"; true when cleared.
     bool clearHistory();
     // The rows the history's grid shows, as a CSV file at the path, after
@@ -147,6 +187,11 @@ public:
     bool exportHistory(const QString &path);
 
     ActionStates actionStates(const ViewState &view) const;
+
+    // The launcher's bar: the share of this stretch of sending that has
+    // gone, from the files finished in it and the part of the file in
+    // transfer that has been sent, against what the queue still holds.
+    double stretchShare(uint64_t sentOfFirst) const;
 
     // Tests watch the worker's passes; null without a worker.
     const TThreadUpload *uploadWorker() const noexcept { return worker.get(); }
@@ -170,9 +215,15 @@ Q_SIGNALS:
     void workerChanging(Session::WorkerChange change);
     // What the desktop hears of the sending.
     void fileStarting(const QString &path, int64_t size);
-    void fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size);
+    // reason: why a failed file failed, as its history row's tooltip says.
+    void fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size,
+                   const QString &reason);
     void loginRefused();
     void queueSent();
+    // A short word for the status bar about what has just been done.
+    void noted(const QString &text, Session::NoteScope scope);
+    // Text the user wants on the clipboard.
+    void clipboardWanted(const QString &text);
 
 private:
     friend class WorkerLink;
@@ -214,6 +265,14 @@ private:
     // that could not be stored; before the queue is saved.
     WriteError storeHistory();
     void workerRemovesHeadRow(const QString &path);
+    void workerRequeuesHeadRow(const QString &path);
+    void workerStartsFile(const QString &path, int64_t size);
+    void workerEndedFile(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size);
+    // What stayed of a selection because it is in transfer, and the warning
+    // when that was all of it.
+    void noteBusyLeft(const QueueEdit &edit, bool moved);
+    // Files appended to the queue by the work, as the intake adds them.
+    uint64_t appendedBy(const std::function<void()> &work);
     void workerSwitchedSendingOff();
     // The worker's thread, with QueueLock held.
     QString headRowPath() const;
@@ -263,4 +322,13 @@ private:
     std::optional<WindowLayout> layoutToStore;
     bool takingHandOvers = false;
     bool logFailureShown = false;
+    // The files the worker is sending now, from their start to their end.
+    QStringList inTransfer;
+    // Why each file that failed in this run failed, until the desktop hears it.
+    QHash<QString, QString> failureReasons;
+    // The bytes of the files finished since the queue was last empty.
+    uint64_t stretchDone = 0;
+    // How many stored rows a history read after the start has put before
+    // the rows of this run.
+    int olderRowsTaken = 0;
 };

@@ -53,6 +53,12 @@ void WorkerLink::RemoveHeadRow(const QString &path)
         session->workerRemovesHeadRow(path);
 }
 
+void WorkerLink::RequeueHeadRow(const QString &path)
+{
+    if (attached && session)
+        session->workerRequeuesHeadRow(path);
+}
+
 void WorkerLink::OfferShutdown()
 {
     if (attached)
@@ -139,12 +145,12 @@ void WorkerLink::WaitEnded()
 
 void WorkerLink::FileStarting(const QString &path, int64_t size)
 {
-    post([path, size](Session &session, TransferDisplay &) { Q_EMIT session.fileStarting(path, size); });
+    post([path, size](Session &session, TransferDisplay &) { session.workerStartsFile(path, size); });
 }
 
 void WorkerLink::FileEnded(const QString &path, const QString &url, FileEnd end, int64_t size)
 {
-    post([path, url, end, size](Session &session, TransferDisplay &) { Q_EMIT session.fileEnded(path, url, end, size); });
+    post([path, url, end, size](Session &session, TransferDisplay &) { session.workerEndedFile(path, url, end, size); });
 }
 
 void WorkerLink::LoginRefused()

@@ -40,6 +40,7 @@ public:
     HistoryFilePlace StoreHistoryRow(const THistoryRow &row, const std::function<bool()> &giveUp) override;
     void AppendHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place) override;
     void RemoveHeadRow(const QString &path) override;
+    void RequeueHeadRow(const QString &path) override;
     void OfferShutdown() override;
     void ShowConnected(bool connected) override;
     void ResetStatusTexts() override;

@@ -45,6 +45,7 @@ void ResetProgramState()
     TransfersAtOnce = 1;
     Notifications = true;
     CloseToTray = false;
+    CopyOnSend = false;
 
     UploadSizeLimitMB = DefaultUploadSizeLimitMB;
     UploadSizeLimitKnown = true;

@@ -58,6 +58,7 @@ inline std::atomic<int32_t> TransferRetries{DefaultTransferRetries};
 inline std::atomic<int32_t> TransfersAtOnce{1};
 inline std::atomic<bool> Notifications{true}; // desktop notifications of the sending's end and failures
 inline std::atomic<bool> CloseToTray{false};  // closing the window hides it where a tray exists
+inline std::atomic<bool> CopyOnSend{false};   // each sent file's address goes to the clipboard
 
 // Run state, never stored.
 inline std::atomic<int32_t> UploadSizeLimitMB{DefaultUploadSizeLimitMB};

@@ -83,3 +83,33 @@ void HistoryModel::insertOlderRows(std::deque<THistoryRow> older)
     syncCount();
     endResetModel();
 }
+
+void HistoryModel::removeRowsAt(const std::vector<int> &gone)
+{
+    std::vector<char> going(rows.size(), 0);
+    bool any = false;
+    for (int row : gone)
+        if (row >= 0 && row < count()) {
+            going[size_t(row)] = 1;
+            any = true;
+        }
+    if (!any)
+        return;
+    beginResetModel();
+    std::unordered_map<int, QString> kept;
+    int to = 0;
+    for (int from = 0; from < count(); ++from) {
+        if (going[size_t(from)])
+            continue;
+        // The reasons go with their rows.
+        if (const auto found = reasons.find(from); found != reasons.end())
+            kept.emplace(to, std::move(found->second));
+        if (to != from)
+            rows[size_t(to)] = std::move(rows[size_t(from)]);
+        ++to;
+    }
+    rows.erase(rows.begin() + to, rows.end());
+    reasons = std::move(kept);
+    syncCount();
+    endResetModel();
+}

@@ -6,6 +6,7 @@
 #include "core/rowtablemodel.h"
 
 #include <unordered_map>
+#include <vector>
 
 // The history: one row per ended transfer, oldest first; HistoryCount
 // follows the rows. Used on the user-interface thread only.
@@ -27,6 +28,11 @@ public:
     QString reason(int row) const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Removes the rows (0-based, ascending, each once) as one reset: the
+    // history's view shows it filtered and sorted, and takes it in again
+    // whole after any removal.
+    void removeRowsAt(const std::vector<int> &rows);
 
     // Rows read from the stored history after rows of this run were
     // appended: they are older, so they go before them, as one reset.

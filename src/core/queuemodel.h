@@ -5,6 +5,8 @@
 #include "core/definitions.h"
 #include "core/rowtablemodel.h"
 
+#include <vector>
+
 // The queue: the rows the upload worker sends, top first. The number column
 // is the row's position; QueueCount follows the rows. Changes run on the
 // user-interface thread with QueueLock held.
@@ -29,8 +31,26 @@ public:
     // are and are renumbered after, so their number cells change with a
     // dataChanged of their own.
     void removeAt(int index);
+    // Removes the files at the 0-based rows (ascending, each once; rows past
+    // the last file are left alone): each block of rows that lie together
+    // as one removal, from the bottom up, renumbered after like removeAt;
+    // rows scattered all over a long queue as one reset.
+    void removeRowsAt(const std::vector<int> &rows);
     // Exchanges the files of two rows.
     void swap(int first, int second);
+    // Puts the files of the rows `order` names into the rows from `first`
+    // on, in that order; `order` holds each of those rows once. The views'
+    // selections and current rows go with their files.
+    void rearrange(int first, const std::vector<int> &order);
+
+    // Rows are dragged within the queue and files dropped on it; what a drop
+    // does is the session's (the window hands it there).
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override;
+    // What a drag of the queue's own rows carries: it names no file, so
+    // nothing outside the window can take it.
+    static const QString RowsMimeType;
     // The row waited for the service's size limit and may be sent now, with
     // its size looked up again. What the queue file holds does not change.
     void settleRow(int index, uint64_t size);
@@ -47,6 +67,9 @@ public:
     // running total kept by each change: reading it costs nothing, at any
     // length. count() is the number of files.
     uint64_t totalBytes() const noexcept { return bytes; }
+    // How many rows have been appended since the model was made; they are
+    // always the last ones.
+    uint64_t appendedRows() const noexcept { return appended; }
 
 Q_SIGNALS:
     // After every change of count() or totalBytes(): files added, removed,
@@ -61,8 +84,10 @@ protected:
 private:
     bool sendingOn = false;
     uint64_t bytes = 0;
-    // While the removal is announced, the rows from here on still show the
-    // numbers they had before it.
+    uint64_t appended = 0;
+    // While a removal is announced, the rows from renumberFrom on still show
+    // the numbers they had before it, renumberShift more than their position.
     int renumberFrom = -1;
+    int renumberShift = 0;
     bool removingRow = false;
 };

@@ -20,6 +20,9 @@ public:
     virtual void ShowWarning(const QString &text) = 0;
     // A confirmation with Yes and No; true only for Yes.
     virtual bool Confirm(const QString &text, Sign sign = Sign::Question) = 0;
+    // A confirmation whose Yes deletes or clears something: No has the
+    // focus, so Enter, like Escape, answers No.
+    virtual bool ConfirmRemoval(const QString &text, Sign sign = Sign::Question) { return Confirm(text, sign); }
     // The application's standard error box.
     virtual void ShowError(const QString &text) = 0;
     // One window listing files that do not exist and will not be sent, with

@@ -41,6 +41,7 @@ void LoadSettings(const QString &path, const ApplyLanguageFunction &applyLanguag
     UploadSwitch = AutoStart.load();
     Notifications = ini.readBool(Global, u"notifications", true);
     CloseToTray = ini.readBool(Global, u"closetotray", false);
+    CopyOnSend = ini.readBool(Global, u"copyonsend", false);
 
     LoginName.set(ini.readString(Login, u"name", QString()));
     LoginPassword.set(passwords.open(PasswordKey::Login, ini.readString(Login, u"pass", QString()), folder));
@@ -83,6 +84,8 @@ WriteError SaveSettings(const QString &path, const WindowLayout *layout)
         ini->writeBool(Global, u"notifications", Notifications);
     if (CloseToTray || ini->value(Global, u"closetotray"))
         ini->writeBool(Global, u"closetotray", CloseToTray);
+    if (CopyOnSend || ini->value(Global, u"copyonsend"))
+        ini->writeBool(Global, u"copyonsend", CopyOnSend);
     ini->writeString(Login, u"name", LoginName.get());
     ini->writeString(Login, u"pass", login.StoredForm);
     ini->writeBool(Proxy, u"use", ProxyUse);

@@ -19,12 +19,12 @@ namespace {
 
 const char *const ThemeNames[ActionIconCount] = {
     "list-add", "list-remove", "go-up", "go-down", "media-playback-start",
-    "help-about", "preferences-system", "application-exit", "edit-copy", "edit-clear",
+    "help-about", "preferences-system", "application-exit", "edit-copy", "edit-clear", "media-skip-forward",
 };
 
 // The files in src/ui/icons, by role.
 const char *const FileNames[ActionIconCount] = {
-    "add", "remove", "up", "down", "startstop", "about", "settings", "exit", "copyurl", "clear",
+    "add", "remove", "up", "down", "startstop", "about", "settings", "exit", "copyurl", "clear", "skip",
 };
 
 } // namespace

@@ -6,9 +6,9 @@
 
 // User-interface thread only.
 
-// The ten pictures that the window's actions share, by role.
-enum class ActionIcon { Add, Remove, Up, Down, StartStop, About, Settings, Exit, CopyUrl, Clear };
-inline constexpr int ActionIconCount = 10;
+// The pictures that the window's actions share, by role.
+enum class ActionIcon { Add, Remove, Up, Down, StartStop, About, Settings, Exit, CopyUrl, Clear, Skip };
+inline constexpr int ActionIconCount = 11;
 
 // The picture from the desktop's icon theme, or the program's own where the
 // theme has none.

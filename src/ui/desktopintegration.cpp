@@ -43,7 +43,7 @@ void DesktopIntegration::start()
     if (tray || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     tray = std::make_unique<TrayIcon>(
-        TrayIcon::Actions{showHide, window.UploadSwitch, window.ShutdownAfter, window.Exit});
+        TrayIcon::Actions{showHide, window.UploadSwitch, window.Skip, window.ShutdownAfter, window.Exit});
     connect(tray.get(), &TrayIcon::clicked, this, &DesktopIntegration::toggleWindow);
     // The check mark follows the flag, which the worker clears after its offer.
     connect(tray->menu(), &QMenu::aboutToShow, this, [this] {
@@ -72,11 +72,11 @@ void DesktopIntegration::fileStarting(const QString &path, int64_t)
 {
     openBatch();
     fileInTransfer = path;
-    fileShare = 0;
     refresh();
 }
 
-void DesktopIntegration::fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size)
+void DesktopIntegration::fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size,
+                                   const QString &reason)
 {
     openBatch();
     switch (end) {
@@ -86,15 +86,20 @@ void DesktopIntegration::fileEnded(const QString &path, const QString &url, IUpl
     case IUploadView::FileEnd::Failed:
         batch.fileFailed();
         failureInBatch = true;
-        notify(int(DesktopNotifications::Kind::FileFailed), Tr("Chyba přenosu."),
-               Format(Tr("Soubor %s se nepodařilo odeslat."), {VisibleControls(path.section(QLatin1Char('/'), -1))}), false, true);
+    {
+        // Why, as the row's tooltip says it, on a line of its own.
+        QString body = Format(Tr("Soubor %s se nepodařilo odeslat."), {VisibleControls(path.section(QLatin1Char('/'), -1))});
+        if (!reason.isEmpty())
+            body += QLatin1Char('\n') + VisibleControls(reason);
+        notify(int(DesktopNotifications::Kind::FileFailed), Tr("Chyba přenosu."), body, false, true);
         break;
+    }
     case IUploadView::FileEnd::Stopped:
     case IUploadView::FileEnd::SentAgain:
+    case IUploadView::FileEnd::Skipped:
         break;
     }
     fileInTransfer.clear();
-    fileShare = 0;
     refresh();
 }
 
@@ -130,11 +135,11 @@ void DesktopIntegration::statusShown(const std::array<QString, 4> &texts, const 
         toolTipPace->request();
 }
 
-void DesktopIntegration::fileShareShown(double share)
+void DesktopIntegration::shareShown(double share)
 {
-    fileShare = share;
+    stretchShare = share;
     if (sending())
-        launcher().show(fileShare, QueueCount);
+        launcher().show(stretchShare, QueueCount);
 }
 
 void DesktopIntegration::sendingSwitched()
@@ -147,9 +152,12 @@ void DesktopIntegration::refresh()
     const bool busy = sending();
     if (tray)
         tray->setState(failureInBatch ? TrayState::Error : busy ? TrayState::Sending : TrayState::Idle);
-    // The launcher is told nothing until there is something to show.
+    // The launcher is told nothing until there is something to show. A file
+    // starts or ends here: none of it is in transfer.
+    if (busy && window.ShareBetweenFiles)
+        stretchShare = window.ShareBetweenFiles();
     if (busy)
-        launcher().show(fileShare, QueueCount);
+        launcher().show(stretchShare, QueueCount);
     else if (launcherEntry)
         launcherEntry->clear();
     if (tray)

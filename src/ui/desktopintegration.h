@@ -36,8 +36,11 @@ public:
     {
         QWidget *MainWindow = nullptr;
         QAction *UploadSwitch = nullptr;
+        QAction *Skip = nullptr;
         QAction *ShutdownAfter = nullptr;
         QAction *Exit = nullptr;
+        // How much of the stretch of sending has gone between two files.
+        std::function<double()> ShareBetweenFiles;
     };
 
     // How often, at most, the tray's tooltip changes while a file goes out.
@@ -52,14 +55,16 @@ public:
 
     // The upload view, as the worker reports.
     void fileStarting(const QString &path, int64_t size);
-    void fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size);
+    // reason: why a failed file failed, for its notification.
+    void fileEnded(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size,
+                   const QString &reason);
     void loginRefused();
     void queueSent();
     // The four status panels' texts and what the worker waits for (empty:
     // nothing), whenever they change.
     void statusShown(const std::array<QString, 4> &panels, const QString &wait);
-    // How much of the file in transfer has been sent, 0..1.
-    void fileShareShown(double share);
+    // How much of this stretch of sending has gone, 0..1.
+    void shareShown(double share);
 
     // The window: sending was switched on or off.
     void sendingSwitched();
@@ -105,7 +110,7 @@ private:
     QString offeredAddresses;
 
     QString fileInTransfer;
-    double fileShare = 0;
+    double stretchShare = 0;
     std::array<QString, 4> panels;
     QString waitShown;
     bool toldOfTray = false;

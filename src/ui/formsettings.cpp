@@ -171,9 +171,11 @@ void TFormSettings::FormCreate()
     GroupBoxDesktop = named(new QGroupBox(groups), "GroupBoxDesktop");
     CheckBoxNotifications = named(new QCheckBox(GroupBoxDesktop), "CheckBoxNotifications");
     CheckBoxCloseToTray = named(new QCheckBox(GroupBoxDesktop), "CheckBoxCloseToTray");
+    CheckBoxCopyOnSend = named(new QCheckBox(GroupBoxDesktop), "CheckBoxCopyOnSend");
     auto *desktop = new QVBoxLayout(GroupBoxDesktop);
     desktop->addWidget(CheckBoxNotifications);
     desktop->addWidget(CheckBoxCloseToTray);
+    desktop->addWidget(CheckBoxCopyOnSend);
     desktop->setSpacing(RowSpacing);
 
     // "Zrušit" discards what was typed; Escape and the close box ask first.
@@ -230,6 +232,7 @@ void TFormSettings::retranslateUi()
     GroupBoxDesktop->setTitle(Tr("Pracovní plocha"));
     CheckBoxNotifications->setText(Tr("Oznamovat konec odesílání a &chyby"));
     CheckBoxCloseToTray->setText(Tr("Po &zavření okna běžet dál v oznamovací oblasti"));
+    CheckBoxCopyOnSend->setText(Tr("Po odeslání souboru zkopírovat jeho URL do schrá&nky"));
     ButtonOK->setText(Tr("Hotovo"));
     ButtonCancel->setText(Tr("Zrušit"));
     // The login's and the proxy's fields have labels of the same words.
@@ -257,6 +260,7 @@ void TFormSettings::fill(const SettingsFields &f)
     SpinEditRetries->setValue(f.Retries);
     CheckBoxNotifications->setChecked(f.Notifications);
     CheckBoxCloseToTray->setChecked(f.CloseToTray);
+    CheckBoxCopyOnSend->setChecked(f.CopyOnSend);
     // As the controls show it (a port beyond the highest is shown as that).
     filled = fields();
 }
@@ -276,6 +280,7 @@ SettingsFields TFormSettings::fields() const
     f.Retries = SpinEditRetries->value();
     f.Notifications = CheckBoxNotifications->isChecked();
     f.CloseToTray = CheckBoxCloseToTray->isChecked();
+    f.CopyOnSend = CheckBoxCopyOnSend->isChecked();
     return f;
 }
 
@@ -320,7 +325,7 @@ void TFormSettings::refuse()
 void TFormSettings::reject()
 {
     // Escape and the close box: what was typed is not lost by a slip.
-    if (fields() != filled && !MessageBoxes(this).Confirm(Tr("Zahodit změny nastavení?")))
+    if (fields() != filled && !MessageBoxes(this).ConfirmRemoval(Tr("Zahodit změny nastavení?")))
         return;
     QDialog::reject();
 }

@@ -35,6 +35,7 @@ struct SettingsFields
     int Retries = 0;
     bool Notifications = true;
     bool CloseToTray = false;
+    bool CopyOnSend = false;
 
     bool operator==(const SettingsFields &) const = default;
 };
@@ -106,6 +107,7 @@ private:
     QGroupBox *GroupBoxDesktop = nullptr;
     QCheckBox *CheckBoxNotifications = nullptr;
     QCheckBox *CheckBoxCloseToTray = nullptr;
+    QCheckBox *CheckBoxCopyOnSend = nullptr;
     QPushButton *ButtonOK = nullptr;
     QPushButton *ButtonCancel = nullptr;
     QScrollArea *ScrollAreaGroups = nullptr;

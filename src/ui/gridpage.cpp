@@ -2,11 +2,13 @@
 
 #include "ui/gridpage.h"
 
+#include "ui/gridcontextmenu.h"
 #include "ui/rowfocus.h"
 #include "ui/uniformrowheader.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -20,14 +22,16 @@ constexpr int RowHeight = 18;
 
 } // namespace
 
-GridPage::GridPage(const char *pageName, const char *gridName, QMenu *popup, QWidget *parent)
-    : QWidget(parent), table(new QTableView(this))
+GridPage::GridPage(const char *pageName, const char *gridName, QMenu *popup, QWidget *parent, QTableView *view)
+    : QWidget(parent), table(view ? view : new QTableView)
 {
+    table->setParent(this);
     setObjectName(QString::fromLatin1(pageName));
     table->setObjectName(QString::fromLatin1(gridName));
     table->setVerticalHeader(new UniformRowHeader(table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setWordWrap(false);
     table->setCornerButtonEnabled(false);
     table->verticalHeader()->hide();
@@ -61,9 +65,7 @@ GridPage::GridPage(const char *pageName, const char *gridName, QMenu *popup, QWi
     });
     // Where the keyboard's focus is in the grid: a frame about the current row.
     DrawCurrentRowFrame(table);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint &at) { popup->popup(table->viewport()->mapToGlobal(at)); });
+    new GridContextMenu(*table, *popup);
     table->viewport()->installEventFilter(this);
 }
 
@@ -71,8 +73,10 @@ void GridPage::keepCurrentRow()
 {
     QAbstractItemModel *model = table->model();
     auto ensure = [this, model] {
+        // Selected as a click would, whatever keys are held meanwhile.
         if (!table->currentIndex().isValid() && model->rowCount() > 0)
-            table->setCurrentIndex(model->index(0, 0));
+            table->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect
+                                                                             | QItemSelectionModel::Rows);
     };
     connect(model, &QAbstractItemModel::modelReset, table, ensure);
     connect(model, &QAbstractItemModel::rowsRemoved, table, ensure);

@@ -9,10 +9,11 @@ class QMenu;
 class QTableView;
 
 // What the queue's page and the history's have in common: a grid of fixed
-// row heights that keeps a current row, shows its popup where it is asked
-// for, gives Tab to the next control and lets the user widen its columns,
-// which are fitted to the grid's width until the user does. User-interface
-// thread only.
+// row heights whose rows are picked several at a time (Shift and Ctrl, with
+// the keys and the mouse), that keeps a current row, shows its popup where
+// it is asked for (GridContextMenu), gives Tab to the next control and lets
+// the user widen its columns, which are fitted to the grid's width until
+// the user does. User-interface thread only.
 class GridPage : public QWidget
 {
     Q_OBJECT
@@ -38,8 +39,9 @@ Q_SIGNALS:
     void statesMayHaveChanged();
 
 protected:
-    // Makes the grid (named gridName) over the model; the popup opens where asked.
-    GridPage(const char *pageName, const char *gridName, QMenu *popup, QWidget *parent);
+    // Makes the grid (named gridName), or takes the one given; the popup
+    // opens where asked.
+    GridPage(const char *pageName, const char *gridName, QMenu *popup, QWidget *parent, QTableView *view = nullptr);
     // Sets the grid's columns to the fitting rule's widths.
     virtual void fitColumnsNow() = 0;
     // The designed width of a fixed column, or what the grid's font needs

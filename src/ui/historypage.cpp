@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -29,7 +28,6 @@ HistoryPage::HistoryPage(HistoryViewModel &shown, QMenu *popup, QWidget *parent)
     : GridPage("TabSheetLog", "GridHistory", popup, parent), view(shown)
 {
     QTableView *rows = grid();
-    rows->setSelectionMode(QAbstractItemView::ContiguousSelection);
     // The grid shows the history filtered and sorted; the rows stay the history's.
     rows->setModel(&view);
     rows->setItemDelegate(new HistoryDelegate(rows));
@@ -63,6 +61,10 @@ HistoryPage::HistoryPage(HistoryViewModel &shown, QMenu *popup, QWidget *parent)
     connect(header, &QHeaderView::sortIndicatorChanged, &view, &HistoryViewModel::sortBy);
 
     new QShortcut(QKeySequence::Copy, rows, this, &HistoryPage::copyRequested, Qt::WidgetShortcut);
+    connect(rows, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (const int row = view.sourceRow(index.row()); row >= 0)
+            Q_EMIT rowOpened(row);
+    });
 }
 
 int HistoryPage::currentRow() const
@@ -73,24 +75,24 @@ int HistoryPage::currentRow() const
 
 std::vector<int> HistoryPage::selectedRows() const
 {
-    // The block from the top to the bottom selected row; the current row
-    // alone where nothing is selected.
-    int top = INT_MAX;
-    int bottom = -1;
+    // The selected rows from the top of the grid down, however they were
+    // picked; the current row alone where nothing is selected.
+    std::vector<int> shown;
     const QItemSelection selection = grid()->selectionModel()->selection();
-    for (const QItemSelectionRange &range : selection) {
-        top = std::min(top, range.top());
-        bottom = std::max(bottom, range.bottom());
-    }
-    if (bottom < 0) {
+    for (const QItemSelectionRange &range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            shown.push_back(row);
+    if (shown.empty()) {
         const QModelIndex current = grid()->currentIndex();
         if (!current.isValid())
             return {};
-        top = bottom = current.row();
+        shown.push_back(current.row());
     }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
     std::vector<int> rows;
-    rows.reserve(size_t(bottom - top + 1));
-    for (int row = top; row <= bottom; ++row)
+    rows.reserve(shown.size());
+    for (int row : shown)
         rows.push_back(view.sourceRow(row));
     return rows;
 }

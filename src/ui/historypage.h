@@ -25,9 +25,10 @@ public:
     // The history row (0-based, the history's own) of the grid's current
     // row; -1 for the empty row that stands for none.
     int currentRow() const;
-    // The history rows of the grid's selected block, in the order the grid
-    // shows them, or of its current row where nothing is selected; -1 for
-    // the empty row. Every history action works on the rows the user sees.
+    // The history rows of the grid's selected rows, in the order the grid
+    // shows them (whichever way they were picked), or of its current row
+    // where nothing is selected; -1 for the empty row. Every history action
+    // works on the rows the user sees.
     std::vector<int> selectedRows() const;
     // Opens the bar that finds rows.
     void openFilter();
@@ -40,6 +41,8 @@ public:
 Q_SIGNALS:
     // Ctrl+C in the grid.
     void copyRequested();
+    // A double click on the row of a history row (0-based, the history's own).
+    void rowOpened(int row);
 
 protected:
     void fitColumnsNow() override;

@@ -63,16 +63,29 @@ std::span<const MainActions::ActionText> MainActions::actionTable()
          K(Qt::CTRL, Qt::Key_N).toCombined(), ActionIcon::Up},
         {&MainActions::ActionMoveDown, "ActionMoveDown", TrNoop("&Dolů"), none, none, TrNoop("Posunout ve frontě dolů"),
          K(Qt::CTRL, Qt::Key_D).toCombined(), ActionIcon::Down},
+        {&MainActions::ActionOdlozit, "ActionOdlozit", TrNoop("Od&ložit"), none, none,
+         TrNoop("Přesunout vybrané soubory na konec fronty"), 0, none},
+        {&MainActions::ActionZkopirovatCestu, "ActionZkopirovatCestu", TrNoop("Zkopírovat &cestu"), none, none,
+         TrNoop("Zkopírovat cesty vybraných souborů do schránky"),
+         K(Qt::CTRL | Qt::SHIFT, Qt::Key_C).toCombined(), none},
+        {&MainActions::ActionOtevritSlozku, "ActionOtevritSlozku", TrNoop("Otevřít &složku"), none, none,
+         TrNoop("Ukázat vybrané soubory ve správci souborů"), 0, none},
         {&MainActions::ActionCopyURL, "ActionCopyURL", TrNoop("Zkopírovat &URL"), none, none,
          TrNoop("Zkopírovat URL uložených souborů do schránky"), 0, ActionIcon::CopyUrl},
         {&MainActions::ActionShowURL, "ActionShowURL", TrNoop("Zo&brazit URL"), none, none,
          TrNoop("Zobrazit URL uložených souborů"), 0, none},
+        {&MainActions::ActionOtevritURL, "ActionOtevritURL", TrNoop("Otevřít v &prohlížeči"), none, none,
+         TrNoop("Otevřít URL vybraných záznamů ve webovém prohlížeči"), 0, none},
+        {&MainActions::ActionOdstranitZaznam, "ActionOdstranitZaznam", TrNoop("&Odstranit ze záznamu"), none, none,
+         TrNoop("Odstranit vybrané řádky ze záznamu přenosu"), 0, none},
         {&MainActions::ActionExportovatZaznam, "ActionExportovatZaznam", TrNoop("&Exportovat záznam..."), none, none,
          TrNoop("Uložit zobrazený záznam přenosu do souboru CSV"), 0, none},
         {&MainActions::FileExit, "FileExit", TrNoop("&Konec"), none, none, TrNoop("Ukončí|aplikaci"), 0,
          ActionIcon::Exit},
         {&MainActions::ActionUploadSwitch, "ActionUploadSwitch", TrNoop("&Start / Stop"), none, none,
          TrNoop("Start / Stop nahrávání na Parcelo"), K(Qt::Key_F5).toCombined(), ActionIcon::StartStop},
+        {&MainActions::ActionPreskocit, "ActionPreskocit", TrNoop("Přes&kočit"), none, none,
+         TrNoop("Přerušit odesílání souboru, zařadit ho na konec fronty a pokračovat dalším"), 0, ActionIcon::Skip},
         {&MainActions::ActionClearHistory, "ActionClearHistory", TrNoop("&Vymazat historii"), none, none,
          TrNoop("Vymazat historii nahrávání (seznam souborů)"), 0, ActionIcon::Clear},
         {&MainActions::ActionOdeslatZnovu, "ActionOdeslatZnovu", TrNoop("Odeslat &znovu"), none, none,
@@ -168,6 +181,12 @@ void MainActions::apply(const ActionStates &states)
     ActionShowURL->setEnabled(states.ShowUrl);
     ActionClearHistory->setEnabled(states.ClearHistory);
     ActionOdeslatZnovu->setEnabled(states.SendAgain);
+    ActionPreskocit->setEnabled(states.Skip);
+    ActionOdlozit->setEnabled(states.Postpone);
+    ActionZkopirovatCestu->setEnabled(states.CopyPath);
+    ActionOtevritSlozku->setEnabled(states.OpenFolder);
+    ActionOtevritURL->setEnabled(states.OpenUrl);
+    ActionOdstranitZaznam->setEnabled(states.RemoveHistoryRows);
     ActionShutdownAfter->setEnabled(states.ShutdownAfter);
     ActionSetup->setEnabled(states.Settings);
 }
@@ -209,13 +228,13 @@ void MainActions::createMenus()
     MenuSoubor = bar->addMenu(QString());
     MenuSoubor->setObjectName(QStringLiteral("MenuSoubor"));
     MenuSoubor->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionClearFront,
-                            ActionMoveUp, ActionMoveDown, ActionCopyURL, ActionShowURL, ActionExportovatZaznam,
-                            FileExit});
+                            ActionMoveUp, ActionMoveDown, ActionOdlozit, ActionCopyURL, ActionShowURL,
+                            ActionExportovatZaznam, FileExit});
 
     MenuPrenos = bar->addMenu(QString());
     MenuPrenos->setObjectName(QStringLiteral("MenuPrenos"));
-    MenuPrenos->addActions(
-        {ActionUploadSwitch, ActionOdeslatZnovu, ActionClearHistory, ActionHledat, ActionSetup, ActionShutdownAfter});
+    MenuPrenos->addActions({ActionUploadSwitch, ActionPreskocit, ActionOdeslatZnovu, ActionClearHistory, ActionHledat,
+                            ActionSetup, ActionShutdownAfter});
     // The check mark follows the flag, which the worker clears after its offer.
     connect(MenuPrenos, &QMenu::aboutToShow, this, [this] { ActionShutdownAfter->setChecked(ShutdownAfter); });
 
@@ -242,11 +261,19 @@ void MainActions::createMenus()
     PopupMenuGridFiles = new QMenu(&window);
     PopupMenuGridFiles->setObjectName(QStringLiteral("PopupMenuGridFiles"));
     PopupMenuGridFiles->addActions(
-        {ActionPridatSoubor, ActionOdstranitSoubor, ActionClearFront, ActionMoveUp, ActionMoveDown});
+        {ActionPridatSoubor, ActionOdstranitSoubor, ActionClearFront, ActionMoveUp, ActionMoveDown, ActionOdlozit});
+    PopupMenuGridFiles->addSeparator();
+    PopupMenuGridFiles->addActions({ActionPreskocit});
+    PopupMenuGridFiles->addSeparator();
+    PopupMenuGridFiles->addActions({ActionZkopirovatCestu, ActionOtevritSlozku});
 
     PopupMenuGridHistory = new QMenu(&window);
     PopupMenuGridHistory->setObjectName(QStringLiteral("PopupMenuGridHistory"));
-    PopupMenuGridHistory->addActions({ActionCopyURL, ActionShowURL, ActionOdeslatZnovu, ActionClearHistory, ActionHledat});
+    PopupMenuGridHistory->addActions({ActionCopyURL, ActionOtevritURL, ActionShowURL});
+    PopupMenuGridHistory->addSeparator();
+    PopupMenuGridHistory->addActions({ActionZkopirovatCestu, ActionOtevritSlozku, ActionOdeslatZnovu});
+    PopupMenuGridHistory->addSeparator();
+    PopupMenuGridHistory->addActions({ActionOdstranitZaznam, ActionClearHistory, ActionHledat});
 }
 
 void MainActions::createToolBar()
@@ -260,7 +287,7 @@ void MainActions::createToolBar()
     ActionMainToolBar->toggleViewAction()->setVisible(false);
     window.setContextMenuPolicy(Qt::NoContextMenu);
     ActionMainToolBar->addActions({ActionPridatSoubor, ActionPridatAdresar, ActionOdstranitSoubor, ActionMoveUp,
-                                   ActionMoveDown, ActionUploadSwitch, ActionClearHistory});
+                                   ActionMoveDown, ActionUploadSwitch, ActionPreskocit, ActionClearHistory});
     // The settings button sits at the right end.
     auto *spacer = new QWidget(ActionMainToolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

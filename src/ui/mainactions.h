@@ -51,11 +51,17 @@ public:
     QAction *ActionClearFront = nullptr;
     QAction *ActionMoveUp = nullptr;
     QAction *ActionMoveDown = nullptr;
+    QAction *ActionOdlozit = nullptr;
+    QAction *ActionZkopirovatCestu = nullptr;
+    QAction *ActionOtevritSlozku = nullptr;
     QAction *ActionCopyURL = nullptr;
     QAction *ActionShowURL = nullptr;
+    QAction *ActionOtevritURL = nullptr;
+    QAction *ActionOdstranitZaznam = nullptr;
     QAction *ActionExportovatZaznam = nullptr;
     QAction *FileExit = nullptr;
     QAction *ActionUploadSwitch = nullptr;
+    QAction *ActionPreskocit = nullptr;
     QAction *ActionClearHistory = nullptr;
     QAction *ActionOdeslatZnovu = nullptr;
     QAction *ActionHledat = nullptr;

@@ -32,13 +32,13 @@
 #include "ui/queuepage.h"
 #include "ui/queuetotalsline.h"
 #include "ui/repainthold.h"
+#include "ui/selectioncommands.h"
 #include "ui/settingsexchange.h"
 #include "ui/statusbarpanels.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -112,6 +112,8 @@ TMainForm::TMainForm(MainFormSetup setup, QWidget *parent) : QMainWindow(parent)
     DesktopIntegration::Window desktopParts;
     desktopParts.MainWindow = this;
     desktopParts.UploadSwitch = actions->ActionUploadSwitch;
+    desktopParts.Skip = actions->ActionPreskocit;
+    desktopParts.ShareBetweenFiles = [this] { return session->stretchShare(0); };
     desktopParts.ShutdownAfter = actions->ActionShutdownAfter;
     desktopParts.Exit = actions->FileExit;
     desktop = new DesktopIntegration(desktopParts, this);
@@ -163,18 +165,6 @@ void TMainForm::createPages()
     });
     for (GridPage *page : {static_cast<GridPage *>(queuePage), static_cast<GridPage *>(historyPage)})
         connect(page, &GridPage::statesMayHaveChanged, this, &TMainForm::RefreshActionStates);
-    connect(queuePage, &QueuePage::copyRequested, this, [this] {
-        // The empty row of an empty queue copies nothing.
-        const QStringList paths = session->queuedPaths(queuePage->selectedRows());
-        if (!paths.isEmpty())
-            QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
-    });
-    // In the history what "Zkopírovat URL" does while it is enabled, and nothing else.
-    connect(historyPage, &HistoryPage::copyRequested, this, [this] {
-        if (actions->ActionCopyURL->isEnabled())
-            actions->ActionCopyURL->trigger();
-    });
-    connect(queuePage, &QueuePage::filesDropped, session.get(), &Session::addPaths);
 
     // Page keys for the whole window: the grids would take Ctrl+PageDown
     // for themselves.
@@ -214,6 +204,10 @@ void TMainForm::bindSession()
     connect(run, &Session::sendingSwitched, desktop, &DesktopIntegration::sendingSwitched);
     connect(run, &Session::fileStarting, desktop, &DesktopIntegration::fileStarting);
     connect(run, &Session::fileEnded, desktop, &DesktopIntegration::fileEnded);
+    connect(run, &Session::sendingSwitched, this, &TMainForm::RefreshActionStates);
+    // Skipping is for a file that is going out.
+    connect(run, &Session::fileStarting, this, &TMainForm::RefreshActionStates);
+    connect(run, &Session::fileEnded, this, &TMainForm::RefreshActionStates);
     connect(run, &Session::loginRefused, desktop, &DesktopIntegration::loginRefused);
     connect(run, &Session::queueSent, desktop, &DesktopIntegration::queueSent);
     connect(desktop, &DesktopIntegration::raiseRequested, this, &TMainForm::bringToFront);
@@ -242,18 +236,19 @@ void TMainForm::bindActions()
     const MainActions &a = *actions;
     connect(a.ActionPridatSoubor, &QAction::triggered, this, &TMainForm::ActionPridatSouborExecute);
     connect(a.ActionPridatAdresar, &QAction::triggered, this, &TMainForm::ActionPridatAdresarExecute);
-    connect(a.ActionOdstranitSoubor, &QAction::triggered, this, [this] {
-        session->removeRows({queuePage->currentRow()});
-        showQueuePage();
-    });
-    connect(a.ActionMoveUp, &QAction::triggered, this, [this] { moveRows(true); });
-    connect(a.ActionMoveDown, &QAction::triggered, this, [this] { moveRows(false); });
+    SelectionCommands::Parts picked;
+    picked.Run = session.get();
+    picked.Actions = actions;
+    picked.Pages = MainPageControl;
+    picked.Queue = queuePage;
+    picked.History = historyPage;
+    picked.Panels = panels;
+    picked.ShowQueuePage = [this] { showQueuePage(); };
+    selection = new SelectionCommands(std::move(picked), this);
     connect(a.ActionClearFront, &QAction::triggered, this, [this] {
         if (session->clearQueue())
             RefreshActionStates();
     });
-    connect(a.ActionCopyURL, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(session->addresses(historyPage->selectedRows())); });
     connect(a.ActionShowURL, &QAction::triggered, this, &TMainForm::ActionShowURLExecute);
     connect(a.ActionExportovatZaznam, &QAction::triggered, this, &TMainForm::ActionExportovatZaznamExecute);
     connect(a.FileExit, &QAction::triggered, this, [this] {
@@ -269,6 +264,8 @@ void TMainForm::bindActions()
         if (session->clearHistory())
             RefreshActionStates();
     });
+    // The queue page once files have gone there; files that were there
+    // already get a note instead.
     connect(a.ActionOdeslatZnovu, &QAction::triggered, this, [this] {
         if (!session->sendAgain(historyPage->selectedRows()))
             return;
@@ -407,6 +404,8 @@ ViewState TMainForm::viewState() const
     view.HistoryRow = historyPage->currentRow();
     if (view.HistoryPage)
         view.HistoryRows = historyPage->selectedRows();
+    else
+        view.QueueRows = queuePage->selectedRows();
     return view;
 }
 
@@ -429,8 +428,9 @@ void TMainForm::showTransfer(const TransferFrame &frame)
 {
     sendingViews->changing(queuePage->totals());
     queuePage->totals()->showTransfer(frame.SentOfFirst, frame.BytesPerSecond);
+    // The launcher's bar: the whole queue as this stretch of sending has it.
     if (frame.Share)
-        desktop->fileShareShown(*frame.Share);
+        desktop->shareShown(session->stretchShare(frame.SentOfFirst));
     if (!frame.Bar)
         return;
     QProgressBar *bar = ProgressBarOneFile;
@@ -502,17 +502,6 @@ void TMainForm::ActionPridatAdresarExecute()
     {
         const WaitCursor wait;
         session->addPaths({folder});
-    }
-    showQueuePage();
-}
-
-void TMainForm::moveRows(bool up)
-{
-    const std::vector<int> rows = {queuePage->currentRow()};
-    const std::vector<int> moved = up ? session->moveRowsUp(rows) : session->moveRowsDown(rows);
-    if (!moved.empty()) {
-        queuePage->selectRow(moved.front());
-        RefreshActionStates();
     }
     showQueuePage();
 }

@@ -18,6 +18,7 @@ class MainActions;
 class MessageBoxes;
 class QueuePage;
 class RepaintHold;
+class SelectionCommands;
 class Session;
 class SingleInstance;
 class StatusBarPanels;
@@ -94,7 +95,6 @@ private:
     // What the actions do that needs a window: its dialogs and its views.
     void ActionPridatSouborExecute();
     void ActionPridatAdresarExecute();
-    void moveRows(bool up);
     void ActionShowURLExecute();
     void ActionExportovatZaznamExecute();
     void ActionAboutExecute();
@@ -111,6 +111,7 @@ private:
     RepaintHold *sendingViews = nullptr;
     StatusBarPanels *panels = nullptr;
     DesktopIntegration *desktop = nullptr;
+    SelectionCommands *selection = nullptr;
     std::unique_ptr<LayoutKeeper> layout;
     // "&Konec" ends the program even where closing the window only hides it.
     bool exitRequested = false;

@@ -58,9 +58,19 @@ void MessageBoxes::ShowWarning(const QString &text)
 
 bool MessageBoxes::Confirm(const QString &text, Sign sign)
 {
+    return ask(text, sign, QMessageBox::Yes);
+}
+
+bool MessageBoxes::ConfirmRemoval(const QString &text, Sign sign)
+{
+    return ask(text, sign, QMessageBox::No);
+}
+
+bool MessageBoxes::ask(const QString &text, Sign sign, int focused)
+{
     QMessageBox box(sign == Sign::Warning ? QMessageBox::Warning : QMessageBox::Question, Tr("Potvrzení"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(QMessageBox::StandardButton(focused));
     box.setEscapeButton(QMessageBox::No);
     show(box);
     return box.clickedButton() == box.button(QMessageBox::Yes);

@@ -24,6 +24,7 @@ public:
 
     void ShowWarning(const QString &text) override;
     bool Confirm(const QString &text, Sign sign = Sign::Question) override;
+    bool ConfirmRemoval(const QString &text, Sign sign = Sign::Question) override;
     void ShowError(const QString &text) override;
     void ShowMissingFiles(const QStringList &paths) override;
     bool Ending() const override;
@@ -34,6 +35,9 @@ public:
     void HoldBack(bool hold) override;
 
 private:
+    // Yes and No, the button given (a QMessageBox::StandardButton) focused.
+    bool ask(const QString &text, Sign sign, int focused);
+
     QPointer<QWidget> parent;
     std::vector<std::unique_ptr<DialogRunner::NoNewDialogs>> heldBack;
 };

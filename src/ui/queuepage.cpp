@@ -5,9 +5,9 @@
 #include "core/format.h"
 #include "core/queuemodel.h"
 #include "core/translate.h"
-#include "ui/filedroptarget.h"
 #include "ui/linebox.h"
 #include "ui/queuedelegate.h"
+#include "ui/queuegrid.h"
 #include "ui/queuetotalsline.h"
 
 #include <QHeaderView>
@@ -26,10 +26,9 @@ constexpr int SizeWidth = 67;
 } // namespace
 
 QueuePage::QueuePage(QueueModel &rows, QMenu *popup, QWidget *parent)
-    : GridPage("TabSheetFront", "GridFiles", popup, parent), queue(rows)
+    : GridPage("TabSheetFront", "GridFiles", popup, parent, new QueueGrid), queue(rows),
+      files(static_cast<QueueGrid *>(grid()))
 {
-    QTableView *files = grid();
-    files->setSelectionMode(QAbstractItemView::SingleSelection);
     files->setModel(&queue);
     files->setItemDelegate(new QueueDelegate(files));
     // The queue's order is the sending order: its header sorts nothing.
@@ -54,6 +53,12 @@ QueuePage::QueuePage(QueueModel &rows, QMenu *popup, QWidget *parent)
     });
     // The grids' own copy of the current cell never replaces the clipboard.
     new QShortcut(QKeySequence::Copy, files, this, &QueuePage::copyRequested, Qt::WidgetShortcut);
+    connect(files, &QueueGrid::filesDropped, this, &QueuePage::filesDropped);
+    connect(files, &QueueGrid::rowsDropped, this, &QueuePage::rowsDropped);
+    connect(files, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.row() < queue.count())
+            Q_EMIT rowOpened(index.row());
+    });
 }
 
 int QueuePage::currentRow() const
@@ -67,24 +72,24 @@ std::vector<int> QueuePage::selectedRows() const
     std::vector<int> rows;
     for (const QModelIndex &index : grid()->selectionModel()->selectedRows(QueueModel::ColumnFile))
         rows.push_back(index.row());
+    // The current row where nothing is selected.
+    if (rows.empty() && grid()->currentIndex().isValid())
+        rows.push_back(grid()->currentIndex().row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-void QueuePage::selectRow(int row)
+void QueuePage::pickRow(int row)
 {
     const int column = std::max(0, grid()->currentIndex().column());
-    grid()->setCurrentIndex(queue.index(row - 1, column));
+    grid()->selectionModel()->setCurrentIndex(queue.index(row, column), QItemSelectionModel::ClearAndSelect
+                                                                            | QItemSelectionModel::Rows);
 }
 
 void QueuePage::takeDrops()
 {
-    if (drops)
-        return;
-    // Only the queue view takes drops. The paths arrive after the drop has
-    // been accepted, so the question does not hold up the drag's source.
-    drops = new FileDropTarget(grid()->viewport());
-    connect(drops, &FileDropTarget::filesDropped, this, &QueuePage::filesDropped);
+    // Only the queue view takes drops.
+    files->takeDrops();
 }
 
 void QueuePage::retranslate()
@@ -95,7 +100,6 @@ void QueuePage::retranslate()
 
 void QueuePage::fitColumnsNow()
 {
-    QTableView *files = grid();
     const int width = files->viewport()->width();
     const int numberWidth = columnWidthFor(NumberWidth, {QStringLiteral("99999"), Tr("č.")});
     const int sizeWidth = columnWidthFor(SizeWidth, {FormatFileSize(1048570), Tr("velikost")});

@@ -8,13 +8,13 @@
 
 #include <vector>
 
-class FileDropTarget;
+class QueueGrid;
 class QueueModel;
 class QueueTotalsLine;
 
 // The queue's page: its grid over the queue (GridFiles), the line of its
-// totals under it, and the files dropped on the grid. User-interface thread
-// only.
+// totals under it, the rows dragged within the grid and the files dropped
+// on it. User-interface thread only.
 class QueuePage : public GridPage
 {
     Q_OBJECT
@@ -26,25 +26,30 @@ public:
     QueueTotalsLine *totals() const noexcept { return totalsLine; }
     // The grid's current row, numbered from 1; 1 when there is none.
     int currentRow() const;
-    // The rows selected, 0-based.
+    // The rows selected, 0-based and ascending; the current row where none is.
     std::vector<int> selectedRows() const;
-    // Makes the row (numbered from 1) the current one.
-    void selectRow(int row);
-    // The grid takes dropped files from now on.
+    // Makes the row (0-based) the current one, picked alone.
+    void pickRow(int row);
+    // The grid takes dropped files, and its rows are dragged, from now on.
     void takeDrops();
     void retranslate();
 
 Q_SIGNALS:
-    // Local files were dropped on the grid; announced from the event loop.
-    void filesDropped(const QStringList &paths);
+    // Local files were dropped on the grid, to stand before the row
+    // `destination` (0-based); announced from the event loop.
+    void filesDropped(const QStringList &paths, int destination);
+    // The grid's rows (0-based) were dragged before the row `destination`.
+    void rowsDropped(const std::vector<int> &rows, int destination);
     // Ctrl+C in the grid.
     void copyRequested();
+    // A double click on a row of a file (0-based).
+    void rowOpened(int row);
 
 protected:
     void fitColumnsNow() override;
 
 private:
     QueueModel &queue;
+    QueueGrid *files = nullptr;
     QueueTotalsLine *totalsLine = nullptr;
-    FileDropTarget *drops = nullptr;
 };

@@ -25,6 +25,7 @@ bool ExchangeSettings(QWidget *owner)
     shown.Retries = TransferRetries;
     shown.Notifications = Notifications;
     shown.CloseToTray = CloseToTray;
+    shown.CopyOnSend = CopyOnSend;
     form.fill(shown);
 
     if (DialogRunner::exec(&form) != QDialog::Accepted)
@@ -48,6 +49,7 @@ bool ExchangeSettings(QWidget *owner)
     TransferRetries = entered.Retries;
     Notifications = entered.Notifications;
     CloseToTray = entered.CloseToTray;
+    CopyOnSend = entered.CopyOnSend;
 
     // The next file logs in again with what is set now.
     UserId.set({});

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSizeGrip>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,6 +39,29 @@ StatusBarPanels::StatusBarPanels(QStatusBar &statusBar, RepaintHold &repaints)
     waitPanel->setTextFormat(Qt::PlainText);
     bar.addWidget(waitPanel, 1);
     waitPanel->hide();
+    // The note takes what room is left; a long one is cut, never widening the window.
+    notePanel = new QLabel(&bar);
+    notePanel->setObjectName(QStringLiteral("StatusPanelNote"));
+    notePanel->setTextFormat(Qt::PlainText);
+    notePanel->setMinimumWidth(1);
+    notePanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar.addWidget(notePanel, 1);
+    notePanel->hide();
+    noteTimer = new QTimer(this);
+    noteTimer->setObjectName(QStringLiteral("TimerStatusNote"));
+    noteTimer->setSingleShot(true);
+    connect(noteTimer, &QTimer::timeout, notePanel, [this] {
+        notePanel->hide();
+        notePanel->clear();
+    });
+}
+
+void StatusBarPanels::note(const QString &text)
+{
+    notePanel->setText(text);
+    notePanel->setToolTip(text);
+    notePanel->show();
+    noteTimer->start(NoteMs);
 }
 
 void StatusBarPanels::show(const std::array<QString, 4> &texts, const QString &wait)

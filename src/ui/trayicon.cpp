@@ -26,6 +26,8 @@ TrayIcon::TrayIcon(const Actions &actions, QObject *parent)
     contextMenu->addAction(actions.ShowHide);
     contextMenu->addSeparator();
     contextMenu->addAction(actions.UploadSwitch);
+    if (actions.Skip)
+        contextMenu->addAction(actions.Skip);
     contextMenu->addAction(actions.ShutdownAfter);
     contextMenu->addSeparator();
     contextMenu->addAction(actions.Exit);

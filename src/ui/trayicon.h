@@ -37,6 +37,7 @@ public:
     {
         QAction *ShowHide = nullptr;
         QAction *UploadSwitch = nullptr;
+        QAction *Skip = nullptr;
         QAction *ShutdownAfter = nullptr;
         QAction *Exit = nullptr;
     };

@@ -108,6 +108,7 @@ BatchSender::FileOutcome BatchSender::Send(const QString &path)
         break;
     case UploadAttempt::End::Unreached: // only where the caller waits for the service
     case UploadAttempt::End::Stopped:
+    case UploadAttempt::End::Skipped:
         outcome.result = Result::Stopped;
         outcome.reason = upload.copies() > 0 ? UploadReasonText(upload) : Tr("zastaveno");
         break;

@@ -212,6 +212,16 @@ UploadAttempt ServiceProtocol::UploadFile(const QString &path, const QString &us
     // Nothing happened at the service: the file is as it was.
     else if (run.unreached)
         last.end = UploadAttempt::End::Unreached;
+    // A skipped file is sent again later, as if this had not been; unless
+    // the service may hold a copy of an attempt, which its row says.
+    if (last.end == UploadAttempt::End::Stopped && Events.Skipping()) {
+        last.end = UploadAttempt::End::Skipped;
+        if (last.attempts > 0 && last.copies() > 0)
+            recordUpload(path, last);
+        else
+            Events.ResetStatusTexts();
+        return last;
+    }
     if (last.attempts > 0 && last.end != UploadAttempt::End::Unreached)
         recordUpload(path, last);
     return last;
@@ -248,6 +258,7 @@ void ServiceProtocol::recordUpload(const QString &path, const UploadAttempt &upl
         logDetail = Format(Tr("chyba přenosu (%s)"), {reason});
         break;
     case UploadAttempt::End::Stopped:
+    case UploadAttempt::End::Skipped:
     case UploadAttempt::End::Unreached: // never recorded
         OutcomeText = Tr("zastaveno");
         break;
@@ -329,6 +340,7 @@ QString UploadReasonText(const UploadAttempt &upload)
     case UploadAttempt::End::Failed:
         return UploadFailureText(upload);
     case UploadAttempt::End::Stopped:
+    case UploadAttempt::End::Skipped:
         return upload.copies() > 0 ? Tr("zastaveno; služba mohla soubor uložit") : QString();
     case UploadAttempt::End::Unreached:
         break;

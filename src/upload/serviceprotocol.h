@@ -24,6 +24,7 @@ struct UploadAttempt
         Sent,      // with its address
         Failed,    // it leaves the queue
         Stopped,   // broken off by a stop; it stays in the queue
+        Skipped,   // broken off by the user's skip: no record of it, and it goes back to the queue
         Unreached, // the service could not be reached and the caller waits for it: nothing recorded
     };
     End end = End::Failed;
@@ -101,7 +102,8 @@ public:
     // it has ended, and only then, sets OutcomeText, DownloadUrl and
     // UploadFailure, has the status texts reset and the one history row
     // appended, and writes the one activity log entry (none when a stop came
-    // before the first attempt). Never throws for a network failure or a
+    // before the first attempt, nor for a file the user skipped unless the
+    // service may hold a copy of it). Never throws for a network failure or a
     // file that cannot be read. The file is opened without blocking and sent
     // only when it is a regular file; a file system that stalls is left
     // behind at a break-off.

@@ -88,6 +88,32 @@ void TThreadUpload::RequestStop()
     sleepWake.notify_all();
 }
 
+void TThreadUpload::RequestSkip(const QString &path)
+{
+    {
+        std::lock_guard<std::mutex> hold(skipMutex);
+        skipPath = path;
+        skipRequested = true;
+    }
+    // A wait before a retry ends at once.
+    Wake();
+}
+
+bool TThreadUpload::SkipRequestedForSending() const
+{
+    if (!skipRequested.load(std::memory_order_relaxed) || SendingPath.isEmpty())
+        return false;
+    std::lock_guard<std::mutex> hold(skipMutex);
+    return skipPath == SendingPath;
+}
+
+void TThreadUpload::DropSkipRequest()
+{
+    std::lock_guard<std::mutex> hold(skipMutex);
+    skipRequested = false;
+    skipPath.clear();
+}
+
 void TThreadUpload::Wake()
 {
     // Taken, so a wait that has just looked at the switch does not miss it.
@@ -237,6 +263,9 @@ bool TThreadUpload::Pass(ServiceProtocol &protocol)
     start.unreachedEnds = true;
     const UploadAttempt upload = protocol.UploadFile(path, UserId.get(), Retries(), *this, start);
     SendingPath.clear();
+    // A skip asked for this file is used now, and one asked for another
+    // file is stale by now.
+    DropSkipRequest();
     const int64_t size = SendingSize;
     if (upload.end == UploadAttempt::End::Unreached) {
         ServiceUnreached(path, upload);
@@ -261,6 +290,11 @@ bool TThreadUpload::Pass(ServiceProtocol &protocol)
         if (upload.attempts > 0)
             View->FileEnded(path, {}, IUploadView::FileEnd::Stopped, size);
         break;
+    case UploadAttempt::End::Skipped:
+        View->FileEnded(path, {}, IUploadView::FileEnd::Skipped, size);
+        RequeueHeadRow(path);
+        // The next file follows at once.
+        return true;
     }
     return false;
 }
@@ -433,6 +467,11 @@ void TThreadUpload::RemoveHeadRow(const QString &path)
     OnUiThread([&] { View->RemoveHeadRow(path); });
 }
 
+void TThreadUpload::RequeueHeadRow(const QString &path)
+{
+    OnUiThread([&] { View->RequeueHeadRow(path); });
+}
+
 void TThreadUpload::SetConnected(bool flag)
 {
     Connected = flag;
@@ -474,7 +513,17 @@ bool TThreadUpload::BreakOffRequested() const
 {
     if (stopRequested.load(std::memory_order_relaxed))
         return true;
-    return !UploadSwitch.load(std::memory_order_relaxed) && !readingResult.load(std::memory_order_relaxed);
+    // Sending switched off, or this file skipped, lets a result page be read.
+    if (readingResult.load(std::memory_order_relaxed))
+        return false;
+    return !UploadSwitch.load(std::memory_order_relaxed) || SkipRequestedForSending();
+}
+
+bool TThreadUpload::Skipping() const
+{
+    // A stop of the worker (the close) keeps the file where it is, with its
+    // row, as every stop does.
+    return !stopRequested.load(std::memory_order_relaxed) && SkipRequestedForSending();
 }
 
 void TThreadUpload::AnswerAwaited(bool awaited)

@@ -65,6 +65,12 @@ public:
     // Any thread.
     void RequestStop();
     bool StopRequested() const noexcept { return stopRequested.load(); }
+    // The user skips the file: while that file is being sent (or waits to be
+    // tried again), its upload is broken off without a history row or a log
+    // entry, the file goes to the end of the queue and the next one follows
+    // at once. A request for a file that is not being sent is dropped at the
+    // end of the upload under way. Any thread.
+    void RequestSkip(const QString &path);
     // Something that may give the worker work has changed (the switch, the
     // queue, the switch-off request): a wait of the worker looks at once.
     // Any thread.
@@ -109,6 +115,10 @@ private:
     void ShowWarning(const QString &text);
     void AskForSettings();
     void RemoveHeadRow(const QString &path);
+    void RequeueHeadRow(const QString &path);
+    // Whether a skip has been asked for the file being sent; worker's thread.
+    bool SkipRequestedForSending() const;
+    void DropSkipRequest();
     void SetConnected(bool flag);
     void OfferShutdown();
     // A file has failed for good: the view hears it. Its retries, where
@@ -120,6 +130,7 @@ private:
     void WorkProgress(Direction direction, int64_t countSoFar) override;
     void WorkEnd(Direction direction) override;
     bool BreakOffRequested() const override;
+    bool Skipping() const override;
     void AnswerAwaited(bool awaited) override;
     // Wakes with a stop and with Start / Stop, not by looking.
     bool PauseSending(std::chrono::steady_clock::time_point until) override;
@@ -178,6 +189,11 @@ private:
     std::atomic<uint64_t> waits{0};
     std::atomic<uint64_t> looks{0};
     std::atomic<bool> waitingForWork{false};
+    // The file the user skipped, under its own mutex; the flag says cheaply
+    // whether there is one, at every block sent.
+    std::atomic<bool> skipRequested{false};
+    mutable std::mutex skipMutex;
+    QString skipPath;
     std::atomic<bool> loopEnded{false};
     std::mutex sleepMutex;
     std::condition_variable sleepWake;

@@ -18,6 +18,10 @@ public:
     // be read: the file is with the service, and without the page its address
     // is lost. Nothing to do where every stop ends the program.
     virtual void ReadingResult(bool /*reading*/) {}
+    // The break-off under way is the user's skip of the file: it goes back to
+    // the queue without a history row or a log entry. Asked once the upload
+    // has been broken off; nothing to do where nobody skips.
+    virtual bool Skipping() const { return false; }
     // The idle texts of the speed, share and time panels.
     virtual void ResetStatusTexts() = 0;
     // One history row for the upload that has just ended; reason: why it

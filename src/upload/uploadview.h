@@ -28,6 +28,9 @@ public:
     virtual void AppendHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place) = 0;
     // Removes queue row 1 when it still holds the file that was sent.
     virtual void RemoveHeadRow(const QString &path) = 0;
+    // Moves queue row 1 to the end of the queue when it still holds the file
+    // the user skipped.
+    virtual void RequeueHeadRow(const QString &path) = 0;
     // The switch-off countdown, when a switch-off after the transfer was asked for.
     virtual void OfferShutdown() = 0;
     // Panel 0: "Připojen" or "Odpojen".
@@ -81,6 +84,7 @@ public:
         Failed,    // for good, after its retries: it leaves the queue and is not sent again
         Stopped,   // broken off by the user; it stays in the queue
         SentAgain, // this attempt failed; the file goes out once more after a wait
+        Skipped,   // broken off by the user's skip; it goes to the end of the queue
     };
     // The file of queue row 1 is about to go out (at each attempt).
     virtual void FileStarting(const QString &path, int64_t size) = 0;

@@ -5,6 +5,7 @@
 #include "core/queuemodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +46,8 @@ ChangedCells changedCells(const QSignalSpy &spy)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::vector<int>)
+
 class TestModels : public QObject
 {
     Q_OBJECT
@@ -63,6 +66,9 @@ private Q_SLOTS:
     void historyKeepsTheModelContract();
     void removalRenumbersTheRowsBelow_data();
     void removalRenumbersTheRowsBelow();
+    void removalOfSeveralRows_data();
+    void removalOfSeveralRows();
+    void rearrangedRowsKeepTheirSelection();
     void sendingMarksRowOne();
 };
 
@@ -150,6 +156,17 @@ void TestModels::queueKeepsTheModelContract_data()
     QTest::newRow("remove past the end") << 2 << Change([](QueueModel &m) { m.removeAt(2); });
     QTest::newRow("remove the empty row") << 0 << Change([](QueueModel &m) { m.removeAt(0); });
     QTest::newRow("swap") << 4 << Change([](QueueModel &m) { m.swap(1, 3); });
+    QTest::newRow("remove two blocks") << 6 << Change([](QueueModel &m) { m.removeRowsAt({0, 2, 3, 5}); });
+    QTest::newRow("remove every file") << 4 << Change([](QueueModel &m) { m.removeRowsAt({0, 1, 2, 3}); });
+    QTest::newRow("remove rows past the end") << 3 << Change([](QueueModel &m) { m.removeRowsAt({1, 3, 7}); });
+    QTest::newRow("remove many scattered rows") << 300 << Change([](QueueModel &m) {
+        std::vector<int> odd;
+        for (int row = 1; row < 300; row += 2)
+            odd.push_back(row);
+        m.removeRowsAt(odd);
+    });
+    QTest::newRow("rearrange") << 5 << Change([](QueueModel &m) { m.rearrange(1, {3, 1, 2}); });
+    QTest::newRow("rearrange, not a permutation") << 5 << Change([](QueueModel &m) { m.rearrange(1, {3, 3, 2}); });
     QTest::newRow("clear") << 4 << Change([](QueueModel &m) { m.clear(); });
     QTest::newRow("clear, then append") << 4 << Change([](QueueModel &m) {
         m.clear();
@@ -171,7 +188,7 @@ void TestModels::queueKeepsTheModelContract()
     // Sizes that no two sums of them share, so a file counted twice or
     // forgotten shows.
     for (int i = 1; i <= files; ++i)
-        model.append(QueueRowOf(QStringLiteral("/f%1").arg(i), uint64_t(1) << (8 * i)));
+        model.append(QueueRowOf(QStringLiteral("/f%1").arg(i), i <= 7 ? uint64_t(1) << (8 * i) : uint64_t(i)));
     // The running total against the sum of the rows held, after every
     // signal of the change.
     auto sumOfRows = [&model] {
@@ -257,6 +274,94 @@ void TestModels::removalRenumbersTheRowsBelow()
     QCOMPARE(cells.top, firstRenumbered);
     QCOMPARE(cells.bottom, 2);
     QCOMPARE(cells.left, int(QueueModel::ColumnNumber));
+}
+
+void TestModels::removalOfSeveralRows_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<std::vector<int>>("removed");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("rows 2 and 3 of 5") << 5 << std::vector<int>{1, 2} << "1 4 5";
+    QTest::newRow("first, middle and last") << 5 << std::vector<int>{0, 2, 4} << "2 4";
+    QTest::newRow("all") << 3 << std::vector<int>{0, 1, 2} << "";
+    QTest::newRow("rows past the end are left alone") << 3 << std::vector<int>{2, 5} << "1 2";
+    // Scattered over a long queue: one pass instead of a removal per block.
+    std::vector<int> even;
+    QStringList odd;
+    for (int row = 0; row < 200; ++row) {
+        if (row % 2 == 0)
+            even.push_back(row);
+        else
+            odd << QString::number(row + 1);
+    }
+    QTest::newRow("every other row of 200") << 200 << even << odd.join(QLatin1Char(' '));
+}
+
+void TestModels::removalOfSeveralRows()
+{
+    QFETCH(int, files);
+    QFETCH(std::vector<int>, removed);
+    QFETCH(QString, left);
+    QueueModel model;
+    for (int i = 1; i <= files; ++i)
+        model.append(QueueRowOf(QStringLiteral("/f%1").arg(i), uint64_t(i)));
+    // What a view drawing the number column sees as each block goes: the
+    // numbers the rows had before.
+    QList<QStringList> numbersAtRemoval;
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { numbersAtRemoval << numbers(model); });
+    QSignalSpy totals(&model, &QueueModel::totalsChanged);
+    model.removeRowsAt(removed);
+
+    QStringList kept;
+    uint64_t bytes = 0;
+    for (int i = 0; i < model.count(); ++i) {
+        kept << model.row(i).File.toString().mid(2);
+        bytes += model.row(i).Size;
+    }
+    QCOMPARE(kept.join(QLatin1Char(' ')), left);
+    QCOMPARE(QueueCount.load(), model.count());
+    QCOMPARE(model.totalBytes(), bytes);
+    QCOMPARE(totals.count(), 1);
+    // Positions stay numbered 1 to n, the empty row without a number.
+    QStringList expected;
+    for (int i = 1; i <= model.count(); ++i)
+        expected << QString::number(i);
+    QCOMPARE(numbers(model), model.count() ? expected : QStringList{QString()});
+    for (const QStringList &seen : std::as_const(numbersAtRemoval))
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            QVERIFY2(seen[i].toInt() > seen[i - 1].toInt(), qPrintable(seen.join(QLatin1Char(' '))));
+}
+
+void TestModels::rearrangedRowsKeepTheirSelection()
+{
+    QueueModel model;
+    for (int i = 1; i <= 5; ++i)
+        model.append(QueueRowOf(QStringLiteral("/f%1").arg(i), uint64_t(i)));
+    const QAbstractItemModelTester tester(&model, Mode::QtTest);
+    QItemSelectionModel selection(&model);
+    selection.select(QItemSelection(model.index(1, 0), model.index(1, QueueModel::ColumnCount - 1)),
+                     QItemSelectionModel::Select);
+    selection.select(QItemSelection(model.index(3, 0), model.index(3, QueueModel::ColumnCount - 1)),
+                     QItemSelectionModel::Select);
+    selection.setCurrentIndex(model.index(3, QueueModel::ColumnFile), QItemSelectionModel::NoUpdate);
+    QSignalSpy totals(&model, &QueueModel::totalsChanged);
+    model.markStored();
+    // Files 2 and 4 to the top, the others after them in their order.
+    model.rearrange(0, {1, 3, 0, 2});
+    QStringList files;
+    for (int i = 0; i < model.count(); ++i)
+        files << model.row(i).File.toString();
+    QCOMPARE(files, (QStringList{"/f2", "/f4", "/f1", "/f3", "/f5"}));
+    QCOMPARE(numbers(model), (QStringList{"1", "2", "3", "4", "5"}));
+    QList<int> selected;
+    for (const QModelIndex &index : selection.selectedRows())
+        selected << index.row();
+    std::sort(selected.begin(), selected.end());
+    QCOMPARE(selected, (QList<int>{0, 1}));
+    QCOMPARE(selection.currentIndex().row(), 1);
+    // A new order moves no bytes in or out, but is one to store.
+    QCOMPARE(totals.count(), 0);
+    QVERIFY(model.changedSinceStored());
 }
 
 void TestModels::sendingMarksRowOne()

@@ -551,7 +551,7 @@ class MainWindowTests(TypesKeys, unittest.TestCase):
 
         def buttons():
             return [node for node in walk(bar) if node.getRoleName() == "push button"]
-        self.assertTrue(wait_for(lambda: len(buttons()) == 8 and all(showing(b) for b in buttons())),
+        self.assertTrue(wait_for(lambda: len(buttons()) == 9 and all(showing(b) for b in buttons())),
                         [(b.name, showing(b)) for b in buttons()])
         self.assertTrue(all(b.name for b in buttons()))
         more = [node for node in walk(bar) if node.name == texts["more"]]

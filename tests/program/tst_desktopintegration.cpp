@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -356,7 +357,7 @@ void TestDesktopIntegration::startProgram()
 
 bool TestDesktopIntegration::waitForItem()
 {
-    return QTest::qWaitFor([] { return !itemService().isEmpty() && menuLabels().size() == 4; }, 15000);
+    return QTest::qWaitFor([] { return !itemService().isEmpty() && menuLabels().size() == 5; }, 15000);
 }
 
 bool TestDesktopIntegration::exitThroughTray()
@@ -406,16 +407,19 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
     // Idle, with the window shown: the menu names its entries.
     QCOMPARE(itemState(), Picture::Idle);
     QCOMPARE(menuLabels(), (QStringList{QStringLiteral("Skrýt okno"), QStringLiteral("_Start / Stop"),
-                                         QStringLiteral("_Po přenosu vypnout"), QStringLiteral("_Konec")}));
+                                         QStringLiteral("Přes_kočit"), QStringLiteral("_Po přenosu vypnout"),
+                                         QStringLiteral("_Konec")}));
+    // Nothing is going out yet that could be skipped.
+    QVERIFY(!menuEntries().at(2).enabled);
     QVERIFY(itemToolTip().contains(QStringLiteral("Nic se neodesílá.")));
     // "Po přenosu vypnout" is the window's check item: it toggles from here
     // as from the main menu, and back.
-    QCOMPARE(menuEntries().at(2).toggleType, QStringLiteral("checkmark"));
-    QCOMPARE(menuEntries().at(2).toggleState, 0);
+    QCOMPARE(menuEntries().at(3).toggleType, QStringLiteral("checkmark"));
+    QCOMPARE(menuEntries().at(3).toggleState, 0);
     QVERIFY(clickMenu(QStringLiteral("_Po přenosu vypnout")));
-    QTRY_COMPARE(menuEntries().at(2).toggleState, 1);
+    QTRY_COMPARE(menuEntries().at(3).toggleState, 1);
     QVERIFY(clickMenu(QStringLiteral("_Po přenosu vypnout")));
-    QTRY_COMPARE(menuEntries().at(2).toggleState, 0);
+    QTRY_COMPARE(menuEntries().at(3).toggleState, 0);
 
     // Hidden from the tray, so the program is nobody's active window.
     QVERIFY(clickMenu(QStringLiteral("Skrýt okno")));
@@ -438,10 +442,17 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
     QCOMPARE(failed.at(0).toString(), QStringLiteral("Parcelo Uploader"));
     QCOMPARE(failed.at(1).toUInt(), 0u);
     QCOMPARE(failed.at(3).toString(), QStringLiteral("Chyba přenosu."));
+    // Why it failed, on a line of its own: what the history row's tooltip
+    // and the activity log's brackets say.
+    const QString logged = QString::fromUtf8(FileContents(home->programFile("upload.log")));
+    const QRegularExpression why(QStringLiteral("gone>\\.bin - chyba přenosu \\((.+)\\)"));
+    const QString reason = why.match(logged).captured(1);
+    QVERIFY2(!reason.isEmpty(), qPrintable(logged));
     // A service that reads markup gets the file name's "&", "<" and ">" escaped.
     QCOMPARE(failed.at(4).toString(), capabilities.contains(QStringLiteral("body-markup"))
-                                          ? QStringLiteral("Soubor a&amp;b &lt;gone&gt;.bin se nepodařilo odeslat.")
-                                          : QStringLiteral("Soubor a&b <gone>.bin se nepodařilo odeslat."));
+                                          ? QStringLiteral("Soubor a&amp;b &lt;gone&gt;.bin se nepodařilo odeslat.\n")
+                                                + reason.toHtmlEscaped()
+                                          : QStringLiteral("Soubor a&b <gone>.bin se nepodařilo odeslat.\n") + reason);
     QCOMPARE(sent.at(3).toString(), QStringLiteral("Odesílání skončilo."));
     // Czech marks in a Czech text, whatever the system's locale (C here).
     QCOMPARE(sent.at(4).toString(), QStringLiteral("Odeslány 2 soubory, celkem 312,5 KiB, 1 chyba."));
@@ -479,6 +490,16 @@ void TestDesktopIntegration::sendingAsTheDesktopSeesIt()
         const double p = u.properties.value(QStringLiteral("progress")).toDouble();
         return p > 0.05 && p < 0.95 && u.properties.value(QStringLiteral("count")).toLongLong() == 3;
     }));
+    // It is the share of the whole queue: it never starts again at 0 for the
+    // next file, and it is past the first file's share of the bytes (300000
+    // of 321000) once that file has gone.
+    for (qsizetype i = 1; i + 1 < updates.size(); ++i) {
+        const double before = updates[i - 1].properties.value(QStringLiteral("progress")).toDouble();
+        const double now = updates[i].properties.value(QStringLiteral("progress")).toDouble();
+        QVERIFY2(now >= before - 0.01, qPrintable(QStringLiteral("%1 after %2").arg(now).arg(before)));
+        if (updates[i].properties.value(QStringLiteral("count")).toLongLong() < 3)
+            QVERIFY2(now >= 0.9, qPrintable(QString::number(now)));
+    }
     QVERIFY(!updates.last().properties.value(QStringLiteral("count-visible")).toBool());
 
     if (actions) {

@@ -25,6 +25,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void handOversWaitForTheLoadAndBringTheWindowBack();
     void unwritableLogAtStartStopsNothingElse();
     void historyRowsOfARunWithoutAWindowAreStoredOnce();
+    void filesHandedOverBehindTheHistoryAreNoted();
 
 private:
     QTemporaryDir folder;
@@ -273,6 +276,50 @@ void TestHandOverWindow::historyRowsOfARunWithoutAWindowAreStoredOnce()
     form.reset();
     QCOMPARE(FileContents(historyFile), stored + line(ending[0]));
     QCOMPARE(answers.unexpected, 0);
+}
+
+// Files a later start hands over join the queue without a word where the
+// queue is shown; behind the history page the status bar says so.
+void TestHandOverWindow::filesHandedOverBehindTheHistoryAreNoted()
+{
+    const QString program = folder.filePath(QStringLiteral("program"));
+    QVERIFY(WriteFileContents(program + QStringLiteral("/files.dat"), QByteArray()));
+    ResetProgramState();
+    OpenUiThreadCalls();
+    MainFormSetup setup;
+    setup.UploadWorker = false;
+    TMainForm form(std::move(setup));
+    SingleInstance::Claim claim = SingleInstance::ClaimInstance(program, {});
+    QCOMPARE(claim.outcome, SingleInstance::Claim::Outcome::Listening);
+    form.AdoptSingleInstance(std::move(claim.instance));
+    form.FormCreate();
+    form.show();
+    auto *note = form.findChild<QLabel *>(QStringLiteral("StatusPanelNote"));
+    auto *pages = form.findChild<QTabWidget *>(QStringLiteral("MainPageControl"));
+    const QueueModel &queue = QueueOf(form);
+    DialogAnswerer answers;
+    auto handOver = [&](const QStringList &files) {
+        answers.thenClick(QMessageBox::Yes);
+        std::atomic<int> outcome{-1};
+        std::thread start([&] { outcome = int(SingleInstance::ClaimInstance(program, {.Arguments = files}).outcome); });
+        const int before = queue.count();
+        const bool queued = QTest::qWaitFor([&] { return queue.count() == before + files.size(); }, 20000);
+        start.join();
+        return queued && outcome == int(SingleInstance::Claim::Outcome::HandedOver);
+    };
+
+    pages->setCurrentIndex(1);
+    QVERIFY(handOver({MakeFile(folder.filePath(QStringLiteral("a")), 1)}));
+    QCOMPARE(note->text(), QStringLiteral("Do fronty přibyl 1 soubor"));
+    QVERIFY(note->isVisible());
+    // On the queue page the two more come without a note.
+    pages->setCurrentIndex(0);
+    QVERIFY(handOver({MakeFile(folder.filePath(QStringLiteral("b")), 1), MakeFile(folder.filePath(QStringLiteral("c")), 1)}));
+    QVERIFY2(note->text() != QLatin1String("Do fronty přibyly 2 soubory"), qPrintable(note->text()));
+    QCOMPARE(answers.shown, (QStringList{QStringLiteral("Chcete přidat 1 soubor do fronty?"),
+                                         QStringLiteral("Chcete přidat 2 soubory do fronty?")}));
+    QCOMPARE(answers.unexpected, 0);
+    form.hide();
 }
 
 QTEST_MAIN(TestHandOverWindow)

@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -120,6 +122,7 @@ private Q_SLOTS:
 
     void threeFilesOneLogin();
     void stopDuringAnUpload();
+    void skipFromTheToolBar();
     void stopWhileTheResultIsRead();
     void loginProblems_data();
     void loginProblems();
@@ -412,6 +415,43 @@ void TestThreadUpload::stopDuringAnUpload()
     QCOMPARE(answers->unexpected, 0);
 }
 
+// "Přeskočit" on the tool bar, clicked while a file goes out: the file
+// goes last without a row or a log entry, the next one is sent, then it.
+void TestThreadUpload::skipFromTheToolBar()
+{
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    const QString big = makeFile(QStringLiteral("velký.bin"), 1024 * 1024);
+    const QString small = makeFile(QStringLiteral("malý.txt"), 100);
+    queue({big, small});
+    auto *bar = form->findChild<QToolBar *>(QStringLiteral("ActionMainToolBar"));
+    QAction *skip = form->findChild<QAction *>(QStringLiteral("ActionPreskocit"));
+    auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(skip));
+    QVERIFY(button);
+    // Nothing to skip before a file goes out.
+    QVERIFY(!button->isEnabled());
+    toggleTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(shareShown() && button->isEnabled(), Timeout);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+    QCOMPARE(historyRow(0).File, small);
+    QCOMPARE(historyRow(0).Result, Sent);
+    // Its row leaves the queue just after its history row is there.
+    QTRY_COMPARE(queuedFiles(), QStringList{big});
+    // The skipped file goes out once more, whole.
+    MaxBaud = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QCOMPARE(historyRow(1).File, big);
+    QCOMPARE(historyRow(1).Result, Sent);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QCOMPARE(standIn->uploads().size(), 2);
+    QCOMPARE(standIn->uploads().last().data(), FileContents(big));
+    QCOMPARE(uploadEntries().size(), 2);
+    QVERIFY(!uploadEntries().join(QLatin1Char('\n')).contains(Stopped));
+    QCOMPARE(answers->unexpected, 0);
+}
+
 // The service has the file once it redirected to the result: Stop then lets
 // the page be read, so the file is not counted as failed, nor left queued to
 // be sent twice; the files after it stay queued.
@@ -575,6 +615,7 @@ void TestThreadUpload::transientFailuresAreRetried_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("reason"); // the result cell's tooltip; empty for a row that was sent
     QTest::addColumn<int>("posts");
+    QTest::addColumn<int>("size");
 
     const auto faults = [](std::initializer_list<const char *> list) {
         QStringList out;
@@ -582,25 +623,29 @@ void TestThreadUpload::transientFailuresAreRetried_data()
             out << QString::fromUtf8(a);
         return out;
     };
+    // Dropped at its first bytes, a file larger than the sockets' buffers
+    // cannot be all out before the drop: a small one could, and its row
+    // would rightly say the service may hold an earlier copy.
     QTest::newRow("dropped twice, then sent")
-        << faults({"--drop-after", "0", "--faulty-uploads", "2"}) << 3 << Sent << QString() << 3;
+        << faults({"--drop-after", "0", "--faulty-uploads", "2"}) << 3 << Sent << QString() << 3 << 16 * 1024 * 1024;
     QTest::newRow("503 twice, then sent")
         << faults({"--post-status", "503", "--post-no-location", "--faulty-uploads", "2"}) << 3 << Sent << QString()
-        << 3;
+        << 3 << 5000;
     QTest::newRow("429, then sent") << faults({"--post-status", "429", "--post-no-location", "--faulty-uploads", "1"})
-                                    << 3 << Sent << QString() << 2;
+                                    << 3 << Sent << QString() << 2 << 5000;
     QTest::newRow("408 each time") << faults({"--post-status", "408", "--post-no-location"}) << 2 << Failed
-                                   << QStringLiteral("HTTP 408, pokus 2/2") << 3;
+                                   << QStringLiteral("HTTP 408, pokus 2/2") << 3 << 5000;
     // Never an endless loop: the retries, then the file leaves the queue.
     QTest::newRow("200 without a redirect for ever")
-        << faults({"--post-200"}) << 3 << Failed << QStringLiteral("služba nevrátila adresu souboru, pokus 3/3") << 4;
+        << faults({"--post-200"}) << 3 << Failed << QStringLiteral("služba nevrátila adresu souboru, pokus 3/3") << 4
+        << 5000;
     QTest::newRow("no retries set") << faults({"--post-status", "503", "--post-no-location"}) << 0 << Failed
-                                    << QStringLiteral("HTTP 503") << 1;
+                                    << QStringLiteral("HTTP 503") << 1 << 5000;
     // What no later attempt cures is not tried again.
     QTest::newRow("404 is not retried") << faults({"--post-status", "404", "--post-no-location"}) << 3 << Failed
-                                        << QStringLiteral("HTTP 404") << 1;
+                                        << QStringLiteral("HTTP 404") << 1 << 5000;
     QTest::newRow("the service's refusal is not retried")
-        << faults({"--result-text", "ERROR quota"}) << 3 << Failed << QStringLiteral("ERROR quota") << 1;
+        << faults({"--result-text", "ERROR quota"}) << 3 << Failed << QStringLiteral("ERROR quota") << 1 << 5000;
 }
 
 // One history row and one log entry per file, whatever its attempts were;
@@ -612,10 +657,11 @@ void TestThreadUpload::transientFailuresAreRetried()
     QFETCH(QString, result);
     QFETCH(QString, reason);
     QFETCH(int, posts);
+    QFETCH(int, size);
     QVERIFY(open(Account + faults));
     login();
     TransferRetries = retries;
-    const QString file = makeFile(QStringLiteral("a.txt"), 5000);
+    const QString file = makeFile(QStringLiteral("a.txt"), size);
     const QString next = makeFile(QStringLiteral("b.txt"), 100);
     queue({file});
     toggleTransfer();

@@ -81,6 +81,8 @@ QString setting(const QString &name)
         return flag(Notifications);
     if (name == QLatin1String("closetotray"))
         return flag(CloseToTray);
+    if (name == QLatin1String("copyonsend"))
+        return flag(CopyOnSend);
     qFatal("unknown setting %s", qPrintable(name));
 }
 
@@ -167,6 +169,9 @@ void TestSettingsFile::readsValues_data()
     QTest::newRow("closetotray on") << QByteArray("[global]\r\nclosetotray=1\r\n") << "closetotray" << "1";
     QTest::newRow("closetotray elsewhere is not ours") << QByteArray("[transfer]\r\nclosetotray=1\r\n")
                                                        << "closetotray" << "0";
+    QTest::newRow("copyonsend off without the key") << QByteArray("[global]\r\nautostart=1\r\n") << "copyonsend"
+                                                    << "0";
+    QTest::newRow("copyonsend on") << QByteArray("[global]\r\ncopyonsend=1\r\n") << "copyonsend" << "1";
     QTest::newRow("language de taken") << QByteArray("[global]\r\nlanguage=de\r\n") << "language" << "de";
     QTest::newRow("proxy use") << QByteArray("[proxy]\r\nuse=1\r\n") << "use" << "1";
     QTest::newRow("port 0x50") << QByteArray("[proxy]\r\nport=0x50\r\n") << "port" << "80";
@@ -233,6 +238,7 @@ void TestSettingsFile::savedValuesLoadAgain()
     TransferRetries = 0;
     Notifications = false;
     CloseToTray = true;
+    CopyOnSend = true;
     QVERIFY_WRITTEN(SaveSettings(path()));
     const QByteArray saved = FileContents(path());
     QVERIFY(!saved.contains("heslo s mezerou"));
@@ -255,6 +261,7 @@ void TestSettingsFile::savedValuesLoadAgain()
     QCOMPARE(TransferRetries.load(), 0);
     QVERIFY(!Notifications);
     QVERIFY(CloseToTray);
+    QVERIFY(CopyOnSend);
 
     // A second save of what was loaded changes nothing.
     QVERIFY_WRITTEN(SaveSettings(path()));
@@ -283,6 +290,13 @@ void TestSettingsFile::desktopKeysWrittenOnceSet()
     Notifications = true;
     QVERIFY_WRITTEN(SaveSettings(path()));
     QVERIFY(FileContents(path()).contains("closetotray=0\r\nnotifications=1\r\n"));
+    QVERIFY(!FileContents(path()).contains("copyonsend"));
+    CopyOnSend = true;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("copyonsend=1\r\n"));
+    CopyOnSend = false;
+    QVERIFY_WRITTEN(SaveSettings(path()));
+    QVERIFY(FileContents(path()).contains("copyonsend=0\r\n"));
     ResetProgramState();
     LoadSettings(path(), {});
     QVERIFY(Notifications);

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTest>
 
 #include <deque>
 #include <functional>
@@ -39,6 +40,21 @@ public:
                 box->button(button)->click();
             else
                 dialog->reject();
+        };
+    }
+
+    // Presses the key where the dialog's focus is, as the user would; the
+    // standard button of a message box that had the focus goes to focused.
+    static Action press(Qt::Key key, QMessageBox::StandardButton *focused = nullptr)
+    {
+        return [key, focused](QDialog *dialog) {
+            QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            if (focused) {
+                auto *box = qobject_cast<QMessageBox *>(dialog);
+                auto *button = qobject_cast<QAbstractButton *>(target);
+                *focused = box && button ? box->standardButton(button) : QMessageBox::NoButton;
+            }
+            QTest::keyClick(target, key);
         };
     }
 

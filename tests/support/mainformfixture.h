@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableView>
@@ -115,8 +116,13 @@ public:
     }
     static QString UrlOf(int row) { return QStringLiteral("http://127.0.0.1:9/f/%1").arg(row); }
 
-    // Rows numbered from 1.
-    static void setCurrentRow(QTableView *grid, int row) { grid->setCurrentIndex(grid->model()->index(row - 1, 0)); }
+    // Rows numbered from 1; the row alone is selected, whatever keys a test
+    // before left pressed.
+    static void setCurrentRow(QTableView *grid, int row)
+    {
+        grid->selectionModel()->setCurrentIndex(grid->model()->index(row - 1, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
 
     QString programFile(const QString &name) const { return programFolder.filePath(name); }
 

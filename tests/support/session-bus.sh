@@ -4,6 +4,7 @@
 #   keyring          gnome-keyring-daemon with an unlocked login keyring
 #   stalled-keyring  a secrets service that the bus starts but that never answers
 #   none             no session bus at all
+#   plain            a private session bus that starts no service: the test puts its own there
 set -eu
 mode=$1
 shift
@@ -19,6 +20,25 @@ export XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
+
+# A session bus of the test's own; the argument adds to it (a folder of
+# services it may start).
+bus_conf() {
+    cat >"$scratch/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$scratch</listen>
+  $1
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+}
 
 status=0
 case $mode in
@@ -44,25 +64,16 @@ stalled-keyring)
 Name=org.freedesktop.secrets
 Exec=/bin/sh -c "exec /bin/sleep 6 </dev/null >/dev/null 2>&1"
 EOF
-    cat >"$scratch/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$scratch</listen>
-  <servicedir>$scratch/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
+    bus_conf "<servicedir>$scratch/services</servicedir>"
     dbus-run-session --config-file="$scratch/bus.conf" -- "$@" || status=$?
     ;;
 none)
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus"
     "$@" || status=$?
+    ;;
+plain)
+    bus_conf ""
+    dbus-run-session --config-file="$scratch/bus.conf" -- "$@" || status=$?
     ;;
 *)
     echo "session-bus.sh: unknown mode $mode" >&2

@@ -191,6 +191,7 @@ void TestFormSettings::setAllSettings()
     TransferRetries = 7;
     Notifications = false;
     CloseToTray = true;
+    CopyOnSend = true;
     UserId.set(QStringLiteral("id-42"));
 }
 
@@ -222,6 +223,7 @@ void TestFormSettings::controlTexts_data()
     QTest::newRow("desktop group") << "GroupBoxDesktop" << "Pracovní plocha" << "";
     QTest::newRow("notifications") << "CheckBoxNotifications" << "Oznamovat konec odesílání a &chyby" << "";
     QTest::newRow("close to tray") << "CheckBoxCloseToTray" << "Po &zavření okna běžet dál v oznamovací oblasti" << "";
+    QTest::newRow("copy on send") << "CheckBoxCopyOnSend" << "Po odeslání souboru zkopírovat jeho URL do schrá&nky" << "";
     QTest::newRow("OK") << "ButtonOK" << "Hotovo" << "";
     QTest::newRow("Cancel") << "ButtonCancel" << "Zrušit" << "";
 }
@@ -304,7 +306,8 @@ void TestFormSettings::showsTheSettings()
 {
     setAllSettings();
     QStringList texts;
-    bool autoStart = false, proxy = false, red = false, modal = false, notifications = true, closeToTray = false;
+    bool autoStart = false, proxy = false, red = false, modal = false, notifications = true, closeToTray = false,
+         copyOnSend = false;
     int retries = -1;
     DialogAnswerer answers;
     answers.then([&](QDialog *dialog) {
@@ -316,6 +319,7 @@ void TestFormSettings::showsTheSettings()
         proxy = child<QCheckBox>(dialog, "CheckBoxProxy")->isChecked();
         notifications = child<QCheckBox>(dialog, "CheckBoxNotifications")->isChecked();
         closeToTray = child<QCheckBox>(dialog, "CheckBoxCloseToTray")->isChecked();
+        copyOnSend = child<QCheckBox>(dialog, "CheckBoxCopyOnSend")->isChecked();
         retries = child<QSpinBox>(dialog, "SpinEditRetries")->value();
         red = drawnRed(field(dialog, "EditMaxBaud"));
         closeBox(dialog);
@@ -328,6 +332,7 @@ void TestFormSettings::showsTheSettings()
     QVERIFY(proxy);
     QVERIFY(!notifications);
     QVERIFY(closeToTray);
+    QVERIFY(copyOnSend);
     QCOMPARE(retries, 7);
     QVERIFY(red);
 }
@@ -348,6 +353,7 @@ void TestFormSettings::confirmCopiesBackUnchanged()
         typeInto(child<QSpinBox>(dialog, "SpinEditRetries")->findChild<QLineEdit *>(), QStringLiteral("12"));
         toggle(dialog, "CheckBoxNotifications");
         toggle(dialog, "CheckBoxCloseToTray");
+        toggle(dialog, "CheckBoxCopyOnSend");
         confirm(dialog);
     });
     QVERIFY(ExchangeSettings(form.get()));
@@ -363,6 +369,7 @@ void TestFormSettings::confirmCopiesBackUnchanged()
     QCOMPARE(TransferRetries.load(), 12);
     QVERIFY(Notifications);
     QVERIFY(!CloseToTray);
+    QVERIFY(!CopyOnSend);
     QVERIFY(UserId.isEmpty());
 
     // Confirming without any change still forces a new login.

@@ -299,7 +299,9 @@ void TestHistoryFinding::nothingMatchingKeepsTheEmptyRow()
     fixture.action("ActionCopyURL")->setEnabled(true); // run even where its state says no
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     fixture.action("ActionCopyURL")->trigger();
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\n"));
+    // The empty row has no address: nothing is copied, and the status bar says so.
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(fixture.child<QLabel>("StatusPanelNote")->text(), QStringLiteral("Žádný z vybraných záznamů nemá URL"));
     // The grid can be drawn.
     QVERIFY(!grid->viewport()->grab().isNull());
 }

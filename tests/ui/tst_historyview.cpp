@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -107,7 +108,7 @@ private Q_SLOTS:
     void init() { QVERIFY(fixture.start()); }
     void cleanup() { fixture.stop(); }
 
-    void selectionIsABlockOfWholeRows();
+    void selectionOfSeveralRows();
     void addressesOfTheSelection_data();
     void addressesOfTheSelection();
     void showAddresses_data();
@@ -168,7 +169,7 @@ QString TestHistoryView::copiedAddresses() const
     return QGuiApplication::clipboard()->text();
 }
 
-void TestHistoryView::selectionIsABlockOfWholeRows()
+void TestHistoryView::selectionOfSeveralRows()
 {
     fixture.addHistory(QStringLiteral("uu-uu"));
     fixture.showHistoryPage();
@@ -176,29 +177,31 @@ void TestHistoryView::selectionIsABlockOfWholeRows()
     auto centre = [grid](int row, int column) {
         return grid->visualRect(grid->model()->index(row - 1, column)).center();
     };
-    // A click on a cell selects its row; Shift with a click extends the block;
-    // Ctrl does not add a second block.
+    auto picked = [grid] {
+        QList<int> rows;
+        for (const QModelIndex &index : grid->selectionModel()->selectedRows())
+            rows << index.row() + 1;
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const QString u1 = MainFormFixture::UrlOf(1) + "\r\n", u2 = MainFormFixture::UrlOf(2) + "\r\n",
+                  u4 = MainFormFixture::UrlOf(4) + "\r\n", u5 = MainFormFixture::UrlOf(5) + "\r\n";
+    // A click on a cell selects its row; Shift with a click extends the block.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre(2, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(4, 2));
-    QCOMPARE(grid->selectionModel()->selectedRows().size(), 3);
-    for (int row = 1; row <= 5; ++row)
-        QCOMPARE(grid->selectionModel()->isRowSelected(row - 1), row >= 2 && row <= 4);
-    QCOMPARE(copiedAddresses(),
-             MainFormFixture::UrlOf(2) + "\r\n\r\n" + MainFormFixture::UrlOf(4) + "\r\n");
-    // Ctrl with a click never leaves a second block or a gap.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(5, 0));
-    QList<int> rows;
-    for (const QModelIndex &index : grid->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    QVERIFY(!rows.isEmpty());
-    QCOMPARE(rows.last() - rows.first() + 1, rows.size());
+    QCOMPARE(picked(), (QList<int>{2, 3, 4}));
+    // The failed row in between has no address to copy.
+    QCOMPARE(copiedAddresses(), u2 + u4);
+    // Ctrl with a click adds a row, and takes one away again.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(3, 3));
+    QCOMPARE(picked(), (QList<int>{1, 2, 4}));
+    QCOMPARE(copiedAddresses(), u1 + u2 + u4);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre(5, 0));
-    QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
-    QVERIFY(grid->selectionModel()->isRowSelected(4));
+    QCOMPARE(picked(), QList<int>{5});
     // Shift with the cursor keys extends it too.
     QTest::keyClick(grid, Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(copiedAddresses(), MainFormFixture::UrlOf(4) + "\r\n" + MainFormFixture::UrlOf(5) + "\r\n");
+    QCOMPARE(copiedAddresses(), u4 + u5);
     // The cells are not editable.
     QTest::keyClick(grid, Qt::Key_F2);
     QTest::keyClicks(grid, QStringLiteral("x"));
@@ -210,13 +213,13 @@ void TestHistoryView::addressesOfTheSelection_data()
     QTest::addColumn<QString>("history");
     QTest::addColumn<int>("top"); // 0: no selection, only the current row
     QTest::addColumn<int>("bottom");
-    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QString>("copied"); // empty: the clipboard is left as it was
     const QString u2 = MainFormFixture::UrlOf(2), u4 = MainFormFixture::UrlOf(4), u5 = MainFormFixture::UrlOf(5);
-    QTest::newRow("rows 2 to 4, a failed one inside") << "uu-uu" << 2 << 4 << u2 + "\r\n\r\n" + u4 + "\r\n";
+    QTest::newRow("rows 2 to 4, a failed one inside") << "uu-uu" << 2 << 4 << u2 + "\r\n" + u4 + "\r\n";
     QTest::newRow("one row") << "uu-uu" << 4 << 4 << u4 + "\r\n";
-    QTest::newRow("one failed row") << "uu-uu" << 3 << 3 << "\r\n";
+    QTest::newRow("one failed row") << "uu-uu" << 3 << 3 << "";
     QTest::newRow("nothing selected, the current row") << "uu-uu" << 0 << 5 << u5 + "\r\n";
-    QTest::newRow("empty history") << "" << 1 << 1 << "\r\n";
+    QTest::newRow("empty history") << "" << 1 << 1 << "";
 }
 
 void TestHistoryView::addressesOfTheSelection()
@@ -233,7 +236,7 @@ void TestHistoryView::addressesOfTheSelection()
         MainFormFixture::setCurrentRow(fixture.history(), bottom);
         fixture.history()->selectionModel()->clearSelection();
     }
-    QCOMPARE(copiedAddresses(), copied);
+    QCOMPARE(copiedAddresses(), copied.isEmpty() ? QStringLiteral("what was there") : copied);
 }
 
 void TestHistoryView::showAddresses_data()
@@ -306,22 +309,23 @@ void TestHistoryView::sendAgain_data()
     QTest::addColumn<bool>("yes");        // the answer to the question
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("added");   // files added after the one queued before
+    QTest::addColumn<QString>("note");    // what the status bar says
     const auto asked = AddQuestion;
 
-    QTest::newRow("a failed row") << "au b- cu" << 2 << 2 << "" << "" << true << QStringList{asked(1)} << "b";
+    QTest::newRow("a failed row") << "au b- cu" << 2 << 2 << "" << "" << true << QStringList{asked(1)} << "b" << "";
     QTest::newRow("failed and stopped rows among sent ones")
-        << "a- bu cs" << 1 << 3 << "" << "" << true << QStringList{asked(2)} << "a c";
+        << "a- bu cs" << 1 << 3 << "" << "" << true << QStringList{asked(2)} << "a c" << "";
     QTest::newRow("the same file twice, added once")
-        << "a- as bu" << 1 << 3 << "" << "" << true << QStringList{asked(1)} << "a";
-    QTest::newRow("No adds nothing") << "a- b-" << 1 << 2 << "" << "" << false << QStringList{asked(2)} << "";
+        << "a- as bu" << 1 << 3 << "" << "" << true << QStringList{asked(1)} << "a" << "";
+    QTest::newRow("No adds nothing") << "a- b-" << 1 << 2 << "" << "" << false << QStringList{asked(2)} << "" << "";
     QTest::newRow("a file gone since") << "a- b-" << 1 << 2 << "b" << "" << true
                                        << QStringList{asked(2), QStringLiteral("Soubor %1\r\nneexistuje.\r\nNebude odeslán.")}
-                                       << "a";
-    QTest::newRow("sent rows only") << "au bu" << 1 << 2 << "" << "" << true << QStringList{} << "";
+                                       << "a" << "";
+    QTest::newRow("sent rows only") << "au bu" << 1 << 2 << "" << "" << true << QStringList{} << "" << "";
     // A stopped file stays queued: sent again, it would go out twice.
     QTest::newRow("a stopped file still queued") << "a- bs cu" << 1 << 3 << "" << "b" << true
-                                                 << QStringList{asked(1)} << "a";
-    QTest::newRow("every file still queued") << "as b-" << 1 << 2 << "" << "a b" << true << QStringList{} << "";
+                                                 << QStringList{asked(1)} << "a" << "1 soubor už čeká ve frontě";
+    QTest::newRow("every file still queued") << "as b-" << 1 << 2 << "" << "a b" << true << QStringList{} << "" << "2 soubory už čekají ve frontě";
 }
 
 // The files of failed and stopped rows go to the end of the queue through
@@ -336,6 +340,7 @@ void TestHistoryView::sendAgain()
     QFETCH(bool, yes);
     QFETCH(QStringList, shown);
     QFETCH(QString, added);
+    QFETCH(QString, note);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const auto pathOf = [&folder](QChar letter) { return folder.filePath(QString(letter) + QStringLiteral(".bin")); };
@@ -378,8 +383,10 @@ void TestHistoryView::sendAgain()
     for (int i = 0; i < fixture.queueModel()->count(); ++i)
         files << fixture.queueModel()->row(i).File.toString();
     QCOMPARE(files, before);
-    // The queue is shown once files were added, or where they wait already.
-    QCOMPARE(fixture.pages()->currentIndex(), (yes && !shown.isEmpty()) || !queued.isEmpty() ? 0 : 1);
+    // The queue is shown once files were added; those waiting there already
+    // are counted in the status bar.
+    QCOMPARE(fixture.pages()->currentIndex(), added.isEmpty() ? 1 : 0);
+    QCOMPARE(fixture.child<QLabel>("StatusPanelNote")->text(), note);
     QCOMPARE(fixture.historyModel()->count(), int(history.count(QLatin1Char(' ')) + 1));
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTabBar>
 #include <QTest>
 
@@ -165,33 +166,52 @@ void TestKeyboard::pageAcceleratorsInEveryLanguage()
 void TestKeyboard::copyKey_data()
 {
     QTest::addColumn<int>("page");
-    QTest::addColumn<int>("row");         // the current row, from 1
-    QTest::addColumn<int>("extendDown");  // rows added to the selection by Shift+Down
-    QTest::addColumn<QString>("copied");  // empty: the clipboard is left alone
-    const QString url1 = MainFormFixture::UrlOf(1);
-    const QString url3 = MainFormFixture::UrlOf(3);
-    QTest::newRow("queue: the selected path") << 0 << 2 << 0 << "/tmp/q2";
-    QTest::newRow("history: one address") << 1 << 1 << 0 << url1 + "\r\n";
-    QTest::newRow("history: three rows, one without") << 1 << 1 << 2 << url1 + "\r\n\r\n" + url3 + "\r\n";
-    // "Zkopírovat URL" is disabled on a row without an address: nothing.
-    QTest::newRow("history: a row without an address") << 1 << 2 << 0 << "";
+    QTest::addColumn<int>("row");        // the current row, from 1
+    QTest::addColumn<QString>("keys");   // then pressed, a comma between two
+    QTest::addColumn<QString>("copied"); // empty: the clipboard is left alone
+    QTest::addColumn<QString>("note");   // what the status bar says then
+    // The history: rows 2 and 7 have no address.
+    QString u[8];
+    for (int i = 1; i <= 7; ++i)
+        u[i] = MainFormFixture::UrlOf(i) + "\r\n";
+    QTest::newRow("queue: the selected path") << 0 << 2 << "" << "/tmp/q2" << "Zkopírována 1 cesta";
+    QTest::newRow("queue: two paths") << 0 << 2 << "Shift+Down" << "/tmp/q2\n/tmp/q3" << "Zkopírovány 2 cesty";
+    QTest::newRow("history: one address") << 1 << 1 << "" << u[1] << "Zkopírována 1 adresa";
+    // Whichever way the rows were picked, the rows without an address are
+    // left out and the addresses come in the grid's order.
+    const QString five = u[1] + u[3] + u[4] + u[5] + u[6];
+    QTest::newRow("history: seven rows picked downwards")
+        << 1 << 4 << "Ctrl+Home, Shift+PgDown" << five << "Zkopírováno 5 adres";
+    QTest::newRow("history: seven rows picked upwards")
+        << 1 << 4 << "Ctrl+End, Shift+PgUp" << five << "Zkopírováno 5 adres";
+    QTest::newRow("history: rows picked one by one with Ctrl")
+        << 1 << 1 << "Ctrl+Down, Ctrl+Down, Ctrl+Space, Ctrl+Down, Ctrl+Down, Ctrl+Down, Ctrl+Down, Ctrl+Space"
+        << u[1] + u[3] << "Zkopírovány 2 adresy";
+    QTest::newRow("history: a row without an address") << 1 << 2 << "" << "" << "Žádný z vybraných záznamů nemá URL";
 }
 
 void TestKeyboard::copyKey()
 {
     QFETCH(int, page);
     QFETCH(int, row);
-    QFETCH(int, extendDown);
+    QFETCH(QString, keys);
     QFETCH(QString, copied);
+    QFETCH(QString, note);
+    fixture.addHistory(QStringLiteral("uuu-"));
     fixture.pages()->setCurrentIndex(page);
     QTableView *view = grid(page);
     MainFormFixture::setCurrentRow(view, row);
     view->setFocus();
-    for (int i = 0; i < extendDown; ++i)
-        press(Qt::Key_Down, Qt::ShiftModifier);
+    for (const QString &key : keys.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+        QTest::keySequence(focused(), QKeySequence(key));
     QGuiApplication::clipboard()->setText(QStringLiteral("what was there"));
+    // "Zkopírovat URL" is there for the rows picked, whatever the current one holds.
+    if (page == 1)
+        QCOMPARE(fixture.action("ActionCopyURL")->isEnabled(), !copied.isEmpty());
     press(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied.isEmpty() ? QStringLiteral("what was there") : copied);
+    QCOMPARE(fixture.child<QLabel>("StatusPanelNote")->text(), note);
+    QVERIFY(fixture.child<QLabel>("StatusPanelNote")->isVisible());
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -447,7 +447,7 @@ void TestLanguage::acceleratorsDistinctInEveryMenu()
                 return;
             ++marked;
         }
-        QCOMPARE(marked, 12);
+        QCOMPARE(marked, 13);
     }
 
     for (const char *name : {"MenuSoubor", "MenuPrenos", "MenuJazyk", "MenuNapoveda", "PopupMenuGridFiles",

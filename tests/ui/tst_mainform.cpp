@@ -122,7 +122,7 @@ void TestMainForm::everyActionWaitsForPreparedViews()
     // The action list; the page keys are the window's own, not in it.
     const QList<QAction *> actions = form->findChildren<QAction *>(
         QRegularExpression(QStringLiteral("^(Action|FileExit)(?!NextPage|PreviousPage)")));
-    QCOMPARE(actions.size(), 21);
+    QCOMPARE(actions.size(), 27);
     for (QAction *a : actions)
         QCOMPARE(a->isEnabled(), a->objectName() == QLatin1String("FileExit"));
     QVERIFY(action("ActionLangSystem")->isChecked());
@@ -131,7 +131,10 @@ void TestMainForm::everyActionWaitsForPreparedViews()
     for (QAction *a : actions) {
         if (a->objectName() == QLatin1String("ActionCopyURL") || a->objectName() == QLatin1String("ActionShowURL")
             || a->objectName() == QLatin1String("ActionClearHistory") || a->objectName() == QLatin1String("ActionOdstranitSoubor")
-            || a->objectName() == QLatin1String("ActionOdeslatZnovu")
+            || a->objectName() == QLatin1String("ActionOdeslatZnovu") || a->objectName() == QLatin1String("ActionPreskocit")
+            || a->objectName() == QLatin1String("ActionOtevritURL") || a->objectName() == QLatin1String("ActionOdstranitZaznam")
+            || a->objectName() == QLatin1String("ActionOdlozit") || a->objectName() == QLatin1String("ActionZkopirovatCestu")
+            || a->objectName() == QLatin1String("ActionOtevritSlozku")
             || a->objectName() == QLatin1String("ActionMoveUp") || a->objectName() == QLatin1String("ActionMoveDown"))
             continue; // by page and queue, below
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
@@ -204,30 +207,33 @@ void TestMainForm::menusToolBarAndPopupsShowTheActionList()
 
     QCOMPARE(names(child<QMenu>("MenuSoubor")->actions()),
              (QStringList{"ActionPridatSoubor", "ActionPridatAdresar", "ActionOdstranitSoubor", "ActionClearFront",
-                          "ActionMoveUp", "ActionMoveDown", "ActionCopyURL", "ActionShowURL",
+                          "ActionMoveUp", "ActionMoveDown", "ActionOdlozit", "ActionCopyURL", "ActionShowURL",
                           "ActionExportovatZaznam", "FileExit"}));
     QCOMPARE(names(child<QMenu>("MenuPrenos")->actions()),
-             (QStringList{"ActionUploadSwitch", "ActionOdeslatZnovu", "ActionClearHistory", "ActionHledat",
-                          "ActionSetup", "ActionShutdownAfter"}));
+             (QStringList{"ActionUploadSwitch", "ActionPreskocit", "ActionOdeslatZnovu", "ActionClearHistory",
+                          "ActionHledat", "ActionSetup", "ActionShutdownAfter"}));
     QCOMPARE(names(child<QMenu>("MenuJazyk")->actions()),
              (QStringList{"ActionLangSystem", "ActionLangCS", "ActionLangSK", "ActionLangEN"}));
     QCOMPARE(names(child<QMenu>("MenuNapoveda")->actions()), (QStringList{"ActionAbout"}));
     QCOMPARE(names(child<QMenu>("PopupMenuGridFiles")->actions()),
              (QStringList{"ActionPridatSoubor", "ActionOdstranitSoubor", "ActionClearFront", "ActionMoveUp",
-                          "ActionMoveDown"}));
+                          "ActionMoveDown", "ActionOdlozit", "-", "ActionPreskocit", "-", "ActionZkopirovatCestu",
+                          "ActionOtevritSlozku"}));
     QCOMPARE(names(child<QMenu>("PopupMenuGridHistory")->actions()),
-             (QStringList{"ActionCopyURL", "ActionShowURL", "ActionOdeslatZnovu", "ActionClearHistory",
-                          "ActionHledat"}));
+             (QStringList{"ActionCopyURL", "ActionOtevritURL", "ActionShowURL", "-", "ActionZkopirovatCestu",
+                          "ActionOtevritSlozku", "ActionOdeslatZnovu", "-", "ActionOdstranitZaznam",
+                          "ActionClearHistory", "ActionHledat"}));
 
-    // Tool bar: seven buttons, a spacer, then the settings button at the right end.
+    // Tool bar: eight buttons, a spacer, then the settings button at the right end.
     auto *toolBar = child<QToolBar>("ActionMainToolBar");
     const QList<QAction *> items = toolBar->actions();
-    QCOMPARE(items.size(), 9);
+    QCOMPARE(items.size(), 10);
     QStringList buttons;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
         buttons << items[i]->objectName();
     QCOMPARE(buttons, (QStringList{"ActionPridatSoubor", "ActionPridatAdresar", "ActionOdstranitSoubor",
-                                   "ActionMoveUp", "ActionMoveDown", "ActionUploadSwitch", "ActionClearHistory"}));
+                                   "ActionMoveUp", "ActionMoveDown", "ActionUploadSwitch", "ActionPreskocit",
+                                   "ActionClearHistory"}));
     QCOMPARE(items.last()->objectName(), QStringLiteral("ActionSetup"));
     QCOMPARE(toolBar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     form->show();
@@ -272,6 +278,17 @@ void TestMainForm::actionKeysAndTooltips_data()
                           << "Hledat v záznamu přenosu podle souboru, URL a výsledku" << false;
     QTest::newRow("export") << "ActionExportovatZaznam" << "&Exportovat záznam..." << ""
                             << "Uložit zobrazený záznam přenosu do souboru CSV" << false;
+    QTest::newRow("skip") << "ActionPreskocit" << "Přes&kočit" << ""
+                          << "Přerušit odesílání souboru, zařadit ho na konec fronty a pokračovat dalším" << true;
+    QTest::newRow("postpone") << "ActionOdlozit" << "Od&ložit" << "" << "Přesunout vybrané soubory na konec fronty" << false;
+    QTest::newRow("copy path") << "ActionZkopirovatCestu" << "Zkopírovat &cestu" << "Ctrl+Shift+C"
+                               << "Zkopírovat cesty vybraných souborů do schránky" << false;
+    QTest::newRow("open folder") << "ActionOtevritSlozku" << "Otevřít &složku" << ""
+                                 << "Ukázat vybrané soubory ve správci souborů" << false;
+    QTest::newRow("open address") << "ActionOtevritURL" << "Otevřít v &prohlížeči" << ""
+                                  << "Otevřít URL vybraných záznamů ve webovém prohlížeči" << false;
+    QTest::newRow("remove history rows") << "ActionOdstranitZaznam" << "&Odstranit ze záznamu" << ""
+                                         << "Odstranit vybrané řádky ze záznamu přenosu" << false;
     QTest::newRow("shutdown") << "ActionShutdownAfter" << "&Po přenosu vypnout" << "" << "Po přenosu vypnout" << false;
     QTest::newRow("about") << "ActionAbout" << "&O aplikaci..." << "" << "O aplikaci..." << true;
     QTest::newRow("system language") << "ActionLangSystem" << "S&ystémové nastavení" << "" << "Systémové nastavení" << false;

@@ -13,6 +13,7 @@
 #include "support/testfiles.h"
 #include "ui/mainform.h"
 #include "ui/queuedelegate.h"
+#include "ui/queuegrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,9 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTableView>
@@ -77,6 +81,12 @@ private Q_SLOTS:
     void dropsOnlyOnTheQueueOnceCreated();
     void rowPositionsStayRightAfterRemovals();
     void failedSaveAtCloseKeepsTheWindowOpen();
+    void severalRowsWithKeysAndMouse_data();
+    void severalRowsWithKeysAndMouse();
+    void rowsDraggedToANewPlace_data();
+    void rowsDraggedToANewPlace();
+    void filesDroppedAtTheLine_data();
+    void filesDroppedAtTheLine();
 
 private:
     template <typename T> T *child(const char *name) const { return NamedChild<T>(form.get(), name); }
@@ -93,7 +103,20 @@ private:
     void addFiles(int n, const QString &name = QStringLiteral("/tmp/f%1"));
     QString filesAsText() const; // "1 3 4": the numbers in the names of the queued files
     QString make(const QString &relative) const;
-    void setCurrentRow(int row) { grid()->setCurrentIndex(queue()->index(row - 1, 1)); }
+    // The centre of a cell of a row (from 1) in the grid's viewport.
+    QPoint centreOf(int row, int column = 1) const
+    {
+        return grid()->visualRect(queue()->index(row - 1, column)).center();
+    }
+    // What the user does, in order: "click 2", "shift-click 4",
+    // "ctrl-click 3", or keys ("Shift+Down", "Del"), a comma between two.
+    void act(const QString &script);
+    QList<int> selectedRows() const;
+    void setCurrentRow(int row)
+    {
+        grid()->selectionModel()->setCurrentIndex(queue()->index(row - 1, 1),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     int currentRow() const { return grid()->currentIndex().row() + 1; }
 
     QTemporaryDir home;
@@ -668,6 +691,195 @@ void TestQueueView::failedSaveAtCloseKeepsTheWindowOpen()
     QCOMPARE(answers.shown.size(), 1);
     QCOMPARE(FileContents(queueFile), QByteArray("/tmp/f1\r\n"));
     QVERIFY(QFile::exists(program + QStringLiteral("/log.dat")));
+}
+
+void TestQueueView::act(const QString &script)
+{
+    for (const QString &step : script.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.size() == 2 && words[0].endsWith(QLatin1String("click"))) {
+            const Qt::KeyboardModifiers modifiers = words[0] == QLatin1String("shift-click") ? Qt::ShiftModifier
+                                                    : words[0] == QLatin1String("ctrl-click") ? Qt::ControlModifier
+                                                                                                : Qt::NoModifier;
+            QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, centreOf(words[1].toInt()));
+        } else {
+            QTest::keySequence(grid(), QKeySequence(step));
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+QList<int> TestQueueView::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : grid()->selectionModel()->selectedRows())
+        rows << index.row() + 1;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TestQueueView::severalRowsWithKeysAndMouse_data()
+{
+    QTest::addColumn<bool>("sending");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("order");       // the files afterwards
+    QTest::addColumn<QList<int>>("selected"); // the rows selected afterwards, from 1
+    QTest::addColumn<QString>("note");        // the status bar's note
+    QTest::newRow("Shift+Down, Delete") << false << "click 2, Shift+Down, Del" << "1 4 5" << QList<int>{2} << "";
+    QTest::newRow("Shift+Up, Delete") << false << "click 3, Shift+Up, Del" << "1 4 5" << QList<int>{2} << "";
+    QTest::newRow("Shift with a click, Delete") << false << "click 4, shift-click 2, Del" << "1 5" << QList<int>{2} << "";
+    QTest::newRow("Ctrl with clicks, Delete") << false << "click 1, ctrl-click 3, ctrl-click 5, Del" << "2 4"
+                                             << QList<int>{1} << "";
+    QTest::newRow("two rows up twice") << false << "click 3, Shift+Down, Ctrl+N, Ctrl+N" << "3 4 1 2 5"
+                                       << QList<int>{1, 2} << "";
+    QTest::newRow("two rows apart down") << false << "click 1, ctrl-click 3, Ctrl+D" << "2 1 4 3 5"
+                                         << QList<int>{2, 4} << "";
+    QTest::newRow("to the end with Shift+End, Delete") << false << "click 2, Shift+PgDown, Del" << "1"
+                                                       << QList<int>{1} << "";
+    QTest::newRow("sending: the file in transfer stays")
+        << true << "click 1, Shift+Down, Shift+Down, Del" << "1 4 5" << QList<int>{2}
+        << "1 přenášený soubor zůstal ve frontě";
+    QTest::newRow("sending: moved around the file in transfer")
+        << true << "click 1, ctrl-click 3, Ctrl+N" << "1 3 2 4 5" << QList<int>{1, 2}
+        << "1 přenášený soubor zůstal na svém místě";
+}
+
+// With real keys and clicks: the rows picked in any way are removed or
+// moved together, and stay picked where they have gone.
+void TestQueueView::severalRowsWithKeysAndMouse()
+{
+    QFETCH(bool, sending);
+    QFETCH(QString, script);
+    QFETCH(QString, order);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, note);
+    addFiles(5);
+    if (sending)
+        child<QAction>("ActionUploadSwitch")->trigger();
+    grid()->setFocus();
+    DialogAnswerer answers;
+    act(script);
+    QCOMPARE(filesAsText(), order);
+    QCOMPARE(selectedRows(), selected);
+    QCOMPARE(answers.shown, QStringList());
+    auto *shown = child<QLabel>("StatusPanelNote");
+    QCOMPARE(shown->text(), note);
+    QCOMPARE(shown->isVisible(), !note.isEmpty());
+}
+
+void TestQueueView::rowsDraggedToANewPlace_data()
+{
+    QTest::addColumn<bool>("sending");
+    QTest::addColumn<QString>("picked"); // how the rows are picked before the drag
+    QTest::addColumn<int>("from");       // the row the drag starts on
+    QTest::addColumn<int>("to");         // the row it ends on, in its upper half; 0: below the last
+    QTest::addColumn<QString>("order");
+    QTest::newRow("the last row to the top") << false << "click 5" << 5 << 1 << "5 1 2 3 4";
+    QTest::newRow("two rows down") << false << "click 1, Shift+Down" << 1 << 4 << "3 1 2 4 5";
+    QTest::newRow("rows apart below the last") << false << "click 1, ctrl-click 3" << 3 << 0 << "2 4 5 1 3";
+    QTest::newRow("sending: to the top, below the file in transfer") << true << "click 4" << 4 << 1 << "1 4 2 3 5";
+}
+
+// A real drag with the mouse: pressed on a picked row, moved, released.
+void TestQueueView::rowsDraggedToANewPlace()
+{
+    // The offscreen platform's drag ends as it begins: the drag needs a
+    // display (tst_queueview_x11).
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("a drag needs an X server");
+    QFETCH(bool, sending);
+    QFETCH(QString, picked);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, order);
+    addFiles(5);
+    if (sending)
+        child<QAction>("ActionUploadSwitch")->trigger();
+    grid()->setFocus();
+    act(picked);
+    QWidget *viewport = grid()->viewport();
+    const QPoint start = centreOf(from);
+    const QRect target = grid()->visualRect(queue()->index(to > 0 ? to - 1 : 4, 1));
+    const QPoint end = to > 0 ? QPoint(target.center().x(), target.top() + 3)
+                              : QPoint(target.center().x(), target.bottom() + 2 * target.height());
+    // The drag runs a loop of its own: its moves and the release come from
+    // timers set before it starts. The line shows where the rows will go.
+    int lineShown = -2;
+    auto send = [viewport](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    QTimer::singleShot(50, viewport, [&] { send(QEvent::MouseMove, (start + end) / 2, Qt::LeftButton); });
+    QTimer::singleShot(100, viewport, [&] { send(QEvent::MouseMove, end, Qt::LeftButton); });
+    QTimer::singleShot(150, viewport, [&] {
+        lineShown = static_cast<QueueGrid *>(grid())->dropRowShown();
+        send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    const int distance = QApplication::startDragDistance() + 2;
+    send(QEvent::MouseMove, start + QPoint(0, distance), Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(0, 2 * distance), Qt::LeftButton);
+    QTRY_COMPARE(filesAsText(), order);
+    QCOMPARE(lineShown, to > 0 ? to - 1 : 5);
+    QCOMPARE(static_cast<QueueGrid *>(grid())->dropRowShown(), -1);
+}
+
+void TestQueueView::filesDroppedAtTheLine_data()
+{
+    QTest::addColumn<int>("row");   // the row the drop comes on, from 1; 0: below the last
+    QTest::addColumn<bool>("upper"); // in its upper half
+    QTest::addColumn<int>("line");  // the row the line stands above, from 1
+    QTest::addColumn<QString>("order");
+    QTest::newRow("upper half of row 2") << 2 << true << 2 << "1 a 2 3";
+    QTest::newRow("lower half of row 2") << 2 << false << 3 << "1 2 a 3";
+    QTest::newRow("upper half of row 1") << 1 << true << 1 << "a 1 2 3";
+    QTest::newRow("below the last row") << 0 << true << 4 << "1 2 3 a";
+}
+
+// A drop from outside goes where the line between the rows shows it.
+void TestQueueView::filesDroppedAtTheLine()
+{
+    QFETCH(int, row);
+    QFETCH(bool, upper);
+    QFETCH(int, line);
+    QFETCH(QString, order);
+    addFiles(3);
+    const QString dropped = make(QStringLiteral("a"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    QWidget *viewport = grid()->viewport();
+    const QRect cell = grid()->visualRect(queue()->index(row > 0 ? row - 1 : 2, 1));
+    const QPoint at = row == 0 ? QPoint(cell.center().x(), cell.bottom() + 2 * cell.height())
+                    : upper    ? QPoint(cell.center().x(), cell.top() + 3)
+                               : QPoint(cell.center().x(), cell.bottom() - 3);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    auto *files = static_cast<QueueGrid *>(grid());
+    QCOMPARE(files->dropRowShown(), line - 1);
+    // The line is drawn in the selection colour across the grid, where the
+    // new file will stand.
+    const QImage image = viewport->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const int lineY = line <= 3 ? grid()->visualRect(queue()->index(line - 1, 0)).top()
+                                : grid()->visualRect(queue()->index(2, 0)).bottom() + 1;
+    const QColor drawn = image.pixelColor(int(viewport->width() / 2 * ratio), int(lineY * ratio));
+    QCOMPARE(drawn, grid()->palette().color(QPalette::Highlight));
+
+    DialogAnswerer answers;
+    answers.thenClick(QMessageBox::Yes);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(files->dropRowShown(), -1);
+    QTRY_COMPARE(answers.shown, QStringList{AddQuestion(1)});
+    QStringList names;
+    for (int i = 0; i < queue()->count(); ++i)
+        names << QFileInfo(queue()->row(i).File.toString()).fileName().remove(QStringLiteral("f"));
+    QCOMPARE(names.join(QLatin1Char(' ')), order);
 }
 
 QTEST_MAIN(TestQueueView)
