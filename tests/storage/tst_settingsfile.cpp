@@ -374,6 +374,9 @@ void TestSettingsFile::unchangedFileStaysByteForByte_data()
     QTest::newRow("no line end after the last line") << all.chopped(2) << "maxbaud" << "0";
     QTest::newRow("hexadecimal port") << QByteArray(all).replace("port=3128", "port=0xC38") << "port" << "3128";
     QTest::newRow("2 for true") << QByteArray(all).replace("autostart=0", "autostart=2") << "autostart" << "1";
+    // Written only where it is not 1, or was there already.
+    QTest::newRow("uploads at once") << all + "parallel=4\r\n" << "parallel" << "4";
+    QTest::newRow("one upload at once written out") << all + "parallel=1\r\n" << "parallel" << "1";
     QTest::newRow("blanks and quotes around values")
         << QByteArray(all).replace("name=jan", " Name =  \"jan\"  ") << "login/name" << "jan";
     QTest::newRow("byte order mark, other sections, a duplicate key")
