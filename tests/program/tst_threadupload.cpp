@@ -158,6 +158,7 @@ private Q_SLOTS:
     void severalAtOnceUserBreaksOff_data();
     void severalAtOnceUserBreaksOff();
     void severalAtOnceRefusedLogin();
+    void severalAtOnceServiceGone();
 
 private:
     // Starts the stand-in with the arguments and the window talking to it.
@@ -1584,5 +1585,52 @@ void TestThreadUpload::severalAtOnceRefusedLogin()
     QCOMPARE(historyCount(), 0);
     QCOMPARE(posts(), 0);
     QCOMPARE(standIn->requests().filter(QStringLiteral("GET /login.php")).size(), 1);
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// The service goes away under three uploads: one outage for all, no file
+// taken once it is gone, and the taken rows given back to the user.
+void TestThreadUpload::severalAtOnceServiceGone()
+{
+    lanes = 3;
+    retryWaits = {std::chrono::seconds(2)};
+    limits = TransferLimits::FromText(QStringLiteral("outage=60000"));
+    WireRecorder wire;
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), QJsonObject{{QStringLiteral("body"), QStringLiteral("4700")}}),
+                         WireRule(QStringLiteral("POST /ul/upload.cgi"),
+                                  QJsonObject{{QStringLiteral("action"), QStringLiteral("reset")}, {QStringLiteral("bytes"), 0}})}),
+             qPrintable(wire.error()));
+    QVERIFY(open(Account, wire.host()));
+    login();
+    QStringList files;
+    for (int i = 1; i <= 5; ++i)
+        files << makeFile(QStringLiteral("%1.txt").arg(i), 5000 * i, quint32(i));
+    queue(files);
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(wire.lines().count(QStringLiteral("POST /ul/upload.cgi")), 3, Timeout);
+    wire.stop();
+
+    static const QRegularExpression outage(
+        QStringLiteral("^Služba je nedostupná, další pokus v \\d+:\\d\\d:\\d\\d \\(za (60|59) s\\)$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(outage.match(waitShown()).hasMatch(), qPrintable(waitShown()), Timeout);
+    QCOMPARE(panel(0), QStringLiteral("Odpojen"));
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), files);
+    QVERIFY(uploadEntries().isEmpty());
+    // Only row 1 stays busy while sending is on.
+    auto *grid = form->findChild<QTableView *>(QStringLiteral("GridFiles"));
+    grid->selectionModel()->setCurrentIndex(QueueOf(*form).index(1, 1),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    action("ActionOdstranitSoubor")->setEnabled(true);
+    action("ActionOdstranitSoubor")->trigger();
+    QCOMPARE(answers->shown, QStringList());
+    QCOMPARE(queuedFiles(), (QStringList{files[0], files[2], files[3], files[4]}));
+
+    answers->thenClick(QMessageBox::Yes);
+    toggleTransfer();
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    QTRY_COMPARE(waitShown(), QString());
+    QCOMPARE(historyCount(), 0);
     QCOMPARE(answers->unexpected, 0);
 }
