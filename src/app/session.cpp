@@ -1022,6 +1022,20 @@ void Session::workerReleasesClaimedRow(const QString &path)
     LockHold hold(QueueLock);
     if (claimed.removeAll(path) > 0)
         editor->SetClaimedFiles(claimed);
+    queueRows->setFileProgress(path, std::nullopt);
+}
+
+void Session::workerFileProgress(const QString &path, TransferProgress &counts)
+{
+    counts.TakeChanged();
+    // A notice that comes after its row was let go shows nothing.
+    if (!claimed.contains(path))
+        return;
+    const TransferProgress::Snapshot now = counts.Read();
+    // Between phases (the answer awaited, a retry's wait) the row keeps what it showed.
+    if (now.PhaseActive && now.FileSize > 0)
+        queueRows->setFileProgress(
+            path, int(std::clamp<int64_t>(now.BytesSent, 0, now.FileSize) * 100 / now.FileSize));
 }
 
 void Session::workerStartsFile(const QString &path, int64_t size)

@@ -127,6 +127,13 @@ void WorkerLink::ProgressChanged(bool phaseEnded)
         post([phaseEnded](Session &, TransferDisplay &display) { display.countsChanged(phaseEnded); });
 }
 
+void WorkerLink::FileProgressChanged(const QString &path, std::shared_ptr<TransferProgress> counts, bool)
+{
+    post([path, counts = std::move(counts)](Session &session, TransferDisplay &) {
+        session.workerFileProgress(path, *counts);
+    });
+}
+
 void WorkerLink::ShutdownRequestCleared()
 {
     post([](Session &session, TransferDisplay &) { Q_EMIT session.shutdownRequestChanged(ShutdownAfter); });

@@ -51,6 +51,7 @@ public:
     void SendingSwitchedOff() override;
     QString HeadRowPath() const override;
     void ProgressChanged(bool phaseEnded) override;
+    void FileProgressChanged(const QString &path, std::shared_ptr<TransferProgress> counts, bool phaseEnded) override;
     void ShutdownRequestCleared() override;
     void RetryWaitShown(int secondsLeft, int retry, int retries, bool unreached) override;
     void OutageWaitShown(int secondsLeft, int64_t nextTryMs) override;

@@ -4,6 +4,7 @@
 
 #include "core/filepath.h"
 #include "core/format.h"
+#include "core/translate.h"
 
 #include <algorithm>
 
@@ -17,6 +18,15 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == SendingRole)
         return sendingOn && index.row() == 0;
+    if ((role == ProgressRole || role == Qt::AccessibleDescriptionRole) && !fileProgress.isEmpty() &&
+        index.row() < count()) {
+        const auto found = fileProgress.constFind(rows[size_t(index.row())].File.toString());
+        if (found == fileProgress.constEnd())
+            return {};
+        if (role == ProgressRole)
+            return *found;
+        return Format(Tr("Přeneseno: %5u%%"), {uint64_t(*found)}).simplified();
+    }
     if (role != Qt::DisplayRole)
         return {};
     // The empty row of an empty queue shows nothing.
@@ -213,6 +223,30 @@ void QueueModel::setSending(bool on)
     sendingOn = on;
     Q_EMIT dataChanged(index(0, 0), index(0, ColumnCount - 1), {SendingRole});
     Q_EMIT sendingChanged(on);
+}
+
+int QueueModel::rowOf(const QString &file) const
+{
+    // Files being sent stand near the top.
+    for (int row = 0, n = count(); row < n; ++row)
+        if (rows[size_t(row)].File == file)
+            return row;
+    return -1;
+}
+
+void QueueModel::setFileProgress(const QString &file, std::optional<int> percent)
+{
+    if (percent) {
+        const int clamped = std::clamp(*percent, 0, 100);
+        const auto found = fileProgress.find(file);
+        if (found != fileProgress.end() && *found == clamped)
+            return;
+        fileProgress.insert(file, clamped);
+    } else if (fileProgress.remove(file) == 0) {
+        return;
+    }
+    if (const int row = rowOf(file); row >= 0)
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1), {ProgressRole, Qt::AccessibleDescriptionRole});
 }
 
 void QueueModel::settleRow(int at, uint64_t size)

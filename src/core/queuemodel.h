@@ -5,6 +5,9 @@
 #include "core/definitions.h"
 #include "core/rowtablemodel.h"
 
+#include <QHash>
+
+#include <optional>
 #include <vector>
 
 // The queue: the rows the upload worker sends, top first. The number column
@@ -21,6 +24,9 @@ public:
         // True for every cell of row 1 while sending is on: the file being
         // sent, or the next one to go (the empty row too).
         SendingRole = Qt::UserRole + 1,
+        // The share of the row's file sent so far, 0..100, while one of
+        // several uploads at once sends it; none otherwise.
+        ProgressRole,
     };
 
     explicit QueueModel(QObject *parent = nullptr);
@@ -63,6 +69,10 @@ public:
     void setSending(bool on);
     bool sending() const noexcept { return sendingOn; }
 
+    // Several uploads at once: the percent of `file` sent so far, shown in
+    // its row wherever it stands; none takes the mark away.
+    void setFileProgress(const QString &file, std::optional<int> percent);
+
     // The bytes of every file held (the sizes the rows were added with), a
     // running total kept by each change: reading it costs nothing, at any
     // length. count() is the number of files.
@@ -82,7 +92,10 @@ protected:
     void rowsCleared() override;
 
 private:
+    int rowOf(const QString &file) const;
+
     bool sendingOn = false;
+    QHash<QString, int> fileProgress;
     uint64_t bytes = 0;
     uint64_t appended = 0;
     // While a removal is announced, the rows from renumberFrom on still show

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionProgressBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +44,9 @@ void QueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         plain.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, plain, index);
     }
+    if (index.column() == QueueModel::ColumnSize)
+        if (const QVariant percent = index.data(QueueModel::ProgressRole); percent.isValid())
+            paintProgress(painter, option, percent.toInt());
     // Keyboard users see which row the cursor keys move from.
     PaintCurrentRowFrame(painter, option, index);
 }
@@ -82,4 +88,20 @@ void QueueDelegate::paintBusyCell(QPainter *painter, const QStyleOptionViewItem 
         busy.palette.setColor(group, QPalette::Text, text);
     busy.state &= ~QStyle::State_HasFocus;
     styleOf(option)->drawControl(QStyle::CE_ItemViewItem, &busy, painter, option.widget);
+}
+
+void QueueDelegate::paintProgress(QPainter *painter, const QStyleOptionViewItem &option, int percent) const
+{
+    // A low bar along the cell's foot, so the size above it stays readable.
+    const int height = std::max(4, option.rect.height() / 4);
+    QStyleOptionProgressBar bar;
+    bar.rect = QRect(option.rect.left() + 2, option.rect.bottom() - height, option.rect.width() - 4, height);
+    bar.palette = option.palette;
+    bar.direction = option.direction;
+    bar.state = (option.state & QStyle::State_Enabled) | QStyle::State_Horizontal;
+    bar.minimum = 0;
+    bar.maximum = 100;
+    bar.progress = percent;
+    bar.textVisible = false;
+    styleOf(option)->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
 }

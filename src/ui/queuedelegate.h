@@ -13,6 +13,8 @@
 // the selection colour too, with the text colour the usual drawing would use
 // where it reads well there (else black or white). Amber is no blue: the row
 // in transfer is told from the selection in light and dark schemes alike.
+// While one of several uploads at once sends a row's file
+// (QueueModel::ProgressRole), a bar along its size cell shows how much has gone.
 // The current row of a grid that has the focus is framed (rowfocus.h).
 // The texts stay in the model for screen readers.
 class QueueDelegate : public QStyledItemDelegate
@@ -30,4 +32,5 @@ public:
 private:
     void paintNumberCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void paintBusyCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintProgress(QPainter *painter, const QStyleOptionViewItem &option, int percent) const;
 };

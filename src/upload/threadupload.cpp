@@ -74,14 +74,32 @@ public:
 
     TThreadUpload &worker;
     const std::unique_ptr<ServiceProtocol> Protocol;
-    TransferProgress Progress;
+    const std::shared_ptr<TransferProgress> Progress = std::make_shared<TransferProgress>();
     QString SendingPath;
     int64_t SendingSize = 0;
     std::atomic<bool> readingResult{false};
 
-    void WorkBegin(Direction, int64_t countToMove) override { Progress.Begin(countToMove); }
-    void WorkProgress(Direction, int64_t countSoFar) override { Progress.Progress(countSoFar); }
-    void WorkEnd(Direction) override { Progress.End(); }
+    void WorkBegin(Direction, int64_t countToMove) override
+    {
+        Progress->Begin(countToMove);
+        shown(false);
+    }
+    void WorkProgress(Direction, int64_t countSoFar) override
+    {
+        Progress->Progress(countSoFar);
+        shown(false);
+    }
+    void WorkEnd(Direction) override
+    {
+        Progress->End();
+        shown(true);
+    }
+    // One notice at a time while the counts move; every phase end gets its own.
+    void shown(bool phaseEnded)
+    {
+        if (Progress->MarkChanged() || phaseEnded)
+            worker.View->FileProgressChanged(SendingPath, Progress, phaseEnded);
+    }
     bool BreakOffRequested() const override
     {
         if (worker.stopRequested.load(std::memory_order_relaxed))
@@ -104,7 +122,7 @@ public:
     {
         SendingSize = size;
         worker.View->FileStarting(SendingPath, size);
-        Progress.SetFileSize(size);
+        Progress->SetFileSize(size);
     }
     void ReadingResult(bool reading) override { readingResult.store(reading, std::memory_order_relaxed); }
     void ResetStatusTexts() override { worker.ResetStatusTexts(); }

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QString;
+class TransferProgress;
 
 // The upload worker's view of the main window. The worker never touches a
 // widget: what it shows and changes there goes through this interface.
@@ -67,6 +69,11 @@ public:
 
     // The transfer's counts have changed; phaseEnded when a phase has just ended.
     virtual void ProgressChanged(bool phaseEnded) = 0;
+    // Several uploads at once: the counts of the upload that sends `path`
+    // have changed (read them from `counts`, which outlives the notice);
+    // phaseEnded when a phase has just ended.
+    virtual void FileProgressChanged(const QString &path, std::shared_ptr<TransferProgress> counts,
+                                     bool phaseEnded) = 0;
     // ShutdownAfter was cleared: the check mark follows.
     virtual void ShutdownRequestCleared() = 0;
     // The worker waits before it tries again: the whole seconds left (a

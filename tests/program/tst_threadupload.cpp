@@ -1504,6 +1504,16 @@ void TestThreadUpload::severalAtOnceUserBreaksOff()
     QCOMPARE(queuedFiles(), big + QStringList{small});
     answers->shown.clear();
 
+    // Each busy row shows how much of its own file has gone; the waiting one shows nothing.
+    const auto shareOf = [&](int row) {
+        return QueueOf(*form).index(row, QueueModel::ColumnSize).data(QueueModel::ProgressRole);
+    };
+    for (int row = 0; row < 3; ++row)
+        QTRY_VERIFY_WITH_TIMEOUT(shareOf(row).toInt() > 0, Timeout);
+    QVERIFY(!shareOf(3).isValid());
+    QVERIFY(QueueOf(*form).index(0, QueueModel::ColumnSize).data(Qt::AccessibleDescriptionRole).toString().startsWith(
+        QStringLiteral("Přeneseno: ")));
+
     const QString program = home.filePath(QStringLiteral("program"));
     if (how == QLatin1String("stop")) {
         answers->thenClick(QMessageBox::Yes);
@@ -1519,6 +1529,8 @@ void TestThreadUpload::severalAtOnceUserBreaksOff()
         QCOMPARE(queuedFiles(), big + QStringList{small});
         QCOMPARE(posts(), 3);
         QVERIFY(standIn->uploads().isEmpty());
+        for (int row = 0; row < 4; ++row)
+            QVERIFY(!shareOf(row).isValid());
         // Nothing is taken any more: every row may be edited again.
         answers->shown.clear();
         grid->selectionModel()->setCurrentIndex(QueueOf(*form).index(2, 1),

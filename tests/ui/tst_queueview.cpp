@@ -78,6 +78,7 @@ private Q_SLOTS:
     void addFolderDialog();
     void busyRowColours_data();
     void busyRowColours();
+    void filesShowTheirOwnProgress();
     void dropsOfLocalFiles_data();
     void dropsOfLocalFiles();
     void dropsOnlyOnTheQueueOnceCreated();
@@ -490,6 +491,63 @@ void TestQueueView::addFolderDialog()
     QCOMPARE(pages()->currentIndex(), 0);
     QCOMPARE(form->focusWidget(), grid());
     QCOMPARE(answers.unexpected, 0);
+}
+
+// Several uploads at once: each file being sent shows its own share in its
+// row, as a bar along its size cell and to screen readers; the other rows
+// show none, and a row let go loses its bar.
+void TestQueueView::filesShowTheirOwnProgress()
+{
+    const QStringList files{QStringLiteral("/tmp/a"), QStringLiteral("/tmp/b"), QStringLiteral("/tmp/c")};
+    {
+        LockHold hold(QueueLock);
+        for (const QString &file : files)
+            queue()->append(QueueRowOf(file, 1048570));
+    }
+    const auto strip = [&](int row) {
+        const QRect cell = grid()->visualRect(queue()->index(row, QueueModel::ColumnSize));
+        const QImage image = grid()->viewport()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        // The cell's lowest quarter, where the bar goes.
+        return image.copy(QRect(QPoint(int(cell.left() * ratio), int((cell.bottom() - cell.height() / 4) * ratio)),
+                                QPoint(int(cell.right() * ratio), int(cell.bottom() * ratio))));
+    };
+    const QImage plain = strip(1);
+    const auto size = [&](int row, int role) { return queue()->index(row, QueueModel::ColumnSize).data(role); };
+
+    queue()->setFileProgress(files[1], 100);
+    queue()->setFileProgress(files[2], 40);
+    QCOMPARE(size(1, QueueModel::ProgressRole), QVariant(100));
+    QCOMPARE(size(2, QueueModel::ProgressRole), QVariant(40));
+    QCOMPARE(size(0, QueueModel::ProgressRole), QVariant());
+    QCOMPARE(size(1, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Přeneseno: 100%"));
+    QCOMPARE(size(2, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Přeneseno: 40%"));
+    QCOMPARE(size(0, Qt::AccessibleDescriptionRole), QVariant());
+    const QImage full = strip(1);
+    QVERIFY(full != plain);
+    queue()->setFileProgress(files[1], 0);
+    const QImage empty = strip(1);
+    QVERIFY(empty != full);
+    // A part of the bar: filled at its left end, empty at its right end.
+    queue()->setFileProgress(files[1], 50);
+    const QImage half = strip(1);
+    const int w = half.width();
+    const QRect left(w / 8, 0, w / 8, half.height());
+    const QRect right(w - w / 4, 0, w / 8, half.height());
+    QCOMPARE(half.copy(left), full.copy(left));
+    QCOMPARE(half.copy(right), empty.copy(right));
+    QVERIFY(half.copy(left) != empty.copy(left));
+
+    // Let go, the row is drawn as before; a file that moves takes its bar along.
+    queue()->setFileProgress(files[1], std::nullopt);
+    QCOMPARE(size(1, QueueModel::ProgressRole), QVariant());
+    QCOMPARE(strip(1), plain);
+    {
+        LockHold hold(QueueLock);
+        queue()->swap(0, 2);
+    }
+    QCOMPARE(size(0, QueueModel::ProgressRole), QVariant(40));
+    QCOMPARE(size(2, QueueModel::ProgressRole), QVariant());
 }
 
 void TestQueueView::busyRowColours_data()
