@@ -53,7 +53,8 @@ public:
     QueueEdit MoveRowsDown(std::vector<int> rows);
     // Moves the files, in the queue's order, to stand before the row that
     // is now `destination` (count() and beyond: the end); never above a
-    // busy row that stood above them. Asks and warns nothing.
+    // busy row that stood above them. Asks nothing; warns only when the
+    // rows are all busy.
     QueueEdit MoveRowsTo(std::vector<int> rows, int destination);
 
     // The worker has broken off the file of row `row` (0-based), which goes

@@ -135,6 +135,7 @@ private Q_SLOTS:
     void answerAwaitedIsShown();
     void serviceGoneKeepsTheFile();
     void stopDuringAWait();
+    void skipDuringAWait();
     void closeDuringAWait();
     void waitsForTheNetwork();
     void rowPutAtTheTopMeanwhileStays();
@@ -862,6 +863,41 @@ void TestThreadUpload::stopDuringAWait()
     QCOMPARE(queuedFiles(), QStringList{file});
     QCOMPARE(posts(), 1);
     QCOMPARE(uploadEntries(), QStringList{file + QStringLiteral(" - ")});
+    QTRY_COMPARE(waitShown(), QString());
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// "Přeskočit" while the file waits to be tried again ends the wait at once:
+// the file goes last with no row, the next one goes, then it, whole.
+void TestThreadUpload::skipDuringAWait()
+{
+    retryWaits = {std::chrono::minutes(1)};
+    QVERIFY(open(Account + QStringList{QStringLiteral("--post-status"), QStringLiteral("503"),
+                                       QStringLiteral("--post-no-location"), QStringLiteral("--faulty-uploads"),
+                                       QStringLiteral("1")}));
+    login();
+    const QString first = makeFile(QStringLiteral("a.txt"), 5000);
+    const QString second = makeFile(QStringLiteral("b.txt"), 100);
+    queue({first, second});
+    QAction *skip = form->findChild<QAction *>(QStringLiteral("ActionPreskocit"));
+    auto *button = qobject_cast<QToolButton *>(
+        form->findChild<QToolBar *>(QStringLiteral("ActionMainToolBar"))->widgetForAction(skip));
+    QVERIFY(button);
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(waitShown(), QStringLiteral("Nový pokus za 60 s (1/3)"), Timeout);
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    // Far sooner than the minute of the wait.
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 2, Timeout);
+    QCOMPARE(historyRow(0).File, second);
+    QCOMPARE(historyRow(0).Result, Sent);
+    QCOMPARE(historyRow(1).File, first);
+    QCOMPARE(historyRow(1).Result, Sent);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QCOMPARE(posts(), 3);
+    QCOMPARE(standIn->uploads().last().data(), FileContents(first));
+    QCOMPARE(uploadEntries().size(), 2);
+    QVERIFY(!uploadEntries().join(QLatin1Char('\n')).contains(Stopped));
     QTRY_COMPARE(waitShown(), QString());
     QCOMPARE(answers->unexpected, 0);
 }

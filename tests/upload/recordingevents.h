@@ -34,6 +34,7 @@ public:
     mutable int polls = 0;
     int breakOffAfterPolls = -1; // break off at this many polls, if not negative
     int pauses = 0;              // the speed cap's sleeps between steps
+    bool skipping = false;       // the break-off is the user's skip of the file
 
     void WorkBegin(Direction direction, int64_t countToMove) override { add({Work::Begin, direction, countToMove}); }
     void WorkProgress(Direction direction, int64_t countSoFar) override { add({Work::Progress, direction, countSoFar}); }
@@ -48,6 +49,7 @@ public:
         ++pauses;
         return IUploadEvents::PauseSending(until);
     }
+    bool Skipping() const override { return skipping; }
     void SendingFile(int64_t size) override { sizes << size; }
     void AnswerAwaited(bool waiting) override { awaited << waiting; }
     void ResetStatusTexts() override { order << QStringLiteral("reset"); }

@@ -91,6 +91,22 @@ public:
     int pageWaits = 0;
 };
 
+// The user skips the file while it waits to be tried again.
+class SkippedWait : public SleepingWaits
+{
+public:
+    explicit SkippedWait(RecordingEvents &events) : events(events) {}
+    bool WaitBeforeRetry(milliseconds, int, int, const Failure &) override
+    {
+        ++retryWaits;
+        events.breakOff = events.skipping = true;
+        return false;
+    }
+
+private:
+    RecordingEvents &events;
+};
+
 } // namespace
 
 class TestServiceOutcomes : public QObject
@@ -104,6 +120,8 @@ private Q_SLOTS:
     void uploads_data();
     void uploads();
     void answerWaitIsNoStall();
+    void skippedWhileWaiting_data();
+    void skippedWhileWaiting();
     void loginAnswers_data();
     void loginAnswers();
 
@@ -274,6 +292,52 @@ void TestServiceOutcomes::answerWaitIsNoStall()
     // The wait began after the last byte of the body had gone out.
     const QList<RecordingEvents::Work> sent = events.of(IWorkEvents::Direction::Send);
     QVERIFY(!sent.isEmpty() && sent.last().kind == RecordingEvents::Work::End);
+}
+
+void TestServiceOutcomes::skippedWhileWaiting_data()
+{
+    QTest::addColumn<QJsonObject>("rule");
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<QString>("reason"); // of the one row; empty: no row and no log entry
+
+    // Cut early, the service cannot hold it: as if it had not been tried.
+    QTest::newRow("cut within the body") << action("cut", {{"bytes", 1000}}) << 24 * 1024 * 1024 << QString();
+    // Read whole, it may be there: the row says so, as a stop's row does.
+    QTest::newRow("read whole and closed")
+        << action("close") << 200 * 1024 << QStringLiteral("zastaveno; služba mohla soubor uložit");
+}
+
+// A skipped file leaves a trace only where the service may hold a copy.
+void TestServiceOutcomes::skippedWhileWaiting()
+{
+    QFETCH(QJsonObject, rule);
+    QFETCH(int, fileSize);
+    QFETCH(QString, reason);
+    WireRecorder wire;
+    QVERIFY2(wire.start({postRule(rule)}), qPrintable(wire.error()));
+    const QString path = files.filePath(QStringLiteral("preskoceny.bin"));
+    QVERIFY(WriteFileContents(path, RandomBytes(fileSize)));
+    const QString log = ProgramFilePath(ActivityLogFileName);
+    QFile::remove(log);
+    RecordingEvents events;
+    ServiceProtocol protocol(events, wire.host(),
+                             TransferLimits::FromText(QStringLiteral("stall=1500,answer=20000,deadline=20000")));
+    SkippedWait waits(events);
+    const UploadAttempt upload = protocol.UploadFile(path, QStringLiteral("4700"), RetryPolicy(2, {milliseconds(200)}), waits);
+
+    QCOMPARE(upload.end, UploadAttempt::End::Skipped);
+    QCOMPARE(waits.retryWaits, 1);
+    QCOMPARE(wire.lines(), QStringList{Post});
+    if (reason.isEmpty()) {
+        QCOMPARE(events.rows.size(), 0);
+        QCOMPARE(events.order.last(), QStringLiteral("reset"));
+        QVERIFY(!QFile::exists(log) || FileContents(log).isEmpty());
+    } else {
+        QCOMPARE(events.rows.size(), 1);
+        QCOMPARE(events.rows.first().value(2), QStringLiteral("zastaveno"));
+        QCOMPARE(events.rows.first().value(3), reason);
+        QVERIFY2(QString::fromUtf8(FileContents(log)).contains(path), FileContents(log).constData());
+    }
 }
 
 void TestServiceOutcomes::loginAnswers_data()
