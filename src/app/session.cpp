@@ -184,6 +184,7 @@ void Session::createUploadWorker()
         workerSetup.Limits = *setup.Limits;
     if (setup.RetryWaits)
         workerSetup.RetryWaits = *setup.RetryWaits;
+    workerSetup.Lanes = setup.UploadLanes;
     worker = std::make_unique<TThreadUpload>(link, progress, std::move(workerSetup));
     // The worker waits for work without looking: it is woken by what may
     // give it some. A file queued, sending switched on or off, a switch-off
@@ -965,6 +966,62 @@ void Session::workerRequeuesHeadRow(const QString &path)
         Q_EMIT workerChanging(WorkerChange::Queue);
         editor->RequeueRow(0);
     }
+}
+
+QString Session::workerClaimsRow()
+{
+    LockHold hold(QueueLock);
+    const int n = queueRows->count();
+    for (int row = 0; row < n; ++row) {
+        const TQueueRow &entry = queueRows->row(row);
+        if (std::any_of(claimed.cbegin(), claimed.cend(), [&entry](const QString &path) { return entry.File == path; }))
+            continue;
+        // Rows go in the queue's order: nothing passes one that waits for
+        // the service's size limit.
+        if (entry.AwaitingSizeLimit)
+            return {};
+        claimed << entry.File.toString();
+        editor->SetClaimedFiles(claimed);
+        return claimed.back();
+    }
+    return {};
+}
+
+int Session::claimedRow(const QString &path) const
+{
+    // Taken rows stand near the top.
+    const int n = queueRows->count();
+    for (int row = 0; row < n; ++row)
+        if (queueRows->row(row).File == path)
+            return row;
+    return -1;
+}
+
+void Session::workerRemovesClaimedRow(const QString &path)
+{
+    LockHold hold(QueueLock);
+    if (const int row = claimedRow(path); row >= 0 && claimed.contains(path)) {
+        Q_EMIT workerChanging(WorkerChange::Queue);
+        editor->RemoveQueueRow(row + 1, QueueCount, true);
+    }
+    workerReleasesClaimedRow(path);
+}
+
+void Session::workerRequeuesClaimedRow(const QString &path)
+{
+    LockHold hold(QueueLock);
+    if (const int row = claimedRow(path); row >= 0 && row < QueueCount - 1 && claimed.contains(path)) {
+        Q_EMIT workerChanging(WorkerChange::Queue);
+        editor->RequeueRow(row);
+    }
+    workerReleasesClaimedRow(path);
+}
+
+void Session::workerReleasesClaimedRow(const QString &path)
+{
+    LockHold hold(QueueLock);
+    if (claimed.removeAll(path) > 0)
+        editor->SetClaimedFiles(claimed);
 }
 
 void Session::workerStartsFile(const QString &path, int64_t size)

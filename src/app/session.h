@@ -266,6 +266,12 @@ private:
     WriteError storeHistory();
     void workerRemovesHeadRow(const QString &path);
     void workerRequeuesHeadRow(const QString &path);
+    // Several uploads at once: the rows the worker takes and lets go.
+    QString workerClaimsRow();
+    int claimedRow(const QString &path) const;
+    void workerRemovesClaimedRow(const QString &path);
+    void workerRequeuesClaimedRow(const QString &path);
+    void workerReleasesClaimedRow(const QString &path);
     void workerStartsFile(const QString &path, int64_t size);
     void workerEndedFile(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size);
     // What stayed of a selection because it is in transfer, and the warning
@@ -324,6 +330,9 @@ private:
     bool logFailureShown = false;
     // The files the worker is sending now, from their start to their end.
     QStringList inTransfer;
+    // The files the worker's uploads have taken from the queue (several at
+    // once only); changed with QueueLock held.
+    QStringList claimed;
     // Why each file that failed in this run failed, until the desktop hears it.
     QHash<QString, QString> failureReasons;
     // The bytes of the files finished since the queue was last empty.

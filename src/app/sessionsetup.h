@@ -32,4 +32,8 @@ struct SessionSetup
     std::optional<std::vector<std::chrono::milliseconds>> RetryWaits;
     // How long its exchanges may take; the ones in force when none.
     std::optional<TransferLimits> Limits;
+    // Uploads the worker keeps going at once. The window does not show
+    // several yet, so it sends one at a time whatever [transfer] parallel=
+    // says; tests set more.
+    int UploadLanes = 1;
 };

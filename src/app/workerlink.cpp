@@ -59,6 +59,29 @@ void WorkerLink::RequeueHeadRow(const QString &path)
         session->workerRequeuesHeadRow(path);
 }
 
+QString WorkerLink::ClaimNextRow()
+{
+    return attached && session ? session->workerClaimsRow() : QString();
+}
+
+void WorkerLink::RemoveClaimedRow(const QString &path)
+{
+    if (attached && session)
+        session->workerRemovesClaimedRow(path);
+}
+
+void WorkerLink::RequeueClaimedRow(const QString &path)
+{
+    if (attached && session)
+        session->workerRequeuesClaimedRow(path);
+}
+
+void WorkerLink::ReleaseClaimedRow(const QString &path)
+{
+    if (attached && session)
+        session->workerReleasesClaimedRow(path);
+}
+
 void WorkerLink::OfferShutdown()
 {
     if (attached)

@@ -41,6 +41,10 @@ public:
     void AppendHistoryRow(const THistoryRow &row, const QString &reason, const HistoryFilePlace &place) override;
     void RemoveHeadRow(const QString &path) override;
     void RequeueHeadRow(const QString &path) override;
+    QString ClaimNextRow() override;
+    void RemoveClaimedRow(const QString &path) override;
+    void RequeueClaimedRow(const QString &path) override;
+    void ReleaseClaimedRow(const QString &path) override;
     void OfferShutdown() override;
     void ShowConnected(bool connected) override;
     void ResetStatusTexts() override;

@@ -64,11 +64,22 @@ bool QueueEditor::RemoveQueueRow(int row, int queueCount, bool topRowAllowed)
 
 std::vector<int> QueueEditor::BusyRows() const
 {
-    // Several uploads at once would make this a longer list; every rule
-    // below takes it as a set.
-    if (UploadSwitch && queue.count() > 0)
-        return {0};
-    return {};
+    // Every rule below takes this as a set, so several claimed files are
+    // protected as row 1 is.
+    const int n = queue.count();
+    std::vector<int> rows;
+    if (UploadSwitch && n > 0)
+        rows.push_back(0);
+    if (claimed.isEmpty())
+        return rows;
+    // Compared in place: no copy of each stored path for a long queue.
+    const auto isClaimed = [this](const TQueueRow &entry) {
+        return std::any_of(claimed.cbegin(), claimed.cend(), [&entry](const QString &path) { return entry.File == path; });
+    };
+    for (int row = rows.empty() ? 0 : 1; row < n; ++row)
+        if (isClaimed(queue.row(row)))
+            rows.push_back(row);
+    return rows;
 }
 
 std::vector<int> QueueEditor::validRows(std::vector<int> rows) const

@@ -2,6 +2,9 @@
 
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <vector>
 
 class QueueModel;
@@ -39,8 +42,13 @@ public:
     bool RemoveQueueRow(int row, int queueCount, bool topRowAllowed);
 
     // The rows (0-based, ascending) whose files are in transfer: row 1 while
-    // sending is switched on, whether or not its file is going out yet.
+    // sending is switched on, whether or not its file is going out yet, and
+    // every row whose file has been claimed.
     std::vector<int> BusyRows() const;
+    // The files a worker sending several at once has taken from the queue:
+    // their rows stay busy wherever they stand, also with sending switched
+    // off, until the worker lets them go (an empty list).
+    void SetClaimedFiles(QStringList paths) { claimed = std::move(paths); }
 
     // Removes the files of the rows that are not busy. When the rows are all
     // busy, the busy warning is shown (with QueueLock held) instead.
@@ -77,4 +85,5 @@ private:
     void applyOrder(const std::vector<int> &order);
 
     QueueModel &queue;
+    QStringList claimed;
 };

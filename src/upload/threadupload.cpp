@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/translate.h"
 #include "core/uithreadcall.h"
+#include "upload/httpclient.h"
 #include "upload/networkreachability.h"
 #include "upload/serviceprotocol.h"
 #include "upload/transfererror.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -55,10 +57,108 @@ public:
 
 } // namespace
 
+// One of several uploads going at once: its own connection, its own counts,
+// and the file it sends; what the uploads share goes through the worker.
+// Used on the thread that runs it, apart from the flag a stop reads.
+class TThreadUpload::Lane final : public IUploadEvents, public IRetryWaits
+{
+public:
+    explicit Lane(TThreadUpload &worker)
+        : worker(worker), Protocol(std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this),
+                                                                     worker.Host, worker.Limits))
+    {
+        Protocol->share(worker.Share);
+    }
+    Lane(const Lane &) = delete;
+    Lane &operator=(const Lane &) = delete;
+
+    TThreadUpload &worker;
+    const std::unique_ptr<ServiceProtocol> Protocol;
+    TransferProgress Progress;
+    QString SendingPath;
+    int64_t SendingSize = 0;
+    std::atomic<bool> readingResult{false};
+
+    void WorkBegin(Direction, int64_t countToMove) override { Progress.Begin(countToMove); }
+    void WorkProgress(Direction, int64_t countSoFar) override { Progress.Progress(countSoFar); }
+    void WorkEnd(Direction) override { Progress.End(); }
+    bool BreakOffRequested() const override
+    {
+        if (worker.stopRequested.load(std::memory_order_relaxed))
+            return true;
+        if (readingResult.load(std::memory_order_relaxed))
+            return false;
+        return !UploadSwitch.load(std::memory_order_relaxed) || worker.SkipRequestedFor(SendingPath);
+    }
+    bool Skipping() const override
+    {
+        return !worker.stopRequested.load(std::memory_order_relaxed) && worker.SkipRequestedFor(SendingPath);
+    }
+    void AnswerAwaited(bool awaited) override { worker.AnswerAwaited(awaited); }
+    bool PauseSending(std::chrono::steady_clock::time_point until) override
+    {
+        std::unique_lock<std::mutex> hold(worker.sleepMutex);
+        return !worker.sleepWake.wait_until(hold, until, [this] { return BreakOffRequested(); });
+    }
+    void SendingFile(int64_t size) override
+    {
+        SendingSize = size;
+        worker.View->FileStarting(SendingPath, size);
+        Progress.SetFileSize(size);
+    }
+    void ReadingResult(bool reading) override { readingResult.store(reading, std::memory_order_relaxed); }
+    void ResetStatusTexts() override { worker.ResetStatusTexts(); }
+    void AppendHistoryRow(const QString &path, const QString &url, const QString &outcome,
+                          const QString &reason) override
+    {
+        worker.AppendHistoryRow(path, url, outcome, reason);
+    }
+
+    bool NetworkGone() const override { return worker.NetworkGone(); }
+    bool WaitForNetwork() override { return worker.WaitForNetwork(); }
+    bool WaitBeforeRetry(std::chrono::milliseconds wait, int retry, int retries, const Failure &after) override
+    {
+        worker.View->FileEnded(SendingPath, {}, IUploadView::FileEnd::SentAgain, SendingSize);
+        const bool unreached = Unreached(after);
+        // A skip ends the wait; the next attempt is then broken off at once.
+        return worker.CountDown(
+            wait, [&](int seconds) { worker.View->RetryWaitShown(seconds, retry, retries, unreached); },
+            [this] { return worker.SkipRequestedFor(SendingPath); });
+    }
+    bool WaitBeforeResultPage(std::chrono::milliseconds wait) override
+    {
+        return worker.CountDown(wait, [&](int seconds) { worker.View->ResultPageWaitShown(seconds); });
+    }
+};
+
+// A row a lane has taken is let go on every way out, unless it was finished with.
+class ClaimHold
+{
+public:
+    ClaimHold(IUploadView &view, QString path, std::function<bool(const std::function<void()> &)> onUi)
+        : view(view), path(std::move(path)), onUi(std::move(onUi))
+    {
+    }
+    ~ClaimHold()
+    {
+        if (!path.isEmpty())
+            onUi([this] { view.ReleaseClaimedRow(path); });
+    }
+    ClaimHold(const ClaimHold &) = delete;
+    ClaimHold &operator=(const ClaimHold &) = delete;
+    void finished() noexcept { path.clear(); }
+
+private:
+    IUploadView &view;
+    QString path;
+    std::function<bool(const std::function<void()> &)> onUi;
+};
+
 TThreadUpload::TThreadUpload(std::shared_ptr<IUploadView> view, std::shared_ptr<TransferProgress> progress,
                              Setup setup)
     : View(std::move(view)), Progress(std::move(progress)), Host(std::move(setup.ApiHost)),
-      Limits(std::move(setup.Limits)), Network(std::move(setup.Network)), RetryWaits(std::move(setup.RetryWaits))
+      Limits(std::move(setup.Limits)), Network(std::move(setup.Network)), RetryWaits(std::move(setup.RetryWaits)),
+      LaneCount(std::clamp(setup.Lanes, 1, int(MostTransfersAtOnce)))
 {
     setObjectName(QStringLiteral("ThreadUpload"));
 }
@@ -92,7 +192,8 @@ void TThreadUpload::RequestSkip(const QString &path)
 {
     {
         std::lock_guard<std::mutex> hold(skipMutex);
-        skipPath = path;
+        if (!skipPaths.contains(path))
+            skipPaths << path;
         skipRequested = true;
     }
     // A wait before a retry ends at once.
@@ -104,14 +205,29 @@ bool TThreadUpload::SkipRequestedForSending() const
     if (!skipRequested.load(std::memory_order_relaxed) || SendingPath.isEmpty())
         return false;
     std::lock_guard<std::mutex> hold(skipMutex);
-    return skipPath == SendingPath;
+    return skipPaths.contains(SendingPath);
+}
+
+bool TThreadUpload::SkipRequestedFor(const QString &path) const
+{
+    if (!skipRequested.load(std::memory_order_relaxed) || path.isEmpty())
+        return false;
+    std::lock_guard<std::mutex> hold(skipMutex);
+    return skipPaths.contains(path);
 }
 
 void TThreadUpload::DropSkipRequest()
 {
     std::lock_guard<std::mutex> hold(skipMutex);
     skipRequested = false;
-    skipPath.clear();
+    skipPaths.clear();
+}
+
+void TThreadUpload::DropSkipRequest(const QString &path)
+{
+    std::lock_guard<std::mutex> hold(skipMutex);
+    skipPaths.removeAll(path);
+    skipRequested = !skipPaths.isEmpty();
 }
 
 void TThreadUpload::Wake()
@@ -134,6 +250,11 @@ void TThreadUpload::Loop()
     try {
         // The HTTP client and its speed cap live as long as the loop.
         protocol = std::make_unique<ServiceProtocol>(static_cast<IUploadEvents &>(*this), Host, Limits);
+        // The login's cookies reach every lane.
+        if (LaneCount > 1) {
+            Share = std::make_shared<HttpShare>();
+            protocol->share(Share);
+        }
     } catch (const std::exception &failure) {
         qWarning("parcelo-uploader: the upload worker cannot start: %s", failure.what());
         return;
@@ -154,6 +275,8 @@ void TThreadUpload::Loop()
         if (!finished)
             SleepBetweenPasses();
     }
+    // Their connections end on this thread.
+    LaneSet.clear();
 }
 
 bool TThreadUpload::NothingToDo() noexcept
@@ -225,7 +348,11 @@ bool TThreadUpload::Pass(ServiceProtocol &protocol)
     const TransferMark transfer;
 
     try {
+        while (int(LaneSet.size()) < (LaneCount > 1 ? LaneCount : 0))
+            LaneSet.push_back(std::make_unique<Lane>(*this));
         protocol.setProxy(ProxyUse, ProxyHost.get(), ProxyPort, ProxyUserName.get(), ProxyPassword.get());
+        for (const std::unique_ptr<Lane> &lane : LaneSet)
+            lane->Protocol->setProxy(ProxyUse, ProxyHost.get(), ProxyPort, ProxyUserName.get(), ProxyPassword.get());
     } catch (const TransferError &failure) {
         // Nothing can go out through settings libcurl refuses: they are the
         // user's to mend, and the files wait.
@@ -244,6 +371,8 @@ bool TThreadUpload::Pass(ServiceProtocol &protocol)
     }
 
     SetConnected(true);
+    if (LaneCount > 1)
+        return PassOfSeveral();
     QString path;
     {
         LockHold hold(QueueLock);
@@ -297,6 +426,112 @@ bool TThreadUpload::Pass(ServiceProtocol &protocol)
         return true;
     }
     return false;
+}
+
+bool TThreadUpload::PassOfSeveral()
+{
+    {
+        std::lock_guard<std::mutex> hold(laneMutex);
+        laneUnreached = laneReached = laneFinished = laneSkipped = false;
+    }
+    {
+        // Joined before the pass ends, on every way out.
+        std::vector<std::jthread> others;
+        for (size_t k = 1; k < LaneSet.size(); ++k)
+            others.emplace_back([this, lane = LaneSet[k].get()] { RunLane(*lane); });
+        RunLane(*LaneSet.front());
+    }
+    std::lock_guard<std::mutex> hold(laneMutex);
+    if (laneFinished)
+        FinishedSinceEmpty = true;
+    if (laneUnreached) {
+        // One outage for all of them: every lane waits it out together.
+        const TransferLimits::Waits &waits = Limits.OutageWaits;
+        const std::chrono::milliseconds wait =
+            waits.empty() ? std::chrono::milliseconds(0) : waits[std::min(size_t(Outage.streak), waits.size() - 1)];
+        ++Outage.streak;
+        Outage.nextTry = std::chrono::steady_clock::now() + wait;
+        ResetStatusTexts();
+        SetConnected(false);
+        return false;
+    }
+    if (laneReached)
+        Outage = {};
+    return laneFinished || laneSkipped;
+}
+
+void TThreadUpload::RunLane(Lane &lane)
+{
+    const auto onUi = [this](const std::function<void()> &work) { return OnUiThread(work); };
+    try {
+        while (!StopRequested() && UploadSwitch && !NetworkGone()) {
+            {
+                std::lock_guard<std::mutex> hold(laneMutex);
+                // Once the service is gone no lane takes another file.
+                if (laneUnreached)
+                    return;
+            }
+            QString path;
+            if (!OnUiThread([&] { path = View->ClaimNextRow(); }) || path.isEmpty())
+                return;
+            ClaimHold claim(*View, path, onUi);
+            // A skip asked for this file while it was not being sent is stale.
+            DropSkipRequest(path);
+            UploadStart start;
+            {
+                std::lock_guard<std::mutex> hold(laneMutex);
+                if (const auto tried = unreachedTries.find(path); tried != unreachedTries.end()) {
+                    start = tried->second;
+                    unreachedTries.erase(tried);
+                }
+            }
+            start.unreachedEnds = true;
+            lane.SendingPath = path;
+            lane.SendingSize = 0;
+            const UploadAttempt upload = lane.Protocol->UploadFile(path, UserId.get(), Retries(), lane, start);
+            lane.SendingPath.clear();
+            DropSkipRequest(path);
+            const int64_t size = lane.SendingSize;
+            switch (upload.end) {
+            case UploadAttempt::End::Unreached: {
+                std::lock_guard<std::mutex> hold(laneMutex);
+                laneUnreached = true;
+                unreachedTries[path] = {upload.attempts, upload.retriesUsed, upload.answersLost, true};
+                return;
+            }
+            case UploadAttempt::End::Sent:
+            case UploadAttempt::End::Failed: {
+                {
+                    std::lock_guard<std::mutex> hold(laneMutex);
+                    laneReached = laneFinished = true;
+                }
+                if (upload.url.isEmpty())
+                    ReportFailed(path, size);
+                else
+                    View->FileEnded(path, upload.url, IUploadView::FileEnd::Sent, size);
+                claim.finished();
+                OnUiThread([&] { View->RemoveClaimedRow(path); });
+                break;
+            }
+            case UploadAttempt::End::Stopped:
+                if (upload.attempts > 0)
+                    View->FileEnded(path, {}, IUploadView::FileEnd::Stopped, size);
+                return;
+            case UploadAttempt::End::Skipped: {
+                {
+                    std::lock_guard<std::mutex> hold(laneMutex);
+                    laneReached = laneSkipped = true;
+                }
+                View->FileEnded(path, {}, IUploadView::FileEnd::Skipped, size);
+                claim.finished();
+                OnUiThread([&] { View->RequeueClaimedRow(path); });
+                break;
+            }
+            }
+        }
+    } catch (const std::exception &failure) {
+        qWarning("parcelo-uploader: an upload failed: %s", failure.what());
+    }
 }
 
 bool TThreadUpload::LogIn(ServiceProtocol &protocol)
@@ -557,6 +792,12 @@ void TThreadUpload::AppendHistoryRow(const QString &path, const QString &url, co
     // The moment the upload ended; on the disk before the file can leave
     // the queue, and shown as it was stored.
     const THistoryRow row = HistoryRowOf(DateTimeText(), path, url, outcome);
-    const HistoryFilePlace place = View->StoreHistoryRow(row, [this] { return StopRequested(); });
+    HistoryFilePlace place;
+    {
+        // Lanes waiting for one another at the history file's lock would be
+        // given up by a stop, and their rows lost.
+        std::lock_guard<std::mutex> hold(storeMutex);
+        place = View->StoreHistoryRow(row, [this] { return StopRequested(); });
+    }
     OnUiThread([&] { View->AppendHistoryRow(row, reason, place); });
 }

@@ -15,8 +15,11 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <vector>
 
+class HttpShare;
 class INetworkReachability;
 class IUploadView;
 class TransferProgress;
@@ -32,6 +35,10 @@ struct UploadWorkerSetup
     TransferLimits Limits = TransferLimits::InForce();
     // The waits before the retries.
     RetryPolicy::Schedule RetryWaits = Limits.RetryWaits.value_or(RetryPolicy::StandardSchedule());
+    // Uploads going at once, each on a connection of its own, 1 to
+    // MostTransfersAtOnce. With more than one, each takes the first queue row
+    // no other one has, and its row leaves the queue as its file ends.
+    int Lanes = 1;
 };
 
 // The one thread that sends the queue. While sending is switched on and the
@@ -69,7 +76,8 @@ public:
     // tried again), its upload is broken off without a history row or a log
     // entry, the file goes to the end of the queue and the next one follows
     // at once. A request for a file that is not being sent is dropped at the
-    // end of the upload under way. Any thread.
+    // end of the upload under way (with several at once: when that file is
+    // next taken from the queue). Any thread.
     void RequestSkip(const QString &path);
     // Something that may give the worker work has changed (the switch, the
     // queue, the switch-off request): a wait of the worker looks at once.
@@ -95,6 +103,10 @@ protected:
     void run() override;
 
 private:
+    // One of several uploads going at once; defined with the worker.
+    class Lane;
+    friend class Lane;
+
     // The body: passes until a stop is requested.
     void Loop();
     // One pass of the loop; it never leaves TransferInProgress set. True
@@ -118,7 +130,14 @@ private:
     void RequeueHeadRow(const QString &path);
     // Whether a skip has been asked for the file being sent; worker's thread.
     bool SkipRequestedForSending() const;
+    bool SkipRequestedFor(const QString &path) const;
     void DropSkipRequest();
+    void DropSkipRequest(const QString &path);
+    // Several at once, once logged in: the lanes take rows until none is
+    // left to take, the service is gone or they are broken off. True when a
+    // file was finished with.
+    bool PassOfSeveral();
+    void RunLane(Lane &lane);
     void SetConnected(bool flag);
     void OfferShutdown();
     // A file has failed for good: the view hears it. Its retries, where
@@ -193,7 +212,23 @@ private:
     // whether there is one, at every block sent.
     std::atomic<bool> skipRequested{false};
     mutable std::mutex skipMutex;
-    QString skipPath;
+    QStringList skipPaths;
+
+    // Several at once. The lanes live as long as the loop, on one share for
+    // the login's cookies and the speed cap.
+    const int LaneCount;
+    std::shared_ptr<HttpShare> Share;
+    std::vector<std::unique_ptr<Lane>> LaneSet;
+    // What the lanes of a pass report to it.
+    std::mutex laneMutex;
+    bool laneUnreached = false;
+    bool laneReached = false;
+    bool laneFinished = false;
+    bool laneSkipped = false;
+    // The tries an unreached file has had, for its next try.
+    std::map<QString, UploadStart> unreachedTries;
+    // One history row at a time goes to the stored history.
+    std::mutex storeMutex;
     std::atomic<bool> loopEnded{false};
     std::mutex sleepMutex;
     std::condition_variable sleepWake;

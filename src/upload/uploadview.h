@@ -31,6 +31,16 @@ public:
     // Moves queue row 1 to the end of the queue when it still holds the file
     // the user skipped.
     virtual void RequeueHeadRow(const QString &path) = 0;
+    // Several uploads at once. The file of the first row no upload has
+    // taken yet, now taken (its row stays busy until it is let go, removed
+    // or requeued); empty when there is none, or that row waits for the
+    // service's size limit.
+    virtual QString ClaimNextRow() = 0;
+    // The taken file's row leaves the queue / goes to its end / stays where
+    // it is and is no longer taken.
+    virtual void RemoveClaimedRow(const QString &path) = 0;
+    virtual void RequeueClaimedRow(const QString &path) = 0;
+    virtual void ReleaseClaimedRow(const QString &path) = 0;
     // The switch-off countdown, when a switch-off after the transfer was asked for.
     virtual void OfferShutdown() = 0;
     // Panel 0: "Připojen" or "Odpojen".

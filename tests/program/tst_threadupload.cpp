@@ -153,6 +153,12 @@ private Q_SLOTS:
     void filesChangingWhileSent();
     void serviceKilledMidTransferAndRestarted();
     void proxyGoneBetweenFiles();
+    void severalAtOnceSendEveryFile_data();
+    void severalAtOnceSendEveryFile();
+    void severalAtOnceUserBreaksOff_data();
+    void severalAtOnceUserBreaksOff();
+    void severalAtOnceRefusedLogin();
+    void severalAtOnceServiceGone();
 
 private:
     // Starts the stand-in with the arguments and the window talking to it.
@@ -213,6 +219,8 @@ private:
     std::vector<std::chrono::milliseconds> retryWaits;
     std::shared_ptr<FakeNetwork> network;
     std::optional<TransferLimits> limits;
+    // Uploads at once of the next window's worker.
+    int lanes = 1;
 };
 
 void TestThreadUpload::initTestCase()
@@ -231,6 +239,7 @@ void TestThreadUpload::init()
     retryWaits = {std::chrono::milliseconds(10)};
     network = std::make_shared<FakeNetwork>();
     limits.reset();
+    lanes = 1;
 }
 
 void TestThreadUpload::cleanup()
@@ -257,6 +266,7 @@ bool TestThreadUpload::open(const QStringList &standInArguments, const QString &
     setup.Network = network;
     setup.RetryWaits = retryWaits;
     setup.Limits = limits;
+    setup.UploadLanes = lanes;
     form = std::make_unique<TMainForm>(std::move(setup));
     form->FormCreate();
     form->show();
@@ -1399,3 +1409,228 @@ void TestThreadUpload::proxyGoneBetweenFiles()
 
 QTEST_MAIN(TestThreadUpload)
 #include "tst_threadupload.moc"
+
+void TestThreadUpload::severalAtOnceSendEveryFile_data()
+{
+    QTest::addColumn<int>("lanes");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("dropBig");
+    QTest::newRow("3 at once, 6 files") << 3 << 6 << false;
+    QTest::newRow("8 at once, 2 files") << 8 << 2 << false;
+    QTest::newRow("3 at once, one file fails") << 3 << 5 << true;
+}
+
+// Every file goes out whole on one login, each file's row comes as it ends,
+// and the queue is empty at the end.
+void TestThreadUpload::severalAtOnceSendEveryFile()
+{
+    QFETCH(int, lanes);
+    QFETCH(int, files);
+    QFETCH(bool, dropBig);
+    this->lanes = lanes;
+    QStringList standInArguments = Account;
+    if (dropBig)
+        standInArguments << QStringLiteral("--drop-after") << QStringLiteral("100000");
+    QVERIFY(open(standInArguments));
+    login();
+    QStringList paths;
+    for (int i = 0; i < files; ++i)
+        paths << makeFile(QStringLiteral("%1.bin").arg(i), i == 1 && dropBig ? 1024 * 1024 : 20000 + i * 7000, quint32(i + 1));
+    queue(paths);
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), files, Timeout);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    QTRY_VERIFY(!TransferInProgress);
+
+    QStringList rows = historyFiles();
+    std::sort(rows.begin(), rows.end());
+    QStringList sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(rows, sorted);
+    for (int i = 0; i < files; ++i) {
+        const bool failed = dropBig && historyRow(i).File == paths[1];
+        QCOMPARE(historyRow(i).Result, failed ? Failed : Sent);
+    }
+    const QList<StandIn::Upload> uploads = standIn->uploads();
+    QCOMPARE(uploads.size(), dropBig ? files - 1 : files);
+    for (const StandIn::Upload &upload : uploads) {
+        const QString name = QString::fromUtf8(upload.meta.value(QStringLiteral("filename")));
+        QCOMPARE(upload.data(), FileContents(scratch->filePath(name)));
+        // One login's cookie on every connection.
+        QVERIFY(!upload.meta.value(QStringLiteral("cookie")).isEmpty());
+        QCOMPARE(upload.meta.value(QStringLiteral("cookie")), uploads.first().meta.value(QStringLiteral("cookie")));
+    }
+    QCOMPARE(standIn->requests().filter(QStringLiteral("GET /login.php")).size(), 1);
+    QCOMPARE(answers->shown, QStringList());
+    QVERIFY(UploadSwitch);
+}
+
+void TestThreadUpload::severalAtOnceUserBreaksOff_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop") << "stop";
+    QTest::newRow("Přeskočit") << "skip";
+    QTest::newRow("the close") << "close";
+}
+
+// Three big files going out at once and a small one waiting: the busy rows
+// cannot be edited, and Stop, skip and the close act on all three.
+void TestThreadUpload::severalAtOnceUserBreaksOff()
+{
+    QFETCH(QString, how);
+    lanes = 3;
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    const QStringList big{makeFile(QStringLiteral("a.bin"), 1024 * 1024, 1), makeFile(QStringLiteral("b.bin"), 1024 * 1024, 2),
+                          makeFile(QStringLiteral("c.bin"), 1024 * 1024, 3)};
+    const QString small = makeFile(QStringLiteral("d.txt"), 100, 4);
+    queue(big + QStringList{small});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(posts(), 3, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(action("ActionPreskocit")->isEnabled(), Timeout);
+    QVERIFY(TransferInProgress);
+    QCOMPARE(historyCount(), 0);
+
+    // Row 3 is busy although it is not row 1; row 4 is not.
+    auto *grid = form->findChild<QTableView *>(QStringLiteral("GridFiles"));
+    form->findChild<QTabWidget *>(QStringLiteral("MainPageControl"))->setCurrentIndex(0);
+    grid->selectionModel()->setCurrentIndex(QueueOf(*form).index(2, 1),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    answers->thenClick(QMessageBox::Ok);
+    action("ActionOdstranitSoubor")->setEnabled(true);
+    action("ActionOdstranitSoubor")->trigger();
+    QCOMPARE(answers->shown, QStringList{QStringLiteral("S přenášeným souborem nelze manipulovat.")});
+    QCOMPARE(queuedFiles(), big + QStringList{small});
+    answers->shown.clear();
+
+    const QString program = home.filePath(QStringLiteral("program"));
+    if (how == QLatin1String("stop")) {
+        answers->thenClick(QMessageBox::Yes);
+        toggleTransfer();
+        QCOMPARE(answers->shown, QStringList{AbortQuestion});
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 3, Timeout);
+        QTRY_VERIFY(!TransferInProgress);
+        QStringList stopped = historyFiles();
+        std::sort(stopped.begin(), stopped.end());
+        QCOMPARE(stopped, big);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(historyRow(i).Result, Stopped);
+        QCOMPARE(queuedFiles(), big + QStringList{small});
+        QCOMPARE(posts(), 3);
+        QVERIFY(standIn->uploads().isEmpty());
+        // Nothing is taken any more: every row may be edited again.
+        answers->shown.clear();
+        grid->selectionModel()->setCurrentIndex(QueueOf(*form).index(2, 1),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        action("ActionOdstranitSoubor")->setEnabled(true);
+        action("ActionOdstranitSoubor")->trigger();
+        QCOMPARE(answers->shown, QStringList());
+        QCOMPARE(queuedFiles(), (QStringList{big[0], big[1], small}));
+    } else if (how == QLatin1String("skip")) {
+        action("ActionPreskocit")->trigger();
+        // All three go last, without rows; the small file goes out.
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 1, Timeout);
+        QCOMPARE(historyRow(0).File, small);
+        QCOMPARE(historyRow(0).Result, Sent);
+        MaxBaud = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 4, Timeout);
+        QTRY_COMPARE(QueueCount.load(), 0);
+        QStringList sent = historyFiles().mid(1);
+        std::sort(sent.begin(), sent.end());
+        QCOMPARE(sent, big);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(historyRow(i).Result, Sent);
+        QCOMPARE(standIn->uploads().size(), 4);
+        for (const StandIn::Upload &upload : standIn->uploads())
+            QCOMPARE(upload.data(),
+                     FileContents(scratch->filePath(QString::fromUtf8(upload.meta.value(QStringLiteral("filename"))))));
+        QCOMPARE(uploadEntries().size(), 4);
+        QVERIFY(!uploadEntries().join(QLatin1Char('\n')).contains(Stopped));
+    } else {
+        answers->thenClick(QMessageBox::Yes);
+        QVERIFY(form->close());
+        QCOMPARE(answers->shown, QStringList{AbortQuestion});
+        QVERIFY(worker()->isFinished());
+        // No busy file is lost from the saved queue, and each has its row.
+        QCOMPARE(FileContents(program + QStringLiteral("/files.dat")),
+                 (big.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + small + QStringLiteral("\r\n")).toUtf8());
+        const QByteArray history = FileContents(program + QStringLiteral("/log.dat"));
+        for (const QString &file : big)
+            QVERIFY2(history.contains(("\",\"" + file + "\",\"\",\"zastaveno\"\r\n").toUtf8()), history.constData());
+        QVERIFY(standIn->uploads().isEmpty());
+    }
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// The one login is refused: nothing goes out on any connection, the user
+// is asked once.
+void TestThreadUpload::severalAtOnceRefusedLogin()
+{
+    lanes = 4;
+    QVERIFY(open(Account));
+    login();
+    LoginPassword.set(QStringLiteral("špatné heslo"));
+    answers->thenClick(QMessageBox::Ok);
+    answers->then(closeDialog);
+    const QStringList files{makeFile(QStringLiteral("1.txt"), 100), makeFile(QStringLiteral("2.txt"), 200),
+                            makeFile(QStringLiteral("3.txt"), 300)};
+    queue(files);
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(answers->shown.size(), 2, Timeout);
+    QCOMPARE(answers->shown, (QStringList{RefusedByService, SettingsTitle}));
+    QTRY_VERIFY(!UploadSwitch);
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(queuedFiles(), files);
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(posts(), 0);
+    QCOMPARE(standIn->requests().filter(QStringLiteral("GET /login.php")).size(), 1);
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// The service goes away under three uploads: one outage for all, no file
+// taken once it is gone, and the taken rows given back to the user.
+void TestThreadUpload::severalAtOnceServiceGone()
+{
+    lanes = 3;
+    retryWaits = {std::chrono::seconds(2)};
+    limits = TransferLimits::FromText(QStringLiteral("outage=60000"));
+    WireRecorder wire;
+    QVERIFY2(wire.start({WireRule(QStringLiteral("GET /login.php"), QJsonObject{{QStringLiteral("body"), QStringLiteral("4700")}}),
+                         WireRule(QStringLiteral("POST /ul/upload.cgi"),
+                                  QJsonObject{{QStringLiteral("action"), QStringLiteral("reset")}, {QStringLiteral("bytes"), 0}})}),
+             qPrintable(wire.error()));
+    QVERIFY(open(Account, wire.host()));
+    login();
+    QStringList files;
+    for (int i = 1; i <= 5; ++i)
+        files << makeFile(QStringLiteral("%1.txt").arg(i), 5000 * i, quint32(i));
+    queue(files);
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(wire.lines().count(QStringLiteral("POST /ul/upload.cgi")), 3, Timeout);
+    wire.stop();
+
+    static const QRegularExpression outage(
+        QStringLiteral("^Služba je nedostupná, další pokus v \\d+:\\d\\d:\\d\\d \\(za (60|59) s\\)$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(outage.match(waitShown()).hasMatch(), qPrintable(waitShown()), Timeout);
+    QCOMPARE(panel(0), QStringLiteral("Odpojen"));
+    QTRY_VERIFY(!TransferInProgress);
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(queuedFiles(), files);
+    QVERIFY(uploadEntries().isEmpty());
+    // Only row 1 stays busy while sending is on.
+    auto *grid = form->findChild<QTableView *>(QStringLiteral("GridFiles"));
+    grid->selectionModel()->setCurrentIndex(QueueOf(*form).index(1, 1),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    action("ActionOdstranitSoubor")->setEnabled(true);
+    action("ActionOdstranitSoubor")->trigger();
+    QCOMPARE(answers->shown, QStringList());
+    QCOMPARE(queuedFiles(), (QStringList{files[0], files[2], files[3], files[4]}));
+
+    answers->thenClick(QMessageBox::Yes);
+    toggleTransfer();
+    QCOMPARE(answers->shown, QStringList{AbortQuestion});
+    QTRY_COMPARE(waitShown(), QString());
+    QCOMPARE(historyCount(), 0);
+    QCOMPARE(answers->unexpected, 0);
+}

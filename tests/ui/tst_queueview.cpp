@@ -69,6 +69,8 @@ private Q_SLOTS:
     void removeRows_data();
     void removeRows();
     void removingPastTheLastFileChangesNothing();
+    void claimedRowsStayWhereTheyAre_data();
+    void claimedRowsStayWhereTheyAre();
     void moveRows_data();
     void moveRows();
     void clearAsksFirstAndSwitchesOff();
@@ -245,6 +247,86 @@ void TestQueueView::removingPastTheLastFileChangesNothing()
     QCOMPARE(filesAsText(), QStringLiteral("1 2"));
     QCOMPARE(QueueCount.load(), 2);
     QVERIFY(answers.shown.isEmpty());
+}
+
+void TestQueueView::claimedRowsStayWhereTheyAre_data()
+{
+    // Five files /tmp/f1../tmp/f5; "claimed" and "rows" name files by their
+    // numbers, "to N" drags the rows before row N (from 1).
+    QTest::addColumn<QString>("claimed");
+    QTest::addColumn<bool>("switchOn");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("busy");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("nothing claimed, sending off") << "" << false << "remove" << "1" << "" << "2 3 4 5" << false;
+    QTest::newRow("three claimed: remove one") << "1 2 3" << true << "remove" << "2" << "1 2 3" << "1 2 3 4 5" << true;
+    QTest::newRow("three claimed: remove one with a free one")
+        << "1 2 3" << true << "remove" << "3 4" << "1 2 3" << "1 2 3 5" << false;
+    QTest::newRow("three claimed: up against them") << "1 2 3" << true << "up" << "4" << "1 2 3" << "1 2 3 4 5" << true;
+    QTest::newRow("three claimed: down from one") << "1 2 3" << true << "down" << "3" << "1 2 3" << "1 2 3 4 5" << true;
+    QTest::newRow("two apart: down steps over a claimed row")
+        << "1 3" << true << "down" << "2" << "1 3" << "1 4 3 2 5" << false;
+    QTest::newRow("two apart: up steps over a claimed row")
+        << "1 4" << true << "up" << "5" << "1 4" << "1 2 5 4 3" << false;
+    QTest::newRow("dragged to the top stays below them")
+        << "1 2 3" << true << "to 1" << "5" << "1 2 3" << "1 2 3 5 4" << false;
+    QTest::newRow("dragging a claimed row") << "1 2" << true << "to 5" << "2" << "1 2" << "1 2 3 4 5" << true;
+    QTest::newRow("claimed, sending off: still busy") << "3" << false << "remove" << "3" << "3" << "1 2 3 4 5" << true;
+    QTest::newRow("claimed, sending off: row 1 is free")
+        << "3" << false << "remove" << "1 3" << "3" << "2 3 4 5" << false;
+    QTest::newRow("a claimed file no longer queued") << "9" << true << "remove" << "2" << "1" << "1 3 4 5" << false;
+}
+
+void TestQueueView::claimedRowsStayWhereTheyAre()
+{
+    QFETCH(QString, claimed);
+    QFETCH(bool, switchOn);
+    QFETCH(QString, edit);
+    QFETCH(QString, rows);
+    QFETCH(QString, busy);
+    QFETCH(QString, order);
+    QFETCH(bool, warned);
+    addFiles(5);
+    UploadSwitch = switchOn;
+    const auto rowsOf = [this](const QString &numbers) {
+        std::vector<int> found;
+        for (const QString &number : numbers.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            for (int i = 0; i < queue()->count(); ++i)
+                if (queue()->row(i).File == QStringLiteral("/tmp/f") + number)
+                    found.push_back(i);
+        return found;
+    };
+    QStringList paths;
+    for (const QString &number : claimed.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        paths << QStringLiteral("/tmp/f") + number;
+    QueueEditor editor(*queue());
+    editor.SetClaimedFiles(paths);
+    QCOMPARE(editor.BusyRows(), rowsOf(busy));
+
+    DialogAnswerer answers;
+    if (warned)
+        answers.thenClick(QMessageBox::Ok);
+    const std::vector<int> picked = rowsOf(rows);
+    QueueEdit result;
+    if (edit == QLatin1String("remove"))
+        result = editor.RemoveRows(picked);
+    else if (edit == QLatin1String("up"))
+        result = editor.MoveRowsUp(picked);
+    else if (edit == QLatin1String("down"))
+        result = editor.MoveRowsDown(picked);
+    else
+        result = editor.MoveRowsTo(picked, edit.mid(3).toInt() - 1);
+
+    QCOMPARE(filesAsText(), order);
+    QCOMPARE(answers.shown, warned ? QStringList{BusyWarning} : QStringList{});
+    QCOMPARE(result.Refused, warned);
+    QCOMPARE(QueueCount.load(), queue()->count());
+    // Letting the claims go frees their rows again.
+    editor.SetClaimedFiles({});
+    QCOMPARE(editor.BusyRows(), switchOn && queue()->count() > 0 ? std::vector<int>{0} : std::vector<int>{});
+    QCOMPARE(answers.unexpected, 0);
 }
 
 void TestQueueView::moveRows_data()
