@@ -14,7 +14,8 @@ void LineBox::setLine(QWidget *line)
 {
     held = line;
     held->setParent(this);
-    held->setGeometry(rect());
+    held->move(0, 0);
+    held->setFixedSize(size());
     fitHeight();
 }
 
@@ -27,8 +28,10 @@ void LineBox::fitHeight()
 void LineBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Fixed both ways, so that a new text does not ask for a layout (and
+    // this box for the line's height) at every step of a transfer.
     if (held)
-        held->setGeometry(rect());
+        held->setFixedSize(size());
 }
 
 void LineBox::changeEvent(QEvent *event)
@@ -41,8 +44,8 @@ void LineBox::changeEvent(QEvent *event)
 
 bool LineBox::event(QEvent *event)
 {
-    // The line asks for a new layout whenever its text changes: only its
-    // height counts here, and that changes only with the font.
+    // A line that asks for a new layout: only its height counts here, and
+    // that changes only with the font.
     if (event->type() == QEvent::LayoutRequest) {
         fitHeight();
         return true;

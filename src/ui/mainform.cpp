@@ -426,8 +426,7 @@ void TMainForm::ApplyLanguage(const QString &code)
 
 void TMainForm::showTransfer(const TransferFrame &frame)
 {
-    sendingViews->changing(queuePage->totals());
-    queuePage->totals()->showTransfer(frame.SentOfFirst, frame.BytesPerSecond);
+    queuePage->totals()->showTransfer(frame.SentOfFirst, frame.BytesPerSecond, sendingViews);
     // The launcher's bar: the whole queue as this stretch of sending has it.
     if (frame.Share)
         desktop->shareShown(session->stretchShare(frame.SentOfFirst));

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QueueModel;
+class RepaintHold;
 
 // The line under the queue grid: how many files the queue holds and their
 // size, and while sending is on, the time the whole queue still takes at the
@@ -24,11 +25,12 @@ public:
 
     // The latest drawing of the transfer: the bytes of the file in transfer
     // that are out, and the speed measured, if one has been by now; without
-    // one the last speed measured while sending was on still holds.
-    void showTransfer(uint64_t sentOfFirst, std::optional<double> bytesPerSecond);
+    // one the last speed measured while sending was on still holds. The
+    // hold, if any, is told before the text changes, and only then.
+    void showTransfer(uint64_t sentOfFirst, std::optional<double> bytesPerSecond, RepaintHold *hold = nullptr);
 
     // The text again, in the language in force.
-    void refresh();
+    void refresh(RepaintHold *hold = nullptr);
 
 private:
     QueueModel &queue;

@@ -5,9 +5,12 @@
 #include "core/format.h"
 #include "core/translate.h"
 #include "ui/accessibletweaks.h"
+#include "ui/backdrop.h"
 #include "ui/repainthold.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QSizeGrip>
 #include <QStatusBar>
 #include <QTimer>
@@ -19,6 +22,34 @@ namespace {
 const SourceText StartTexts[4] = {TrNoop("Odpojen"), TrNoop("Rychlost:"), TrNoop("Přeneseno:"), TrNoop("Do konce:")};
 constexpr int DesignedWidths[4] = {70, 150, 150, 120};
 
+// A panel whose new text paints the panel alone: what the status bar and
+// the window paint beneath it comes from a pixmap, so a step of a transfer
+// no longer paints the status bar and its other items again.
+class PanelLabel final : public QLabel
+{
+public:
+    explicit PanelLabel(QWidget *parent) : QLabel(parent) {}
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QLabel::event(event);
+        beneath.watch(event);
+        return handled;
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            beneath.paint(painter);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    Backdrop beneath{*this};
+};
+
 } // namespace
 
 StatusBarPanels::StatusBarPanels(QStatusBar &statusBar, RepaintHold &repaints)
@@ -26,7 +57,7 @@ StatusBarPanels::StatusBarPanels(QStatusBar &statusBar, RepaintHold &repaints)
 {
     bar.setObjectName(QStringLiteral("MainStatusBar"));
     for (int i = 0; i < 4; ++i) {
-        auto *panel = new QLabel(&bar);
+        auto *panel = new PanelLabel(&bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFixedWidth(DesignedWidths[i]);
         panel->setTextFormat(Qt::PlainText);

@@ -7,6 +7,7 @@
 #include "support/namedchild.h"
 #include "support/dialoganswerer.h"
 #include "support/mainformaccess.h"
+#include "app/transferdisplay.h"
 #include "ui/applicationtitle.h"
 #include "ui/mainform.h"
 
@@ -65,6 +66,9 @@ private Q_SLOTS:
     void terminationRefusesTheOpenBoxFirst();
     void totalsPaintNothingBeneath_data();
     void totalsPaintNothingBeneath();
+    void panelsPaintNothingBeneath_data();
+    void panelsPaintNothingBeneath();
+    void unchangedDrawingPaintsNothing();
     void barShowsTheStylesBar_data();
     void barShowsTheStylesBar();
 
@@ -620,6 +624,89 @@ void TestMainForm::totalsPaintNothingBeneath()
     box->update();
     QTRY_VERIFY(window.count > 0);
     QCOMPARE(shownOnScreen(*box), shown);
+}
+
+void TestMainForm::panelsPaintNothingBeneath_data()
+{
+    addStateRows();
+}
+
+// A new text of a status panel (each drawing of a transfer) paints the
+// panel, and neither the status bar nor the window beneath it; what the
+// panel shows beneath its text is what they would have painted.
+void TestMainForm::panelsPaintNothingBeneath()
+{
+    QFETCH(WindowState, state);
+    form->FormCreate();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto *pages = child<QTabWidget>("MainPageControl");
+    changeState(*form, *pages, state);
+    for (const char *name : {"StatusPanel1", "StatusPanel3"}) {
+        auto *panel = child<QLabel>(name);
+        QTRY_VERIFY(panel->isVisible());
+        panel->setText(QStringLiteral("Do konce: 00:00:01.500"));
+        panel->repaint();
+        std::vector<std::unique_ptr<PaintCount>> beneath;
+        for (QWidget *w = panel->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            beneath.push_back(std::make_unique<PaintCount>(w, panel));
+        panel->setText(QStringLiteral("Do konce: 00:00:01.000"));
+        panel->repaint();
+        for (const auto &count : beneath)
+            QVERIFY2(count->count == 0, qPrintable(count->widget->objectName() + QStringLiteral(" painted")));
+        beneath.clear();
+
+        // Without a text the panel shows only what lies beneath it: the
+        // same picture as the status bar and the window paint there.
+        panel->setText(QString());
+        panel->repaint();
+        const QImage shown = shownOnScreen(*panel);
+        panel->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        NoPaint unpainted;
+        panel->installEventFilter(&unpainted);
+        PaintCount window(form.get(), panel);
+        panel->update();
+        QTRY_VERIFY(window.count > 0);
+        QCOMPARE(shownOnScreen(*panel), shown);
+        panel->removeEventFilter(&unpainted);
+        panel->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
+}
+
+// While a file goes out slowly most drawings of the transfer change nothing
+// that is shown: they must not paint the queue's totals or the bar again.
+void TestMainForm::unchangedDrawingPaintsNothing()
+{
+    form->FormCreate();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TransferDisplay &display = TMainForm::TestAccess::session(*form).transfer();
+    auto *totals = child<QLabel>("QueueTotals");
+    auto *bar = child<QProgressBar>("ProgressBarOneFile");
+    auto *speedPanel = child<QLabel>("StatusPanel1");
+    TransferFrame frame;
+    frame.Bar = BarUnits{1000, 400};
+    frame.SentOfFirst = 4000;
+    frame.BytesPerSecond = 102400;
+    frame.Share = 0.4;
+    std::array<QString, 4> texts{QStringLiteral("Připojen"), QStringLiteral("Rychlost: 100.0 kB/s"),
+                                 QStringLiteral("Přeneseno:    40%"), QStringLiteral("Do konce: 00:00:06.000")};
+    PaintCount speedPainted(speedPanel, speedPanel);
+    Q_EMIT display.transferShown(frame);
+    Q_EMIT display.panelsShown(texts, QString(), true);
+    QTRY_VERIFY(speedPainted.count > 0);
+
+    // The same drawing again, but for one panel's text: once that panel has
+    // been painted, whatever else was held back has been painted too.
+    PaintCount totalsPainted(totals, totals);
+    PaintCount barPainted(bar, bar);
+    speedPainted.count = 0;
+    texts[1] = QStringLiteral("Rychlost: 99.9 kB/s");
+    Q_EMIT display.transferShown(frame);
+    Q_EMIT display.panelsShown(texts, QString(), true);
+    QTRY_VERIFY(speedPainted.count > 0);
+    QCOMPARE(totalsPainted.count, 0);
+    QCOMPARE(barPainted.count, 0);
 }
 
 void TestMainForm::barShowsTheStylesBar_data()
