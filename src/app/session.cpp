@@ -1023,15 +1023,17 @@ void Session::workerReleasesClaimedRow(const QString &path)
     if (claimed.removeAll(path) > 0)
         editor->SetClaimedFiles(claimed);
     queueRows->setFileProgress(path, std::nullopt);
+    display->laneEnded(path);
 }
 
-void Session::workerFileProgress(const QString &path, TransferProgress &counts)
+void Session::workerFileProgress(const QString &path, TransferProgress &counts, bool phaseEnded)
 {
     counts.TakeChanged();
     // A notice that comes after its row was let go shows nothing.
     if (!claimed.contains(path))
         return;
     const TransferProgress::Snapshot now = counts.Read();
+    display->laneCountsChanged(path, now, phaseEnded);
     // Between phases (the answer awaited, a retry's wait) the row keeps what it showed.
     if (now.PhaseActive && now.FileSize > 0)
         queueRows->setFileProgress(

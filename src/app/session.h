@@ -273,7 +273,7 @@ private:
     void workerRequeuesClaimedRow(const QString &path);
     void workerReleasesClaimedRow(const QString &path);
     // The counts of one of several uploads at once have moved.
-    void workerFileProgress(const QString &path, TransferProgress &counts);
+    void workerFileProgress(const QString &path, TransferProgress &counts, bool phaseEnded);
     void workerStartsFile(const QString &path, int64_t size);
     void workerEndedFile(const QString &path, const QString &url, IUploadView::FileEnd end, int64_t size);
     // What stayed of a selection because it is in transfer, and the warning

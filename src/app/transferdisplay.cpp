@@ -52,13 +52,28 @@ void TransferDisplay::resetStatusTexts()
 {
     // A phase end that has not been drawn yet is over by now.
     phaseEndsShown = progress->Read().PhaseEnds;
+    // One lane's file is over, the others still go.
+    if (!lanes.empty()) {
+        redrawLanes();
+        return;
+    }
     ShowIdle(panels);
     showPanels();
     Q_EMIT transferShown(TransferFrame{});
 }
 
+// With several lanes counting down, the one that ends first is shown.
+bool TransferDisplay::countdownNearer(int secondsLeft) const
+{
+    return lanes.size() > 1
+           && (panels.WaitShown == StatusPanelState::Wait::Retry || panels.WaitShown == StatusPanelState::Wait::ResultPage)
+           && panels.RetrySeconds < secondsLeft;
+}
+
 void TransferDisplay::retryWaitShown(int secondsLeft, int retry, int retries, bool unreached)
 {
+    if (countdownNearer(secondsLeft))
+        return;
     panels.WaitShown = StatusPanelState::Wait::Retry;
     panels.RetrySeconds = secondsLeft;
     panels.Retry = retry;
@@ -89,6 +104,8 @@ void TransferDisplay::answerWaitShown()
 
 void TransferDisplay::resultPageWaitShown(int secondsLeft)
 {
+    if (countdownNearer(secondsLeft))
+        return;
     panels.WaitShown = StatusPanelState::Wait::ResultPage;
     panels.RetrySeconds = secondsLeft;
     showPanels();
@@ -102,7 +119,8 @@ void TransferDisplay::waitEnded()
 
 void TransferDisplay::countsChanged(bool phaseEnded)
 {
-    if (stopped)
+    // With several lanes the sums are drawn from the lanes' own counts.
+    if (stopped || !lanes.empty())
         return;
     // A phase end is drawn at once; moving counts at most once per interval.
     if (phaseEnded || !redrawTimer->isActive())
@@ -111,8 +129,80 @@ void TransferDisplay::countsChanged(bool phaseEnded)
 
 void TransferDisplay::redrawTimeout()
 {
-    if (!stopped && progress->HasChanged())
+    if (stopped)
+        return;
+    if (!lanes.empty()) {
+        if (lanesChanged)
+            redrawLanes();
+    } else if (progress->HasChanged())
         redraw();
+}
+
+void TransferDisplay::laneCountsChanged(const QString &path, const TransferProgress::Snapshot &now, bool phaseEnded)
+{
+    if (stopped)
+        return;
+    if (lanes.empty()) {
+        lanesBytes = 0;
+        lanesStartNs = now.PhaseStartNs;
+        lanesLastNs = now.LastEventNs;
+    }
+    LaneShown &lane = lanes[path];
+    // A new phase counts from nothing again.
+    const int64_t before = lane.PhaseStartNs == now.PhaseStartNs ? lane.BytesSent : 0;
+    if (now.BytesSent > before)
+        lanesBytes += uint64_t(now.BytesSent - before);
+    lane = LaneShown{now.FileSize, now.BytesSent, now.PhaseStartNs, now.PhaseActive};
+    lanesStartNs = std::min(lanesStartNs, now.PhaseStartNs);
+    lanesLastNs = std::max(lanesLastNs, now.LastEventNs);
+    lanesChanged = true;
+    if (phaseEnded || !redrawTimer->isActive())
+        redrawLanes();
+}
+
+void TransferDisplay::laneEnded(const QString &path)
+{
+    if (lanes.erase(path) == 0 || stopped)
+        return;
+    if (!lanes.empty()) {
+        redrawLanes();
+        return;
+    }
+    redrawTimer->stop();
+    resetStatusTexts();
+}
+
+void TransferDisplay::redrawLanes()
+{
+    lanesChanged = false;
+    int64_t size = 0;
+    int64_t sent = 0;
+    for (const auto &[path, lane] : lanes)
+        if (lane.Active && lane.FileSize > 0) {
+            size += lane.FileSize;
+            sent += std::clamp<int64_t>(lane.BytesSent, 0, lane.FileSize);
+        }
+    TransferFrame frame;
+    if (size == 0)
+        ShowPhaseEnd(panels);
+    else {
+        // The speed over all the lanes' bytes; the rest of the busy files at that speed.
+        const auto moved = int64_t(lanesBytes);
+        ShowProgress(panels, moved + (size - sent), moved, std::chrono::nanoseconds(lanesLastNs - lanesStartNs));
+        if (sent > 0)
+            panels.SharePercent = uint64_t(sent * 100 / size);
+        else
+            panels.SharePercent.reset();
+        frame.Bar = ToBarUnits(size, sent);
+        frame.SentOfFirst = uint64_t(sent);
+        if (panels.SpeedKiB)
+            frame.BytesPerSecond = *panels.SpeedKiB * 1024.0;
+        frame.Share = double(sent) / double(size);
+    }
+    showPanels();
+    Q_EMIT transferShown(frame);
+    if (size > 0)
+        redrawTimer->start(redrawInterval());
 }
 
 void TransferDisplay::redraw()

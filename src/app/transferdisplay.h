@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "upload/transferprogress.h"
 #include "upload/transferstatus.h"
 
 #include <QObject>
@@ -9,11 +10,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
 class QTimer;
-class TransferProgress;
 
 // One drawing of the transfer: the progress bar, the part of the file in
 // transfer that the queue's totals count as sent, and the speed and share
@@ -63,6 +64,11 @@ public:
     void answerWaitShown();
     void resultPageWaitShown(int secondsLeft);
     void waitEnded();
+    // Several uploads at once: the counts of the lane sending the file, and
+    // the lane done with it. While any lane is busy the panels, the bar and
+    // the drawings show the sums of the busy files.
+    void laneCountsChanged(const QString &path, const TransferProgress::Snapshot &now, bool phaseEnded);
+    void laneEnded(const QString &path);
 
     // The panels again, in the language now in force.
     void showPanels();
@@ -81,10 +87,27 @@ Q_SIGNALS:
 private:
     void redraw();
     void redrawTimeout();
+    void redrawLanes();
+    bool countdownNearer(int secondsLeft) const;
+
+    struct LaneShown
+    {
+        int64_t FileSize = 0;
+        int64_t BytesSent = 0;
+        int64_t PhaseStartNs = 0;
+        bool Active = false;
+    };
 
     const std::shared_ptr<TransferProgress> progress;
     StatusPanelState panels;
     uint64_t phaseEndsShown = 0;
     QTimer *redrawTimer = nullptr;
     bool stopped = false;
+    std::map<QString, LaneShown> lanes;
+    // The speed of several lanes is measured over all their bytes since the
+    // first of them began, as they start and end at different moments.
+    uint64_t lanesBytes = 0;
+    int64_t lanesStartNs = 0;
+    int64_t lanesLastNs = 0;
+    bool lanesChanged = false;
 };

@@ -127,10 +127,10 @@ void WorkerLink::ProgressChanged(bool phaseEnded)
         post([phaseEnded](Session &, TransferDisplay &display) { display.countsChanged(phaseEnded); });
 }
 
-void WorkerLink::FileProgressChanged(const QString &path, std::shared_ptr<TransferProgress> counts, bool)
+void WorkerLink::FileProgressChanged(const QString &path, std::shared_ptr<TransferProgress> counts, bool phaseEnded)
 {
-    post([path, counts = std::move(counts)](Session &session, TransferDisplay &) {
-        session.workerFileProgress(path, *counts);
+    post([path, counts = std::move(counts), phaseEnded](Session &session, TransferDisplay &) {
+        session.workerFileProgress(path, *counts, phaseEnded);
     });
 }
 

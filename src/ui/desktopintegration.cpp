@@ -71,7 +71,8 @@ void DesktopIntegration::openBatch()
 void DesktopIntegration::fileStarting(const QString &path, int64_t)
 {
     openBatch();
-    fileInTransfer = path;
+    if (!filesInTransfer.contains(path))
+        filesInTransfer << path;
     refresh();
 }
 
@@ -99,7 +100,7 @@ void DesktopIntegration::fileEnded(const QString &path, const QString &url, IUpl
     case IUploadView::FileEnd::Skipped:
         break;
     }
-    fileInTransfer.clear();
+    filesInTransfer.removeAll(path);
     refresh();
 }
 
@@ -170,9 +171,12 @@ void DesktopIntegration::showToolTip()
         return;
     QStringList lines{QStringLiteral("Parcelo Uploader")};
     // A wait is what the sending is doing: it comes first.
-    if (!fileInTransfer.isEmpty())
-        lines << VisibleControls(fileInTransfer.section(QLatin1Char('/'), -1)) << waitShown << panels[2] << panels[1]
-              << panels[3];
+    if (!filesInTransfer.isEmpty()) {
+        QStringList names;
+        for (const QString &file : filesInTransfer)
+            names << VisibleControls(file.section(QLatin1Char('/'), -1));
+        lines << names.join(QStringLiteral(", ")) << waitShown << panels[2] << panels[1] << panels[3];
+    }
     else if (!waitShown.isEmpty())
         lines << panels[0] << waitShown;
     else

@@ -109,7 +109,7 @@ private:
     // The addresses the last "Zkopírovat URL" offer copies.
     QString offeredAddresses;
 
-    QString fileInTransfer;
+    QStringList filesInTransfer; // in the order they began
     double stretchShare = 0;
     std::array<QString, 4> panels;
     QString waitShown;

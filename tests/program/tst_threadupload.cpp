@@ -157,6 +157,7 @@ private Q_SLOTS:
     void severalAtOnceSendEveryFile();
     void severalAtOnceUserBreaksOff_data();
     void severalAtOnceUserBreaksOff();
+    void severalAtOnceStatusShowsTheSums();
     void severalAtOnceRefusedLogin();
     void severalAtOnceServiceGone();
 
@@ -1572,6 +1573,62 @@ void TestThreadUpload::severalAtOnceUserBreaksOff()
             QVERIFY2(history.contains(("\",\"" + file + "\",\"\",\"zastaveno\"\r\n").toUtf8()), history.constData());
         QVERIFY(standIn->uploads().isEmpty());
     }
+    QCOMPARE(answers->unexpected, 0);
+}
+
+// Three files going out at once: the bar, the share, the speed and the
+// queue's time left are those of all three, not of the last one drawn.
+void TestThreadUpload::severalAtOnceStatusShowsTheSums()
+{
+    lanes = 3;
+    QVERIFY(open(Account));
+    login();
+    MaxBaud = SlowBaud;
+    constexpr int64_t Big = 1024 * 1024;
+    const QStringList big{makeFile(QStringLiteral("a.bin"), Big, 1), makeFile(QStringLiteral("b.bin"), Big, 2),
+                          makeFile(QStringLiteral("c.bin"), Big, 3)};
+    const QString small = makeFile(QStringLiteral("d.txt"), 100, 4);
+    queue(big + QStringList{small});
+    toggleTransfer();
+    QTRY_COMPARE_WITH_TIMEOUT(posts(), 3, Timeout);
+
+    auto totals = [this] { return form->findChild<QLabel *>(QStringLiteral("QueueTotals"))->text(); };
+    static const QRegularExpression speedText(QStringLiteral("^Rychlost: (\\d+),(\\d) kB/s$"));
+    static const QRegularExpression wholeTime(
+        QStringLiteral("^Ve frontě 4 soubory, .+, celkem zbývá (\\d\\d):(\\d\\d):(\\d\\d)$"));
+    QRegularExpressionMatch speed, time;
+    int share = -1;
+    // One drawing: the bar spans the three busy files, the share panel says
+    // as much of them as the bar, and a fifth of them is out.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        bar()->maximum() == 3 * Big && shareShown()
+            && (share = panel(2).section(QLatin1Char(' '), -1).chopped(1).toInt()) == int(int64_t(bar()->value()) * 100 / (3 * Big))
+            && share >= 20 && (speed = speedText.match(panel(1))).hasMatch() && (time = wholeTime.match(totals())).hasMatch(),
+        qPrintable(QStringLiteral("bar %1 of %2; %3; %4; %5")
+                       .arg(bar()->value()).arg(bar()->maximum()).arg(panel(2), panel(1), totals())),
+        Timeout);
+    QCOMPARE(historyCount(), 0);
+    // What each busy row shows adds up to no more than the sum.
+    int rowsShare = 0;
+    for (int row = 0; row < 3; ++row)
+        rowsShare += QueueOf(*form).index(row, QueueModel::ColumnSize).data(QueueModel::ProgressRole).toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(int64_t(bar()->value()) * 100 >= int64_t(rowsShare) * Big, Timeout);
+
+    // The queue's time: all it holds, less what of the three is out, at the
+    // speed of the three together. One file's part would be off by seconds.
+    const double bytesPerSecond = QString(speed.captured(1) + QLatin1Char('.') + speed.captured(2)).toDouble() * 1024;
+    const double expected = (3.0 * Big + 100 - 3.0 * Big * share / 100.0) / bytesPerSecond;
+    const int shown = time.captured(1).toInt() * 3600 + time.captured(2).toInt() * 60 + time.captured(3).toInt();
+    QVERIFY2(shown >= expected - 0.1 - 3.0 * Big / 100 / bytesPerSecond && shown <= expected + 1.1,
+             qPrintable(QStringLiteral("%1 s shown, %2 s left at %3 B/s with %4% of the three out")
+                            .arg(shown).arg(expected).arg(bytesPerSecond).arg(share)));
+
+    MaxBaud = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(historyCount(), 4, Timeout);
+    QTRY_COMPARE(QueueCount.load(), 0);
+    // All done: the panels are idle again.
+    QTRY_COMPARE(panel(1), QStringLiteral("Rychlost:"));
+    QCOMPARE(panel(2), QStringLiteral("Přeneseno:"));
     QCOMPARE(answers->unexpected, 0);
 }
 
