@@ -122,9 +122,7 @@ void TestByteNames::cleanup()
 ProgramHome &TestByteNames::newHome(const QByteArray &settings)
 {
     const QString root = folder.filePath(QStringLiteral("home%1").arg(++homeCount));
-    QDir().mkpath(root + QStringLiteral("/runtime"));
-    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
-    homes.push_back(std::make_unique<ProgramHome>(root, root + QStringLiteral("/runtime")));
+    homes.push_back(std::make_unique<ProgramHome>(root, ProgramHome::OwnRuntime(root)));
     ProgramHome &home = *homes.back();
     QDir().mkpath(home.programFolder());
     WriteFileContents(home.programFile("settings.ini"), settings);

@@ -338,11 +338,9 @@ void TestFaultMatrix::cleanup()
 ProgramHome &TestFaultMatrix::newHome()
 {
     const QString root = folder.filePath(QString::number(++runs));
-    QDir().mkpath(root + QStringLiteral("/runtime"));
-    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
     QDir().mkpath(root + QStringLiteral("/program"));
     QDir().mkpath(root + QStringLiteral("/files"));
-    home = std::make_unique<ProgramHome>(root, root + QStringLiteral("/runtime"));
+    home = std::make_unique<ProgramHome>(root, ProgramHome::OwnRuntime(root));
     return *home;
 }
 

@@ -124,9 +124,7 @@ void TestProgramFiles::cleanup()
 ProgramHome &TestProgramFiles::newHome(bool autostart)
 {
     const QString root = folder.filePath(QString::number(++homes));
-    QDir().mkpath(root + QStringLiteral("/runtime"));
-    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
-    home = std::make_unique<ProgramHome>(root, root + QStringLiteral("/runtime"));
+    home = std::make_unique<ProgramHome>(root, ProgramHome::OwnRuntime(root));
     QDir().mkpath(home->programFolder());
     QDir().mkpath(root + QStringLiteral("/work"));
     WriteFileContents(home->programFile("settings.ini"), QByteArray("[global]\r\nautostart=") + (autostart ? "1" : "0")

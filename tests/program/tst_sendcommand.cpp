@@ -168,9 +168,7 @@ ProgramHome &TestSendCommand::newHome(const QByteArray &loginLines, int maxBaud,
                                       int retries)
 {
     const QString root = folder.filePath(QStringLiteral("home%1").arg(++homeCount));
-    QDir().mkpath(root + QStringLiteral("/runtime"));
-    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
-    homes.push_back(std::make_unique<ProgramHome>(root, root + QStringLiteral("/runtime")));
+    homes.push_back(std::make_unique<ProgramHome>(root, ProgramHome::OwnRuntime(root)));
     ProgramHome &home = *homes.back();
     QDir().mkpath(home.programFolder());
     QByteArray settings = "[login]\r\n" + loginLines + proxyLines;

@@ -102,9 +102,7 @@ void TestServiceOutages::cleanup()
 ProgramHome &TestServiceOutages::newHome(int retries, const QStringList &files, int parallel)
 {
     const QString root = folder.filePath(QStringLiteral("home%1").arg(++homeCount));
-    QDir().mkpath(root + QStringLiteral("/runtime"));
-    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
-    homes.push_back(std::make_unique<ProgramHome>(root, root + QStringLiteral("/runtime")));
+    homes.push_back(std::make_unique<ProgramHome>(root, ProgramHome::OwnRuntime(root)));
     ProgramHome &home = *homes.back();
     QDir().mkpath(home.programFolder());
     WriteFileContents(home.programFile("settings.ini"),

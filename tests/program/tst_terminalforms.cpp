@@ -134,9 +134,7 @@ void TestTerminalForms::initTestCase()
 ProgramHome TestTerminalForms::newHome()
 {
     const QString root = folder.filePath(QStringLiteral("home%1").arg(++homes));
-    QDir().mkpath(root + QStringLiteral("/runtime"));
-    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
-    return ProgramHome(root, root + QStringLiteral("/runtime"));
+    return ProgramHome(root, ProgramHome::OwnRuntime(root));
 }
 
 bool TestTerminalForms::makeProgramFolder(const ProgramHome &home, const QString &language)

@@ -31,6 +31,15 @@ public:
         setAnswers({});
     }
 
+    // A runtime folder of its own under the root, private as the user's is.
+    static QString OwnRuntime(const QString &root)
+    {
+        const QString runtime = root + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return runtime;
+    }
+
     QString programFolder() const { return root + QStringLiteral("/program"); }
     QString programFile(const char *name) const { return programFolder() + QLatin1Char('/') + QLatin1String(name); }
     QString answersFile() const { return root + QStringLiteral("/answers"); }
